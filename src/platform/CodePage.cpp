@@ -1,0 +1,130 @@
+#include "platform/CodePage.h"
+
+#include "platform/Config.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <atomic>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+QByteArray g_name;             // guarded by g_mutex
+std::atomic<int> g_generation{0};
+
+QByteArray CurrentName()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_name.isEmpty()) {
+        QByteArray configured = Config::Value(QStringLiteral("AnsiCodePage"), QStringLiteral("GBK")).toString().toLatin1();
+        QStringEncoder probe(configured.constData());
+        g_name = probe.isValid() ? configured : QByteArrayLiteral("GBK");
+    }
+    return g_name;
+}
+
+struct ThreadCodec {
+    int generation = -1;
+    QByteArray name;
+    bool utf8 = false;
+};
+
+ThreadCodec& Codec()
+{
+    thread_local ThreadCodec codec;
+    const int gen = g_generation.load();
+    if (codec.generation != gen) {
+        codec.name = CurrentName();
+        codec.utf8 = codec.name.compare("UTF-8", Qt::CaseInsensitive) == 0;
+        codec.generation = gen;
+    }
+    return codec;
+}
+
+bool IsAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QByteArray AnsiCodePage()
+{
+    return CurrentName();
+}
+
+bool SetAnsiCodePage(const QByteArray& name)
+{
+    QStringEncoder probe(name.constData());
+    if (!probe.isValid())
+        return false;
+    {
+        std::lock_guard lock(g_mutex);
+        g_name = name;
+    }
+    ++g_generation;
+    return true;
+}
+
+QByteArray ToAnsi(QStringView text)
+{
+    if (IsAscii(text)) {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = static_cast<char>(text[i].unicode());
+        return out;
+    }
+    ThreadCodec& codec = Codec();
+    if (codec.utf8)
+        return text.toUtf8();
+    // Encode one code point at a time only where the fast path fails, so that an
+    // unmappable character turns into a single '?'.
+    QStringEncoder encoder(codec.name.constData(), QStringConverter::Flag::Stateless);
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        QStringView cp = text.mid(i, len);
+        if (cp.size() == 1 && cp[0].unicode() < 0x80) {
+            out.append(static_cast<char>(cp[0].unicode()));
+        } else {
+            QByteArray enc = encoder.encode(cp);
+            if (encoder.hasError() || enc.isEmpty() || (enc.size() == 1 && enc[0] == '\x1a')) {
+                encoder.resetState();
+                out.append('?');
+            } else {
+                out.append(enc);
+            }
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString FromAnsi(QByteArrayView bytes)
+{
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    ThreadCodec& codec = Codec();
+    if (codec.utf8)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(codec.name.constData(), QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+}  // namespace platform

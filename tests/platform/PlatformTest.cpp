@@ -1,0 +1,145 @@
+#include "TestEnv.h"
+
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/ControlId.h"
+#include "platform/DataFolder.h"
+#include "platform/Prompt.h"
+#include "platform/WindowMessages.h"
+#include "platform/WindowTimers.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(CodePage, GbkRoundTripAndUnmappable)
+{
+    const QString text = QStringLiteral("短信平台 abc");
+    const QByteArray gbk = ToAnsi(text);
+    EXPECT_EQ(gbk, QByteArray("\xB6\xCC\xD0\xC5\xC6\xBD\xCC\xA8 abc"));
+    EXPECT_EQ(FromAnsi(gbk), text);
+    // A character GBK cannot hold becomes one '?', an emoji (two UTF-16 units) too.
+    EXPECT_EQ(ToAnsi(QStringLiteral("a\u0E01b")), QByteArray("a?b"));
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x?y"));
+    EXPECT_EQ(ToAnsi(QString()), QByteArray());
+}
+
+TEST(CodePage, SwitchAndRejectUnknown)
+{
+    EXPECT_FALSE(SetAnsiCodePage("no-such-codepage"));
+    EXPECT_EQ(AnsiCodePage(), QByteArray("GBK"));
+    ASSERT_TRUE(SetAnsiCodePage("UTF-8"));
+    EXPECT_EQ(ToAnsi(QStringLiteral("短")), QByteArray("\xE7\x9F\xAD"));
+}
+
+TEST(Clock, FrozenClockAndTickWrap)
+{
+    const QDateTime start(QDate(2024, 1, 5), QTime(23, 59, 59));
+    Clock::Freeze(start, 0xFFFFFF00u);
+    EXPECT_EQ(Clock::Now(), start);
+    Clock::Advance(0x200);
+    EXPECT_EQ(Clock::GetTickCount(), 0x100u);   // wrapped at 2^32
+    EXPECT_EQ(Clock::Now(), start.addMSecs(0x200));
+    Clock::UseSystem();
+    EXPECT_FALSE(Clock::IsFrozen());
+    EXPECT_FALSE(Clock::SetSystemTime(start));
+}
+
+TEST(DataFolder, HomeAndNameGuard)
+{
+    EXPECT_EQ(AppFolder(), testenv::Home());
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../x", "x..y"})
+        EXPECT_FALSE(IsSafeName(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(IsSafeName(QString(QChar(0)) + QStringLiteral("a")));
+    EXPECT_TRUE(IsSafeName(QStringLiteral("SmsLog_1_张三.bak")));
+    EXPECT_EQ(SafeJoin(QStringLiteral("/d"), QStringLiteral("f.txt")), QStringLiteral("/d/f.txt"));
+    EXPECT_FALSE(SafeJoin(QStringLiteral("/d"), QStringLiteral("../f")).has_value());
+}
+
+TEST(Prompts, ScriptedAnswersDefaultsAndRecord)
+{
+    Prompts::QueueAnswer(IDNO);
+    EXPECT_EQ(Prompts::MessageBox(nullptr, QStringLiteral("删除吗?"), QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    // Nothing queued: the default button answers.
+    EXPECT_EQ(Prompts::MessageBox(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(Prompts::MessageBox(nullptr, QStringLiteral("t"), QStringLiteral("c"), MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(Prompts::GetOpenFileName(nullptr, QStringLiteral("打开")).isEmpty());
+    Prompts::QueuePath(QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(Prompts::GetSaveFileName(nullptr, QStringLiteral("保存")), QStringLiteral("/tmp/a.txt"));
+
+    const auto rec = Prompts::Recorded();
+    ASSERT_EQ(rec.size(), 5);
+    EXPECT_EQ(rec[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(rec[0].text, QStringLiteral("删除吗?"));
+    EXPECT_EQ(rec[0].type & MB_ICONMASK, unsigned(MB_ICONQUESTION));
+    EXPECT_EQ(rec[4].kind, PromptKind::SaveFile);
+}
+
+namespace {
+class Receiver : public QObject, public MessageReceiver {
+public:
+    std::vector<std::tuple<unsigned, WPARAM, LPARAM>> got;
+    bool event(QEvent* e) override { return DispatchMessageEvent(e, this) || QObject::event(e); }
+    LRESULT OnMessage(unsigned m, WPARAM w, LPARAM l) override
+    {
+        got.emplace_back(m, w, l);
+        return 42;
+    }
+};
+}  // namespace
+
+TEST(WindowMessages, PostedInOrderSentAtOnceDiscardedWhenTargetGone)
+{
+    Receiver r;
+    PostMessage(&r, WM_USER + 201, 1, 2);
+    PostMessage(&r, WM_USER + 200, 3, 4);
+    EXPECT_TRUE(r.got.empty());
+    QCoreApplication::sendPostedEvents(&r);
+    ASSERT_EQ(r.got.size(), 2u);
+    EXPECT_EQ(std::get<0>(r.got[0]), WM_USER + 201);
+    EXPECT_EQ(std::get<0>(r.got[1]), WM_USER + 200);
+    EXPECT_EQ(SendMessage(&r, WM_USER + 1), 42);
+
+    bool freed = false;
+    {
+        auto* gone = new Receiver;
+        PostMessage(gone, WM_USER + 201, 0, 0, [&] { freed = true; });
+        delete gone;
+    }
+    EXPECT_TRUE(freed);
+    EXPECT_NE(RegisterWindowMessage(QStringLiteral("A")), RegisterWindowMessage(QStringLiteral("B")));
+    EXPECT_EQ(RegisterWindowMessage(QStringLiteral("A")), RegisterWindowMessage(QStringLiteral("A")));
+}
+
+TEST(WindowTimers, ArmReArmKill)
+{
+    QObject owner;
+    std::vector<unsigned> fired;
+    WindowTimers timers(&owner, [&](unsigned id) { fired.push_back(id); });
+    timers.SetTimer(3, 90000);
+    EXPECT_EQ(timers.Interval(3), 90000);
+    timers.SetTimer(3, 1000);
+    EXPECT_EQ(timers.Interval(3), 1000);
+    EXPECT_TRUE(timers.KillTimer(3));
+    EXPECT_FALSE(timers.KillTimer(3));
+    EXPECT_FALSE(timers.Interval(3).has_value());
+    timers.SetTimer(7, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fired.empty());
+    EXPECT_EQ(fired.front(), 7u);
+}
+
+TEST(ControlId, FindByNumber)
+{
+    QObject dialog;
+    auto* a = new QObject(&dialog);
+    auto* inner = new QObject(a);
+    SetControlId(a, 1001);
+    SetControlId(inner, 1002);
+    EXPECT_EQ(FindControl(&dialog, 1002), inner);
+    EXPECT_EQ(GetDlgItem<QObject>(&dialog, 1001), a);
+    EXPECT_EQ(FindControl(&dialog, 999), nullptr);
+    EXPECT_EQ(GetControlId(inner), 1002);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Test environment shared by every test program: each test gets a fresh, empty data folder
+// (PRAVLEN_HOME), scripted prompts with an empty record, the system clock and no setting
+// overrides.
+#include <QString>
+
+namespace testenv {
+
+// The data folder of the running test.
+QString Home();
+// A path inside it.
+QString Path(const QString& name);
+// Installs the listener that gives every test its own state. Called by the test mains.
+void Install();
+
+}  // namespace testenv

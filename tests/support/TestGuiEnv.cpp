@@ -1,0 +1,1 @@
+// Helpers for tests with windows live in support/ui.
