@@ -7,6 +7,9 @@
 
 #include "TestEnv.h"
 
+#include "platform/ControlId.h"
+
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -349,4 +352,27 @@ TEST_F(Tree, SendListsExistHiddenAndNodesHaveTheirPictures)
     const QIcon group = At(QStringLiteral("帐号管理/组"))->icon(0);
     EXPECT_EQ(group.pixmap(20, 20, QIcon::Normal).toImage(), tree->Image(0).pixmap(20, 20).toImage());
     EXPECT_EQ(group.pixmap(20, 20, QIcon::Selected).toImage(), tree->Image(1).pixmap(20, 20).toImage());
+}
+
+TEST_F(Tree, TheAccountsLongSmsModeFixesTheSmsListsBoxes)
+{
+    struct Case {
+        int mode;
+        bool longChecked, longEnabled, marksEnabled;
+    };
+    for (const Case& c : {Case{0, false, true, true}, Case{1, true, false, false}, Case{2, false, false, true}}) {
+        SCOPED_TRACE(c.mode);
+        Build(RIGHT_SEND);
+        auto* longSms = new QCheckBox(tree->SmsList());
+        auto* marks = new QCheckBox(tree->SmsList());
+        platform::SetControlId(longSms, 1124);
+        platform::SetControlId(marks, 1127);
+        TreeSession s = tree->Session();
+        s.longSmsMode = c.mode;
+        tree->Setup(s, host.get(), false);
+        EXPECT_EQ(longSms->isChecked(), c.longChecked);
+        EXPECT_EQ(longSms->isEnabled(), c.longEnabled);
+        EXPECT_EQ(marks->isEnabled(), c.marksEnabled);
+        EXPECT_TRUE(tree->IsReady());   // set up again without building: the tree stays
+    }
 }

@@ -4,6 +4,9 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 
+#include "platform/ControlId.h"
+
+#include <QAbstractButton>
 #include <QDialog>
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -15,6 +18,8 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole;       // the node's item data (a group's UserID)
 constexpr int kNodeRole = Qt::UserRole + 1;   // which fixed node it is (session::Node)
+constexpr int kLongSmsBox = 1124;             // SMS list: 以长短信方式发送
+constexpr int kSegmentMarkBox = 1127;         // SMS list: 加入分段标记
 
 QDialog* MakeSendList(QWidget* owner, const QString& caption)
 {
@@ -58,10 +63,30 @@ bool CFuncView::Setup(const TreeSession& session, CBaseView* host, bool build)
         m_faxList = MakeSendList(this, QStringLiteral("传真发送列表"));
         m_mmsList = MakeSendList(this, QStringLiteral("彩信发送列表"));
     }
+    ApplyLongSmsMode();
     LoadImages();
     if (build)
         BuildTree();
     return true;
+}
+
+void CFuncView::ApplyLongSmsMode()
+{
+    // The account's long-SMS mode fixes the SMS list's 以长短信方式发送 box: 1 always on
+    // (and no segment marks), 2 always off.
+    auto* longSms = platform::GetDlgItem<QAbstractButton>(m_smsList, kLongSmsBox);
+    auto* segmentMarks = platform::GetDlgItem<QAbstractButton>(m_smsList, kSegmentMarkBox);
+    if (m_session.longSmsMode == 1) {
+        if (longSms) {
+            longSms->setChecked(true);
+            longSms->setEnabled(false);
+        }
+        if (segmentMarks)
+            segmentMarks->setEnabled(false);
+    } else if (m_session.longSmsMode == 2 && longSms) {
+        longSms->setChecked(false);
+        longSms->setEnabled(false);
+    }
 }
 
 void CFuncView::SetPublicRoot(int userId, const QString& name, const QString& code)

@@ -101,6 +101,7 @@ private:
     bool AddGroup(int book, const QString& name, int parentUserId, int newUserId);
     void RemoveChildren(QTreeWidgetItem* node);
     void LoadImages();
+    void ApplyLongSmsMode();
     void OnSelChanged();
     void OnDblClick(QTreeWidgetItem* item);
 
