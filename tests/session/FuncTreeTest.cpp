@@ -33,7 +33,7 @@ QString Outline(uint32_t rights, uint32_t flags, bool withImages)
 }
 
 constexpr uint32_t kAllRights = 0x3FFFFF;
-constexpr uint32_t kAllFlags = COMPANY_RECEIVE_SERVICES | COMPANY_SMS_QUERY | COMPANY_CHANNEL_BINDING;
+constexpr uint32_t kAllFlags = CompanyFlags::COMPANY_RECEIVE_SERVICES | CompanyFlags::COMPANY_SMS_QUERY | CompanyFlags::COMPANY_CHANNEL_BINDING;
 
 }  // namespace
 
@@ -66,10 +66,10 @@ TEST(FuncTreeTable, RightsAndFlagsChooseTheNodes)
         const char16_t* outline;
     };
     const Case cases[] = {
-        {"only the personal book", RIGHT_PERSONAL_BOOK, 0,
+        {"only the personal book", UserRights::RIGHT_PERSONAL_BOOK, 0,
          u"私人通讯录\n短信箱\n彩信箱\nWelo箱\n传真箱\n扩展应用\n 本地黑名单\n"
          u"移动商务\n 短信查询系统\n 短信注册系统\n 短信抽奖系统\n信息查询\n 通告信息"},
-        {"no book right, sending and receiving", RIGHT_SEND | RIGHT_RECEIVE, 0,
+        {"no book right, sending and receiving", UserRights::RIGHT_SEND | UserRights::RIGHT_RECEIVE, 0,
          u"短信箱\n 未发短信\n 定时短信\n 已发短信\n  当天记录\n  全部记录\n 接收短信\n  当天记录\n  全部记录\n"
          u"彩信箱\n 未发彩信\n 定时彩信\n 已发彩信\n  当天记录\n  全部记录\n 接收彩信\n  当天记录\n  全部记录\n"
          u"Welo箱\n Welo日志\n  当天记录\n  全部记录\n"
@@ -77,15 +77,15 @@ TEST(FuncTreeTable, RightsAndFlagsChooseTheNodes)
          u"扩展应用\n 本地黑名单\n移动商务\n 短信查询系统\n 短信注册系统\n 短信抽奖系统\n"
          u"信息查询\n 帐单查询\n 短信日志\n  当天记录\n  全部记录\n 彩信日志\n  当天记录\n  全部记录\n"
          u" 通话日志\n 传真日志\n  当天记录\n  全部记录\n 通告信息"},
-        {"receiving only, with the SMS query feature", RIGHT_RECEIVE_FORWARD, COMPANY_SMS_QUERY,
+        {"receiving only, with the SMS query feature", UserRights::RIGHT_RECEIVE_FORWARD, CompanyFlags::COMPANY_SMS_QUERY,
          u"短信箱\n 接收短信\n  当天记录\n  全部记录\n彩信箱\n 接收彩信\n  当天记录\n  全部记录\nWelo箱\n"
          u"传真箱\n 接收传真\n  当天记录\n  全部记录\n扩展应用\n 本地黑名单\n移动商务\n 短信查询系统\n"
          u"  设置查询指令\n  设置鉴权条件\n  短信查询日志\n   当天记录\n   全部记录\n 短信注册系统\n 短信抽奖系统\n"
          u"信息查询\n 通告信息"},
-        {"public book and tasks without a send right", RIGHT_PUBLIC_BOOK | RIGHT_TASKS | RIGHT_MAIL_SMS, COMPANY_CHANNEL_BINDING,
+        {"public book and tasks without a send right", UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_TASKS | UserRights::RIGHT_MAIL_SMS, CompanyFlags::COMPANY_CHANNEL_BINDING,
          u"公用通讯录\n号码文件\n短信箱\n彩信箱\nWelo箱\n传真箱\n扩展应用\n 短信邮差\n 本地黑名单\n 通道绑定\n"
          u"移动商务\n 短信查询系统\n 短信注册系统\n 短信抽奖系统\n信息查询\n 通告信息"},
-        {"sending to accounts with tasks and the public book", RIGHT_SEND_ACCOUNTS | RIGHT_TASKS | RIGHT_PUBLIC_BOOK | RIGHT_ACCOUNTS, 0,
+        {"sending to accounts with tasks and the public book", UserRights::RIGHT_SEND_ACCOUNTS | UserRights::RIGHT_TASKS | UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_ACCOUNTS, 0,
          u"帐号管理\n公用通讯录\n号码文件\n"
          u"短信箱\n 短信任务\n 未发短信\n 定时短信\n 已发短信\n  当天记录\n  全部记录\n"
          u"彩信箱\n 彩信任务\n 未发彩信\n 定时彩信\n 已发彩信\n  当天记录\n  全部记录\n"
@@ -127,11 +127,11 @@ TEST(FuncTreeTable, SelectingANodeNamesItsPage)
         {Node::ChannelBinding, 0, NodeAction::ShowPage, 36, Node::None},
         {Node::MobileBusiness, 0, NodeAction::ActAsChild, -1, Node::SmsQuerySystem},
         {Node::SmsQuerySystem, 0, NodeAction::ShowPage, 29, Node::None},
-        {Node::SmsQuerySystem, COMPANY_SMS_QUERY, NodeAction::SelectChild, 23, Node::QueryCommands},
-        {Node::QueryLog, COMPANY_SMS_QUERY, NodeAction::SelectChild, 24, Node::QueryLogToday},
-        {Node::QueryAuth, COMPANY_SMS_QUERY, NodeAction::ShowPage, 26, Node::None},
+        {Node::SmsQuerySystem, CompanyFlags::COMPANY_SMS_QUERY, NodeAction::SelectChild, 23, Node::QueryCommands},
+        {Node::QueryLog, CompanyFlags::COMPANY_SMS_QUERY, NodeAction::SelectChild, 24, Node::QueryLogToday},
+        {Node::QueryAuth, CompanyFlags::COMPANY_SMS_QUERY, NodeAction::ShowPage, 26, Node::None},
         {Node::SmsRegister, 0, NodeAction::ShowPage, 31, Node::None},
-        {Node::SmsRegister, COMPANY_RECEIVE_SERVICES, NodeAction::ShowPage, 32, Node::None},
+        {Node::SmsRegister, CompanyFlags::COMPANY_RECEIVE_SERVICES, NodeAction::ShowPage, 32, Node::None},
         {Node::SmsLottery, 0, NodeAction::ShowPage, 30, Node::None},
         {Node::InfoQuery, 0, NodeAction::SelectChild, 11, Node::Bill},
         {Node::SmsLog, 0, NodeAction::SelectChild, 19, Node::SmsLogToday},

@@ -9,8 +9,8 @@
 namespace session {
 namespace {
 
-constexpr uint32_t kSend = RIGHT_SEND_ACCOUNTS | RIGHT_SEND;
-constexpr uint32_t kReceive = RIGHT_RECEIVE | RIGHT_RECEIVE_FORWARD;
+constexpr uint32_t kSend = UserRights::RIGHT_SEND_ACCOUNTS | UserRights::RIGHT_SEND;
+constexpr uint32_t kReceive = UserRights::RIGHT_RECEIVE | UserRights::RIGHT_RECEIVE_FORWARD;
 
 // When a node is present: every right of `allOf` plus at least one of each non-zero
 // `anyOf` group, and every company flag of `flags`.
@@ -31,14 +31,14 @@ struct FixedNode {
 constexpr Condition kAlways{};
 constexpr Condition kSendOnly{kSend, 0, 0};
 constexpr Condition kReceiveOnly{kReceive, 0, 0};
-constexpr Condition kSendTasks{kSend, RIGHT_TASKS, 0};
-constexpr Condition kSmsQuery{0, 0, COMPANY_SMS_QUERY};
+constexpr Condition kSendTasks{kSend, UserRights::RIGHT_TASKS, 0};
+constexpr Condition kSmsQuery{0, 0, CompanyFlags::COMPANY_SMS_QUERY};
 
 const FixedNode kFixedNodes[] = {
-    {Node::Accounts, Node::None, u"帐号管理", 27, {0, RIGHT_ACCOUNTS, 0}},
-    {Node::PublicBook, Node::None, u"公用通讯录", 2, {0, RIGHT_PUBLIC_BOOK, 0}},
-    {Node::PersonalBook, Node::None, u"私人通讯录", 28, {0, RIGHT_PERSONAL_BOOK, 0}},
-    {Node::NumberFiles, Node::None, u"号码文件", 24, {0, RIGHT_PUBLIC_BOOK | RIGHT_TASKS, 0}},
+    {Node::Accounts, Node::None, u"帐号管理", 27, {0, UserRights::RIGHT_ACCOUNTS, 0}},
+    {Node::PublicBook, Node::None, u"公用通讯录", 2, {0, UserRights::RIGHT_PUBLIC_BOOK, 0}},
+    {Node::PersonalBook, Node::None, u"私人通讯录", 28, {0, UserRights::RIGHT_PERSONAL_BOOK, 0}},
+    {Node::NumberFiles, Node::None, u"号码文件", 24, {0, UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_TASKS, 0}},
 
     {Node::SmsBox, Node::None, u"短信箱", 15, kAlways},
     {Node::SmsTask, Node::SmsBox, u"短信任务", 25, kSendTasks},
@@ -63,7 +63,7 @@ const FixedNode kFixedNodes[] = {
     {Node::MmsReceivedAll, Node::MmsReceived, u"全部记录", 49, kReceiveOnly},
 
     {Node::WeloBox, Node::None, u"Welo箱", 15, kAlways},
-    {Node::WeloGroups, Node::WeloBox, u"群组管理", 51, {kSend, RIGHT_PUBLIC_BOOK, 0}},
+    {Node::WeloGroups, Node::WeloBox, u"群组管理", 51, {kSend, UserRights::RIGHT_PUBLIC_BOOK, 0}},
     {Node::WeloLog, Node::WeloBox, u"Welo日志", 52, kSendOnly},
     {Node::WeloLogToday, Node::WeloLog, u"当天记录", 53, kSendOnly},
     {Node::WeloLogAll, Node::WeloLog, u"全部记录", 54, kSendOnly},
@@ -79,11 +79,11 @@ const FixedNode kFixedNodes[] = {
     {Node::FaxReceivedAll, Node::FaxReceived, u"全部记录", 9, kReceiveOnly},
 
     {Node::Extensions, Node::None, u"扩展应用", 14, kAlways},
-    {Node::MailSms, Node::Extensions, u"短信邮差", 3, {0, RIGHT_MAIL_SMS, 0}},
-    {Node::Reminders, Node::Extensions, u"日程提醒", 4, {0, RIGHT_REMINDERS, 0}},
-    {Node::SpSms, Node::Extensions, u"实用短信", 5, {0, RIGHT_SP_SUBSCRIBE, 0}},
+    {Node::MailSms, Node::Extensions, u"短信邮差", 3, {0, UserRights::RIGHT_MAIL_SMS, 0}},
+    {Node::Reminders, Node::Extensions, u"日程提醒", 4, {0, UserRights::RIGHT_REMINDERS, 0}},
+    {Node::SpSms, Node::Extensions, u"实用短信", 5, {0, UserRights::RIGHT_SP_SUBSCRIBE, 0}},
     {Node::Blacklist, Node::Extensions, u"本地黑名单", 22, kAlways},
-    {Node::ChannelBinding, Node::Extensions, u"通道绑定", 23, {0, 0, COMPANY_CHANNEL_BINDING}},
+    {Node::ChannelBinding, Node::Extensions, u"通道绑定", 23, {0, 0, CompanyFlags::COMPANY_CHANNEL_BINDING}},
 
     {Node::MobileBusiness, Node::None, u"移动商务", 19, kAlways},
     {Node::SmsQuerySystem, Node::MobileBusiness, u"短信查询系统", 16, kAlways},
@@ -237,13 +237,13 @@ NodeAction ActionOf(Node node, uint32_t companyFlags)
         return a;
     }
     case Node::SmsQuerySystem:
-        return (companyFlags & COMPANY_SMS_QUERY) ? Select(Node::QueryCommands, 23) : Show(29);
+        return (companyFlags & CompanyFlags::COMPANY_SMS_QUERY) ? Select(Node::QueryCommands, 23) : Show(29);
     case Node::QueryCommands: return Show(23);
     case Node::QueryAuth: return Show(26);
     case Node::QueryLog: return Select(Node::QueryLogToday, 24);
     case Node::QueryLogToday: return Show(24);
     case Node::QueryLogAll: return Show(25);
-    case Node::SmsRegister: return Show((companyFlags & COMPANY_RECEIVE_SERVICES) ? 32 : 31);
+    case Node::SmsRegister: return Show((companyFlags & CompanyFlags::COMPANY_RECEIVE_SERVICES) ? 32 : 31);
     case Node::SmsLottery: return Show(30);
 
     case Node::InfoQuery: return Select(Node::Bill, 11);
@@ -294,12 +294,12 @@ int BookOfRoot(Node node)
 uint32_t RightOfBook(int book)
 {
     switch (book) {
-    case BOOK_ACCOUNTS: return RIGHT_ACCOUNTS;
-    case BOOK_PUBLIC: return RIGHT_PUBLIC_BOOK;
+    case BOOK_ACCOUNTS: return UserRights::RIGHT_ACCOUNTS;
+    case BOOK_PUBLIC: return UserRights::RIGHT_PUBLIC_BOOK;
     case BOOK_PERSONAL:
     case BOOK_DEALER:
     case BOOK_OWNER:
-    case BOOK_MEMBER: return RIGHT_PERSONAL_BOOK;
+    case BOOK_MEMBER: return UserRights::RIGHT_PERSONAL_BOOK;
     default: return 0;
     }
 }

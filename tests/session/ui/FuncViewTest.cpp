@@ -101,7 +101,7 @@ protected:
 
 TEST_F(Tree, OnlyThePersonalBookSelectsItAndShowsPage2)
 {
-    Build(RIGHT_PERSONAL_BOOK);
+    Build(UserRights::RIGHT_PERSONAL_BOOK);
     EXPECT_TRUE(tree->IsReady());
     EXPECT_EQ(tree->NodeItem(Node::Accounts), nullptr);
     EXPECT_EQ(tree->NodeItem(Node::PublicBook), nullptr);
@@ -117,7 +117,7 @@ TEST_F(Tree, OnlyThePersonalBookSelectsItAndShowsPage2)
 
 TEST_F(Tree, NoBookRightShowsNoPageUntilANodeIsChosen)
 {
-    Build(RIGHT_SEND | RIGHT_RECEIVE);
+    Build(UserRights::RIGHT_SEND | UserRights::RIGHT_RECEIVE);
     EXPECT_EQ(tree->SelectedNode(), nullptr);
     EXPECT_EQ(host->CurrentPage(), -1);
     QStringList tops;
@@ -167,10 +167,10 @@ TEST_F(Tree, SelectingANodeShowsItsPageAndSelectsTheChildItNames)
         {0, u"扩展应用", 4, u"扩展应用/短信邮差"},
         {0, u"扩展应用/本地黑名单", 35, u"扩展应用/本地黑名单"},
         {0, u"移动商务", 29, u"移动商务/短信查询系统"},
-        {COMPANY_SMS_QUERY, u"移动商务", 23, u"移动商务/短信查询系统/设置查询指令"},
-        {COMPANY_SMS_QUERY, u"移动商务/短信查询系统/短信查询日志", 24, u"移动商务/短信查询系统/短信查询日志/当天记录"},
+        {CompanyFlags::COMPANY_SMS_QUERY, u"移动商务", 23, u"移动商务/短信查询系统/设置查询指令"},
+        {CompanyFlags::COMPANY_SMS_QUERY, u"移动商务/短信查询系统/短信查询日志", 24, u"移动商务/短信查询系统/短信查询日志/当天记录"},
         {0, u"移动商务/短信注册系统", 31, u"移动商务/短信注册系统"},
-        {COMPANY_RECEIVE_SERVICES, u"移动商务/短信注册系统", 32, u"移动商务/短信注册系统"},
+        {CompanyFlags::COMPANY_RECEIVE_SERVICES, u"移动商务/短信注册系统", 32, u"移动商务/短信注册系统"},
         {0, u"移动商务/短信抽奖系统", 30, u"移动商务/短信抽奖系统"},
         {0, u"信息查询", 11, u"信息查询/帐单查询"},
         {0, u"信息查询/短信日志", 19, u"信息查询/短信日志/当天记录"},
@@ -194,7 +194,7 @@ TEST_F(Tree, SelectingANodeShowsItsPageAndSelectsTheChildItNames)
 
 TEST_F(Tree, AFolderShowsItsFirstPageEvenWithoutThatChild)
 {
-    Build(RIGHT_RECEIVE);
+    Build(UserRights::RIGHT_RECEIVE);
     Click(At(QStringLiteral("短信箱")));
     EXPECT_EQ(host->CurrentPage(), 7);
     Click(At(QStringLiteral("信息查询")));
@@ -303,7 +303,7 @@ TEST_F(Tree, NoBackupFolderNoBackupNodeUntilTheFirstBackup)
     EXPECT_EQ(backups->childCount(), 1);
 
     // Without a send right there is no SMS log to hang backups on.
-    Build(RIGHT_PERSONAL_BOOK);
+    Build(UserRights::RIGHT_PERSONAL_BOOK);
     EXPECT_FALSE(tree->AddLogBackupNode(QStringLiteral("备份_x")));
 }
 
@@ -362,7 +362,7 @@ TEST_F(Tree, TheAccountsLongSmsModeFixesTheSmsListsBoxes)
     };
     for (const Case& c : {Case{0, false, true, true}, Case{1, true, false, false}, Case{2, false, false, true}}) {
         SCOPED_TRACE(c.mode);
-        Build(RIGHT_SEND);
+        Build(UserRights::RIGHT_SEND);
         auto* longSms = new QCheckBox(tree->SmsList());
         auto* marks = new QCheckBox(tree->SmsList());
         platform::SetControlId(longSms, 1124);
