@@ -31,27 +31,31 @@ QPen Outline(qreal width = 1.0, QColor color = kOutline)
     return pen;
 }
 
+// A closed outline through the points.
+QPainterPath Poly(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    path.closeSubpath();
+    return path;
+}
+
 void Folder(QPainter& p, bool open)
 {
     p.setPen(Outline(1.0, QColor(0x9a, 0x6b, 0x10)));
     p.setBrush(QColor(0xf0, 0xc0, 0x40));
-    QPainterPath back;
-    back.moveTo(2, 5);
-    back.lineTo(7.5, 5);
-    back.lineTo(9, 6.5);
-    back.lineTo(17.5, 6.5);
-    back.lineTo(17.5, 16.5);
-    back.lineTo(2, 16.5);
-    back.closeSubpath();
+    const QPainterPath back = Poly({{2, 5}, {7.5, 5}, {9, 6.5}, {17.5, 6.5}, {17.5, 16.5}, {2, 16.5}});
     p.drawPath(back);
     p.setBrush(QColor(0xfa, 0xd8, 0x6a));
     if (open) {
-        QPainterPath front;
-        front.moveTo(4, 9);
-        front.lineTo(19, 9);
-        front.lineTo(16.5, 16.5);
-        front.lineTo(2, 16.5);
-        front.closeSubpath();
+        const QPainterPath front = Poly({{4, 9}, {19, 9}, {16.5, 16.5}, {2, 16.5}});
         p.drawPath(front);
     } else {
         p.drawRect(QRectF(2, 8.5, 15.5, 8));
@@ -86,20 +90,10 @@ void Document(QPainter& p, QColor accent, bool lines = true)
 {
     p.setPen(Outline());
     p.setBrush(Qt::white);
-    QPainterPath page;
-    page.moveTo(4, 1.5);
-    page.lineTo(12.5, 1.5);
-    page.lineTo(16, 5);
-    page.lineTo(16, 18.5);
-    page.lineTo(4, 18.5);
-    page.closeSubpath();
+    const QPainterPath page = Poly({{4, 1.5}, {12.5, 1.5}, {16, 5}, {16, 18.5}, {4, 18.5}});
     p.drawPath(page);
     p.setBrush(accent.lighter(160));
-    QPainterPath fold;
-    fold.moveTo(12.5, 1.5);
-    fold.lineTo(12.5, 5);
-    fold.lineTo(16, 5);
-    fold.closeSubpath();
+    const QPainterPath fold = Poly({{12.5, 1.5}, {12.5, 5}, {16, 5}});
     p.drawPath(fold);
     if (lines) {
         p.setPen(Outline(1.2, accent));
@@ -139,26 +133,10 @@ void BoxTray(QPainter& p, QColor color)
 {
     p.setPen(Outline());
     p.setBrush(color);
-    QPainterPath tray;
-    tray.moveTo(1.5, 10);
-    tray.lineTo(5, 4);
-    tray.lineTo(15, 4);
-    tray.lineTo(18.5, 10);
-    tray.lineTo(18.5, 17);
-    tray.lineTo(1.5, 17);
-    tray.closeSubpath();
+    const QPainterPath tray = Poly({{1.5, 10}, {5, 4}, {15, 4}, {18.5, 10}, {18.5, 17}, {1.5, 17}});
     p.drawPath(tray);
     p.setBrush(color.lighter(150));
-    QPainterPath slot;
-    slot.moveTo(1.5, 10);
-    slot.lineTo(6.5, 10);
-    slot.lineTo(7.5, 12.5);
-    slot.lineTo(12.5, 12.5);
-    slot.lineTo(13.5, 10);
-    slot.lineTo(18.5, 10);
-    slot.lineTo(18.5, 17);
-    slot.lineTo(1.5, 17);
-    slot.closeSubpath();
+    const QPainterPath slot = Poly({{1.5, 10}, {6.5, 10}, {7.5, 12.5}, {12.5, 12.5}, {13.5, 10}, {18.5, 10}, {18.5, 17}, {1.5, 17}});
     p.drawPath(slot);
 }
 
@@ -194,13 +172,7 @@ void Pencil(QPainter& p, QColor color)
 {
     p.setPen(Outline(0.8));
     p.setBrush(color);
-    QPainterPath pen;
-    pen.moveTo(17.5, 7);
-    pen.lineTo(19.5, 9);
-    pen.lineTo(12, 16.5);
-    pen.lineTo(9.5, 17.5);
-    pen.lineTo(10, 14.5);
-    pen.closeSubpath();
+    const QPainterPath pen = Poly({{17.5, 7}, {19.5, 9}, {12, 16.5}, {9.5, 17.5}, {10, 14.5}});
     p.drawPath(pen);
 }
 
@@ -213,13 +185,7 @@ void Picture(QPainter& p, QColor color, QRectF r = QRectF(2, 3.5, 16, 13))
     p.setPen(Qt::NoPen);
     p.drawEllipse(QRectF(r.right() - 5.5, r.top() + 1.5, 3.5, 3.5));
     p.setBrush(color);
-    QPainterPath hill;
-    hill.moveTo(r.left() + 0.5, r.bottom() - 0.5);
-    hill.lineTo(r.left() + r.width() * 0.38, r.top() + r.height() * 0.4);
-    hill.lineTo(r.left() + r.width() * 0.62, r.bottom() - r.height() * 0.35);
-    hill.lineTo(r.left() + r.width() * 0.75, r.bottom() - r.height() * 0.5);
-    hill.lineTo(r.right() - 0.5, r.bottom() - 0.5);
-    hill.closeSubpath();
+    const QPainterPath hill = Poly({{r.left() + 0.5, r.bottom() - 0.5}, {r.left() + r.width() * 0.38, r.top() + r.height() * 0.4}, {r.left() + r.width() * 0.62, r.bottom() - r.height() * 0.35}, {r.left() + r.width() * 0.75, r.bottom() - r.height() * 0.5}, {r.right() - 0.5, r.bottom() - 0.5}});
     p.drawPath(hill);
 }
 
@@ -319,6 +285,34 @@ void Glyph(QPainter& p, QRectF r, QColor color, const QString& glyph, int pixelS
 
 using Drawer = std::function<void(QPainter&)>;
 
+// A log page of today (a "1") or of all records.
+Drawer LogPage(QColor color, bool today)
+{
+    return [=](QPainter& p) {
+        Document(p, color);
+        Badge(p, color, today);
+    };
+}
+
+// Sent (arrow up) or received (arrow down) records of today or of all days.
+Drawer RecordPage(bool sent, bool today)
+{
+    return [=](QPainter& p) {
+        Document(p, kSms);
+        Arrow(p, sent ? kQuery : kWelo, sent, QPointF(6.5, sent ? 8 : 7));
+        Badge(p, kSms, today);
+    };
+}
+
+// A box of sent (arrow up) or received (arrow down) messages.
+Drawer BoxPage(QColor color, bool sent)
+{
+    return [=](QPainter& p) {
+        BoxTray(p, color);
+        Arrow(p, sent ? kQuery : kWelo, sent, QPointF(10, sent ? 6.5 : 6));
+    };
+}
+
 const std::vector<Drawer>& Drawers()
 {
     static const std::vector<Drawer> drawers = {
@@ -360,14 +354,8 @@ const std::vector<Drawer>& Drawers()
             Document(p, kSms);
             Pencil(p, kGold);
         },
-        /* 8 sent */ [](QPainter& p) {
-            BoxTray(p, kSms);
-            Arrow(p, kQuery, true, QPointF(10, 6.5));
-        },
-        /* 9 received */ [](QPainter& p) {
-            BoxTray(p, kSms);
-            Arrow(p, kWelo, false, QPointF(10, 6));
-        },
+        /* 8 sent */ BoxPage(kSms, true),
+        /* 9 received */ BoxPage(kSms, false),
         /* 10 bill */ [](QPainter& p) {
             Document(p, kQuery, false);
             Glyph(p, QRectF(4, 3, 12, 15), kQuery.darker(120), QStringLiteral("¥"), 11);
@@ -411,16 +399,7 @@ const std::vector<Drawer>& Drawers()
             p.setPen(Outline());
             p.setBrush(kGold);
             p.drawEllipse(QRectF(2, 2, 8.5, 8.5));
-            QPainterPath key;
-            key.moveTo(8.5, 8);
-            key.lineTo(17.5, 17);
-            key.lineTo(15.5, 19);
-            key.lineTo(14, 17.5);
-            key.lineTo(12.5, 19);
-            key.lineTo(11, 17.5);
-            key.lineTo(12.5, 16);
-            key.lineTo(6.5, 10);
-            key.closeSubpath();
+            const QPainterPath key = Poly({{8.5, 8}, {17.5, 17}, {15.5, 19}, {14, 17.5}, {12.5, 19}, {11, 17.5}, {12.5, 16}, {6.5, 10}});
             p.drawPath(key);
             p.setBrush(Qt::white);
             p.drawEllipse(QRectF(4, 4, 2.5, 2.5));
@@ -484,39 +463,21 @@ const std::vector<Drawer>& Drawers()
             Book(p, QColor(0xb0, 0x6a, 0x2c));
             Person(p, QPointF(11, 10), 0.75, Qt::white);
         },
-        /* 29 SMS log today */ [](QPainter& p) {
-            Document(p, kSms);
-            Badge(p, kSms, true);
-        },
-        /* 30 SMS log all */ [](QPainter& p) {
-            Document(p, kSms);
-            Badge(p, kSms, false);
-        },
+        /* 29 SMS log today */ LogPage(kSms, true),
+        /* 30 SMS log all */ LogPage(kSms, false),
         /* 31 MMS box */ [](QPainter& p) {
             BoxTray(p, kMms);
             Picture(p, kMms, QRectF(6, 1.5, 8, 6));
         },
-        /* 32 MMS log today */ [](QPainter& p) {
-            Document(p, kMms);
-            Badge(p, kMms, true);
-        },
-        /* 33 MMS log all */ [](QPainter& p) {
-            Document(p, kMms);
-            Badge(p, kMms, false);
-        },
+        /* 32 MMS log today */ LogPage(kMms, true),
+        /* 33 MMS log all */ LogPage(kMms, false),
         /* 34 unsent MMS */ [](QPainter& p) {
             Picture(p, kMms, QRectF(1.5, 2.5, 14, 12));
             Pencil(p, kGold);
         },
         /* 35 scheduled MMS */ [](QPainter& p) { Clock(p, kMms); },
-        /* 36 sent MMS */ [](QPainter& p) {
-            BoxTray(p, kMms);
-            Arrow(p, kQuery, true, QPointF(10, 6.5));
-        },
-        /* 37 received MMS */ [](QPainter& p) {
-            BoxTray(p, kMms);
-            Arrow(p, kWelo, false, QPointF(10, 6));
-        },
+        /* 36 sent MMS */ BoxPage(kMms, true),
+        /* 37 received MMS */ BoxPage(kMms, false),
         /* 38 query commands */ [](QPainter& p) {
             p.setPen(Outline());
             p.setBrush(QColor(0x22, 0x2a, 0x33));
@@ -526,14 +487,8 @@ const std::vector<Drawer>& Drawers()
             p.drawLine(QPointF(7.5, 10), QPointF(4.5, 13));
             p.drawLine(QPointF(9.5, 13.5), QPointF(14.5, 13.5));
         },
-        /* 39 query log today */ [](QPainter& p) {
-            Document(p, kQuery);
-            Badge(p, kQuery, true);
-        },
-        /* 40 query log all */ [](QPainter& p) {
-            Document(p, kQuery);
-            Badge(p, kQuery, false);
-        },
+        /* 39 query log today */ LogPage(kQuery, true),
+        /* 40 query log all */ LogPage(kQuery, false),
         /* 41 information */ [](QPainter& p) { Circle(p, kSms, QStringLiteral("i")); },
         /* 42 SMS log */ [](QPainter& p) { Stack(p, kSms); },
         /* 43 MMS log */ [](QPainter& p) { Stack(p, kMms); },
@@ -546,26 +501,10 @@ const std::vector<Drawer>& Drawers()
             p.restore();
         },
         /* 45 MMS tasks */ [](QPainter& p) { Checklist(p, kMms); },
-        /* 46 sent today */ [](QPainter& p) {
-            Document(p, kSms);
-            Arrow(p, kQuery, true, QPointF(6.5, 8));
-            Badge(p, kSms, true);
-        },
-        /* 47 sent all */ [](QPainter& p) {
-            Document(p, kSms);
-            Arrow(p, kQuery, true, QPointF(6.5, 8));
-            Badge(p, kSms, false);
-        },
-        /* 48 received today */ [](QPainter& p) {
-            Document(p, kSms);
-            Arrow(p, kWelo, false, QPointF(6.5, 7));
-            Badge(p, kSms, true);
-        },
-        /* 49 received all */ [](QPainter& p) {
-            Document(p, kSms);
-            Arrow(p, kWelo, false, QPointF(6.5, 7));
-            Badge(p, kSms, false);
-        },
+        /* 46 sent today */ RecordPage(true, true),
+        /* 47 sent all */ RecordPage(true, false),
+        /* 48 received today */ RecordPage(false, true),
+        /* 49 received all */ RecordPage(false, false),
         /* 50 chat (spare) */ [](QPainter& p) {
             p.setPen(Outline());
             p.setBrush(kWelo.lighter(150));
@@ -579,14 +518,8 @@ const std::vector<Drawer>& Drawers()
         /* 52 Welo log */ [](QPainter& p) {
             Stack(p, kWelo);
         },
-        /* 53 Welo log today */ [](QPainter& p) {
-            Document(p, kWelo);
-            Badge(p, kWelo, true);
-        },
-        /* 54 Welo log all */ [](QPainter& p) {
-            Document(p, kWelo);
-            Badge(p, kWelo, false);
-        },
+        /* 53 Welo log today */ LogPage(kWelo, true),
+        /* 54 Welo log all */ LogPage(kWelo, false),
     };
     return drawers;
 }
