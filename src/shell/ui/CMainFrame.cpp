@@ -76,6 +76,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    delete m_trayMenu.data();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }
@@ -189,10 +190,8 @@ bool CMainFrame::CreateBanner(int width, int height)
     auto* banner = new QLabel(m_wndToolBar);
     banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     banner->setLineWidth(1);
-    banner->setAutoFillBackground(true);
-    QPalette palette = banner->palette();
-    palette.setColor(QPalette::Window, QColor(128, 128, 128));
-    banner->setPalette(palette);
+    // Grey until the banner's picture arrives.
+    banner->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(128, 128, 128); }"));
     banner->setFixedSize(width, height);
     platform::SetControlId(banner, static_cast<int>(ID_TB_BANNER));
     m_wndToolBar->addWidget(banner);
@@ -549,7 +548,7 @@ void CMainFrame::OnAppAbout()
 
 QMenu* CMainFrame::BuildTrayMenu()
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu;
     auto add = [this, menu](const QString& text, unsigned id) {
         QAction* action = menu->addAction(text);
         platform::SetControlId(action, static_cast<int>(id));
