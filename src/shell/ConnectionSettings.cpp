@@ -6,6 +6,19 @@
 
 namespace shell {
 
+void SetPhoneBoxDefaults(ConnectionSettings& s)
+{
+    s.PhoneBoxEnabled = 1;
+    s.PopupOnOffHook = 1;
+    s.HideOnHangUp = 1;
+    s.PopupOnIncoming = 1;
+    s.PopupOnOutgoing = 1;
+    s.AutoRecord = 1;
+    s.MinRecordSeconds = 8;
+    s.OutgoingDetectDelay = 7;
+    SetWide(s.LocalAreaCode, u"");
+}
+
 void SetDefaultSettings(ConnectionSettings& s)
 {
     std::memset(&s, 0, sizeof s);
@@ -25,14 +38,7 @@ void SetDefaultSettings(ConnectionSettings& s)
     SetWide(s.SqlDatabase, u"smsdata");
     SetWide(s.SqlUser, u"sa");
     s.PhoneBoxReserved = 1;
-    s.PhoneBoxEnabled = 1;
-    s.PopupOnOffHook = 1;
-    s.HideOnHangUp = 1;
-    s.PopupOnIncoming = 1;
-    s.PopupOnOutgoing = 1;
-    s.AutoRecord = 1;
-    s.MinRecordSeconds = 8;
-    s.OutgoingDetectDelay = 7;
+    SetPhoneBoxDefaults(s);
     SetWide(s.BusDbfFolder, u"d:\\Bus");
     s.PreviewRows = 1000;
     s.AutoDeleteDays = 15;

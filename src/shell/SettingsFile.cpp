@@ -102,17 +102,8 @@ void ApplyRepairs(ConnectionSettings& s)
     const auto* block = reinterpret_cast<const uint8_t*>(&s) + offsetof(ConnectionSettings, PhoneBoxEnabled);
     const size_t blockBytes = offsetof(ConnectionSettings, AutoReplyTrigger) - offsetof(ConnectionSettings, PhoneBoxEnabled);
     static_assert(offsetof(ConnectionSettings, AutoReplyTrigger) - offsetof(ConnectionSettings, PhoneBoxEnabled) == 80);
-    if (std::all_of(block, block + blockBytes, [](uint8_t b) { return b == 0; })) {
-        s.PhoneBoxEnabled = 1;
-        s.PopupOnOffHook = 1;
-        s.HideOnHangUp = 1;
-        s.PopupOnIncoming = 1;
-        s.PopupOnOutgoing = 1;
-        s.AutoRecord = 1;
-        s.MinRecordSeconds = 8;
-        s.OutgoingDetectDelay = 7;
-        SetWide(s.LocalAreaCode, u"");
-    }
+    if (std::all_of(block, block + blockBytes, [](uint8_t b) { return b == 0; }))
+        SetPhoneBoxDefaults(s);
     s.PhoneBoxReserved = 1;
 }
 

@@ -225,11 +225,8 @@ bool CMainFrame::CreateStatusBar()
     m_wndStatusBar->addWidget(m_panes[PANE_MESSAGE], 1);
     for (int i = PANE_NOTICE; i < PANE_COUNT; ++i)
         m_wndStatusBar->addPermanentWidget(m_panes[i]);
+    // The toolbar's fly-by help shows over the message pane while the mouse is on a button.
     setStatusBar(m_wndStatusBar);
-    // Fly-by help of the toolbar goes to the message pane.
-    connect(m_wndStatusBar, &QStatusBar::messageChanged, this, [this](const QString& text) {
-        m_panes[PANE_MESSAGE]->setVisible(text.isEmpty());
-    });
     return true;
 }
 
@@ -501,13 +498,12 @@ void CMainFrame::UpdateCommandUI()
         a->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
 }
 
-void CMainFrame::ToggleBar(QWidget* bar, unsigned id)
+void CMainFrame::ToggleBar(QWidget* bar)
 {
     if (!bar)
         return;
     bar->setVisible(bar->isHidden());
     UpdateCommandUI();
-    (void)id;
 }
 
 void CMainFrame::OnCommand(unsigned id)
@@ -521,10 +517,10 @@ void CMainFrame::OnCommand(unsigned id)
         OnClose();
         break;
     case ID_VIEW_TOOLBAR:
-        ToggleBar(m_wndToolBar, id);
+        ToggleBar(m_wndToolBar);
         break;
     case ID_VIEW_STATUS_BAR:
-        ToggleBar(m_wndStatusBar, id);
+        ToggleBar(m_wndStatusBar);
         break;
     case ID_TRAY_SHOW:
         ShowMainWindow(false);

@@ -184,7 +184,7 @@ private:
     bool DeleteMenuCommand(const QString& menuTitle, unsigned id);
     QAction* AddCommand(QMenu* menu, const QString& text, unsigned id);
     void OnAppAbout();
-    void ToggleBar(QWidget* bar, unsigned id);
+    void ToggleBar(QWidget* bar);
 
     CFuncView* m_pFuncView = nullptr;
     CBaseView* m_pBaseView = nullptr;

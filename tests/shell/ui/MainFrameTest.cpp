@@ -393,3 +393,29 @@ TEST(MainFrame, VersionPrintsWithoutADisplay)
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().startsWith("Pravlen "));
 }
+
+TEST(MainFrame, ViewAndExitCommands)
+{
+    QPointer<CMainFrame> frame = NewFrame();
+    ASSERT_TRUE(frame);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->UpdateCommandUI();
+    QAction* toolbar = frame->FindCommand(ID_VIEW_TOOLBAR);
+    QAction* status = frame->FindCommand(ID_VIEW_STATUS_BAR);
+    ASSERT_TRUE(toolbar && status);
+    EXPECT_TRUE(toolbar->isChecked());
+    EXPECT_TRUE(status->isChecked());
+    frame->OnCommand(ID_VIEW_TOOLBAR);
+    frame->OnCommand(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(frame->ToolBar()->isVisible());
+    EXPECT_FALSE(frame->StatusBarWnd()->isVisible());
+    EXPECT_FALSE(toolbar->isChecked());
+    EXPECT_FALSE(status->isChecked());
+    frame->OnCommand(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+
+    frame->OnCommand(ID_APP_EXIT);
+    ProcessDeletes();
+    EXPECT_TRUE(frame.isNull());
+}
