@@ -9,11 +9,8 @@ inline constexpr char16_t kProductName[] = u"Selvary";
 // The main window's title until login.
 inline constexpr char16_t kMainTitle[] = u"Selvary V6.88";
 
-// The date this program was built, "%04d-%02d-%02d".
-QString BuildDate();
-
 // The about box's product line: when the text holds "%s" after its first character, the
-// first "%s" becomes `date`; otherwise the text is returned unchanged.
+// first "%s" becomes `date` (the build date, GetBuildDate); otherwise the text is returned unchanged.
 QString FormatBuildLine(const QString& text, const QString& date);
 
 }  // namespace shell

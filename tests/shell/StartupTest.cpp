@@ -2,7 +2,6 @@
 #include "shell/CommandLine.h"
 #include "shell/ToolbarMetrics.h"
 
-#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -69,5 +68,4 @@ TEST(AppInfo, BuildLineTakesTheBuildDate)
     EXPECT_EQ(FormatBuildLine(QStringLiteral("x%s"), date), QStringLiteral("x2024-05-06"));
     EXPECT_EQ(FormatBuildLine(QStringLiteral("%s at the start"), date), QStringLiteral("%s at the start"));
     EXPECT_EQ(FormatBuildLine(QStringLiteral("no slot"), date), QStringLiteral("no slot"));
-    EXPECT_TRUE(QDate::fromString(BuildDate(), QStringLiteral("yyyy-MM-dd")).isValid()) << BuildDate().toStdString();
 }

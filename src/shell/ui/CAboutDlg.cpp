@@ -1,5 +1,6 @@
 #include "shell/ui/CAboutDlg.h"
 
+#include "foundation/TextHelpers.h"
 #include "platform/ControlId.h"
 #include "shell/AppInfo.h"
 #include "shell/ui/ShellIcons.h"
@@ -85,5 +86,5 @@ void CAboutDlg::OnInitDialog()
         hotline->setPalette(palette);
     }
     if (auto* product = platform::GetDlgItem<QLabel>(this, IDC_PRODUCT))
-        product->setText(shell::FormatBuildLine(product->text(), shell::BuildDate()));
+        product->setText(shell::FormatBuildLine(product->text(), GetBuildDate()));
 }

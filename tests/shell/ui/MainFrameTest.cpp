@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "ModalHelper.h"
 
+#include "foundation/TextHelpers.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
 #include "shell/SettingsFile.h"
@@ -208,8 +209,7 @@ TEST(MainFrame, AboutBoxFromMenuAndKeyIsTheSameDialog)
         frame->OnCommand(command);
         EXPECT_EQ(className, QStringLiteral("CAboutDlg")) << command;
         EXPECT_EQ(caption, QStringLiteral("关于 Pravlen"));
-        EXPECT_TRUE(productLine.contains(QStringLiteral("(Build ")) && !productLine.contains(QStringLiteral("%s")))
-            << productLine.toStdString();
+        EXPECT_EQ(productLine, QStringLiteral("Pravlen V6.88 (Build %1)").arg(GetBuildDate()));
     }
     // The key reaches the command through the window's shortcut.
     QAction* key = frame->FindCommand(ID_ABOUT_KEY);
