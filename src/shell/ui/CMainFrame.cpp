@@ -108,7 +108,6 @@ int CMainFrame::Create()
     PruneMenus();
 
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 
     LoadSettings();
 
@@ -176,6 +175,8 @@ bool CMainFrame::CreateToolBar()
             button->setFixedSize(buttonSize);
     }
     m_wndToolBar->addSeparator();
+
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 
     // The recharge button is not offered.
     if (QAction* recharge = FindCommand(ID_TB_RECHARGE)) {

@@ -8,6 +8,7 @@
 // (platform::MessageReceiver) and has per-window timers (Timers(), OnTimer).
 #include "platform/WindowMessages.h"
 #include "shell/ConnectionSettings.h"
+#include "shell/KeywordEntry.h"
 #include "shell/LoginExtension.h"
 
 #include <QIcon>
@@ -34,15 +35,6 @@ class QToolBar;
 namespace platform {
 class WindowTimers;
 }
-
-// One entry of the keyword table (reply 81).
-struct KeywordEntry {
-    char16_t Keyword[30];
-    int32_t Mode;
-    int32_t MinRecipients;
-    int32_t Severe;
-};
-static_assert(sizeof(KeywordEntry) == 72);
 
 class CMainFrame : public QMainWindow, public platform::MessageReceiver {
     Q_OBJECT
