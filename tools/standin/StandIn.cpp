@@ -215,6 +215,7 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
     Request request;
     request.connection = c->number;
     request.head = head;
+    request.rawHead = HeadBytes(head);
     request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body);
     request.wireBody = std::move(wire);
     const QList<Reply> replies = Answer(request);
@@ -268,6 +269,7 @@ void StandIn::HandleHttp(Connection* c)
     } else if (!net::gateway::ParseRequestText(form, &request.head, &request.wireBody)) {
         respond("400 Bad Request", "bad request");
     } else {
+        request.rawHead = HeadBytes(request.head);
         request.decoded = net::DecodeBody(request.head, request.wireBody, m_lzo, &request.body);
         QList<QByteArray> packets;
         for (const Reply& reply : Answer(request))
