@@ -201,13 +201,18 @@ void StandIn::OnReadyRead(Connection* c)
         HandleHttp(c);
         return;
     }
-    const QByteArray data = c->socket->readAll();
-    QTcpSocket* socket = c->socket;
-    const bool ok = c->assembler.Feed(data.constData(), data.size(), [this, c](const _Socket_Head& head, QByteArray&& wire) {
-        HandlePacket(c, head, std::move(wire));
-    });
-    if (!ok && m_connections.count(socket))
-        Drop(c);
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(256 * 1024);
+    const auto sink = [this, c](const _Socket_Head& head, QByteArray&& wire) { HandlePacket(c, head, std::move(wire)); };
+    for (;;) {
+        const qint64 n = c->socket->read(m_readBuffer.data(), m_readBuffer.size());
+        if (n <= 0)
+            return;
+        if (!c->assembler.Feed(m_readBuffer.constData(), n, sink)) {
+            Drop(c);
+            return;
+        }
+    }
 }
 
 void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&& wire)
@@ -215,7 +220,8 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
     Request request;
     request.connection = c->number;
     request.head = head;
-    request.rawHead = HeadBytes(head);
+    if (m_recordBodies)
+        request.rawHead = HeadBytes(head);
     request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body);
     request.wireBody = std::move(wire);
     const QList<Reply> replies = Answer(request);

@@ -120,6 +120,7 @@ private:
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     int m_connectionsSeen = 0;
     uint64_t m_maxBytes;
+    QByteArray m_readBuffer;
 
     mutable std::mutex m_recordMutex;
     QList<Request> m_record;

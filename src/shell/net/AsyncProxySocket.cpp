@@ -4,6 +4,9 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cstring>
+
 CAsyncProxySocket::CAsyncProxySocket(QObject* parent) : QObject(parent) {}
 
 CAsyncProxySocket::~CAsyncProxySocket()
@@ -158,6 +161,20 @@ QByteArray CAsyncProxySocket::ReadAll()
     return out;
 }
 
+qint64 CAsyncProxySocket::Read(char* data, qint64 max)
+{
+    if (!m_pending.isEmpty()) {
+        const qint64 n = std::min<qint64>(max, m_pending.size());
+        std::memcpy(data, m_pending.constData(), static_cast<size_t>(n));
+        m_pending.remove(0, n);
+        return n;
+    }
+    if (!m_socket)
+        return 0;
+    const qint64 n = m_socket->read(data, max);
+    return n > 0 ? n : 0;
+}
+
 qint64 CAsyncProxySocket::Write(const char* data, qint64 length)
 {
     if (m_state != State::Up || !m_socket)
@@ -168,6 +185,14 @@ qint64 CAsyncProxySocket::Write(const char* data, qint64 length)
 qint64 CAsyncProxySocket::BytesToWrite() const
 {
     return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+bool CAsyncProxySocket::Flush()
+{
+    if (!m_socket || m_state != State::Up)
+        return false;
+    m_socket->flush();
+    return m_socket != nullptr && m_state == State::Up;
 }
 
 void CAsyncProxySocket::Close()

@@ -28,9 +28,13 @@ public:
     bool IsTunnelUp() const { return m_state == State::Up; }
     // Everything received so far (tunnel bytes that came with the proxy's answer first).
     QByteArray ReadAll();
+    // Up to `max` received bytes into `data`; 0 when nothing waits.
+    qint64 Read(char* data, qint64 max);
     // Queues bytes for sending; -1 when the link is not up or failed.
     qint64 Write(const char* data, qint64 length);
     qint64 BytesToWrite() const;
+    // Writes what the system takes at once, without waiting. False when the link is gone.
+    bool Flush();
 
     // Drops the connection at once; no notification follows.
     virtual void Close();

@@ -37,25 +37,37 @@ uint64_t CompressBound(uint8_t mode, uint64_t length)
     }
 }
 
+bool CompressInto(uint8_t mode, const char* in, uint64_t length, CLzo& lzo, char* out, uint64_t* outLength)
+{
+    const uint64_t bound = CompressBound(mode, length);
+    if (bound == 0 || *outLength < bound)
+        return false;
+    const auto* src = reinterpret_cast<const unsigned char*>(in);
+    auto* dst = reinterpret_cast<unsigned char*>(out);
+    if (mode == COMPRESS_LZO) {
+        size_t produced = static_cast<size_t>(*outLength);
+        if (!lzo.Compress(src, static_cast<size_t>(length), dst, &produced))
+            return false;
+        *outLength = produced;
+        return true;
+    }
+    uLongf produced = static_cast<uLongf>(*outLength);
+    if (compress(dst, &produced, src, static_cast<uLong>(length)) != Z_OK)
+        return false;
+    *outLength = produced;
+    return true;
+}
+
 bool CompressBody(uint8_t mode, const QByteArray& body, CLzo& lzo, QByteArray* out)
 {
     const uint64_t bound = CompressBound(mode, static_cast<uint64_t>(body.size()));
     if (bound == 0 || bound > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()) / 2)
         return false;
     QByteArray buffer(static_cast<qsizetype>(bound), Qt::Uninitialized);
-    const auto* in = reinterpret_cast<const unsigned char*>(body.constData());
-    auto* dst = reinterpret_cast<unsigned char*>(buffer.data());
-    if (mode == COMPRESS_LZO) {
-        size_t produced = bound;
-        if (!lzo.Compress(in, static_cast<size_t>(body.size()), dst, &produced))
-            return false;
-        buffer.truncate(static_cast<qsizetype>(produced));
-    } else {
-        uLongf produced = static_cast<uLongf>(bound);
-        if (compress(dst, &produced, in, static_cast<uLong>(body.size())) != Z_OK)
-            return false;
-        buffer.truncate(static_cast<qsizetype>(produced));
-    }
+    uint64_t produced = bound;
+    if (!CompressInto(mode, body.constData(), static_cast<uint64_t>(body.size()), lzo, buffer.data(), &produced))
+        return false;
+    buffer.truncate(static_cast<qsizetype>(produced));
     *out = std::move(buffer);
     return true;
 }
@@ -88,19 +100,24 @@ bool DecodeBody(const _Socket_Head& head, const QByteArray& wire, CLzo& lzo, QBy
         return true;
     }
     const uint64_t capacity = static_cast<uint64_t>(head.BodyLength) + kDecompressSlack;
-    QByteArray out(static_cast<qsizetype>(capacity), '\0');
+    QByteArray out(static_cast<qsizetype>(capacity), Qt::Uninitialized);
     const auto* in = reinterpret_cast<const unsigned char*>(wire.constData());
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    uint64_t produced = 0;
     if (head.Compression == COMPRESS_LZO) {
-        size_t produced = static_cast<size_t>(capacity);
-        if (!lzo.Decompress(in, static_cast<size_t>(wire.size()), dst, &produced))
+        size_t length = static_cast<size_t>(capacity);
+        if (!lzo.Decompress(in, static_cast<size_t>(wire.size()), dst, &length))
             return false;
+        produced = length;
     } else {
-        uLongf produced = static_cast<uLongf>(capacity);
-        if (uncompress(dst, &produced, in, static_cast<uLong>(wire.size())) != Z_OK)
+        uLongf length = static_cast<uLongf>(capacity);
+        if (uncompress(dst, &length, in, static_cast<uLong>(wire.size())) != Z_OK)
             return false;
+        produced = length;
     }
     // The head's BodyLength is what the receiver reads: a shorter stream leaves zeros behind it.
+    if (produced < static_cast<uint64_t>(plain))
+        std::memset(dst + produced, 0, static_cast<size_t>(plain - static_cast<qsizetype>(produced)));
     out.truncate(plain);
     *body = std::move(out);
     return true;

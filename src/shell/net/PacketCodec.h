@@ -20,6 +20,10 @@ uint64_t MaxPacketBytes();
 // Bytes the library of `mode` may produce for `length` input bytes (0 for an unknown mode).
 uint64_t CompressBound(uint8_t mode, uint64_t length);
 
+// Compresses `length` bytes at `in` for `mode` into `out`, whose capacity `*outLength` must be at
+// least CompressBound(mode, length); `*outLength` becomes the produced length.
+bool CompressInto(uint8_t mode, const char* in, uint64_t length, CLzo& lzo, char* out, uint64_t* outLength);
+
 // Compresses `body` for `mode` (COMPRESS_LZO or COMPRESS_ZLIB) into `out`. False when the
 // library failed or the mode is unknown.
 bool CompressBody(uint8_t mode, const QByteArray& body, CLzo& lzo, QByteArray* out);

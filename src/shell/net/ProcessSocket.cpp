@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +17,9 @@ namespace {
 // have left, so that the UI thread never waits on the network.
 constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
 constexpr unsigned long kGatewayStopWaitMs = 3000;
+constexpr qsizetype kReadChunk = 256 * 1024;
+constexpr qint64 kFlushEvery = 64 * 1024;
+constexpr qsizetype kKeptSendBuffer = 1024 * 1024;
 
 uint64_t MaxGatewayReplyBytes(uint64_t maxPacket)
 {
@@ -105,8 +109,7 @@ bool CProcessSocket::SendPacket(uint32_t code, QByteArray body)
 
 bool CProcessSocket::Queue(uint32_t code, QByteArray body)
 {
-    const LinkOptions options = m_options;
-    if (!Connect(options, false))
+    if (!m_connectIssued.load() && !Connect(LinkOptions(m_options), false))
         return false;
     if (static_cast<uint64_t>(body.size()) > std::numeric_limits<uint32_t>::max())
         return false;
@@ -159,31 +162,66 @@ void CProcessSocket::OnSend(int error)
         std::optional<OutgoingPacket> packet = m_queue->Take();
         if (!packet)
             return;
-        if (!net::EncodeBody(packet->head, packet->body, m_lzo))
-            continue;  // compression failed: the packet is dropped
         // Head and body go out whole or not at all: a failed write ends the link, so that no
         // other packet can follow a partial one (the watchdog reconnects).
-        const bool written = Write(reinterpret_cast<const char*>(&packet->head), SOCKET_HEAD_SIZE) == SOCKET_HEAD_SIZE
-            && (packet->body.isEmpty() || Write(packet->body.constData(), packet->body.size()) == packet->body.size());
-        if (!written) {
+        if (!WritePacket(*packet)) {
             Close();
             return;
         }
+        // Hand what has gathered to the system now and then, so that the peer reads while we
+        // compress (never waits: the system takes what it can).
+        if (BytesToWrite() >= kFlushEvery && !Flush())
+            return;
     }
     // The rest follows when the socket has sent what it holds (OnSend again).
 }
 
+bool CProcessSocket::WritePacket(OutgoingPacket& packet)
+{
+    _Socket_Head& head = packet.head;
+    const QByteArray& body = packet.body;
+    if (head.Compression == COMPRESS_NONE) {
+        head.PackedLength = 0;
+        return Write(reinterpret_cast<const char*>(&head), SOCKET_HEAD_SIZE) == SOCKET_HEAD_SIZE
+            && (body.isEmpty() || Write(body.constData(), body.size()) == body.size());
+    }
+    // Compressed straight behind a copy of the head in one reused buffer, written at once.
+    const uint64_t bound = net::CompressBound(head.Compression, static_cast<uint64_t>(body.size()));
+    if (bound == 0 || bound > std::numeric_limits<uint32_t>::max())
+        return true;  // cannot be compressed: the packet is dropped
+    const qsizetype needed = SOCKET_HEAD_SIZE + static_cast<qsizetype>(bound);
+    if (m_sendBuffer.size() < needed)
+        m_sendBuffer.resize(needed);
+    uint64_t produced = bound;
+    if (!net::CompressInto(head.Compression, body.constData(), static_cast<uint64_t>(body.size()), m_lzo,
+                           m_sendBuffer.data() + SOCKET_HEAD_SIZE, &produced))
+        return true;  // compression failed: the packet is dropped
+    head.PackedLength = static_cast<uint32_t>(produced);
+    std::memcpy(m_sendBuffer.data(), &head, SOCKET_HEAD_SIZE);
+    const qint64 total = SOCKET_HEAD_SIZE + static_cast<qint64>(produced);
+    const bool written = Write(m_sendBuffer.constData(), total) == total;
+    if (m_sendBuffer.size() > kKeptSendBuffer)
+        m_sendBuffer = QByteArray();  // a large packet's buffer is not kept
+    return written;
+}
+
 void CProcessSocket::OnReceive(int error)
 {
-    const QByteArray data = ReadAll();
-    if (data.isEmpty())
-        return;
-    const bool ok = m_assembler.Feed(data.constData(), data.size(), [this](const _Socket_Head& head, QByteArray&& wire) {
+    const auto sink = [this](const _Socket_Head& head, QByteArray&& wire) {
         if (auto packet = net::UnpackReply(head, wire, m_lzo, *m_compression))
             Deliver(std::move(packet));
-    });
-    if (!ok)
-        Close();  // a head announcing an absurd length: the stream cannot be trusted any more
+    };
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(kReadChunk);
+    for (;;) {
+        const qint64 n = Read(m_readBuffer.data(), m_readBuffer.size());
+        if (n <= 0)
+            return;
+        if (!m_assembler.Feed(m_readBuffer.constData(), n, sink)) {
+            Close();  // a head announcing an absurd length: the stream cannot be trusted any more
+            return;
+        }
+    }
 }
 
 void CProcessSocket::Deliver(std::unique_ptr<SocketPacket> packet)

@@ -18,6 +18,7 @@
 
 class PacketQueue;
 class QThread;
+struct OutgoingPacket;
 namespace net::gateway {
 struct WorkerContext;
 }
@@ -84,6 +85,7 @@ protected:
 
 private:
     bool Queue(uint32_t code, QByteArray body);
+    bool WritePacket(OutgoingPacket& packet);
     bool OpenGateway();
     void StopGateway();
     void ScheduleSend();
@@ -102,4 +104,6 @@ private:
     std::shared_ptr<net::gateway::WorkerContext> m_gateway;
     QThread* m_gatewayThread = nullptr;
     bool m_sendScheduled = false;
+    QByteArray m_readBuffer;
+    QByteArray m_sendBuffer;
 };
