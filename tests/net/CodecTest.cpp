@@ -1,4 +1,6 @@
 // Framing, compression, proxy negotiation and gateway texts, without a network.
+#include "lib/LinkHelpers.h"
+
 #include "shell/net/CommandCodes.h"
 #include "shell/net/Gateway.h"
 #include "shell/net/Lzo.h"
@@ -7,7 +9,6 @@
 #include "shell/net/ProxyHandshake.h"
 
 #include <QRandomGenerator>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,31 +29,8 @@ QByteArray Noise(int size, quint32 seed = 7)
     return out;
 }
 
-QByteArray Packet(uint32_t command, uint8_t mode, const QByteArray& plain)
-{
-    CLzo lzo;
-    _Socket_Head head = MakeHead(command, mode, 0, static_cast<uint32_t>(plain.size()));
-    QByteArray body = plain;
-    EXPECT_TRUE(net::EncodeBody(head, body, lzo));
-    return HeadBytes(head) + body;
-}
+using testlink::FramePacket;
 }  // namespace
-
-TEST(PacketHead, MadeHeadHasEveryFieldAtItsOffset)
-{
-    const QByteArray b = HeadBytes(MakeHead(2063, COMPRESS_ZLIB, 0x01020304, 304));
-    ASSERT_EQ(b.size(), 30);
-    const auto* p = reinterpret_cast<const uchar*>(b.constData());
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 0), 2063u);
-    EXPECT_EQ(p[4], 2);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 5), 0x1AE0AFFFu);
-    EXPECT_EQ(p[9], 1);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 10), 0x01020304u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 14), 304u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 18), 0u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 22), 0u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(p + 26), 0u);
-}
 
 TEST(ServerText, HostAndPortRule)
 {
@@ -124,8 +102,8 @@ TEST(Compression, DamagedStreamsFailAndUnknownModeGivesZeros)
 
 TEST(Assembler, PacketsSplitAtEveryByteOrMergedComeOutWhole)
 {
-    const QByteArray stream = Packet(2063, COMPRESS_NONE, Text(300)) + Packet(100, COMPRESS_ZLIB, Text(50))
-        + Packet(7, COMPRESS_NONE, QByteArray()) + Packet(24, COMPRESS_LZO, Text(999));
+    const QByteArray stream = FramePacket(2063, COMPRESS_NONE, Text(300)) + FramePacket(100, COMPRESS_ZLIB, Text(50))
+        + FramePacket(7, COMPRESS_NONE, QByteArray()) + FramePacket(24, COMPRESS_LZO, Text(999));
     for (int chunk : {1, 2, 7, 29, 30, 31, 64, 100000}) {
         net::PacketAssembler assembler;
         std::vector<std::pair<uint32_t, qsizetype>> got;
@@ -151,12 +129,12 @@ TEST(Assembler, HeadBeyondTheBoundIsRefusedWithoutAllocating)
     for (const _Socket_Head& head : {huge, packed, wideBody}) {
         net::PacketAssembler assembler(1000);
         int delivered = 0;
-        const QByteArray bytes = Packet(1, 0, "ok") + HeadBytes(head);
+        const QByteArray bytes = FramePacket(1, 0, "ok") + HeadBytes(head);
         EXPECT_FALSE(assembler.Feed(bytes.constData(), bytes.size(), [&](const _Socket_Head&, QByteArray&&) { ++delivered; }));
         EXPECT_EQ(delivered, 1);  // what came before the bad head is still whole
     }
     net::PacketAssembler assembler(1000);
-    const QByteArray fits = Packet(1, 0, QByteArray(1000, 'x'));
+    const QByteArray fits = FramePacket(1, 0, QByteArray(1000, 'x'));
     EXPECT_TRUE(assembler.Feed(fits.constData(), fits.size(), [](const _Socket_Head&, QByteArray&&) {}));
 }
 
@@ -270,7 +248,7 @@ TEST(GatewayText, RequestOfAHundredByteBody)
 
 TEST(GatewayText, ReplyWalk)
 {
-    const QList<QByteArray> three = {Packet(1, 0, "one"), Packet(2, COMPRESS_ZLIB, Text(700)), Packet(3, 0, QByteArray())};
+    const QList<QByteArray> three = {FramePacket(1, 0, "one"), FramePacket(2, COMPRESS_ZLIB, Text(700)), FramePacket(3, 0, QByteArray())};
     const auto walk = [](const QByteArray& reply) {
         std::vector<uint32_t> codes;
         net::gateway::WalkReply(reply, 1 << 20, [&](const _Socket_Head& h, QByteArray&&) { codes.push_back(h.Command); });

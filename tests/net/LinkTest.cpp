@@ -25,15 +25,6 @@ QByteArray Text(int size, char salt = 'a')
     return out.left(size);
 }
 
-QByteArray Framed(uint32_t command, uint8_t mode, const QByteArray& plain)
-{
-    CLzo lzo;
-    _Socket_Head head = MakeHead(command, mode, 0, static_cast<uint32_t>(plain.size()));
-    QByteArray body = plain;
-    EXPECT_TRUE(net::EncodeBody(head, body, lzo));
-    return HeadBytes(head) + body;
-}
-
 class Link : public ::testing::Test {
 protected:
     void SetUp() override
@@ -129,10 +120,10 @@ TEST_F(Link, RequestsFollowTheCompressionOfTheLastReplyButNotOfKeepAlive)
 
 TEST_F(Link, SplitAndMergedRepliesAreDeliveredWholeAndInOrder)
 {
-    const QByteArray first = Framed(2063, COMPRESS_NONE, Text(4484));
-    const QByteArray second = Framed(2064, COMPRESS_ZLIB, Text(9000, 'q'));
-    const QByteArray third = Framed(2065, COMPRESS_LZO, Text(100, 'r'));
-    const QByteArray fourth = Framed(53, COMPRESS_NONE, {});
+    const QByteArray first = testlink::FramePacket(2063, COMPRESS_NONE, Text(4484));
+    const QByteArray second = testlink::FramePacket(2064, COMPRESS_ZLIB, Text(9000, 'q'));
+    const QByteArray third = testlink::FramePacket(2065, COMPRESS_LZO, Text(100, 'r'));
+    const QByteArray fourth = testlink::FramePacket(53, COMPRESS_NONE, {});
     // The first head arrives in three reads, its body in two; then three packets in one read.
     server.Script(CMD_LIST_SMS_TASKS, {Reply::Raw({first.left(3), first.mid(3, 20), first.mid(23, 1000),
                                                    first.mid(1023), second + third + fourth})});
@@ -167,15 +158,15 @@ TEST_F(Link, UnknownCompressionByteGivesZeroBodyAndResetsTheMode)
 
 TEST_F(Link, FailedDecompressionDropsOnlyThatPacket)
 {
-    QByteArray broken = Framed(24, COMPRESS_ZLIB, Text(2000));
+    QByteArray broken = testlink::FramePacket(24, COMPRESS_ZLIB, Text(2000));
     broken[40] = static_cast<char>(broken[40] ^ 0x55);
     broken[41] = static_cast<char>(broken[41] ^ 0x55);
-    QByteArray brokenLzo = Framed(24, COMPRESS_LZO, Text(2000));
+    QByteArray brokenLzo = testlink::FramePacket(24, COMPRESS_LZO, Text(2000));
     brokenLzo.truncate(brokenLzo.size() - 6);
     _Socket_Head h = ReadHead(brokenLzo.constData());
     h.PackedLength -= 6;
     brokenLzo.replace(0, 30, HeadBytes(h));
-    server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({broken + brokenLzo + Framed(51, COMPRESS_ZLIB, "next")})});
+    server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({broken + brokenLzo + testlink::FramePacket(51, COMPRESS_ZLIB, "next")})});
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
     ASSERT_TRUE(WaitPackets(1));
@@ -190,8 +181,8 @@ TEST_F(Link, AbsurdHeadClosesTheLinkAndTheNextRequestReconnects)
 {
     platform::Config::Set(QStringLiteral("Link/MaxPacketBytes"), 4096);
     _Socket_Head absurd = MakeHead(24, COMPRESS_NONE, 0, 4097);
-    server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({Framed(24, 0, QByteArray(4096, 'x')) + HeadBytes(absurd)
-                                                     + Framed(51, 0, "after")})});
+    server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({testlink::FramePacket(24, 0, QByteArray(4096, 'x')) + HeadBytes(absurd)
+                                                     + testlink::FramePacket(51, 0, "after")})});
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
     ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); }));

@@ -7,6 +7,7 @@
 #include "platform/Config.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstring>
@@ -156,8 +157,11 @@ void CProcessSocket::ScheduleSend()
 
 void CProcessSocket::OnSend(int error)
 {
-    if (m_gateway || !IsTunnelUp())
+    // A flush may report written bytes at once, which calls here again: the running loop goes on.
+    if (m_gateway || !IsTunnelUp() || m_inSend)
         return;
+    m_inSend = true;
+    const auto done = qScopeGuard([this] { m_inSend = false; });
     while (BytesToWrite() < kWriteHighWater) {
         std::optional<OutgoingPacket> packet = m_queue->Take();
         if (!packet)

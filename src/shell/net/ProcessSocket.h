@@ -104,6 +104,7 @@ private:
     std::shared_ptr<net::gateway::WorkerContext> m_gateway;
     QThread* m_gatewayThread = nullptr;
     bool m_sendScheduled = false;
+    bool m_inSend = false;
     QByteArray m_readBuffer;
     QByteArray m_sendBuffer;
 };

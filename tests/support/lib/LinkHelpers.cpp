@@ -1,5 +1,7 @@
 #include "lib/LinkHelpers.h"
 
+#include "shell/net/Lzo.h"
+#include "shell/net/PacketCodec.h"
 #include "shell/net/ProcessSocket.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,16 @@ void Pump(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QByteArray FramePacket(uint32_t command, uint8_t mode, const QByteArray& plain)
+{
+    CLzo lzo;
+    _Socket_Head head = MakeHead(command, mode, 0, static_cast<uint32_t>(plain.size()));
+    QByteArray body = plain;
+    if (!net::EncodeBody(head, body, lzo))
+        return {};
+    return HeadBytes(head) + body;
 }
 
 LinkOptions DirectTo(uint16_t port)

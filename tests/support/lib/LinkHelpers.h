@@ -17,6 +17,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for `ms` milliseconds.
 void Pump(int ms);
 
+// A packet as it travels: head and body, the body compressed for `mode`.
+QByteArray FramePacket(uint32_t command, uint8_t mode, const QByteArray& plain);
+
 // Options of a direct link to 127.0.0.1:port.
 LinkOptions DirectTo(uint16_t port);
 
