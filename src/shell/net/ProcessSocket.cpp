@@ -7,6 +7,7 @@
 #include "platform/Config.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -20,6 +21,7 @@ constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
 constexpr unsigned long kGatewayStopWaitMs = 3000;
 constexpr qsizetype kReadChunk = 256 * 1024;
 constexpr qint64 kFlushEvery = 64 * 1024;
+constexpr qint64 kSendSliceMs = 20;
 constexpr qsizetype kKeptSendBuffer = 1024 * 1024;
 
 uint64_t MaxGatewayReplyBytes(uint64_t maxPacket)
@@ -162,6 +164,8 @@ void CProcessSocket::OnSend(int error)
         return;
     m_inSend = true;
     const auto done = qScopeGuard([this] { m_inSend = false; });
+    QElapsedTimer slice;
+    slice.start();
     while (BytesToWrite() < kWriteHighWater) {
         std::optional<OutgoingPacket> packet = m_queue->Take();
         if (!packet)
@@ -176,6 +180,12 @@ void CProcessSocket::OnSend(int error)
         // compress (never waits: the system takes what it can).
         if (BytesToWrite() >= kFlushEvery && !Flush())
             return;
+        // Compressing a long queue must not hold up the window: give the event loop a turn.
+        if (slice.hasExpired(kSendSliceMs)) {
+            if (m_queue->Size() > 0)
+                ScheduleSend();
+            return;
+        }
     }
     // The rest follows when the socket has sent what it holds (OnSend again).
 }
