@@ -3,6 +3,9 @@
 #include "shell/session/SessionRights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
+#include "shell/WideField.h"
+#include "shell/ui/CMainFrame.h"
+#include "shell/ui/ShellIcons.h"
 
 #include "platform/ControlId.h"
 
@@ -10,6 +13,8 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QSignalBlocker>
+
+#include <cstring>
 
 using session::Node;
 using session::NodeAction;
@@ -54,6 +59,33 @@ CFuncView::CFuncView(QWidget* parent) : QTreeWidget(parent)
 
 CFuncView::~CFuncView() = default;
 
+TreeSession CFuncView::SessionOf(const CMainFrame& frame)
+{
+    TreeSession s;
+    s.rights = static_cast<uint32_t>(frame.m_nRights);
+    // The enterprise's feature flags stand at +445 of the login reply.
+    constexpr size_t kCompanyFlagsAt = 445;
+    static_assert(kCompanyFlagsAt + sizeof(uint32_t) <= LOGIN_REPLY_KEPT_BYTES);
+    std::memcpy(&s.companyFlags, frame.m_loginReply.data() + kCompanyFlagsAt, sizeof s.companyFlags);
+    s.enterpriseId = frame.m_nCorpID;
+    if (frame.m_pCurrentAccount)
+        s.loginName = shell::GetWide(frame.m_pCurrentAccount->UserName);
+    s.role = frame.m_nRole;
+    s.longSmsMode = frame.m_loginExt.LongSmsMode;
+    s.publicRootUserId = frame.m_nAllowedGroupID;
+    s.publicRootName = frame.m_strAllowedGroupName;
+    s.publicRootCode = frame.m_strAllowedGroupCode;
+    return s;
+}
+
+bool CFuncView::Setup(CMainFrame* frame, bool build)
+{
+    if (!frame)
+        return false;
+    m_frame = frame;
+    return Setup(SessionOf(*frame), frame->GetBaseView(), build);
+}
+
 bool CFuncView::Setup(const TreeSession& session, CBaseView* host, bool build)
 {
     m_session = session;
@@ -89,6 +121,26 @@ void CFuncView::ApplyLongSmsMode()
     }
 }
 
+// The send lists are empty stand-ins until their windows exist: nothing to save or stop.
+int CFuncView::QuerySaveSmsList()
+{
+    return 1;
+}
+
+int CFuncView::QuerySaveMmsList()
+{
+    return 1;
+}
+
+int CFuncView::QuerySaveFaxList()
+{
+    return 1;
+}
+
+void CFuncView::StopSendLists()
+{
+}
+
 void CFuncView::SetPublicRoot(int userId, const QString& name, const QString& code)
 {
     m_session.publicRootUserId = userId;
@@ -100,9 +152,10 @@ void CFuncView::LoadImages()
 {
     if (!m_images.empty())
         return;
+    static_assert(shell::kTreeImageCount == session::kTreeImageCount);
     m_images.reserve(session::kTreeImageCount);
     for (int i = 0; i < session::kTreeImageCount; ++i)
-        m_images.emplace_back(QStringLiteral(":/icons/tree/%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        m_images.push_back(shell::TreeImage(i));
 }
 
 QIcon CFuncView::Image(int index) const

@@ -13,6 +13,7 @@
 #include "shell/session/FuncTree.h"
 
 class CBaseView;
+class CMainFrame;
 class QDialog;
 
 // What the tree needs of the logged-in session.
@@ -35,9 +36,21 @@ public:
     explicit CFuncView(QWidget* parent = nullptr);
     ~CFuncView() override;
 
-    // Links the tree to the session and the page host, creates the send lists and loads the
-    // pictures; builds the tree when `build` is set.
+    // Links the tree to the main frame and its page host at login, creates the send lists and
+    // loads the pictures; builds the tree when `build` is set.
+    bool Setup(CMainFrame* frame, bool build);
+    // The same with the session given directly.
     bool Setup(const TreeSession& session, CBaseView* host, bool build);
+    // What the tree reads of the main frame's session.
+    static TreeSession SessionOf(const CMainFrame& frame);
+
+    // Close questions of the send lists (the main frame asks SMS, MMS, fax in turn): each
+    // asks whether to save a changed list and returns 0 when the user cancels.
+    int QuerySaveSmsList();
+    int QuerySaveMmsList();
+    int QuerySaveFaxList();
+    // Ends the worker threads of the three send lists.
+    void StopSendLists();
     // The public root group may change with every public-book download.
     void SetPublicRoot(int userId, const QString& name, const QString& code);
     // Builds the whole tree from the rights and flags, then selects the first book.
@@ -106,6 +119,7 @@ private:
     void OnDblClick(QTreeWidgetItem* item);
 
     TreeSession m_session;
+    CMainFrame* m_frame = nullptr;
     CBaseView* m_host = nullptr;
     std::array<QTreeWidgetItem*, static_cast<size_t>(session::Node::Count)> m_nodes{};
     std::vector<QIcon> m_images;
