@@ -1,49 +1,15 @@
 #include "TestEnv.h"
+#include "lib/XlrdReader.h"
 
 #include "transfer/COdbcSheet.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Reads a workbook with Debian's xlrd: {"sheets": [names], "rows": [[cell texts]],
-// "types": [[xlrd cell types]]} of the first sheet.
-QJsonObject ReadWithXlrd(const QString& path)
-{
-    static const char* script = R"(
-import json, sys, xlrd
-book = xlrd.open_workbook(sys.argv[1])
-sheet = book.sheet_by_index(0)
-rows = [[sheet.cell_value(r, c) for c in range(sheet.ncols)] for r in range(sheet.nrows)]
-types = [[sheet.cell_type(r, c) for c in range(sheet.ncols)] for r in range(sheet.nrows)]
-print(json.dumps({"sheets": book.sheet_names(), "rows": rows, "types": types}))
-)";
-    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                : QStringLiteral("python3");
-    QProcess process;
-    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    EXPECT_TRUE(process.waitForFinished(120000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
-
-QList<QStringList> Rows(const QJsonObject& book)
-{
-    QList<QStringList> rows;
-    for (const QJsonValue& row : book.value(QStringLiteral("rows")).toArray()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray())
-            cells.append(cell.toString());
-        rows.append(cells);
-    }
-    return rows;
-}
+using testenv::ReadWithXlrd;
 
 QString Utf16File(const QString& path)
 {
@@ -72,9 +38,10 @@ TEST(COdbcSheetWorkbook, CellsReadBackByXlrdAsTextWithChineseAndLimits)
     ASSERT_TRUE(sheet.WriteAll()) << sheet.GetLastMessage().toStdString();
     EXPECT_EQ(sheet.GetTruncatedCells(), 1);
 
-    const QJsonObject book = ReadWithXlrd(path);
-    EXPECT_EQ(book.value(QStringLiteral("sheets")).toArray().at(0).toString(), QStringLiteral("电话记录"));
-    const QList<QStringList> rows = Rows(book);
+    const testenv::XlrdBook book = ReadWithXlrd(path);
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    EXPECT_EQ(book.sheetNames, QStringList({QStringLiteral("电话记录")}));
+    const QList<QStringList>& rows = book.rows;
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], QStringList({QStringLiteral(" 序号"), QStringLiteral("时间"), QStringLiteral("内容")}));
     EXPECT_EQ(rows[1], QStringList({QStringLiteral("1"), QStringLiteral("2024-01-05 12:30:00"), QStringLiteral("=1+1")}));
@@ -83,10 +50,8 @@ TEST(COdbcSheetWorkbook, CellsReadBackByXlrdAsTextWithChineseAndLimits)
     EXPECT_EQ(rows[3][2], QString(254, QLatin1Char('x')));
     EXPECT_EQ(rows[4], QStringList({QStringLiteral("4"), QString(), QString()}));
     // Every cell is text (xlrd type 1) or empty (0): nothing became a number or a formula.
-    const QJsonArray types = book.value(QStringLiteral("types")).toArray();
-    EXPECT_EQ(types.at(1).toArray().at(0).toInt(), 1);
-    EXPECT_EQ(types.at(1).toArray().at(2).toInt(), 1);
-    EXPECT_EQ(types.at(2).toArray().at(1).toInt(), 0);
+    EXPECT_EQ(book.types.at(1), QList<int>({1, 1, 1}));
+    EXPECT_EQ(book.types.at(2), QList<int>({1, 0, 1}));
 }
 
 TEST(COdbcSheetWorkbook, FullSheetOfLongChineseRowsAndTheRowLimit)
@@ -107,7 +72,9 @@ TEST(COdbcSheetWorkbook, FullSheetOfLongChineseRowsAndTheRowLimit)
     ASSERT_TRUE(sheet.WriteAll()) << sheet.GetLastMessage().toStdString();
     EXPECT_GT(QFileInfo(path).size(), 8 * 1024 * 1024);
 
-    const QList<QStringList> rows = Rows(ReadWithXlrd(path));
+    const testenv::XlrdBook book = ReadWithXlrd(path);
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    const QList<QStringList>& rows = book.rows;
     ASSERT_EQ(rows.size(), COdbcSheet::kMaxWorkbookRows);
     EXPECT_EQ(rows[0][3], QStringLiteral("地址"));
     for (int i : {1, 2, 1000, 40000, 65535}) {
