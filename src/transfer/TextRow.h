@@ -37,6 +37,8 @@ public:
     void RemoveCell(int column);
     void Clear() { Release(); }
 
+    // Asks the processor to fetch the heap block ahead of a walk over many rows.
+    void Prefetch() const { __builtin_prefetch(m_block); }
     // Bytes of the heap block (for memory accounting).
     size_t BlockBytes() const;
 

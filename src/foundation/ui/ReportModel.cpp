@@ -185,8 +185,16 @@ void ReportModel::Sort(int column, bool ascending)
 {
     Flush();
     const int count = Count();
-    const std::vector<int> order =
-        SortOrder(count, [this, column](int row) { return Row(row).texts.Cell(column); }, ascending);
+    // After an earlier sort the rows' blocks lie all over the heap: fetch ahead.
+    constexpr int kAhead = 16;
+    const std::vector<int> order = SortOrder(
+        count,
+        [this, column, count](int row) {
+            if (row + kAhead < count)
+                Row(row + kAhead).texts.Prefetch();
+            return Row(row).texts.Cell(column);
+        },
+        ascending);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::deque<ReportItemRecord> sorted;

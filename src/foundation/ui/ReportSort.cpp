@@ -116,7 +116,11 @@ int CompareKeys(const SortKey& a, const SortKey& b)
     case CellKind::Text:
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
-        return Sign(QStringView(a.text, a.length).compare(QStringView(b.text, b.length), Qt::CaseSensitive));
+        // Equal first four units (missing ones read as 0): a text of four units or fewer is
+        // then a prefix of the other one.
+        if (a.length <= 4 || b.length <= 4)
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        return Sign(QStringView(a.text + 4, a.length - 4).compare(QStringView(b.text + 4, b.length - 4), Qt::CaseSensitive));
     }
     return 0;
 }
