@@ -102,6 +102,7 @@ CReportCtrl::CReportCtrl(QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
 
+    m_view->setHorizontalHeader(new report::ReportHeader(m_view));
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QStyleOptionHeader>
 
 namespace report {
 
@@ -226,6 +227,15 @@ size_t ReportModel::StoreBytes() const
     for (const ReportItemRecord& row : m_rows)
         bytes += row.texts.BlockBytes();
     return bytes;
+}
+
+void ReportHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (option->sortIndicator == QStyleOptionHeader::SortDown)
+        option->sortIndicator = QStyleOptionHeader::SortUp;
+    else if (option->sortIndicator == QStyleOptionHeader::SortUp)
+        option->sortIndicator = QStyleOptionHeader::SortDown;
 }
 
 void ReportView::startDrag(Qt::DropActions)

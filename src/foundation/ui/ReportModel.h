@@ -4,6 +4,7 @@
 #include "transfer/TextRow.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QList>
 #include <QTableView>
@@ -76,6 +77,17 @@ private:
     int m_pendingStart = 0;
     int m_pendingCount = 0;
     bool m_flushQueued = false;
+};
+
+// The heading row: the sorted column's triangle points up for ascending, down for
+// descending (the item views draw it the other way round).
+class ReportHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit ReportHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 class ReportView : public QTableView {
