@@ -132,25 +132,23 @@ void TextRow::SetCell(int column, QStringView text)
 
 void TextRow::InsertCell(int column)
 {
-    if (column < 0 || column >= Count())
-        return;
-    QVarLengthArray<QStringView, 16> cells;
-    for (int i = 0; i < Count(); ++i) {
-        if (i == column)
-            cells.append(QStringView());
-        cells.append(Cell(i));
-    }
-    TextRow old(std::move(*this));
-    Assign(std::span<const QStringView>(cells.data(), static_cast<size_t>(cells.size())));
+    Rebuild(column, true);
 }
 
 void TextRow::RemoveCell(int column)
+{
+    Rebuild(column, false);
+}
+
+void TextRow::Rebuild(int column, bool insert)
 {
     if (column < 0 || column >= Count())
         return;
     QVarLengthArray<QStringView, 16> cells;
     for (int i = 0; i < Count(); ++i) {
-        if (i != column)
+        if (i == column && insert)
+            cells.append(QStringView());
+        if (i != column || insert)
             cells.append(Cell(i));
     }
     TextRow old(std::move(*this));

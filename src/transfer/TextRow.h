@@ -46,6 +46,8 @@ private:
     uint32_t CellEnd(int i) const { return m_block[1 + i]; }
     const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(m_block + 1 + m_block[0]); }
     void Release();
+    // Copies the cells into a new block with an empty cell inserted at, or the cell removed from, `column`.
+    void Rebuild(int column, bool insert);
 
     // [count][end of cell 0]...[end of cell count-1] followed by the characters.
     uint32_t* m_block = nullptr;

@@ -145,6 +145,15 @@ struct Figures {
     long startKb = 0;      // the process's size when it began
 };
 
+// A list with the six columns, on the screen, so that the view follows every change.
+void ShowEmptyList(CReportCtrl& list)
+{
+    list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
+    list.resize(900, 600);
+    list.show();
+    QCoreApplication::processEvents();
+}
+
 Figures RunList(int rows)
 {
     Figures f;
@@ -153,10 +162,7 @@ Figures RunList(int rows)
     f.startKb = StatusKb("VmRSS:");
     {
         CReportCtrl list;
-        list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
-        list.resize(900, 600);
-        list.show();
-        QCoreApplication::processEvents();
+        ShowEmptyList(list);
 
         QElapsedTimer timer;
         timer.start();
@@ -201,10 +207,7 @@ Figures RunList(int rows)
     // The other way pages fill a list: the row's text first, then each further cell.
     {
         CReportCtrl list;
-        list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
-        list.resize(900, 600);
-        list.show();
-        QCoreApplication::processEvents();
+        ShowEmptyList(list);
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < rows; ++i) {
@@ -240,21 +243,19 @@ Figures RunVector(int rows)
         }
         f.fill = timer.elapsed();
 
-        std::vector<QString> names;
-        names.reserve(table.size());
-        for (const auto& row : table)
-            names.push_back(row[1]);
-        timer.restart();
-        std::sort(names.begin(), names.end());
-        f.sortText = timer.elapsed();
-
-        std::vector<QString> amounts;
-        amounts.reserve(table.size());
-        for (const auto& row : table)
-            amounts.push_back(row[4]);
-        timer.restart();
-        std::sort(amounts.begin(), amounts.end());
-        f.sortNumber = timer.elapsed();
+        // The column's strings in a vector of their own, sorted by their text.
+        auto sortColumn = [&table](size_t column) {
+            std::vector<QString> cells;
+            cells.reserve(table.size());
+            for (const auto& row : table)
+                cells.push_back(row[column]);
+            QElapsedTimer clock;
+            clock.start();
+            std::sort(cells.begin(), cells.end());
+            return clock.elapsed();
+        };
+        f.sortText = sortColumn(1);
+        f.sortNumber = sortColumn(4);
         f.peakKb = StatusKb("VmHWM:");
     }
     malloc_trim(0);

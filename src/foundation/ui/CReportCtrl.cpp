@@ -1,6 +1,7 @@
 #include "foundation/ui/CReportCtrl.h"
 
 #include "foundation/ui/ReportModel.h"
+#include "foundation/ui/ReportSort.h"
 #include "platform/Prompt.h"
 #include "transfer/COdbcSheet.h"
 
@@ -34,26 +35,6 @@ int ScaledWidth(int width, float factor)
 }  // namespace report
 
 namespace {
-
-// The number at the start of a text as _wtoi reads it (blanks, sign, digits), 0 for none.
-int LeadingInt(QStringView text)
-{
-    qsizetype pos = 0;
-    while (pos < text.size() && text.at(pos).isSpace())
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text.at(pos) == u'-' || text.at(pos) == u'+')) {
-        negative = text.at(pos) == u'-';
-        ++pos;
-    }
-    int64_t value = 0;
-    while (pos < text.size() && text.at(pos).unicode() >= '0' && text.at(pos).unicode() <= '9') {
-        value = std::min<int64_t>(value * 10 + (text.at(pos).unicode() - '0'), int64_t(INT_MAX) + 1);
-        ++pos;
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
 
 // Pieces between the separators, empty ones included, and the rest when it is not empty.
 QList<QStringView> SplitPieces(QStringView text, QChar separator)
@@ -196,11 +177,11 @@ bool CReportCtrl::SetColumns(const QString& spec)
         QStringView rest = item.mid(first + 1);
         const qsizetype second = rest.indexOf(QLatin1Char(','));
         if (second >= 0) {
-            const int align = LeadingInt(rest.left(second));
+            const int align = report::LeadingInt(rest.left(second));
             format = align == 1 ? LVCFMT_CENTER : (align == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT);
             rest = rest.mid(second + 1);
         }
-        if (InsertColumn(GetColumnCount(), title, format, LeadingInt(rest)) == -1)
+        if (InsertColumn(GetColumnCount(), title, format, report::LeadingInt(rest)) == -1)
             return false;
     } while (pos < spec.size());
     return true;
@@ -375,11 +356,7 @@ int CReportCtrl::GetItemImage(int row) const
 
 bool CReportCtrl::SetItemImage(int row, int image)
 {
-    if (!ValidRow(row))
-        return false;
-    m_model->Row(row).image = image;
-    m_model->RowChanged(row, 0, 0);
-    return true;
+    return ChangeFirstCell(row, [image](ReportItemRecord& record) { record.image = image; });
 }
 
 bool CReportCtrl::GetCheck(int row) const
@@ -389,9 +366,14 @@ bool CReportCtrl::GetCheck(int row) const
 
 bool CReportCtrl::SetCheck(int row, bool checked)
 {
+    return ChangeFirstCell(row, [checked](ReportItemRecord& record) { record.checked = checked; });
+}
+
+bool CReportCtrl::ChangeFirstCell(int row, const std::function<void(ReportItemRecord&)>& change)
+{
     if (!ValidRow(row))
         return false;
-    m_model->Row(row).checked = checked;
+    change(m_model->Row(row));
     m_model->RowChanged(row, 0, 0);
     return true;
 }
@@ -587,7 +569,7 @@ QString CReportCtrl::SelectionText(const QString& columnList) const
             columns.append(c);
     } else {
         for (QStringView piece : SplitPieces(columnList, QLatin1Char(','))) {
-            const int c = LeadingInt(piece);
+            const int c = report::LeadingInt(piece);
             if (c >= 0 && c < GetColumnCount())
                 columns.append(c);
         }

@@ -30,6 +30,7 @@ class QTableView;
 namespace report {
 class ReportModel;
 class ReportView;
+struct ReportItemRecord;
 }
 
 // Sent (not posted) to the control's parent when the user starts dragging rows; wParam and
@@ -155,6 +156,7 @@ private:
     void OnHeaderClicked(int column);
     void OnBeginDrag();
     int ScaleWidth(int width);
+    bool ChangeFirstCell(int row, const std::function<void(report::ReportItemRecord&)>& change);
     bool ValidRow(int row) const { return row >= 0 && row < GetItemCount(); }
     // Selected rows as sorted, merged [first, last] runs, kept until the selection changes.
     const std::vector<std::pair<int, int>>& SelectedRuns() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -158,18 +159,36 @@ bool IsNumberText(QStringView text)
     return true;
 }
 
+namespace {
+// Skips leading blanks and reads an optional sign; true for "-".
+bool SkipBlanksAndSign(QStringView text, qsizetype& pos)
+{
+    while (pos < text.size() && text.at(pos).isSpace())
+        ++pos;
+    if (pos < text.size() && (text.at(pos) == u'+' || text.at(pos) == u'-'))
+        return text.at(pos++) == u'-';
+    return false;
+}
+}  // namespace
+
+int LeadingInt(QStringView text)
+{
+    qsizetype pos = 0;
+    const bool negative = SkipBlanksAndSign(text, pos);
+    int64_t value = 0;
+    while (pos < text.size() && IsDigit(text.at(pos))) {
+        value = std::min<int64_t>(value * 10 + (text.at(pos).unicode() - '0'), int64_t(INT_MAX) + 1);
+        ++pos;
+    }
+    return static_cast<int>(std::clamp<int64_t>(negative ? -value : value, INT_MIN, INT_MAX));
+}
+
 double NumberValue(QStringView text)
 {
     // The prefix wcstod accepts from these characters: [sign] digits [. digits].
     std::string digits;
     qsizetype pos = 0;
-    while (pos < text.size() && text.at(pos).isSpace())
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text.at(pos) == u'+' || text.at(pos) == u'-')) {
-        negative = text.at(pos) == u'-';
-        ++pos;
-    }
+    const bool negative = SkipBlanksAndSign(text, pos);
     bool any = false;
     while (pos < text.size() && IsDigit(text.at(pos))) {
         digits += static_cast<char>(text.at(pos).unicode());

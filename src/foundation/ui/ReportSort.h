@@ -24,6 +24,8 @@ double NumberValue(QStringView text);
 // time "12:30[:45[.123]]", or a time alone; milliseconds on one scale, nothing for no date.
 std::optional<int64_t> DateValue(QStringView text);
 CellKind Classify(QStringView trimmed);
+// The integer at the start of a text as _wtoi reads it (blanks, sign, digits), 0 for none.
+int LeadingInt(QStringView text);
 QStringView TrimmedCell(QStringView text);
 
 // -1, 0 or 1 for two cell texts under the order above (ascending).
