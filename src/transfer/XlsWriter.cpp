@@ -238,7 +238,12 @@ QString XlsSheetName(const QString& name)
         else
             clean.append(c);
     }
+    // Excel refuses a name that begins or ends with an apostrophe.
+    if (clean.startsWith(QLatin1Char('\'')))
+        clean[0] = QLatin1Char('_');
     clean = clean.left(31);
+    if (clean.endsWith(QLatin1Char('\'')))
+        clean[clean.size() - 1] = QLatin1Char('_');
     if (clean.size() == 31 && clean.at(30).isHighSurrogate())
         clean.chop(1);
     if (clean.trimmed().isEmpty())

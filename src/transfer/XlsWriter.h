@@ -23,7 +23,8 @@ struct XlsWriteResult {
     int truncatedCells = 0;  // cells cut to kMaxCellChars
 };
 
-// A name Excel accepts for a sheet: at most 31 characters, none of : \ / ? * [ ], not empty.
+// A name Excel accepts for a sheet: at most 31 characters, none of : \ / ? * [ ], no
+// apostrophe first or last, not empty; each character Excel refuses becomes "_".
 QString XlsSheetName(const QString& name);
 
 // Writes the workbook to `path` (replacing it atomically); rows[0] is the title row. At

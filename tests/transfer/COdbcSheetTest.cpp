@@ -2,6 +2,7 @@
 #include "lib/XlrdReader.h"
 
 #include "transfer/COdbcSheet.h"
+#include "transfer/XlsWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,4 +164,17 @@ TEST(COdbcSheetText, XlsxNameIsTextWithTheSheetNameAsSeparator)
     EXPECT_FALSE(sheet.IsWorkbook());
     ASSERT_TRUE(sheet.SetTitles({QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_EQ(Utf16File(path), QStringLiteral("\"x\"|\"y\"\r\n"));
+}
+
+TEST(COdbcSheetWorkbook, SheetNamesExcelAccepts)
+{
+    const QList<QPair<QString, QString>> cases{
+        {QStringLiteral("电话记录"), QStringLiteral("电话记录")},
+        {QStringLiteral("a/b\\c?d*e:f[g]"), QStringLiteral("a_b_c_d_e_f_g_")},
+        {QStringLiteral("'quoted'"), QStringLiteral("_quoted_")},
+        {QString(), QStringLiteral("Sheet1")},
+        {QString(40, QLatin1Char('x')), QString(31, QLatin1Char('x'))},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(transfer::XlsSheetName(name), expected) << name.toStdString();
 }

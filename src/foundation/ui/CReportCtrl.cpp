@@ -195,6 +195,8 @@ int CReportCtrl::InsertColumn(int index, const QString& title, int format, int w
     const int pixels = ScaleWidth(width);
     m_model->InsertColumn(index, {title, format});
     m_view->horizontalHeader()->resizeSection(index, pixels);
+    if (m_sortColumn >= index)
+        ++m_sortColumn;   // the sorted column moved right with its texts
     return index;
 }
 

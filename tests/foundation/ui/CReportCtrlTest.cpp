@@ -271,6 +271,10 @@ TEST(ReportSort, StableOrderSelectionFollowsAndHeadingClicks)
     EXPECT_EQ(Column(list, 0), QStringList({"y", "w", "x", "z"}));
     list.SortByColumn(9, true);   // no such column: nothing happens
     EXPECT_EQ(list.GetSortColumn(), 3);
+    list.InsertColumn(0, QStringLiteral("new"), CReportCtrl::LVCFMT_LEFT, 10);   // the sorted column moves along
+    EXPECT_EQ(list.GetSortColumn(), 4);
+    list.DeleteColumn(0);
+    EXPECT_EQ(list.GetSortColumn(), 3);
 
     // Heading clicks: column 2 ascending, again descending, column 3 ascending.
     Page page;
