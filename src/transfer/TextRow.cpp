@@ -48,22 +48,6 @@ TextRow& TextRow::operator=(const TextRow& other)
     return *this;
 }
 
-TextRow& TextRow::operator=(TextRow&& other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_block = other.m_block;
-        other.m_block = nullptr;
-    }
-    return *this;
-}
-
-void TextRow::Release()
-{
-    std::free(m_block);
-    m_block = nullptr;
-}
-
 size_t TextRow::BlockBytes() const
 {
     if (!m_block)

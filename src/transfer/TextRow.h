@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <span>
 
@@ -20,7 +21,16 @@ public:
     TextRow(const TextRow& other);
     TextRow& operator=(const TextRow& other);
     TextRow(TextRow&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
-    TextRow& operator=(TextRow&& other) noexcept;
+    TextRow& operator=(TextRow&& other) noexcept
+    {
+        // Inline and cheap: rows are shifted by moves when a list inserts or deletes in the middle.
+        if (this != &other) {
+            Release();
+            m_block = other.m_block;
+            other.m_block = nullptr;
+        }
+        return *this;
+    }
     ~TextRow() { Release(); }
 
     int Count() const { return m_block ? static_cast<int>(m_block[0]) : 0; }
@@ -45,7 +55,13 @@ public:
 private:
     uint32_t CellEnd(int i) const { return m_block[1 + i]; }
     const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(m_block + 1 + m_block[0]); }
-    void Release();
+    void Release()
+    {
+        if (m_block) {
+            std::free(m_block);
+            m_block = nullptr;
+        }
+    }
     // Copies the cells into a new block with an empty cell inserted at, or the cell removed from, `column`.
     void Rebuild(int column, bool insert);
 
