@@ -18,6 +18,9 @@ constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kFatSect = 0xFFFFFFFD;
 constexpr uint32_t kDifSect = 0xFFFFFFFC;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kDirEntrySize = 128;
+static_assert(76 + 4 * kHeaderDifat == kSectorSize, "the header's DIFAT fills the header sector");
+static_assert(4 * kDirEntrySize == kSectorSize, "four directory entries to a sector");
 
 void Put16(char* p, uint16_t v)
 {
@@ -36,7 +39,8 @@ uint32_t DivUp(uint64_t a, uint32_t b)
     return static_cast<uint32_t>((a + b - 1) / b);
 }
 
-// One 128-byte directory entry.
+// One directory entry: name (64 bytes of UTF-16) at 0, name length at 64, type at 66,
+// colour at 67, siblings at 68 and 72, child at 76, start sector at 116, size at 120.
 void DirectoryEntry(char* p, const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size)
 {
     std::memset(p, 0, 128);

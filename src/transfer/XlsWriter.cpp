@@ -202,13 +202,15 @@ void Globals(Bytes& out, const QString& sheetName, qsizetype* sheetOffsetAt)
         Record(out, 0x0031, b);
     }
 
-    static const unsigned char styleXf[16] = {0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0, 0xF4, 0, 0, 0, 0, 0, 0};
-    static const unsigned char cellXf[16] = {0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // XF: font, format, type and parent, alignment, rotation, indent, used attributes,
+    // two border words, then the pattern colours. 15 style formats and one cell format.
+    static const unsigned char styleXf[18] = {0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0, 0xF4, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const unsigned char cellXf[18] = {0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static_assert(sizeof styleXf + 2 == 20 && sizeof cellXf + 2 == 20, "an XF record is 20 bytes");
     for (int i = 0; i < 16; ++i) {
         b = {};
-        b.Raw(reinterpret_cast<const char*>(i < 15 ? styleXf : cellXf), 16);
-        b.U16(0x20C0);   // pattern colours
-        b.U16(0);
+        b.Raw(reinterpret_cast<const char*>(i < 15 ? styleXf : cellXf), 18);
+        b.U16(0x20C0);   // pattern colours: automatic foreground and background
         Record(out, 0x00E0, b);
     }
 
