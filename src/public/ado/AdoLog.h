@@ -1,0 +1,10 @@
+#pragma once
+// The database layer's entries in the daily log "SqlError_U" (folder "Log"). Each entry is
+// written as plain text: a statement holding '%' is logged unchanged.
+#include <QString>
+
+namespace ado {
+
+void LogSqlError(const QString& entry);
+
+}  // namespace ado
