@@ -292,6 +292,16 @@ bool CAdoConnection::RollbackTrans()
     }
 }
 
+bool CAdoConnection::CreateDB(const QString& path, const QString& password)
+{
+    try {
+        ado::ConnectionObject::Create(path, password);
+        return true;
+    } catch (const CAdoError&) {
+        return false;
+    }
+}
+
 bool CAdoConnection::CompDB(const QString& path, const QString& password)
 {
     if (ado::ConnectionObject::IsFileOpen(path))
@@ -306,6 +316,8 @@ bool CAdoConnection::CompDB(const QString& path, const QString& password)
         {
             ado::ConnectionObject source;
             source.Open(AccessConnectionString(path, password));
+            // connections never create files: the empty copy is made first
+            ado::ConnectionObject::Create(temp, password);
             source.ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS compacted KEY ?2"), {temp, password});
             source.ExecNoRows(QStringLiteral("SELECT sqlcipher_export('compacted')"));
             source.ExecNoRows(QStringLiteral("DETACH DATABASE compacted"));

@@ -68,6 +68,10 @@ public:
     bool CommitTrans();
     bool RollbackTrans();
 
+    // Makes a new, empty database file under the password (an empty password: no
+    // encryption). FALSE when the file exists or cannot be written.
+    static bool CreateDB(const QString& path, const QString& password);
+
     // Compacts a closed file in place: a fresh copy under the same password in "<path>t",
     // checked, then renamed over the file in one step. FALSE, with the file as it was, when
     // the file is open in this program, cannot be opened with the password, or any step fails.

@@ -1,11 +1,13 @@
 #include "public/ado/AdoEngine.h"
 
 #include "platform/Clock.h"
+#include "platform/Config.h"
 #include "public/ado/AdoConstants.h"
 #include "public/ado/AdoSql.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -179,8 +181,8 @@ void RegisterFunctions(sqlite3* db)
     sqlite3_create_function(db, "now", 0, SQLITE_UTF8, nullptr, FnNow, nullptr, nullptr);
     sqlite3_create_function(db, "date", 0, SQLITE_UTF8, nullptr, FnDate, nullptr, nullptr);
     sqlite3_create_function(db, "len", 1, pure, nullptr, FnLen, nullptr, nullptr);
-    sqlite3_create_function(db, "left", 2, pure, nullptr, FnLeft, nullptr, nullptr);
-    sqlite3_create_function(db, "right", 2, pure, nullptr, FnRight, nullptr, nullptr);
+    sqlite3_create_function(db, "jet_left", 2, pure, nullptr, FnLeft, nullptr, nullptr);
+    sqlite3_create_function(db, "jet_right", 2, pure, nullptr, FnRight, nullptr, nullptr);
     sqlite3_create_function(db, "mid", 2, pure, nullptr, FnMid, nullptr, nullptr);
     sqlite3_create_function(db, "mid", 3, pure, nullptr, FnMid, nullptr, nullptr);
     sqlite3_create_function(db, "iif", 3, pure, nullptr, FnIif, nullptr, nullptr);
@@ -381,9 +383,17 @@ void ConnectionObject::Open(const QString& connectionString)
     // The key is only tried at the first read: a wrong key or a file that is no database
     // fails here, before anything could be written to it.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
+    // A file that another connection holds locked cannot be read yet; its key is tried at
+    // the first statement then.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
         failOpen(rc);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // How long a statement waits for another connection's lock before it fails with a
+    // time-out (state HYT00, which the wrapper answers with a reconnect and a retry).
+    bool ok = false;
+    int busyMs = platform::Config::Value(QStringLiteral("LocalDatabase/BusyTimeoutMs"), kBusyTimeoutMs).toInt(&ok);
+    if (!ok || busyMs < 0)
+        busyMs = kBusyTimeoutMs;
+    sqlite3_busy_timeout(db, busyMs);
     sqlite3_extended_result_codes(db, 1);
     RegisterFunctions(db);
     m_db = db;
@@ -409,6 +419,28 @@ void ConnectionObject::Close()
     if (it != OpenFiles().end() && --*it <= 0)
         OpenFiles().erase(it);
     m_registeredPath.clear();
+}
+
+void ConnectionObject::Create(const QString& path, const QString& password)
+{
+    if (QFileInfo::exists(path))
+        throw CAdoError(QStringLiteral("Database already exists."));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK && !password.isEmpty()) {
+        const QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+    }
+    // the first write gives the file its (encrypted) header
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "CREATE TABLE pravlen_init (x); DROP TABLE pravlen_init;", nullptr, nullptr, nullptr);
+    const QString message = rc == SQLITE_OK ? QString() : Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        throw CAdoError(message);
+    }
 }
 
 bool ConnectionObject::IsFileOpen(const QString& path)

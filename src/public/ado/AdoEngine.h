@@ -87,6 +87,8 @@ public:
     void Register(RecordsetObject* rs);
     void Unregister(RecordsetObject* rs);
 
+    // A new, empty file keyed with the password; throws when it exists or cannot be made.
+    static void Create(const QString& path, const QString& password);
     // Whether any connection of this process has the file open.
     static bool IsFileOpen(const QString& path);
     // The parts of an Access connection string; false when it names another provider.

@@ -151,11 +151,22 @@ std::vector<Token> Tokenize(const QString& sql)
 QString RewriteAccessSql(const QString& sql)
 {
     const std::vector<Token> tokens = Tokenize(sql);
+    // left(s, n) and right(s, n): LEFT and RIGHT are join words in SQLite, so the calls go
+    // to functions of their own names.
+    std::vector<bool> renamed(tokens.size(), false);
     bool needed = false;
-    for (const Token& t : tokens) {
-        if (t.kind == Token::DateLiteral || IsKeyword(sql, t, "top")) {
+    for (size_t j = 0; j < tokens.size(); ++j) {
+        const Token& t = tokens[j];
+        if (t.kind == Token::DateLiteral || IsKeyword(sql, t, "top"))
             needed = true;
-            break;
+        if (IsKeyword(sql, t, "left") || IsKeyword(sql, t, "right")) {
+            size_t k = j + 1;
+            while (k < tokens.size() && (tokens[k].kind == Token::Space || tokens[k].kind == Token::Comment))
+                ++k;
+            if (k < tokens.size() && tokens[k].kind == Token::Punct && sql[tokens[k].start] == QLatin1Char('(')) {
+                renamed[j] = true;
+                needed = true;
+            }
         }
     }
     if (!needed)
@@ -201,6 +212,11 @@ QString RewriteAccessSql(const QString& sql)
         if (removeFrom >= 0 && j >= removeFrom && j <= removeTo) {
             if (j == removeTo && j + 1 < int(tokens.size()) && tokens[j + 1].kind != Token::Space)
                 out += QLatin1Char(' ');
+            continue;
+        }
+        if (renamed[size_t(j)]) {
+            out += QStringLiteral("jet_");
+            out += QStringView(sql).mid(t.start, t.length);
             continue;
         }
         if (t.kind == Token::DateLiteral) {
