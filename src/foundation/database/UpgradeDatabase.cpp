@@ -172,7 +172,7 @@ private:
     long DefinedSize(const QString& table, const QString& column)
     {
         long size = -1;
-        if (m_rs->Open(table, adCmdTable)) {
+        if (Exists(table) && m_rs->Open(table, adCmdTable)) {
             if (const FieldPtr field = m_rs->GetField(column))
                 size = field->GetDefinedSize();
         }
@@ -243,7 +243,7 @@ private:
     // column is never narrowed.
     void Widen(const QString& table, std::initializer_list<Threshold> thresholds)
     {
-        if (!m_rs->Open(table, adCmdTable)) {
+        if (!Exists(table) || !m_rs->Open(table, adCmdTable)) {
             m_rs->Close();
             return;
         }
@@ -269,8 +269,13 @@ private:
         sql += c.type;
         if (c.notNull)
             sql += QStringLiteral(" NOT NULL");
-        if (!c.defaultValue.isEmpty())
-            sql += QStringLiteral(" DEFAULT ") + c.defaultValue;
+        if (!c.defaultValue.isEmpty()) {
+            // the schema lists an expression default without its parentheses
+            const QChar first = c.defaultValue[0];
+            const bool literal = first == QLatin1Char('\'') || first == QLatin1Char('-') || first == QLatin1Char('+')
+                                 || first.isDigit() || c.defaultValue.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+            sql += QStringLiteral(" DEFAULT ") + (literal ? c.defaultValue : QLatin1Char('(') + c.defaultValue + QLatin1Char(')'));
+        }
         if (IsTextType(c.type))
             sql += QStringLiteral(" COLLATE NOCASE");
         return sql;

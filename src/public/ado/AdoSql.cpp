@@ -193,7 +193,7 @@ QString RewriteAccessSql(const QString& sql)
                 const int num = next(k + 1);
                 if (num < int(tokens.size()) && tokens[num].kind == Token::Number) {
                     removeFrom = k;
-                    removeTo = num;
+                    removeTo = num + 1 < int(tokens.size()) && tokens[num + 1].kind == Token::Space ? num + 1 : num;
                     limit = sql.mid(tokens[num].start, tokens[num].length);
                 }
             }
@@ -209,11 +209,8 @@ QString RewriteAccessSql(const QString& sql)
     out.reserve(sql.size() + 32);
     for (int j = 0; j < int(tokens.size()); ++j) {
         const Token& t = tokens[j];
-        if (removeFrom >= 0 && j >= removeFrom && j <= removeTo) {
-            if (j == removeTo && j + 1 < int(tokens.size()) && tokens[j + 1].kind != Token::Space)
-                out += QLatin1Char(' ');
+        if (removeFrom >= 0 && j >= removeFrom && j <= removeTo)
             continue;
-        }
         if (renamed[size_t(j)]) {
             out += QStringLiteral("jet_");
             out += QStringView(sql).mid(t.start, t.length);
