@@ -155,7 +155,6 @@ RecordsetPtr CAdoConnection::OpenSchema(long schema)
         return nullptr;
     try {
         ado::ConnectionObject& conn = *m_object;
-        sqlite3* db = conn.Db();
         std::vector<std::pair<QString, QString>> tables;   // name, type
         sqlite3_stmt* list = conn.Prepare(QStringLiteral(
             "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name COLLATE NOCASE"));
@@ -210,7 +209,6 @@ RecordsetPtr CAdoConnection::OpenSchema(long schema)
                 sqlite3_finalize(info);
             }
         }
-        Q_UNUSED(db);
         auto rs = std::make_shared<ado::RecordsetObject>();
         rs->OpenRows(m_object, std::move(fields), std::move(rows));
         return rs;

@@ -1519,48 +1519,58 @@ void RecordsetObject::Update()
     if (m_editMode == 0)
         return;
     sqlite3* db = m_connection->Db();
+    // The statement for this set of columns is prepared once and kept: adding many rows
+    // through the set costs one bind and one step each.
     QString key = m_editMode == adEditAdd ? QStringLiteral("I") : QStringLiteral("U");
     std::vector<int> columns;
+    columns.reserve(m_fields.size());
     for (int i = 0; i < int(m_fields.size()); ++i) {
         if (m_pending[size_t(i)]) {
             columns.push_back(i);
-            key += QLatin1Char(',') + QString::number(i);
+            key += QChar(char16_t(0x100 + i));
         }
     }
-    const QString table = adosql::QuoteIdentifier(m_table);
-    QString sql;
-    if (m_editMode == adEditAdd) {
-        if (columns.empty()) {
-            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
-        } else {
-            QString names;
-            QString marks;
-            for (size_t k = 0; k < columns.size(); ++k) {
-                if (k) {
-                    names += QLatin1Char(',');
-                    marks += QLatin1Char(',');
-                }
-                names += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn);
-                marks += QLatin1Char('?');
-            }
-            sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks
-                  + QLatin1Char(')');
-        }
+    if (m_editMode == adEditInProgress && columns.empty()) {
+        m_editMode = 0;
+        m_pending.clear();
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    auto cached = m_statements.constFind(key);
+    if (cached != m_statements.cend()) {
+        stmt = *cached;
     } else {
-        if (columns.empty()) {
-            m_editMode = 0;
-            m_pending.clear();
-            return;
+        const QString table = adosql::QuoteIdentifier(m_table);
+        QString sql;
+        if (m_editMode == adEditAdd) {
+            if (columns.empty()) {
+                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+            } else {
+                QString names;
+                QString marks;
+                for (size_t k = 0; k < columns.size(); ++k) {
+                    if (k) {
+                        names += QLatin1Char(',');
+                        marks += QLatin1Char(',');
+                    }
+                    names += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn);
+                    marks += QLatin1Char('?');
+                }
+                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks
+                      + QLatin1Char(')');
+            }
+        } else {
+            QString sets;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                if (k)
+                    sets += QLatin1Char(',');
+                sets += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn) + QStringLiteral("=?");
+            }
+            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?");
         }
-        QString sets;
-        for (size_t k = 0; k < columns.size(); ++k) {
-            if (k)
-                sets += QLatin1Char(',');
-            sets += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn) + QStringLiteral("=?");
-        }
-        sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?");
+        stmt = CachedStatement(key, sql);
     }
-    sqlite3_stmt* stmt = CachedStatement(key, sql);
+
     try {
         for (size_t k = 0; k < columns.size(); ++k)
             m_connection->BindValue(stmt, int(k) + 1, *m_pending[size_t(columns[k])]);
