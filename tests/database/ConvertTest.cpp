@@ -1,4 +1,5 @@
 #include "public/ado/AdoConvert.h"
+#include "public/ado/AdoText.h"
 
 #include "DbTestUtil.h"
 
@@ -119,5 +120,19 @@ TEST(Convert, DateTextForms)
     for (const char* bad : {"", "2024", "2024-13-01", "2024-02-30 00:00:00", "2024-01-05 25:00:00", "abc", "2024-01-05 x"})
         EXPECT_EQ(COleDateTime::Parse(QString::fromLatin1(bad)).GetStatus(), COleDateTime::invalid) << bad;
     EXPECT_EQ(COleDateTime(2024, 1, 5, 9, 3, 7).Format("%Y%m%d %%H=%H"), "20240105 %H=09");
+}
+TEST(Convert, AnsiTextHelpersStayInsideTheirBuffers)
+{
+    char16_t wide[8];
+    EXPECT_EQ(QString::fromUtf16(AnsiToUnicode("\xB6\xCC\xD0\xC5ok", wide, 8)), "短信ok");   // GBK
+    EXPECT_EQ(QString::fromUtf16(AnsiToUnicode("0123456789", wide, 8)), "0123456");
+    char narrow[6];
+    EXPECT_STREQ(UnicodeToAnsi(u"短信ok", narrow, 6), "\xB6\xCC\xD0\xC5o");
+    EXPECT_STREQ(UnicodeToAnsi(u"a短信", narrow, 4), "a\xB6\xCC");     // no half character
+    EXPECT_STREQ(UnicodeToAnsi(u"\u0e01x", narrow, 6), "?x");          // not in the code page
+    std::vector<char> big(2000, 'a');
+    big.back() = 0;
+    std::vector<char16_t> out(1024);
+    EXPECT_EQ(QString::fromUtf16(AnsiToUnicode(big.data(), out.data())).size(), 1023);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "DbTestUtil.h"
 
+#include "public/ado/AdoCommand.h"
 #include "public/ado/AdoConvert.h"
 
 #include <QRegularExpression>
@@ -158,12 +159,15 @@ TEST_F(RecordSet, AddChangeDeleteThroughTheSetIsWhatSqlReads)
     EXPECT_TRUE(rs.PutCollect(QStringLiteral("Born"), COleDateTime(2001, 9, 8, 7, 6, 5)));
     EXPECT_TRUE(rs.PutCollect(QStringLiteral("Note"), QString()));   // empty text: NULL
     ASSERT_TRUE(rs.Update());
+    ASSERT_TRUE(rs.PutCollect(QStringLiteral("Score"), 2.5));
+    ASSERT_TRUE(rs.PutCollect(QStringLiteral("Born"), COleDateTime::Null()));   // a null date: no value
+    ASSERT_TRUE(rs.Update());
     EXPECT_EQ(rs.GetEditMode(), adEditNone);
     int32_t id = 0;
     ASSERT_TRUE(rs.GetCollect(QStringLiteral("ID"), id));   // the new row's counter
     EXPECT_EQ(id, 4);
-    EXPECT_EQ(Rows(QStringLiteral("select ID, Name, Age, Born, Note from people where ID=4")),
-              QStringList{"4|Dee|40|2001-09-08 07:06:05|NULL"});
+    EXPECT_EQ(Rows(QStringLiteral("select ID, Name, Age, Born, Note, Score from people where ID=4")),
+              QStringList{"4|Dee|40|NULL|NULL|2.50000000"});
 
     // change the row found by a statement
     ASSERT_TRUE(rs.OpenWith(QStringLiteral("select * from people where ID=?"), {id}));
@@ -429,5 +433,25 @@ TEST_F(RecordSet, ExecuteAndCommandsBindTheirValues)
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0], "update nothere set x=1");
     EXPECT_TRUE(entries[1].startsWith(QStringLiteral("0 Warning2: Execute 方法发生异常. 错误信息: no such table: nothere; 文件: AdoConnection.cpp; 行: ")));
+
+    // a command binds its input parameters in order; an empty text parameter is NULL
+    CAdoCommand insert(&connection, QStringLiteral("insert into people (Name, Age, Note) values (?, ?, ?)"));
+    CAdoParameter nameParameter(adVarWChar, 0, adParamInput, QStringLiteral("name"));
+    EXPECT_TRUE(nameParameter.SetValue(QStringLiteral("Eve's")));
+    EXPECT_EQ(nameParameter.GetSize(), 5);
+    EXPECT_EQ(insert.Append(nameParameter.GetParameter()), 0);
+    EXPECT_EQ(insert.Append(insert.CreateParameter(QStringLiteral("age"), adInteger, adParamInput, 4, int32_t(22))), 0);
+    CAdoParameter note;
+    note.SetValue(QString());
+    insert.Append(note.GetParameter());
+    ASSERT_TRUE(insert.Execute(&affected, adCmdText));
+    EXPECT_EQ(affected, 1);
+    EXPECT_EQ(Rows(QStringLiteral("select Name, Age, Note from people where Age=22")), QStringList{"Eve's|22|NULL"});
+    int32_t age = 0;
+    EXPECT_TRUE(insert.GetParam(QStringLiteral("AGE")).GetValue(age));
+    EXPECT_EQ(age, 22);
+    EXPECT_EQ(insert.GetParameterValue(5).vt(), VT_NULL);
+    CAdoCommand broken(&connection, QStringLiteral("insert into people (Name) values (?, ?)"));
+    EXPECT_FALSE(broken.Execute());
 }
 }  // namespace

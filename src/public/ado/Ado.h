@@ -5,3 +5,4 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoConvert.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoText.h"
