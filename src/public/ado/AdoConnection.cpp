@@ -15,12 +15,6 @@ namespace {
 const char* const kSourceFile = "AdoConnection.cpp";
 const QLatin1String kPasswordKey("Jet OLEDB:Database Password=");
 
-bool IsRetryState(const QString& errors)
-{
-    return errors.contains(QLatin1String("State: 08S01")) || errors.contains(QLatin1String("State: 08001"))
-           || errors.contains(QLatin1String("State: HYT00"));
-}
-
 }  // namespace
 
 CAdoConnection::CAdoConnection()
@@ -242,7 +236,7 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             ado::LogSqlError(QStringLiteral("%1 Warning2: Execute 方法发生异常. 错误信息: %2; 文件: %3; 行: %4\r\n")
                                  .arg(QString::number(m_number), e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__)));
             const QString errors = GetLastError();
-            if (e.Message().contains(QLatin1String("#3121")) || IsRetryState(errors)) {
+            if (e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) {
                 ado::LogSqlError(QStringLiteral("超时状态2，重新连接数据库..."));
                 Close();
                 if (Open(QString(), -1)) {

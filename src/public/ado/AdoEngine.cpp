@@ -460,6 +460,19 @@ void ConnectionObject::Fail(int resultCode)
     throw CAdoError(e.description);
 }
 
+void ConnectionObject::FailStatement(sqlite3_stmt* stmt, bool finalize)
+{
+    const int code = sqlite3_extended_errcode(m_db);
+    const QString message = Utf8(sqlite3_errmsg(m_db));
+    if (finalize) {
+        sqlite3_finalize(stmt);
+    } else {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    Fail(message, SqlState(code), code);
+}
+
 void ConnectionObject::Fail(const QString& description, const QString& sqlState, int native)
 {
     m_errors = {ErrorRecord{description, sqlState, native, QString::fromLatin1(kSource)}};
@@ -568,13 +581,8 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        ErrorRecord e{Utf8(sqlite3_errmsg(m_db)), SqlState(sqlite3_extended_errcode(m_db)), sqlite3_extended_errcode(m_db),
-                      QString::fromLatin1(kSource)};
-        sqlite3_finalize(stmt);
-        m_errors = {e};
-        throw CAdoError(e.description);
-    }
+    if (rc != SQLITE_DONE)
+        FailStatement(stmt, true);
     const int64_t changed = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(m_db);
     sqlite3_finalize(stmt);
     return changed;
@@ -777,11 +785,8 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            const int code = sqlite3_extended_errcode(db);
-            const QString message = Utf8(sqlite3_errmsg(db));
-            sqlite3_finalize(stmt);
             m_connection.reset();
-            connection->Fail(message, SqlState(code), code);
+            connection->FailStatement(stmt, true);
         }
         if (affected && !sqlite3_stmt_readonly(stmt))
             *affected = sqlite3_changes(db);
@@ -893,13 +898,8 @@ void RecordsetObject::EnsureSnapshot()
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         rowids.push_back(sqlite3_column_int64(stmt, 0));
-    if (rc != SQLITE_DONE) {
-        sqlite3* db = m_connection->Db();
-        const int code = sqlite3_extended_errcode(db);
-        const QString message = Utf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-        m_connection->Fail(message, SqlState(code), code);
-    }
+    if (rc != SQLITE_DONE)
+        m_connection->FailStatement(stmt, true);
     sqlite3_finalize(stmt);
     m_rowids = std::move(rowids);
     m_deleted.clear();
@@ -1025,12 +1025,8 @@ void RecordsetObject::LoadKeyedChunk(int64_t position)
         }
     }
     if (rc != SQLITE_DONE) {
-        sqlite3* db = m_connection->Db();
-        const int code = sqlite3_extended_errcode(db);
-        const QString message = Utf8(sqlite3_errmsg(db));
-        sqlite3_reset(stmt);
         m_chunk.Clear();
-        m_connection->Fail(message, SqlState(code), code);
+        m_connection->FailStatement(stmt, false);
     }
     sqlite3_reset(stmt);
 }
@@ -1072,14 +1068,13 @@ void RecordsetObject::LoadLazyChunk(int64_t position)
         return;
     const int cols = int(m_fields.size());
     const int64_t start = position - position % kChunkRows;
-    sqlite3* db = m_connection->Db();
     auto fail = [&](int) {
-        const int code = sqlite3_extended_errcode(db);
-        const QString message = Utf8(sqlite3_errmsg(db));
-        sqlite3_reset(m_stmt);
+        // the statement goes: the next read prepares and binds it afresh
+        sqlite3_stmt* failed = m_stmt;
+        m_stmt = nullptr;
         m_stmtNext = 0;
         m_chunk.Clear();
-        m_connection->Fail(message, SqlState(code), code);
+        m_connection->FailStatement(failed, true);
     };
     if (!m_stmt) {
         m_stmt = m_connection->Prepare(m_lazySql);
@@ -1153,20 +1148,16 @@ bool RecordsetObject::HasRow(int64_t position)
 
 bool RecordsetObject::IsEOF()
 {
-    if (m_mode == Mode::Closed)
-        return true;
     if (m_mode == Mode::Keyed && !m_onAddedRow)
         EnsureSnapshot();
-    return m_eof;
+    return m_mode == Mode::Closed || m_eof;
 }
 
 bool RecordsetObject::IsBOF()
 {
-    if (m_mode == Mode::Closed)
-        return true;
     if (m_mode == Mode::Keyed && !m_onAddedRow)
         EnsureSnapshot();
-    return m_bof;
+    return m_mode == Mode::Closed || m_bof;
 }
 
 void RecordsetObject::RequireCurrentRow()
@@ -1180,12 +1171,19 @@ void RecordsetObject::RequireCurrentRow()
         Fail(BofEofText());
 }
 
-void RecordsetObject::MoveFirst()
+void RecordsetObject::BeginMove()
 {
     RequireOpen();
+    if (m_mode == Mode::Keyed)
+        EnsureSnapshot();
     if (m_editMode != 0)
-        Update();
-    const int64_t p = m_mode == Mode::Keyed ? (EnsureSnapshot(), LivePosition(0, 1)) : 0;
+        Update();   // moving away saves a pending change, as the platform did
+}
+
+void RecordsetObject::MoveFirst()
+{
+    BeginMove();
+    const int64_t p = m_mode == Mode::Keyed ? LivePosition(0, 1) : 0;
     if (HasRow(p)) {
         m_pos = p;
         m_eof = m_bof = false;
@@ -1197,11 +1195,7 @@ void RecordsetObject::MoveFirst()
 
 void RecordsetObject::MoveNext()
 {
-    RequireOpen();
-    if (m_mode == Mode::Keyed)
-        EnsureSnapshot();
-    if (m_editMode != 0)
-        Update();
+    BeginMove();
     if (m_eof)
         Fail(BofEofText());
     const int64_t p = m_mode == Mode::Keyed ? LivePosition(m_pos + 1, 1) : m_pos + 1;
@@ -1216,11 +1210,7 @@ void RecordsetObject::MoveNext()
 
 void RecordsetObject::MovePrevious()
 {
-    RequireOpen();
-    if (m_mode == Mode::Keyed)
-        EnsureSnapshot();
-    if (m_editMode != 0)
-        Update();
+    BeginMove();
     if (m_bof)
         Fail(BofEofText());
     int64_t p = m_eof ? RowCountKnown() - 1 + m_deletedCount : m_pos - 1;
@@ -1237,10 +1227,8 @@ void RecordsetObject::MovePrevious()
 
 void RecordsetObject::MoveLast()
 {
-    RequireOpen();
-    if (m_editMode != 0)
-        Update();
-    const int64_t total = m_mode == Mode::Keyed ? (EnsureSnapshot(), SnapshotSize()) : RowCountKnown();
+    BeginMove();
+    const int64_t total = m_mode == Mode::Keyed ? SnapshotSize() : RowCountKnown();
     int64_t p = total - 1;
     if (m_mode == Mode::Keyed)
         p = LivePosition(p, -1);
@@ -1255,11 +1243,7 @@ void RecordsetObject::MoveLast()
 
 void RecordsetObject::Move(int64_t count, long start)
 {
-    RequireOpen();
-    if (m_mode == Mode::Keyed)
-        EnsureSnapshot();
-    if (m_editMode != 0)
-        Update();
+    BeginMove();
     int64_t base;
     if (start == adBookmarkFirst) {
         base = m_mode == Mode::Keyed ? LivePosition(0, 1) : 0;
@@ -1584,13 +1568,8 @@ void RecordsetObject::Update()
         throw;
     }
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) {
-        const int code = sqlite3_extended_errcode(db);
-        const QString message = Utf8(sqlite3_errmsg(db));
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        m_connection->Fail(message, SqlState(code), code);
-    }
+    if (rc != SQLITE_DONE)
+        m_connection->FailStatement(stmt, false);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (m_editMode == adEditAdd) {

@@ -68,6 +68,8 @@ public:
     // Records the database's current error and throws it.
     [[noreturn]] void Fail(int resultCode);
     [[noreturn]] void Fail(const QString& description, const QString& sqlState, int native = 0);
+    // Records the error of a statement that failed, resets (or finalizes) it and throws.
+    [[noreturn]] void FailStatement(sqlite3_stmt* stmt, bool finalize);
     // Throws "closed" unless open.
     void RequireOpen();
 
@@ -180,6 +182,7 @@ private:
     [[noreturn]] void Fail(const QString& description, const QString& sqlState = QStringLiteral("HY000"));
     void RequireOpen();
     void RequireCurrentRow();
+    void BeginMove();
     void DescribeFields(sqlite3_stmt* stmt, bool keyed);
     void ReleaseStatements();
 

@@ -11,4 +11,10 @@ void LogSqlError(const QString& entry)
     log.WriteText(entry);
 }
 
+bool IsRetryState(const QString& errorList)
+{
+    return errorList.contains(QLatin1String("State: 08S01")) || errorList.contains(QLatin1String("State: 08001"))
+           || errorList.contains(QLatin1String("State: HYT00"));
+}
+
 }  // namespace ado

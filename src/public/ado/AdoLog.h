@@ -7,4 +7,8 @@ namespace ado {
 
 void LogSqlError(const QString& entry);
 
+// An error list that shows a lost link, a failed connect or a time-out: the wrapper reconnects
+// and tries again.
+bool IsRetryState(const QString& errorList);
+
 }  // namespace ado

@@ -11,10 +11,15 @@ namespace {
 
 const char* const kSourceFile = "AdoRecordSet.cpp";
 
-bool IsRetryState(const QString& errors)
+// Copies at most capacity - 1 characters and a terminator; false when nothing could be copied.
+bool CopyToBuffer(bool ok, const QString& text, char16_t* buffer, int capacity)
 {
-    return errors.contains(QLatin1String("State: 08S01")) || errors.contains(QLatin1String("State: 08001"))
-           || errors.contains(QLatin1String("State: HYT00"));
+    if (!buffer || capacity <= 0)
+        return false;
+    const int n = ok ? std::min<int>(int(text.size()), capacity - 1) : 0;
+    std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
+    buffer[n] = 0;
+    return ok;
 }
 
 }  // namespace
@@ -96,7 +101,7 @@ bool CAdoRecordSet::OpenImpl(const QString& source, const AdoParams* params, lon
             try {
                 if (errors.contains(QStringLiteral("重新运行该事务")))
                     giveUp = false;
-                if (IsRetryState(errors)) {
+                if (ado::IsRetryState(errors)) {
                     ado::LogSqlError(QStringLiteral("超时状态，重新连接数据库..."));
                     Close();
                     if (m_connection->Open(QString(), -1)) {
@@ -339,14 +344,9 @@ void CAdoRecordSet::FillBinding()
                 *static_cast<COleDateTime*>(e.buffer) = status == adFldOK ? VariantToDateTime(v) : COleDateTime::Null();
                 break;
             case CADORecordBinding::Entry::Text: {
-                auto* out = static_cast<char16_t*>(e.buffer);
-                if (e.capacity <= 0)
-                    break;
                 const QString text = status == adFldOK ? VariantToString(v) : QString();
-                const int n = std::min<int>(int(text.size()), e.capacity - 1);
-                std::memcpy(out, text.utf16(), size_t(n) * sizeof(char16_t));
-                out[n] = 0;
-                if (n < text.size())
+                CopyToBuffer(true, text, static_cast<char16_t*>(e.buffer), e.capacity);
+                if (e.capacity > 0 && text.size() > e.capacity - 1)
                     status = adFldTruncated;
                 break;
             }
@@ -687,30 +687,16 @@ bool CAdoRecordSet::GetValueString(int index, QString& value)
 
 bool CAdoRecordSet::GetValueString(const QString& name, char16_t* buffer, int capacity)
 {
-    if (!buffer || capacity <= 0)
-        return false;
-    buffer[0] = 0;
     QString text;
-    if (!GetValueString(name, text))
-        return false;
-    const int n = std::min<int>(int(text.size()), capacity - 1);
-    std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
-    buffer[n] = 0;
-    return true;
+    const bool ok = buffer && capacity > 0 && GetValueString(name, text);
+    return CopyToBuffer(ok, text, buffer, capacity);
 }
 
 bool CAdoRecordSet::GetValueString(int index, char16_t* buffer, int capacity)
 {
-    if (!buffer || capacity <= 0)
-        return false;
-    buffer[0] = 0;
     QString text;
-    if (!GetValueString(index, text))
-        return false;
-    const int n = std::min<int>(int(text.size()), capacity - 1);
-    std::memcpy(buffer, text.utf16(), size_t(n) * sizeof(char16_t));
-    buffer[n] = 0;
-    return true;
+    const bool ok = buffer && capacity > 0 && GetValueString(index, text);
+    return CopyToBuffer(ok, text, buffer, capacity);
 }
 
 FieldPtr CAdoRecordSet::GetField(int index) const
