@@ -175,7 +175,7 @@ private:
             start = -1;
             rows = 0;
             cells.clear();
-            arena.clear();
+            arena.truncate(0);   // keeps its memory for the next chunk
         }
     };
 
