@@ -362,7 +362,7 @@ void ConnectionObject::Open(const QString& connectionString)
     sqlite3* db = nullptr;
     // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
     // thread at a time.
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto failOpen = [&](int code) {
         ErrorRecord e{Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), SqlState(code), db ? sqlite3_extended_errcode(db) : code,
                       QString::fromLatin1(kSource)};
@@ -426,7 +426,7 @@ void ConnectionObject::Create(const QString& path, const QString& password)
     if (QFileInfo::exists(path))
         throw CAdoError(QStringLiteral("Database already exists."));
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc == SQLITE_OK && !password.isEmpty()) {
         const QByteArray key = password.toUtf8();
