@@ -317,6 +317,19 @@ Node RootOfBook(int book)
     }
 }
 
+QString TableOfBook(int book)
+{
+    switch (book) {
+    case BOOK_ACCOUNTS: return QStringLiteral("users");
+    case BOOK_PERSONAL: return QStringLiteral("paddress");
+    case BOOK_DEALER: return QStringLiteral("kaddress");
+    case BOOK_OWNER: return QStringLiteral("caddress");
+    case BOOK_MEMBER: return QStringLiteral("saddress");
+    case BOOK_PUBLIC: return QStringLiteral("gaddress");
+    default: return {};
+    }
+}
+
 int PageOfBook(int book)
 {
     switch (book) {

@@ -87,6 +87,8 @@ NodeAction ActionOf(Node node, uint32_t companyFlags);
 int BookOfRoot(Node node);
 uint32_t RightOfBook(int book);
 Node RootOfBook(int book);
+// The local table of a book ("users", "paddress", ...; empty for BOOK_NONE).
+QString TableOfBook(int book);
 // The page a book shows its groups on, and the book's modify-group command.
 int PageOfBook(int book);
 int ModifyGroupCommandOfBook(int book);

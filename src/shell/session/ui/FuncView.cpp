@@ -8,6 +8,7 @@
 #include "shell/ui/ShellIcons.h"
 
 #include "platform/ControlId.h"
+#include "public/ado/AdoRecordSet.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -75,6 +76,7 @@ TreeSession CFuncView::SessionOf(const CMainFrame& frame)
     s.publicRootUserId = frame.m_nAllowedGroupID;
     s.publicRootName = frame.m_strAllowedGroupName;
     s.publicRootCode = frame.m_strAllowedGroupCode;
+    // The frame's local database is linked by the login sequence (SetDatabase) once it is open.
     return s;
 }
 
@@ -462,9 +464,41 @@ bool CFuncView::FillPAddressGroups(QTreeWidgetItem* node, const QString& code)
     return FillGroups(session::BOOK_PERSONAL, node, code);
 }
 
-bool CFuncView::FillGroups(int, QTreeWidgetItem*, const QString&)
+bool CFuncView::FillGroups(int book, QTreeWidgetItem* node, const QString& code)
 {
-    return false;
+    const QString table = session::TableOfBook(book);
+    if (!node || table.isEmpty() || !m_session.database)
+        return false;
+    // The groups one level below `code`: one character longer and starting with it, oldest
+    // first. The code is compared as it is: its characters are no wildcards.
+    CAdoRecordSet rs;
+    rs.SetAdoConnection(m_session.database);
+    const QString sql = QStringLiteral("select GroupID, Name, UserID from %1 where UserType='0' "
+                                       "and length(GroupID)=? and substr(GroupID,1,?)=? order by CreateTime")
+                            .arg(table);
+    const auto length = static_cast<int32_t>(code.size());
+    if (!rs.OpenWith(sql, {CAdoVariant(length + 1), CAdoVariant(length), CAdoVariant(code)}))
+        return false;
+    struct Group {
+        QString code;
+        QString name;
+        int32_t userId = 0;
+    };
+    std::vector<Group> groups;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        Group group;
+        rs.GetValueString(QStringLiteral("GroupID"), group.code);
+        rs.GetValueString(QStringLiteral("Name"), group.name);
+        rs.GetCollect(QStringLiteral("UserID"), group.userId);
+        groups.push_back(std::move(group));
+    }
+    rs.Close();
+    for (const Group& group : groups) {
+        QTreeWidgetItem* item = InsertNode(node, group.name, session::kGroupImage, session::kGroupSelectedImage);
+        SetItemData(item, group.userId);
+        FillGroups(book, item, group.code);
+    }
+    return !groups.empty();
 }
 
 bool CFuncView::AddUserGroup(const QString& name, int parentUserId, int newUserId)

@@ -12,6 +12,7 @@
 
 #include "shell/session/FuncTree.h"
 
+class CAdoConnection;
 class CBaseView;
 class CMainFrame;
 class QDialog;
@@ -24,6 +25,7 @@ struct TreeSession {
     QString loginName;           // the account's user name
     int role = -1;               // 0: system administrator
     int longSmsMode = 0;         // LoginExtension.LongSmsMode
+    CAdoConnection* database = nullptr;   // the local database the books' groups come from
     // The public book's root group as the last download reported it (UserID -1: unknown).
     int publicRootUserId = -1;
     QString publicRootName;
@@ -51,6 +53,8 @@ public:
     int QuerySaveFaxList();
     // Ends the worker threads of the three send lists.
     void StopSendLists();
+    // The local database, once the login sequence has opened it.
+    void SetDatabase(CAdoConnection* database) { m_session.database = database; }
     // The public root group may change with every public-book download.
     void SetPublicRoot(int userId, const QString& name, const QString& code);
     // Builds the whole tree from the rights and flags, then selects the first book.
