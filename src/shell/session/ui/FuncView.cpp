@@ -85,7 +85,9 @@ bool CFuncView::Setup(CMainFrame* frame, bool build)
     if (!frame)
         return false;
     m_frame = frame;
-    return Setup(SessionOf(*frame), frame->GetBaseView(), build);
+    TreeSession session = SessionOf(*frame);
+    session.database = m_session.database;   // a database linked before stays linked
+    return Setup(session, frame->GetBaseView(), build);
 }
 
 bool CFuncView::Setup(const TreeSession& session, CBaseView* host, bool build)
