@@ -101,6 +101,16 @@ void StandIn::SetHandler(uint32_t command, Handler handler)
     m_handlers[command] = std::move(handler);
 }
 
+void StandIn::SetSilent(bool on)
+{
+    m_silent = on;
+}
+
+bool StandIn::IsSilent() const
+{
+    return m_silent;
+}
+
 void StandIn::SetFallbackHandler(Handler handler)
 {
     m_fallback = std::move(handler);
@@ -224,7 +234,7 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
         request.rawHead = HeadBytes(head);
     request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body);
     request.wireBody = std::move(wire);
-    const QList<Reply> replies = Answer(request);
+    const QList<Reply> replies = m_silent ? QList<Reply>() : Answer(request);
     Record(std::move(request));
     for (const Reply& reply : replies)
         SendTo(c, reply);
@@ -278,7 +288,7 @@ void StandIn::HandleHttp(Connection* c)
         request.rawHead = HeadBytes(request.head);
         request.decoded = net::DecodeBody(request.head, request.wireBody, m_lzo, &request.body);
         QList<QByteArray> packets;
-        for (const Reply& reply : Answer(request))
+        for (const Reply& reply : m_silent ? QList<Reply>() : Answer(request))
             if (!reply.closeAfter || !reply.rawPieces.isEmpty() || reply.command != 0)
                 packets.append(Frame(reply));
         Record(std::move(request));

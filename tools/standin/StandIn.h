@@ -81,6 +81,11 @@ public:
     // For codes without script or handler; without it such requests get no answer.
     void SetFallbackHandler(Handler handler);
 
+    // Silent: every request is still read and recorded, but nothing is answered (a server that
+    // stopped answering); replies are not kept for later.
+    void SetSilent(bool on);
+    bool IsSilent() const;
+
     // Sends a reply unasked to every open TCP connection.
     void Push(const Reply& reply);
     // Drops every open TCP connection.
@@ -114,6 +119,7 @@ private:
     QTcpServer* m_server = nullptr;
     CLzo m_lzo;
     int m_compression = COMPRESS_NONE;
+    bool m_silent = false;
     std::map<uint32_t, std::deque<QList<Reply>>> m_scripts;
     std::map<uint32_t, Handler> m_handlers;
     Handler m_fallback;
