@@ -1,6 +1,8 @@
 #include "TestEnv.h"
 
+#include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "public/des/Des.h"
 #include "shell/login/LoginRecords.h"
 #include "shell/login/LoginRotation.h"
 
@@ -63,6 +65,34 @@ TEST(LoginRecords, RequestBytesAtEveryOffset)
     EXPECT_EQ(longName.mid(5, 62), Utf16(QString(31, QLatin1Char('u'))));
     EXPECT_EQ(longName.mid(67, 2), QByteArray(2, '\0'));
     EXPECT_EQ(longName.mid(69, 128), QByteArray(128, '\0'));
+}
+
+TEST(LoginRecords, PasswordHexDeciphersWithTheUserNameKey)
+{
+    struct Case {
+        QString user, password;
+        int hexChars;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Admin"), QStringLiteral("abc123"), 16},
+        {QStringLiteral("Administrator"), QStringLiteral("12345678"), 16},
+        {QStringLiteral("张三"), QStringLiteral("密码密码密码密码x"), 48},
+        {QStringLiteral("u"), QString(15, QChar(u'密')), 64},   // the longest typed password fits
+    };
+    for (const Case& c : cases) {
+        const QString hex = LoginPasswordHex(c.user, c.password);
+        EXPECT_EQ(hex.size(), c.hexChars) << c.password.toStdString();
+        EXPECT_EQ(hex, hex.toUpper());
+        const QByteArray key = platform::ToAnsi(c.user).left(8);
+        const QByteArray plain = CDes::DecryptHex(hex.toLatin1(), key, 8);
+        EXPECT_EQ(platform::FromAnsi(QByteArrayView(plain.constData())), c.password);
+        const QByteArray bytes = ToBytes(MakeLoginRequest(1, c.user, hex));
+        EXPECT_EQ(bytes.mid(69, hex.size() * 2), Utf16(hex));
+    }
+    // Only the first 8 bytes of the name make the key.
+    EXPECT_EQ(LoginPasswordHex(QStringLiteral("Administrator"), QStringLiteral("pw")),
+              LoginPasswordHex(QStringLiteral("Administ"), QStringLiteral("pw")));
+    EXPECT_EQ(LoginPasswordHex(QStringLiteral("Admin"), QString()), QString());
 }
 
 TEST(LoginRecords, ReplyIsReadOnlyWhenTheRecordIsThere)

@@ -1,5 +1,7 @@
 #include "shell/login/LoginRecords.h"
 
+#include "public/des/Des.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -20,6 +22,11 @@ void WriteWide(void* field, size_t chars, const QString& text, bool terminate)
     const size_t room = terminate ? chars - 1 : chars;
     const size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
     std::memcpy(field, text.utf16(), n * sizeof(char16_t));
+}
+
+QString LoginPasswordHex(const QString& userName, const QString& password)
+{
+    return CDes::EncryptText(password, userName, 8);
 }
 
 LoginRequest MakeLoginRequest(int32_t corpId, const QString& userName, const QString& passwordHex)

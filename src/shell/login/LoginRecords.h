@@ -115,6 +115,11 @@ void WriteWide(void* field, size_t chars, const QString& text, bool terminate = 
     ::login::ReadWide(reinterpret_cast<const char*>(&(record)) + offsetof(type, member), \
                       sizeof(type::member) / sizeof(char16_t))
 
+// The password as the login request carries it: CDes of its ANSI bytes (zero-padded to
+// whole blocks) with the first 8 ANSI bytes of the user name as the key, upper-case hex.
+// An empty password gives an empty text.
+QString LoginPasswordHex(const QString& userName, const QString& password);
+
 // The request with every field the login needs; the password goes as its cipher text.
 LoginRequest MakeLoginRequest(int32_t corpId, const QString& userName, const QString& passwordHex);
 QByteArray ToBytes(const LoginRequest& request);
