@@ -1,3 +1,6 @@
+#include "platform/ui/PromptUi.h"
+#include "shell/ui/CPravlenApp.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,10 @@ int main(int argc, char* argv[])
         }
     }
     QApplication app(argc, argv);
-    std::printf("Pravlen %s: the client window is not built yet.\n", PRAVLEN_VERSION);
-    return 0;
+    platform::InstallQtPrompts();
+
+    CPravlenApp theApp;
+    if (!theApp.InitInstance(QCoreApplication::arguments()))
+        return 1;
+    return theApp.ExitInstance(app.exec());
 }

@@ -25,8 +25,8 @@ public:
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result = 0;
-    // Called when the event is destroyed without being taken (target gone, queue dropped),
-    // so that whatever lParam owns is freed.
+    // Frees what the message owns. Runs when the event is destroyed, after it was handled or
+    // when it was never delivered (target gone), unless a handler took ownership with Take().
     std::function<void()> discard;
     // A handler that takes over what lParam owns sets this.
     void Take() { discard = nullptr; }

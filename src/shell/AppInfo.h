@@ -1,0 +1,16 @@
+#pragma once
+// Names and texts of the program that several windows share.
+#include <QString>
+
+namespace shell {
+
+// The product name (the application title of message boxes and the tray tip).
+inline constexpr char16_t kProductName[] = u"Selvary";
+// The main window's title until login.
+inline constexpr char16_t kMainTitle[] = u"Selvary V6.88";
+
+// The about box's product line: when the text holds "%s" after its first character, the
+// first "%s" becomes `date` (the build date, GetBuildDate); otherwise the text is returned unchanged.
+QString FormatBuildLine(const QString& text, const QString& date);
+
+}  // namespace shell

@@ -1,0 +1,239 @@
+#include "shell/SettingsFile.h"
+
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "public/SAStatusLog/SAStatusLog.h"
+#include "public/des/Des.h"
+#include "shell/WideField.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+constexpr qsizetype kRecordBytes = sizeof(ConnectionSettings);
+constexpr qsizetype kAccountBytes = sizeof(_SM_User);
+// A settings file is read only up to this size; anything longer is not one.
+constexpr qint64 kMaxFileBytes = kRecordBytes + kAccountBytes * qint64(65536);
+constexpr int kKeyBytes = 8;
+
+// Where the enciphered proxy and SQL passwords lie in the file: their hex text starts at the
+// field and may run on into the unused bytes that follow, up to the end of the slot.
+struct HexSlot {
+    size_t begin;       // byte offset of the field
+    size_t fieldChars;  // characters of the field in memory
+    size_t end;         // first byte after the slot
+};
+constexpr HexSlot kProxyPasswordSlot{offsetof(ConnectionSettings, ProxyPassword), 16, offsetof(ConnectionSettings, UseGateway)};
+constexpr HexSlot kSqlPasswordSlot{offsetof(ConnectionSettings, SqlPassword), 32, offsetof(ConnectionSettings, PhoneBoxReserved)};
+static_assert(kProxyPasswordSlot.end == 420 && kSqlPasswordSlot.end == 1372);
+
+// The fixed key of the proxy and SQL passwords.
+QString SettingsFileKey()
+{
+    return platform::Config::Value(QStringLiteral("SettingsFileKey"), QStringLiteral("PravlenW")).toString();
+}
+
+char16_t* SlotChars(ConnectionSettings& s, const HexSlot& slot)
+{
+    return reinterpret_cast<char16_t*>(reinterpret_cast<uint8_t*>(&s) + slot.begin);
+}
+
+size_t SlotCapacity(const HexSlot& slot)
+{
+    return (slot.end - slot.begin) / sizeof(char16_t);
+}
+
+// Enciphers `plain` into its slot of `copy` (terminated). A text whose hex would not fit the
+// slot loses characters from its end until it fits.
+void PutHex(ConnectionSettings& copy, const HexSlot& slot, QString plain, const QString& key)
+{
+    const qsizetype maxHex = static_cast<qsizetype>(SlotCapacity(slot)) - 1;
+    QString hex = CDes::EncryptText(plain, key, kKeyBytes);
+    while (hex.size() > maxHex && !plain.isEmpty()) {
+        plain.chop(1);
+        hex = CDes::EncryptText(plain, key, kKeyBytes);
+    }
+    char16_t* chars = SlotChars(copy, slot);
+    std::memset(chars, 0, slot.fieldChars * sizeof(char16_t));
+    std::memcpy(chars, hex.utf16(), static_cast<size_t>(hex.size()) * sizeof(char16_t));
+    chars[hex.size()] = 0;
+}
+
+// Deciphers the hex text of a slot into the field. The hex that ran on past the field is
+// cleared, so that no old cipher text stays behind when a shorter one is written.
+bool TakeHex(ConnectionSettings& rec, const HexSlot& slot, const QString& key)
+{
+    char16_t* chars = SlotChars(rec, slot);
+    const size_t capacity = SlotCapacity(slot);
+    if (!IsTerminated(chars, capacity))
+        return false;
+    const QString hex = GetWide(chars, capacity);
+    const QString plain = CDes::DecryptText(hex, key, kKeyBytes);
+    const size_t used = static_cast<size_t>(hex.size()) + 1;
+    if (used > slot.fieldChars)
+        std::memset(chars + slot.fieldChars, 0, (used - slot.fieldChars) * sizeof(char16_t));
+    SetWide(chars, slot.fieldChars, plain);
+    return true;
+}
+
+bool TextFieldsTerminated(const ConnectionSettings& s)
+{
+    return IsTerminated(s.Server) && IsTerminated(s.ProxyHost) && IsTerminated(s.ProxyUser)
+        && IsTerminated(s.AutoReplyText) && IsTerminated(s.DefaultName) && IsTerminated(s.DefaultNickName)
+        && IsTerminated(s.DefaultMemo) && IsTerminated(s.SqlServer) && IsTerminated(s.SqlDatabase)
+        && IsTerminated(s.SqlUser) && IsTerminated(s.LocalAreaCode) && IsTerminated(s.IncomingStripPrefix)
+        && IsTerminated(s.OutgoingAddPrefix) && IsTerminated(s.AutoReplyTrigger) && IsTerminated(s.RegisterGroup)
+        && IsTerminated(s.AltServer1) && IsTerminated(s.AltServer2) && IsTerminated(s.BusDbfFolder)
+        && IsTerminated(s.MasAddress) && IsTerminated(s.MasApiCode) && IsTerminated(s.MasUser)
+        && IsTerminated(s.MasPassword) && IsTerminated(s.MasDatabase);
+}
+
+void ApplyRepairs(ConnectionSettings& s)
+{
+    if (s.AutoDeleteDays < 0 || s.AutoDeleteDays > 1000)
+        s.AutoDeleteDays = 15;
+    // A file from before the phone-box options has their 80 bytes all zero.
+    const auto* block = reinterpret_cast<const uint8_t*>(&s) + offsetof(ConnectionSettings, PhoneBoxEnabled);
+    const size_t blockBytes = offsetof(ConnectionSettings, AutoReplyTrigger) - offsetof(ConnectionSettings, PhoneBoxEnabled);
+    static_assert(offsetof(ConnectionSettings, AutoReplyTrigger) - offsetof(ConnectionSettings, PhoneBoxEnabled) == 80);
+    if (std::all_of(block, block + blockBytes, [](uint8_t b) { return b == 0; }))
+        SetPhoneBoxDefaults(s);
+    s.PhoneBoxReserved = 1;
+}
+
+// Moves a damaged file aside so that the next save does not destroy it.
+QString KeepDamagedFile(const QString& path)
+{
+    const QString stamp = platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".bad-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target) && !QFile::copy(path, target))
+        target.clear();
+
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    log.WriteText(target.isEmpty() ? QStringLiteral("Damaged settings file %1 ignored").arg(path)
+                                   : QStringLiteral("Damaged settings file %1 kept as %2").arg(path, target));
+    return target;
+}
+
+}  // namespace
+
+void SetDefaultSettings(ConnectionSettings& settings, AccountList& accounts)
+{
+    SetDefaultSettings(settings);
+    accounts.clear();
+}
+
+QByteArray EncodeSettingsFile(ConnectionSettings& settings, const AccountList& accounts)
+{
+    settings.SavedAccountCount = static_cast<int32_t>(accounts.size());
+    settings.FormatVersion = SETTINGS_FORMAT_VERSION;
+
+    const QString key = SettingsFileKey();
+    ConnectionSettings copy = settings;
+    PutHex(copy, kProxyPasswordSlot, GetWide(settings.ProxyPassword), key);
+    PutHex(copy, kSqlPasswordSlot, GetWide(settings.SqlPassword), key);
+
+    QByteArray out;
+    out.reserve(kRecordBytes + kAccountBytes * static_cast<qsizetype>(accounts.size()));
+    out.append(reinterpret_cast<const char*>(&copy), kRecordBytes);
+    for (const auto& account : accounts) {
+        _SM_User entry = *account;
+        SetWide(entry.Password, u"");
+        if (settings.SavePassword) {
+            const QString hex = CDes::EncryptText(GetWide(account->Password), GetWide(account->UserName), kKeyBytes);
+            // A password of more than 16 ANSI bytes has no room in the field: none is kept.
+            if (hex.size() < static_cast<qsizetype>(std::size(entry.Password)))
+                SetWide(entry.Password, hex);
+        }
+        out.append(reinterpret_cast<const char*>(&entry), kAccountBytes);
+    }
+    return out;
+}
+
+bool DecodeSettingsFile(const QByteArray& bytes, ConnectionSettings& settings, AccountList& accounts)
+{
+    if (bytes.size() < kRecordBytes)
+        return false;
+    ConnectionSettings rec;
+    std::memcpy(&rec, bytes.constData(), kRecordBytes);
+    const qint64 count = rec.SavedAccountCount;
+    if (count < 0 || bytes.size() != kRecordBytes + count * kAccountBytes)
+        return false;
+    if (!TextFieldsTerminated(rec))
+        return false;
+
+    if (rec.FormatVersion != SETTINGS_FORMAT_VERSION)
+        rec.PreviewRows = 1000;
+    const QString key = SettingsFileKey();
+    if (!TakeHex(rec, kProxyPasswordSlot, key) || !TakeHex(rec, kSqlPasswordSlot, key))
+        return false;
+
+    AccountList list;
+    list.reserve(static_cast<size_t>(count));
+    const char* at = bytes.constData() + kRecordBytes;
+    for (qint64 i = 0; i < count; ++i, at += kAccountBytes) {
+        auto entry = std::make_unique<_SM_User>();
+        std::memcpy(entry.get(), at, kAccountBytes);
+        if (!IsTerminated(entry->UserName) || !IsTerminated(entry->Password))
+            return false;
+        const QString plain = CDes::DecryptText(GetWide(entry->Password), GetWide(entry->UserName), kKeyBytes);
+        SetWide(entry->Password, plain);
+        list.push_back(std::move(entry));
+    }
+
+    ApplyRepairs(rec);
+    settings = rec;
+    accounts = std::move(list);
+    return true;
+}
+
+SettingsLoadResult LoadSettingsFile(const QString& path, ConnectionSettings& settings, AccountList& accounts)
+{
+    SettingsLoadResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetDefaultSettings(settings, accounts);
+        result.status = SettingsLoad::Missing;
+        return result;
+    }
+    QByteArray bytes;
+    const bool tooLong = file.size() > kMaxFileBytes;
+    if (!tooLong)
+        bytes = file.read(kMaxFileBytes + 1);
+    file.close();
+
+    if (!tooLong && DecodeSettingsFile(bytes, settings, accounts)) {
+        result.status = SettingsLoad::Loaded;
+        return result;
+    }
+    SetDefaultSettings(settings, accounts);
+    result.status = SettingsLoad::Damaged;
+    result.keptCopy = KeepDamagedFile(path);
+    return result;
+}
+
+bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const AccountList& accounts)
+{
+    const QByteArray bytes = EncodeSettingsFile(settings, accounts);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The passwords in it are only enciphered with keys anyone can know: owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace shell

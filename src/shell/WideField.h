@@ -1,0 +1,55 @@
+#pragma once
+// Fixed wide-character fields of records (char16_t[N], UTF-16LE, zero-terminated within the
+// array). Writing truncates to N - 1 characters, terminates and zero-fills the rest; reading
+// stops at the terminator or at the end of the array.
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace shell {
+
+inline void SetWide(char16_t* field, size_t n, QStringView text)
+{
+    if (n == 0)
+        return;
+    const size_t len = std::min(static_cast<size_t>(text.size()), n - 1);
+    std::memset(field, 0, n * sizeof(char16_t));
+    std::memcpy(field, text.utf16(), len * sizeof(char16_t));
+}
+
+inline QString GetWide(const char16_t* field, size_t n)
+{
+    size_t len = 0;
+    while (len < n && field[len] != 0)
+        ++len;
+    return QString::fromUtf16(field, static_cast<qsizetype>(len));
+}
+
+// True when the field holds its terminator.
+inline bool IsTerminated(const char16_t* field, size_t n)
+{
+    return std::find(field, field + n, char16_t(0)) != field + n;
+}
+
+template <size_t N>
+void SetWide(char16_t (&field)[N], QStringView text)
+{
+    SetWide(field, N, text);
+}
+
+template <size_t N>
+QString GetWide(const char16_t (&field)[N])
+{
+    return GetWide(field, N);
+}
+
+template <size_t N>
+bool IsTerminated(const char16_t (&field)[N])
+{
+    return IsTerminated(field, N);
+}
+
+}  // namespace shell

@@ -1,0 +1,659 @@
+#include "shell/ui/CMainFrame.h"
+
+#include "platform/ControlId.h"
+#include "platform/DataFolder.h"
+#include "platform/WindowTimers.h"
+#include "shell/AppInfo.h"
+#include "shell/SettingsFile.h"
+#include "shell/ShellCommands.h"
+#include "shell/ShellMessages.h"
+#include "shell/ToolbarMetrics.h"
+#include "shell/WideField.h"
+#include "shell/ui/CAboutDlg.h"
+#include "shell/ui/CBaseView.h"
+#include "shell/ui/CFuncView.h"
+#include "shell/ui/ShellIcons.h"
+#include "shell/ui/TrayIcon.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstring>
+
+using namespace shell::cmd;
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+// Shown in the notice pane until the first notice scrolls; also sizes the pane.
+const QString kNoticePaneText = QStringLiteral("   Ostrel短信平台  欢迎使用   ");
+const QString kIdleText = QStringLiteral("就绪");
+
+const QString kMenuFile = QStringLiteral("文件(&F)");
+const QString kMenuTools = QStringLiteral("工具(&T)");
+const QString kMenuView = QStringLiteral("查看(&V)");
+const QString kMenuHelp = QStringLiteral("帮助(&H)");
+
+struct ToolButton {
+    unsigned id;
+    const char16_t* text;
+    const char16_t* tip;
+};
+
+// The toolbar's buttons in order; button i shows picture i of the image list.
+const ToolButton kToolButtons[] = {
+    {ID_TB_SEND_SMS, u"发送短信", u"发送短消息，可直接从通讯录中拖动用户或组放到发送列表中"},
+    {ID_TB_SEND_MMS, u"发送彩信", u"发送彩信，可直接从通讯录中拖动用户或组放到发送列表中"},
+    {ID_TB_USER_INFO, u"用户信息", u"用户信息"},
+    {ID_TB_ACCOUNT, u"帐户查询", u"帐户查询"},
+    {ID_TB_FEEDBACK, u"意见反馈", u"意见、建议反馈"},
+    {ID_TB_RECHARGE, u"充值", u"帐户充值"},
+    {ID_TB_WEB_PLATFORM, u"工作平台", u"Ostrel网上工作平台"},
+    {ID_TB_PHONE, u"电话助理", u"Ostrel电话助理"},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_loginExt.SignatureFront = 0;
+    m_loginExt.MaxSmsChars = 70;
+    m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
+    g_pMainFrame = this;
+}
+
+CMainFrame::~CMainFrame()
+{
+    delete m_trayMenu.data();
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+int CMainFrame::Create()
+{
+    // The frame itself and its client area.
+    if (!OnCreateClient())
+        return -1;
+    CreateMenuBar();
+
+    if (!CreateToolBar())
+        return -1;
+
+    const shell::ToolbarMetrics metrics = shell::ComputeToolbarMetrics(logicalDpiX() * devicePixelRatioF());
+    const qreal dpr = devicePixelRatioF();
+    // The banner takes the place of the last button, as wide as the scaled 420 pixels.
+    if (!CreateBanner(qRound(metrics.bannerWidth / dpr), qRound(metrics.buttonHeight / dpr)))
+        return 0;   // the window exists without status bar, tray icon and timer
+
+    if (!CreateStatusBar())
+        return -1;
+    if (!m_strCustomTitle.isEmpty())
+        SetPaneText(PANE_NOTICE, m_strCustomTitle);
+
+    PruneMenus();
+
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+
+    LoadSettings();
+
+    m_tray = new CTrayIcon(this, ID_TRAY_ICON, WM_TRAY_NOTIFY);
+    m_tray->Add(shell::TrayIcon(), GetAppTitle());
+
+    SetTimer(1, 10);
+    UpdateCommandUI();
+    return 0;
+}
+
+bool CMainFrame::OnCreateClient()
+{
+    setWindowIcon(shell::AppIcon());
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setChildrenCollapsible(true);
+    m_pFuncView = new CFuncView(m_wndSplitter);
+    m_pBaseView = new CBaseView(m_wndSplitter);
+    m_wndSplitter->addWidget(m_pFuncView);
+    m_wndSplitter->addWidget(m_pBaseView);
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    // Both panes start at 0 x 0: the tree gets its column after login.
+    m_wndSplitter->setSizes({0, 1});
+    setCentralWidget(m_wndSplitter);
+    return true;
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    m_wndToolBar->setWindowTitle(QStringLiteral("短信工具条"));
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    const qreal dpr = devicePixelRatioF();
+    const shell::ToolbarMetrics m = shell::ComputeToolbarMetrics(logicalDpiX() * dpr);
+    const QSize imagePixels(m.imageWidth, m.imageHeight);
+    const QSize imageSize(qRound(m.imageWidth / dpr), qRound(m.imageHeight / dpr));
+    const QSize buttonSize(qRound(m.buttonWidth / dpr), qRound(m.buttonHeight / dpr));
+    m_wndToolBar->setIconSize(imageSize);
+
+    auto picture = [&](int resource) {
+        QPixmap pixmap = shell::ToolbarImage(resource, imagePixels);
+        pixmap.setDevicePixelRatio(dpr);
+        return QIcon(pixmap);
+    };
+    m_toolbarImages.clear();
+    for (int resource : shell::kToolbarImages)
+        m_toolbarImages.append(picture(resource));
+    m_toolbarImages.append(picture(shell::kSpareToolbarImage));
+    m_nSpareIcon = static_cast<int>(m_toolbarImages.size()) - 1;
+
+    int image = 0;
+    for (const ToolButton& b : kToolButtons) {
+        QAction* action = m_wndToolBar->addAction(m_toolbarImages.value(image++), QString::fromUtf16(b.text));
+        action->setToolTip(QString::fromUtf16(b.tip));
+        action->setStatusTip(QString::fromUtf16(b.tip));
+        platform::SetControlId(action, static_cast<int>(b.id));
+        const unsigned id = b.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        if (QWidget* button = m_wndToolBar->widgetForAction(action))
+            button->setFixedSize(buttonSize);
+    }
+    m_wndToolBar->addSeparator();
+
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    // The recharge button is not offered.
+    if (QAction* recharge = FindCommand(ID_TB_RECHARGE)) {
+        m_wndToolBar->removeAction(recharge);
+        delete recharge;
+    }
+    return true;
+}
+
+bool CMainFrame::CreateBanner(int width, int height)
+{
+    auto* banner = new QLabel(m_wndToolBar);
+    banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    banner->setLineWidth(1);
+    // Grey until the banner's picture arrives.
+    banner->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(128, 128, 128); }"));
+    banner->setFixedSize(width, height);
+    platform::SetControlId(banner, static_cast<int>(ID_TB_BANNER));
+    m_wndToolBar->addWidget(banner);
+    m_banner = banner;
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new QStatusBar(this);
+    m_wndStatusBar->setSizeGripEnabled(true);
+    auto pane = [this](const QString& text, int id) {
+        auto* label = new QLabel(text, m_wndStatusBar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setMargin(1);
+        if (id)
+            platform::SetControlId(label, id);
+        return label;
+    };
+    m_panes[PANE_MESSAGE] = pane(kIdleText, 0);
+    m_panes[PANE_NOTICE] = pane(kNoticePaneText, ID_NOTICE_PANE);
+    m_panes[PANE_NOTICE]->setMinimumWidth(m_panes[PANE_NOTICE]->fontMetrics().horizontalAdvance(kNoticePaneText) + 8);
+    // The lock-key states cannot be read on every platform: the indicators keep their place
+    // and show their names dimmed.
+    m_panes[PANE_CAPS] = pane(QStringLiteral("CAP"), ID_INDICATOR_CAPS);
+    m_panes[PANE_NUM] = pane(QStringLiteral("NUM"), ID_INDICATOR_NUM);
+    m_panes[PANE_SCROLL] = pane(QStringLiteral("SCRL"), ID_INDICATOR_SCRL);
+    for (int i = PANE_CAPS; i <= PANE_SCROLL; ++i)
+        m_panes[i]->setEnabled(false);
+
+    m_wndStatusBar->addWidget(m_panes[PANE_MESSAGE], 1);
+    for (int i = PANE_NOTICE; i < PANE_COUNT; ++i)
+        m_wndStatusBar->addPermanentWidget(m_panes[i]);
+    // The toolbar's fly-by help shows over the message pane while the mouse is on a button.
+    setStatusBar(m_wndStatusBar);
+    return true;
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, unsigned id)
+{
+    QAction* action = menu->addAction(text);
+    platform::SetControlId(action, static_cast<int>(id));
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return action;
+}
+
+void CMainFrame::CreateMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(kMenuFile);
+    AddCommand(file, QStringLiteral("修改密码"), ID_CHANGE_PASSWORD);
+    AddCommand(file, QStringLiteral("用户信息"), ID_USER_INFO);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("系统设置"), ID_SYSTEM_SETUP);
+    AddCommand(file, QStringLiteral("辅助设置"), ID_AUX_SETUP);
+    AddCommand(file, QStringLiteral("公交设置"), ID_BUS_SETUP);
+    AddCommand(file, QStringLiteral("通道设置"), ID_CHANNEL_SETUP);
+    AddCommand(file, QStringLiteral("MAS发送设置"), ID_MAS_SETUP);
+    AddCommand(file, QStringLiteral("数据维护"), ID_DATA_MAINTENANCE);
+    file->addSeparator();
+    AddCommand(file, QStringLiteral("退出(&X)"), ID_APP_EXIT);
+
+    QMenu* tools = bar->addMenu(kMenuTools);
+    AddCommand(tools, QStringLiteral("发送短信(&S)..."), ID_SEND_SMS);
+    AddCommand(tools, QStringLiteral("发送传真(&F)..."), ID_SEND_FAX);
+    AddCommand(tools, QStringLiteral("发送彩信(&M)..."), ID_SEND_MMS);
+    tools->addSeparator();
+    AddCommand(tools, QStringLiteral("设置生日短信"), ID_BIRTHDAY_SMS);
+    AddCommand(tools, QStringLiteral("设置年审短信"), ID_ANNUAL_CHECK_SMS);
+    AddCommand(tools, QStringLiteral("设置保险短信"), ID_INSURANCE_SMS);
+    tools->addSeparator();
+    AddCommand(tools, QStringLiteral("号码归属地查询"), ID_REGION_LOOKUP);
+    AddCommand(tools, QStringLiteral("推荐用户赢积分"), ID_REFERRAL);
+    AddCommand(tools, QStringLiteral("通话类型管理"), ID_CALL_TYPES);
+    AddCommand(tools, QStringLiteral("白名单管理"), ID_WHITELIST);
+
+    QMenu* view = bar->addMenu(kMenuView);
+    AddCommand(view, QStringLiteral("工具栏(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
+    AddCommand(view, QStringLiteral("状态栏(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
+
+    QMenu* help = bar->addMenu(kMenuHelp);
+    AddCommand(help, QStringLiteral("帮助文档"), ID_HELP_DOCUMENT);
+    AddCommand(help, QStringLiteral("检查更新"), ID_CHECK_UPDATE);
+    help->addSeparator();
+    AddCommand(help, QStringLiteral("关于(&A)..."), ID_APP_ABOUT);
+
+    for (QMenu* menu : {file, tools, view, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+
+    // Ctrl+Alt+A opens the about box as well.
+    auto* aboutKey = new QAction(this);
+    aboutKey->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+    aboutKey->setShortcutContext(Qt::WindowShortcut);
+    platform::SetControlId(aboutKey, static_cast<int>(ID_ABOUT_KEY));
+    connect(aboutKey, &QAction::triggered, this, [this] { OnCommand(ID_ABOUT_KEY); });
+    addAction(aboutKey);
+}
+
+bool CMainFrame::DeleteMenuCommand(const QString& menuTitle, unsigned id)
+{
+    for (QAction* top : menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || top->text() != menuTitle)
+            continue;
+        for (QAction* item : menu->actions()) {
+            if (platform::GetControlId(item) == static_cast<int>(id)) {
+                menu->removeAction(item);
+                delete item;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CMainFrame::PruneMenus()
+{
+    DeleteMenuCommand(kMenuFile, ID_BUS_SETUP);
+    DeleteMenuCommand(kMenuTools, ID_ANNUAL_CHECK_SMS);
+    DeleteMenuCommand(kMenuTools, ID_INSURANCE_SMS);
+    DeleteMenuCommand(kMenuFile, ID_MAS_SETUP);
+    DeleteMenuCommand(kMenuFile, ID_AUX_SETUP);
+}
+
+// ---------------------------------------------------------------------------------------
+// Accessors
+
+QString CMainFrame::GetAppTitle() const
+{
+    return m_strCustomTitle.isEmpty() ? QString::fromUtf16(shell::kProductName) : m_strCustomTitle;
+}
+
+int CMainFrame::GetMaxSmsLength() const
+{
+    const int n = m_loginExt.MaxSmsChars;
+    return n >= 30 && n <= 70 ? n : 70;
+}
+
+int CMainFrame::GetSignature(QString& signature) const
+{
+    signature = shell::GetWide(m_loginExt.Signature);
+    if (m_loginExt.LocalPlacementAllowed != 0) {
+        if (m_settings.SignaturePosition == 1)
+            return 1;
+        if (m_settings.SignaturePosition == 2)
+            return 0;
+    }
+    return m_loginExt.SignatureFront;
+}
+
+bool CMainFrame::HasPhsChannel() const
+{
+    const QString digits = QString::number(m_loginExt.CarrierCode) + QStringLiteral("00000000");
+    return digits.at(2) != QLatin1Char('2');
+}
+
+int CMainFrame::GetPublicBookCapacity() const
+{
+    return m_loginExt.PublicBookCapacity < 0 ? 500 : m_loginExt.PublicBookCapacity;
+}
+
+QString CMainFrame::GetAppFolder()
+{
+    return platform::AppFolder() + QLatin1Char('/');
+}
+
+void CMainFrame::ShowMainWindow(bool withUnread)
+{
+    if (m_bSessionRunning.load()) {
+        if (!isVisible()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+        }
+        raise();
+        activateWindow();
+        // The unread messages are offered by the received-SMS and group-message pages.
+        (void)withUnread;
+        return;
+    }
+    // Before login only the login dialog is on screen; the hidden frame is brought forward.
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::SetLeftPaneWidth(int width)
+{
+    if (!m_wndSplitter)
+        return;
+    const int total = std::max(m_wndSplitter->width(), width + 1);
+    m_wndSplitter->setSizes({width, total - width});
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+QString CMainFrame::SettingsPath() const
+{
+    return GetAppFolder() + QString::fromUtf16(shell::kSettingsFileName);
+}
+
+void CMainFrame::SetDefaultSettings()
+{
+    m_pCurrentAccount = nullptr;
+    shell::SetDefaultSettings(m_settings, m_accounts);
+}
+
+void CMainFrame::LoadSettings()
+{
+    m_pCurrentAccount = nullptr;
+    shell::LoadSettingsFile(SettingsPath(), m_settings, m_accounts);
+}
+
+bool CMainFrame::SaveSettings()
+{
+    return shell::SaveSettingsFile(SettingsPath(), m_settings, m_accounts);
+}
+
+// ---------------------------------------------------------------------------------------
+// Status bar
+
+QLabel* CMainFrame::StatusPane(int pane) const
+{
+    return pane >= 0 && pane < PANE_COUNT ? m_panes[pane] : nullptr;
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    SetPaneText(PANE_MESSAGE, text);
+}
+
+void CMainFrame::SetPaneText(int pane, const QString& text)
+{
+    if (QLabel* label = StatusPane(pane))
+        label->setText(text);
+}
+
+QString CMainFrame::PaneText(int pane) const
+{
+    QLabel* label = StatusPane(pane);
+    return label ? label->text() : QString();
+}
+
+void CMainFrame::SetPaneWidth(int pane, int width)
+{
+    if (QLabel* label = StatusPane(pane)) {
+        label->setMinimumWidth(0);
+        label->setFixedWidth(width);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers and messages
+
+void CMainFrame::SetTimer(unsigned id, int milliseconds)
+{
+    m_timers->SetTimer(id, milliseconds);
+}
+
+bool CMainFrame::KillTimer(unsigned id)
+{
+    return m_timers->KillTimer(id);
+}
+
+void CMainFrame::OnTimer(unsigned id)
+{
+    switch (id) {
+    case 1:
+        // Start-up: runs once.
+        KillTimer(1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    return platform::DispatchMessageEvent(e, this) || QMainWindow::event(e);
+}
+
+platform::LRESULT CMainFrame::OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    switch (message) {
+    case WM_TRAY_NOTIFY:
+        return OnTrayNotify(wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+QAction* CMainFrame::FindCommand(unsigned id) const
+{
+    return platform::GetDlgItem<QAction>(this, static_cast<int>(id));
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    if (QAction* a = FindCommand(ID_VIEW_TOOLBAR))
+        a->setChecked(m_wndToolBar && !m_wndToolBar->isHidden());
+    if (QAction* a = FindCommand(ID_VIEW_STATUS_BAR))
+        a->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
+}
+
+void CMainFrame::ToggleBar(QWidget* bar)
+{
+    if (!bar)
+        return;
+    bar->setVisible(bar->isHidden());
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_APP_ABOUT:
+    case ID_ABOUT_KEY:
+        OnAppAbout();
+        break;
+    case ID_APP_EXIT:
+        OnClose();
+        break;
+    case ID_VIEW_TOOLBAR:
+        ToggleBar(m_wndToolBar);
+        break;
+    case ID_VIEW_STATUS_BAR:
+        ToggleBar(m_wndStatusBar);
+        break;
+    case ID_TRAY_SHOW:
+        ShowMainWindow(false);
+        break;
+    case ID_TRAY_EXIT:
+        if (m_bSessionRunning.load())
+            QMetaObject::invokeMethod(this, [this] { OnClose(); }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+QMenu* CMainFrame::BuildTrayMenu()
+{
+    auto* menu = new QMenu;
+    auto add = [this, menu](const QString& text, unsigned id) {
+        QAction* action = menu->addAction(text);
+        platform::SetControlId(action, static_cast<int>(id));
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    };
+    if (m_bSessionRunning.load()) {
+        add(QStringLiteral(" 显示主界面(&A) "), ID_TRAY_SHOW);
+        menu->addSeparator();
+        add(QStringLiteral(" 发送短信(&S) "), ID_TRAY_SEND_SMS);
+        add(QStringLiteral(" 发送彩信(&M) "), ID_TRAY_SEND_MMS);
+    } else {
+        add(QStringLiteral(" 显示登录界面(&A) "), ID_TRAY_SHOW);
+    }
+    menu->addSeparator();
+    add(QStringLiteral(" 退出(&X) "), ID_TRAY_EXIT);
+    return menu;
+}
+
+QMenu* CMainFrame::TrayMenu() const
+{
+    return m_trayMenu.data();
+}
+
+platform::LRESULT CMainFrame::OnTrayNotify(platform::WPARAM wParam, platform::LPARAM lParam)
+{
+    (void)wParam;
+    switch (static_cast<unsigned>(lParam)) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        ShowMainWindow(true);
+        break;
+    case WM_RBUTTONDOWN: {
+        if (m_trayMenu)
+            m_trayMenu->deleteLater();
+        QMenu* menu = BuildTrayMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        m_trayMenu = menu;
+        menu->popup(QCursor::pos());
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CMainFrame::OnSysCommand(unsigned command, platform::LPARAM lParam)
+{
+    if ((command & 0xFFF0) != SC_MINIMIZE)
+        return;
+    showMinimized();
+    if (lParam != 0)
+        hide();   // chosen with the mouse: only the tray icon stays
+}
+
+void CMainFrame::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    // A minimise from the title bar leaves only the tray icon, where there is one to bring
+    // the window back.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && m_tray && m_tray->IsShownBySystem())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+bool CMainFrame::OnClose()
+{
+    if (m_closing)
+        return true;
+    // Ask the SMS, MMS and fax lists in turn; all three are asked even after a Cancel.
+    if (m_pFuncView) {
+        const int sms = m_pFuncView->QuerySaveSmsList();
+        const int mms = m_pFuncView->QuerySaveMmsList();
+        const int fax = m_pFuncView->QuerySaveFaxList();
+        if (!sms || !mms || !fax)
+            return false;
+        m_pFuncView->StopSendLists();
+    }
+
+    delete m_pDialPad.data();
+    {
+        std::lock_guard lock(m_callPopupLock);
+        const QList<QPointer<QWidget>> popups = std::move(m_callPopups);
+        m_callPopups.clear();
+        for (const QPointer<QWidget>& popup : popups)
+            delete popup.data();
+    }
+
+    m_bSessionRunning = 0;
+    if (m_tray)
+        m_tray->Remove();
+    m_timers->KillAll();
+
+    m_closing = true;
+    close();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    // The window's own close button and the window manager run the close routine too.
+    if (m_closing || OnClose())
+        e->accept();
+    else
+        e->ignore();
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The one top-level window of the client and the owner of everything that lives for the whole
+// session: the settings record and the remembered accounts, the login results, the toolbar
+// with its banner, the status bar, the tray icon and the two panes (function tree left, page
+// host right). Pages, dialogs and send lists reach it through g_pMainFrame.
+//
+// It is created hidden at start-up; login shows it. It receives window messages
+// (platform::MessageReceiver) and has per-window timers (Timers(), OnTimer).
+#include "platform/WindowMessages.h"
+#include "shell/ConnectionSettings.h"
+#include "shell/KeywordEntry.h"
+#include "shell/LoginExtension.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CBaseView;
+class CFuncView;
+class CTrayIcon;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+namespace platform {
+class WindowTimers;
+}
+
+class CMainFrame : public QMainWindow, public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    // Status-bar panes.
+    enum { PANE_MESSAGE = 0, PANE_NOTICE = 1, PANE_CAPS = 2, PANE_NUM = 3, PANE_SCROLL = 4, PANE_COUNT = 5 };
+    // System command of a minimise.
+    static constexpr unsigned SC_MINIMIZE = 0xF020;
+
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Window creation: the panes, toolbar, banner, status bar, menu pruning, the settings,
+    // the tray icon and timer 1. Returns 0, or -1 when the frame cannot be made.
+    int Create();
+
+    // ---- Accessors other parts of the client call.
+    // The product name, or the custom title when one is set.
+    QString GetAppTitle() const;
+    // Characters of one SMS: the login extension's MaxSmsChars when in 30..70, else 70.
+    int GetMaxSmsLength() const;
+    // The signature into `signature`; returns 1 when it goes in front of the text, else 0.
+    int GetSignature(QString& signature) const;
+    // FALSE when the carrier code's third digit is '2' (no PHS count).
+    bool HasPhsChannel() const;
+    // Capacity of the public book (500 when the server gave a negative value).
+    int GetPublicBookCapacity() const;
+    // The program folder (the data folder) with its trailing '/'.
+    static QString GetAppFolder();
+    // Shows the window from the tray (after login) and, with `withUnread`, the oldest unread
+    // message; before login it only brings the window forward.
+    void ShowMainWindow(bool withUnread);
+
+    // ---- Settings (PravlenW.dat in the program folder).
+    void SetDefaultSettings();
+    void LoadSettings();
+    // Writes the file; false when it could not be written (nothing is shown).
+    bool SaveSettings();
+    QString SettingsPath() const;
+    ConnectionSettings& Settings() { return m_settings; }
+    const ConnectionSettings& Settings() const { return m_settings; }
+    AccountList& Accounts() { return m_accounts; }
+    const AccountList& Accounts() const { return m_accounts; }
+
+    // ---- Status bar.
+    void SetStatusText(const QString& text);              // pane 0
+    void SetPaneText(int pane, const QString& text);
+    QString PaneText(int pane) const;
+    void SetPaneWidth(int pane, int width);
+    QLabel* StatusPane(int pane) const;
+
+    // ---- Window parts.
+    CFuncView* GetFuncView() const { return m_pFuncView; }
+    CBaseView* GetBaseView() const { return m_pBaseView; }
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QStatusBar* StatusBarWnd() const { return m_wndStatusBar; }
+    QSplitter* Splitter() const { return m_wndSplitter; }
+    QWidget* Banner() const { return m_banner; }
+    CTrayIcon* Tray() const { return m_tray; }
+    const QList<QIcon>& ToolbarImages() const { return m_toolbarImages; }
+    int SpareIconIndex() const { return m_nSpareIcon; }
+    // Width of the function tree's column (0 until login gives it 200).
+    void SetLeftPaneWidth(int width);
+
+    // ---- Timers and messages.
+    platform::WindowTimers& Timers() { return *m_timers; }
+    void SetTimer(unsigned id, int milliseconds);
+    bool KillTimer(unsigned id);
+    void OnTimer(unsigned id);
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+    // ---- Commands (menu bar, toolbar, accelerators, tray menu).
+    void OnCommand(unsigned id);
+    void UpdateCommandUI();
+    QAction* FindCommand(unsigned id) const;   // the menu or toolbar action of a command
+    // The tray's pop-up menu as it stands (session running or not); the caller owns it.
+    QMenu* BuildTrayMenu();
+    QMenu* TrayMenu() const;
+    platform::LRESULT OnTrayNotify(platform::WPARAM wParam, platform::LPARAM lParam);
+    // `lParam` non-zero: the minimise was chosen with the mouse, which hides the window.
+    void OnSysCommand(unsigned command, platform::LPARAM lParam);
+
+    // The close routine: asks the send lists to save (a Cancel keeps the window), stops them,
+    // closes the dial pad and call pop-ups, ends the session, removes the tray icon and closes
+    // the window. Returns false when a save question was cancelled.
+    bool OnClose();
+
+    // ---- Session state (the login sequence and the reply handlers fill it).
+    int m_nCorpID = 0;                     // enterprise ID
+    int m_nUserID = 0;
+    int m_nRole = 0;                       // 0 = system administrator
+    int m_nRights = 0;                     // UserRights
+    QString m_strConnectedServer;          // the server the successful login used
+    _SM_User* m_pCurrentAccount = nullptr; // entry of m_accounts logged in
+    std::array<uint8_t, LOGIN_REPLY_KEPT_BYTES> m_loginReply{};
+    LoginExtension m_loginExt{};
+    QString m_strNotice;                   // scrolling notice of pane 1
+    int m_nNoticePos = 0;
+    QPointer<QWidget> m_pRechargeDlg;      // open recharge dialog
+    int m_bChangingChannel = 0;
+    std::vector<KeywordEntry> m_keywords;
+    QStringList m_unsupportedChars;        // characters some phones or regions do not support
+    QStringList m_blockedNumbers;          // the server's blacklist
+    QString m_strOwnMobile;
+    QString m_strAllowedGroupCode;
+    int m_nAllowedGroupID = -1;
+    QString m_strAllowedGroupName;
+    uint32_t m_dwLastFeedback = 0;         // tick count of the last feedback
+    qint64 m_hAddinWnd = 0;                // spreadsheet add-in window
+    int m_bAddinWaiting = 0;
+    int m_bLoginCompleted = 0;
+    QPointer<QWidget> m_pReferralDlg;
+    QPointer<QWidget> m_pRegionDlg;
+    QString m_strCustomTitle;              // empty in this client
+    int m_bManualUpdate = 0;
+    QString m_strWebPlatform;              // web work-platform address
+    QString m_strLoginPasswordHex;         // enciphered password the login request carried
+    std::mutex m_updateLock;
+    QPointer<QWidget> m_pDialPad;          // the phone box's dial pad
+    std::recursive_mutex m_callPopupLock;  // guards m_callPopups
+    QList<QPointer<QWidget>> m_callPopups;
+    std::atomic<int> m_bSessionRunning{0};
+    QPointer<QWidget> m_pWhiteListDlg;
+    QPointer<QWidget> m_pWaitDlg;
+    int m_bSyncWait = 0;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    bool OnCreateClient();
+    bool CreateToolBar();
+    bool CreateBanner(int width, int height);
+    bool CreateStatusBar();
+    void CreateMenuBar();
+    void PruneMenus();
+    bool DeleteMenuCommand(const QString& menuTitle, unsigned id);
+    QAction* AddCommand(QMenu* menu, const QString& text, unsigned id);
+    void OnAppAbout();
+    void ToggleBar(QWidget* bar);
+
+    CFuncView* m_pFuncView = nullptr;
+    CBaseView* m_pBaseView = nullptr;
+    QList<QIcon> m_toolbarImages;
+    ConnectionSettings m_settings{};
+    AccountList m_accounts;
+    QWidget* m_banner = nullptr;
+    int m_nSpareIcon = -1;
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QSplitter* m_wndSplitter = nullptr;
+    std::array<QLabel*, PANE_COUNT> m_panes{};
+    CTrayIcon* m_tray = nullptr;
+    QPointer<QMenu> m_trayMenu;
+    platform::WindowTimers* m_timers = nullptr;
+    bool m_closing = false;
+};
+
+// The process-wide main frame, set by its constructor.
+extern CMainFrame* g_pMainFrame;

@@ -1,0 +1,147 @@
+// Throughput of the server link: 20,000 packets of 4 KiB sent over loopback to the platform
+// stand-in (which reads, decompresses and records each), with zlib and with LZO, beside the
+// throughput of the compression library alone on the same bodies in the same run.
+#include "shell/net/CommandCodes.h"
+#include "shell/net/Lzo.h"
+#include "shell/net/PacketCodec.h"
+#include "shell/net/ProcessSocket.h"
+#include "standin/StandIn.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+constexpr int kPackets = 20000;
+constexpr int kBodyBytes = 4096;
+constexpr int kRuns = 3;
+
+// Bodies like the client's: records of names, numbers and message text, some of it random.
+std::vector<QByteArray> MakeBodies()
+{
+    std::vector<QByteArray> bodies;
+    QRandomGenerator gen(2046);
+    for (int b = 0; b < 64; ++b) {
+        QByteArray body;
+        while (body.size() < kBodyBytes) {
+            body += "13" + QByteArray::number(gen.bounded(100000000, 999999999)) + ";张三;";
+            body += "尊敬的客户，您的订单 " + QByteArray::number(gen.generate()) + " 已发货。";
+            body.append(static_cast<char>(gen.generate()));
+        }
+        body.truncate(kBodyBytes);
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
+double MiBps(double bytes, qint64 nanoseconds)
+{
+    return bytes / (1024.0 * 1024.0) / (static_cast<double>(nanoseconds) / 1e9);
+}
+
+double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies)
+{
+    CLzo lzo;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 packed = 0;
+    for (int i = 0; i < kPackets; ++i) {
+        QByteArray out;
+        if (!net::CompressBody(mode, bodies[i % bodies.size()], lzo, &out))
+            std::abort();
+        packed += out.size();
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("  library alone : %8.1f MiB/s  (%.0f%% of plain size)\n", MiBps(double(kPackets) * kBodyBytes, ns),
+                100.0 * double(packed) / (double(kPackets) * kBodyBytes));
+    return MiBps(double(kPackets) * kBodyBytes, ns);
+}
+
+double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies)
+{
+    QThread serverThread;
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        std::abort();
+
+    CProcessSocket socket;
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+    socket.SetCompression(mode);
+    socket.Connect(options, true);
+    socket.SendPacket(uint32_t(CMD_KEEPALIVE), QByteArray(4, 'w'));
+    auto waitFor = [&](int count) {
+        QDeadlineTimer deadline(120000);
+        while (server->RequestCount() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return server->RequestCount() >= count;
+    };
+    if (!waitFor(1))
+        std::abort();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kPackets; ++i)
+        socket.SendPacket(uint32_t(CMD_SUBMIT_SMS), bodies[i % bodies.size()]);
+    if (!waitFor(kPackets + 1))
+        std::abort();
+    const qint64 ns = timer.nsecsElapsed();
+
+    int decoded = 0;
+    for (const standin::Request& r : server->Requests())
+        decoded += r.decoded && r.head.Compression == mode ? 1 : 0;
+    socket.Close();
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    std::printf("  through link  : %8.1f MiB/s  (%d of %d packets decoded by the stand-in)\n",
+                MiBps(double(kPackets) * kBodyBytes, ns), decoded - 1, kPackets);
+    return MiBps(double(kPackets) * kBodyBytes, ns);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The same allocator settings for both measurements: without them the library's per-call
+    // work area (zlib's is about 256 KiB) is mapped and unmapped on every call in one run and
+    // not in the other, which measures the allocator instead of the link.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    const bool onlyLzo = qEnvironmentVariableIsSet("LINKBENCH_LZO_ONLY");
+    const std::vector<QByteArray> bodies = MakeBodies();
+    std::printf("LinkBench: %d packets of %d bytes over loopback to the stand-in\n", kPackets, kBodyBytes);
+    bool met = true;
+    for (uint8_t mode : {COMPRESS_ZLIB, COMPRESS_LZO}) {
+        if (onlyLzo && mode != COMPRESS_LZO)
+            continue;
+        std::printf("%s\n", mode == COMPRESS_ZLIB ? "zlib" : "LZO1X-1");
+        // Best of three runs each, alternating, so that other work on the machine weighs on
+        // both figures alike.
+        LibraryAlone(mode, bodies);  // warm-up
+        double library = 0;
+        double link = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            library = std::max(library, LibraryAlone(mode, bodies));
+            link = std::max(link, ThroughLink(mode, bodies));
+        }
+        std::printf("  best          : library %.1f MiB/s, link %.1f MiB/s\n", library, link);
+        const double ratio = 100.0 * link / library;
+        met = met && ratio >= 70.0;
+        std::printf("  link / library: %8.1f %%  (target at least 70 %%)\n", ratio);
+    }
+    std::printf("%s\n", met ? "target met" : "target NOT met");
+    return 0;
+}

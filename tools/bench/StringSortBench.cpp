@@ -1,0 +1,71 @@
+// Adds 1,000,000 distinct 11-digit numbers in random order to CStringSort and prints the
+// time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
+// std::unique in one go. Target: CStringSort within 3x of the baseline.
+#include "foundation/StringSort.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+double Milliseconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main()
+{
+    constexpr int kCount = 1'000'000;
+    // i * 2654435761 is a bijection modulo 10^10 (the factor is prime to 10), so the numbers
+    // are distinct; the shuffle takes away any order.
+    std::vector<QString> numbers;
+    numbers.reserve(kCount);
+    for (long long i = 0; i < kCount; ++i)
+        numbers.push_back(QString::asprintf("1%010lld", (i * 2654435761LL) % 10'000'000'000LL));
+    std::mt19937_64 rng(20240105);
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+
+    // Baseline: the raw sort and de-duplication of the same strings.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<QString> baseline = numbers;
+    std::sort(baseline.begin(), baseline.end());
+    baseline.erase(std::unique(baseline.begin(), baseline.end()), baseline.end());
+    const double baselineMs = Milliseconds(start);
+
+    start = std::chrono::steady_clock::now();
+    CStringSort list;
+    for (const QString& n : numbers)
+        list.Add(n, false);
+    const double addMs = Milliseconds(start);
+
+    // The numbers once more: every one is refused as a duplicate.
+    start = std::chrono::steady_clock::now();
+    int refused = 0;
+    for (int i = 0; i < kCount; i += 10)
+        refused += list.Add(numbers[size_t(i)], false) ? 0 : 1;
+    const double duplicateMs = Milliseconds(start);
+
+    start = std::chrono::steady_clock::now();
+    bool same = list.GetCount() == int(baseline.size());
+    for (int i = 0; same && i < list.GetCount(); ++i)
+        same = list.GetAt(i) == baseline[size_t(i)];
+    const double readMs = Milliseconds(start);
+
+    std::printf("strings: %d distinct 11-digit numbers in random order\n", kCount);
+    std::printf("baseline std::sort + std::unique: %8.1f ms\n", baselineMs);
+    std::printf("CStringSort::Add of all:          %8.1f ms  (%.2fx baseline)\n", addMs, addMs / baselineMs);
+    std::printf("CStringSort::Add of 100000 dups:  %8.1f ms  (%d refused)\n", duplicateMs, refused);
+    std::printf("CStringSort::GetAt of all:        %8.1f ms\n", readMs);
+    if (!same || refused != kCount / 10) {
+        std::printf("FAILED: the list differs from the baseline\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "standin/Handlers.h"
+
+#include "standin/StandIn.h"
+#include "shell/net/CommandCodes.h"
+
+namespace standin {
+
+void InstallKeepAlive(StandIn& server)
+{
+    server.SetHandler(CMD_KEEPALIVE, [](StandIn&, const Request& request) {
+        return QList<Reply>{Reply::Packet(CMD_KEEPALIVE, request.body)};
+    });
+}
+
+void InstallDefaultHandlers(StandIn& server)
+{
+    InstallKeepAlive(server);
+}
+
+}  // namespace standin

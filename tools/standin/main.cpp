@@ -1,0 +1,48 @@
+// pravlen-standin: the platform stand-in for the demo run.
+//   pravlen-standin [--port N] [--compression 0|1|2] [--data FILE]
+#include "standin/Handlers.h"
+#include "standin/StandIn.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pravlen-standin"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in for the messaging platform (loopback only)."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port (packets and the HTTP gateway)."),
+                      QStringLiteral("port"), QStringLiteral("2046")});
+    parser.addOption({QStringLiteral("compression"), QStringLiteral("Reply compression: 0 none, 1 LZO, 2 zlib."),
+                      QStringLiteral("mode"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Data file of enterprises and accounts."),
+                      QStringLiteral("file")});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool ok = false;
+    const uint port = parser.value(QStringLiteral("port")).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "bad port: " << parser.value(QStringLiteral("port")) << Qt::endl;
+        return 2;
+    }
+    const int mode = parser.value(QStringLiteral("compression")).toInt(&ok);
+    if (!ok || mode < 0 || mode > 2) {
+        err << "bad compression mode" << Qt::endl;
+        return 2;
+    }
+
+    standin::StandIn server;
+    standin::InstallDefaultHandlers(server);
+    server.SetCompression(mode);
+    server.SetRecordBodies(false);
+    if (!server.Listen(static_cast<uint16_t>(port))) {
+        err << "cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "pravlen-standin listening on 127.0.0.1:" << server.Port() << Qt::endl;
+    return app.exec();
+}
