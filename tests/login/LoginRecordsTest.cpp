@@ -128,7 +128,7 @@ TEST(LoginRecords, ReplyIsReadOnlyWhenTheRecordIsThere)
     const auto whole = ParseLoginReply(ReplyBody(1053 + 50));
     ASSERT_TRUE(whole && whole->hasExtension);
     EXPECT_EQ(whole->extension.Compression, 2);
-    EXPECT_EQ(whole->extension.Unused380[223], 0);
+    EXPECT_EQ(whole->extension.Reserved380[223], 0);
 }
 
 TEST(LoginRecords, ExtensionValidOnlyForSmsLengthsThirtyToSeventy)

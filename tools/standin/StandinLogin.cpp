@@ -1,9 +1,12 @@
-#include "StandinLogin.h"
+#include "standin/StandinLogin.h"
 
 #include "platform/CodePage.h"
+#include "shell/net/CommandCodes.h"
+#include "standin/StandIn.h"
 #include "public/des/Des.h"
 #include "shell/login/LoginRecords.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,16 +65,12 @@ LoginAccountExtension ReadExtension(const QJsonObject& o)
     return e;
 }
 
-#define WIDE_FIELD(record, type, member, text) \
-    ::login::WriteWide(reinterpret_cast<char*>(&(record)) + offsetof(type, member), \
-                       sizeof(type::member) / sizeof(char16_t), (text))
-
 QByteArray Refusal(const QString& text)
 {
     login::LoginReply reply;
     std::memset(&reply, 0, sizeof reply);
     reply.Result = 1;
-    WIDE_FIELD(reply, login::LoginReply, ErrorText, text);
+    PRAVLEN_SET_WIDE(reply, login::LoginReply, ErrorText, text);
     return QByteArray(reinterpret_cast<const char*>(&reply), sizeof reply);
 }
 
@@ -83,27 +82,27 @@ QByteArray Accepted(const Enterprise& enterprise, const LoginAccount& account)
     reply.Role = account.role;
     reply.Rights = static_cast<int32_t>(account.rights);
     reply.UserId = account.userId;
-    WIDE_FIELD(reply, login::LoginReply, DisplayName, account.displayName);
+    PRAVLEN_SET_WIDE(reply, login::LoginReply, DisplayName, account.displayName);
     reply.Edition = account.edition;
     reply.EnterpriseCredit = account.enterpriseCredit;
     reply.UserCredit = account.userCredit;
     reply.DefaultTextOn = account.defaultTextOn;
-    WIDE_FIELD(reply, login::LoginReply, DefaultText, account.defaultText);
+    PRAVLEN_SET_WIDE(reply, login::LoginReply, DefaultText, account.defaultText);
     reply.CompanyFlags = static_cast<int32_t>(enterprise.companyFlags);
     QByteArray body(reinterpret_cast<const char*>(&reply), sizeof reply);
     if (account.extension) {
         const LoginAccountExtension& x = *account.extension;
-        login::LoginExtension e;
+        LoginExtension e;
         std::memset(&e, 0, sizeof e);
-        WIDE_FIELD(e, login::LoginExtension, Signature, x.signature);
+        PRAVLEN_SET_WIDE(e, LoginExtension, Signature, x.signature);
         e.SignatureFront = x.signatureFront;
         e.MaxSmsChars = x.maxSmsChars;
         e.LongSmsMode = x.longSmsMode;
-        WIDE_FIELD(e, login::LoginExtension, UserMobile, x.userMobile);
+        PRAVLEN_SET_WIDE(e, LoginExtension, UserMobile, x.userMobile);
         e.CarrierCode = x.carrierCode;
         e.PublicBookCapacity = x.publicBookCapacity;
-        WIDE_FIELD(e, login::LoginExtension, AltServer1, x.altServer1);
-        WIDE_FIELD(e, login::LoginExtension, AltServer2, x.altServer2);
+        PRAVLEN_SET_WIDE(e, LoginExtension, AltServer1, x.altServer1);
+        PRAVLEN_SET_WIDE(e, LoginExtension, AltServer2, x.altServer2);
         e.Compression = x.compression;
         e.LocalPlacementAllowed = x.localPlacementAllowed;
         e.WhiteListEnabled = x.whiteListEnabled;
@@ -216,6 +215,22 @@ QByteArray LoginDirectory::AnswerLogin(QByteArrayView requestBody, Match* match)
         return Accepted(*enterprise, account);
     }
     return Refusal(kBadPasswordText);
+}
+
+void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory)
+{
+    server.SetHandler(CMD_LOGIN, [directory](StandIn&, const Request& request) {
+        LoginDirectory::Match match;
+        Reply reply = Reply::Packet(CMD_LOGIN, directory->AnswerLogin(request.body, &match));
+        if (match.account)
+            reply.userId = static_cast<uint32_t>(match.account->userId);
+        return QList<Reply>{reply};
+    });
+}
+
+QString DemoAccountsPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/standin-demo-accounts.json");
 }
 
 }  // namespace standin

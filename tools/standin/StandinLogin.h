@@ -24,9 +24,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace standin {
+
+class StandIn;
 
 struct LoginAccountExtension {
     QString signature;
@@ -96,5 +99,12 @@ public:
 private:
     QList<Enterprise> m_enterprises;
 };
+
+// Answers every login request (code 1) from the directory; an accepted login's reply carries
+// the account's user ID in its head.
+void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory);
+
+// The demo data shipped beside the stand-in's executable.
+QString DemoAccountsPath();
 
 }  // namespace standin

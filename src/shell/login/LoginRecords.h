@@ -1,8 +1,11 @@
 #pragma once
 // The login exchange on the wire: the 201-byte request (code 1), the reply's 449-byte
-// account record and the account's send options that may follow it (LoginExtension).
+// account record and the account's send options that may follow it (LoginExtension, see
+// shell/LoginExtension.h).
 // Records are packed and little-endian; fields are read and written by value or through
 // memcpy, and a received body is checked for length before any field of it is read.
+#include "shell/LoginExtension.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -16,7 +19,6 @@ static_assert(std::endian::native == std::endian::little, "records are little-en
 
 namespace login {
 
-constexpr uint32_t CMD_LOGIN_CODE = 1;
 constexpr uint32_t LOGIN_CLIENT_TAG = 0x1AE02716;   // high 16 bits 6880: client 6.8.8.0
 
 #pragma pack(push, 1)
@@ -43,29 +45,6 @@ struct LoginReply {
     int32_t CompanyFlags;
 };
 
-struct LoginExtension {
-    char16_t Signature[32];
-    int32_t SignatureFront;          // 1: signature in front
-    int32_t MaxSmsChars;             // 30..70; a value in range marks the extension valid
-    uint8_t Unused72[28];
-    int32_t LongSmsMode;             // 1 always on, 2 always off, else the user's choice
-    uint8_t Unused104[8];
-    char16_t UserMobile[16];
-    int32_t CarrierCode;
-    int32_t PublicBookCapacity;      // negative: 500
-    uint8_t Unused152[4];
-    char16_t AltServer1[16];
-    uint8_t Unused188[96];
-    char16_t AltServer2[16];
-    uint8_t Unused316[32];
-    int32_t Compression;
-    uint8_t Unused352[4];
-    int32_t LocalPlacementAllowed;
-    double Expiry;                   // OLE date
-    uint8_t Unused368[8];
-    int32_t WhiteListEnabled;
-    uint8_t Unused380[224];
-};
 #pragma pack(pop)
 
 static_assert(sizeof(LoginRequest) == 201);
@@ -87,33 +66,22 @@ static_assert(offsetof(LoginReply, DefaultText) == 145);
 static_assert(offsetof(LoginReply, ErrorText) == 205);
 static_assert(offsetof(LoginReply, CompanyFlags) == 445);
 
-static_assert(sizeof(LoginExtension) == 604);
-static_assert(offsetof(LoginExtension, SignatureFront) == 64);
-static_assert(offsetof(LoginExtension, MaxSmsChars) == 68);
-static_assert(offsetof(LoginExtension, LongSmsMode) == 100);
-static_assert(offsetof(LoginExtension, UserMobile) == 112);
-static_assert(offsetof(LoginExtension, CarrierCode) == 144);
-static_assert(offsetof(LoginExtension, PublicBookCapacity) == 148);
-static_assert(offsetof(LoginExtension, AltServer1) == 156);
-static_assert(offsetof(LoginExtension, AltServer2) == 284);
-static_assert(offsetof(LoginExtension, Compression) == 348);
-static_assert(offsetof(LoginExtension, LocalPlacementAllowed) == 356);
-static_assert(offsetof(LoginExtension, Expiry) == 360);
-static_assert(offsetof(LoginExtension, WhiteListEnabled) == 376);
-
+static_assert(sizeof(LoginReply) == LOGIN_REPLY_KEPT_BYTES);
 constexpr int kLoginRecordSize = sizeof(LoginReply);        // the part the main frame keeps
 constexpr int kExtensionSize = sizeof(LoginExtension);
 
-// Wide text of a fixed field of a packed record, up to its first NUL. `field` is the
-// address of the field inside the record (offsetof), never dereferenced as char16_t.
+// Wide text fields of the packed records above, whose fields may lie at odd offsets: read
+// and written byte-wise. ReadWide stops at the first NUL or the field's end; WriteWide cuts
+// to chars - 1 and terminates (or, with `terminate` false, may fill the whole field).
 QString ReadWide(const void* field, size_t chars);
-// Copies `text` into a fixed field of `chars` characters: cut to chars - 1 and terminated
-// (or, with `terminate` false, cut to chars and terminated only when shorter).
 void WriteWide(void* field, size_t chars, const QString& text, bool terminate = true);
 
 #define PRAVLEN_WIDE(record, type, member) \
     ::login::ReadWide(reinterpret_cast<const char*>(&(record)) + offsetof(type, member), \
                       sizeof(type::member) / sizeof(char16_t))
+#define PRAVLEN_SET_WIDE(record, type, member, text) \
+    ::login::WriteWide(reinterpret_cast<char*>(&(record)) + offsetof(type, member), \
+                       sizeof(type::member) / sizeof(char16_t), (text))
 
 // The password as the login request carries it: CDes of its ANSI bytes (zero-padded to
 // whole blocks) with the first 8 ANSI bytes of the user name as the key, upper-case hex.
