@@ -72,13 +72,13 @@ TEST(ReplyRouting, HandlersGetHeadOrBlockAndUnownedRepliesAreDropped)
     EXPECT_FALSE(router.IsRegistered(O::SmsLog));
 
     const QByteArray body("\x01\x02\x03", 3);
-    RouteState state{20, 0};
-    EXPECT_EQ(router.Route(Reply{2, nullptr, body}, state), O::MainFrame);
-    EXPECT_EQ(router.Route(Reply{2064, nullptr, body}, state), O::SmsTasks);
+    int channel = 0;
+    EXPECT_EQ(router.Route(Reply{2, nullptr, body}, 20, channel), O::MainFrame);
+    EXPECT_EQ(router.Route(Reply{2064, nullptr, body}, 20, channel), O::SmsTasks);
     // Owned by a page that has not registered, and unknown: dropped without a call.
-    EXPECT_EQ(router.Route(Reply{24, nullptr, body}, state), std::nullopt);
-    EXPECT_EQ(router.Route(Reply{2006, nullptr, body}, state), std::nullopt);
-    EXPECT_EQ(router.Route(Reply{100, nullptr, {}}, state), std::nullopt);
+    EXPECT_EQ(router.Route(Reply{24, nullptr, body}, 20, channel), std::nullopt);
+    EXPECT_EQ(router.Route(Reply{2006, nullptr, body}, 20, channel), std::nullopt);
+    EXPECT_EQ(router.Route(Reply{100, nullptr, {}}, 20, channel), std::nullopt);
 
     ASSERT_EQ(mainFrame.size(), 1u);
     EXPECT_EQ(mainFrame[0].first, 2u);
@@ -91,35 +91,36 @@ TEST(ReplyRouting, HandlersGetHeadOrBlockAndUnownedRepliesAreDropped)
     EXPECT_EQ(tasks[0].second, body);
 
     router.Unregister(O::MainFrame);
-    EXPECT_EQ(router.Route(Reply{2, nullptr, body}, state), std::nullopt);
+    EXPECT_EQ(router.Route(Reply{2, nullptr, body}, 20, channel), std::nullopt);
     EXPECT_EQ(mainFrame.size(), 1u);
 }
 
 TEST(ReplyRouting, ChannelFlagClearedAfterMainFrameRepliesAnd147Only)
 {
     ReplyRouter router;
+    int channel = 1;
     int channelSeen = -1;
-    router.Register(O::MainFrame, HeadHandler([&](const Reply&) {}));
     router.Register(O::ChannelChoice, HeadHandler([&](const Reply&) {}));
-
     // The handler still sees the flag; it is cleared after it returns.
-    RouteState state{36, 1};
-    router.Register(O::MainFrame, HeadHandler([&](const Reply&) { channelSeen = state.channelChanging; }));
-    EXPECT_EQ(router.Route(Reply{147, nullptr, {}}, state), O::MainFrame);
+    router.Register(O::MainFrame, HeadHandler([&](const Reply&) { channelSeen = channel; }));
+    EXPECT_EQ(router.Route(Reply{147, nullptr, {}}, 36, channel), O::MainFrame);
     EXPECT_EQ(channelSeen, 1);
-    EXPECT_EQ(state.channelChanging, 0);
+    EXPECT_EQ(channel, 0);
 
-    // A reply of another owner leaves it alone; one of the main frame's row clears it, even
-    // with no handler registered; 147 clears it on any route.
-    state.channelChanging = 1;
-    router.Route(Reply{24, nullptr, {}}, state);
-    router.Route(Reply{2015, nullptr, {}}, state);
-    router.Route(Reply{100, nullptr, {}}, state);
-    EXPECT_EQ(state.channelChanging, 1);
+    // A reply of another owner leaves it alone, also when its handler sets it; one of the main
+    // frame's row clears it, even with no handler registered; 147 clears it on any route.
+    channel = 1;
+    router.Route(Reply{24, nullptr, {}}, 36, channel);
+    router.Route(Reply{2015, nullptr, {}}, 36, channel);
+    router.Route(Reply{100, nullptr, {}}, 36, channel);
+    EXPECT_EQ(channel, 1);
+    channel = 0;
+    router.Register(O::SmsSubmit, HeadHandler([&](const Reply&) { channel = 1; }));
+    router.Route(Reply{101, nullptr, {}}, 36, channel);
+    EXPECT_EQ(channel, 1);
     router.Unregister(O::MainFrame);
-    router.Route(Reply{65, nullptr, {}}, state);
-    EXPECT_EQ(state.channelChanging, 0);
-    state = RouteState{36, 0};
-    EXPECT_EQ(router.Route(Reply{147, nullptr, {}}, state), O::ChannelChoice);
-    EXPECT_EQ(state.channelChanging, 0);
+    router.Route(Reply{65, nullptr, {}}, 36, channel);
+    EXPECT_EQ(channel, 0);
+    EXPECT_EQ(router.Route(Reply{147, nullptr, {}}, 36, channel), O::ChannelChoice);
+    EXPECT_EQ(channel, 0);
 }

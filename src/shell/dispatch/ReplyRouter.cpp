@@ -197,14 +197,14 @@ bool ReplyRouter::IsRegistered(ReplyOwner owner) const
     return KindOf(owner) == ReplyKind::Head ? bool(slot.head) : bool(slot.block);
 }
 
-std::optional<ReplyOwner> ReplyRouter::Route(const Reply& reply, RouteState& state)
+std::optional<ReplyOwner> ReplyRouter::Route(const Reply& reply, int currentPage, int& channelChanging)
 {
-    const std::optional<ReplyOwner> owner = OwnerOf(reply.code, state);
+    const std::optional<ReplyOwner> owner = OwnerOf(reply.code, RouteState{currentPage, channelChanging});
     std::optional<ReplyOwner> handledBy;
     if (!owner) {
         if (reply.code != 100)
             qCInfo(lcDispatch, "reply %u (%lld bytes) has no receiver on page %d; dropped", reply.code,
-                   static_cast<long long>(reply.body.size()), state.currentPage);
+                   static_cast<long long>(reply.body.size()), currentPage);
     } else {
         // Copy the handler: it may register or unregister owners while it runs.
         const Slot slot = m_slots[static_cast<int>(*owner)];
@@ -222,7 +222,7 @@ std::optional<ReplyOwner> ReplyRouter::Route(const Reply& reply, RouteState& sta
         }
     }
     if (owner == ReplyOwner::MainFrame || reply.code == kChannel)
-        state.channelChanging = 0;
+        channelChanging = 0;
     return handledBy;
 }
 

@@ -114,10 +114,11 @@ public:
     void Unregister(ReplyOwner owner);
     bool IsRegistered(ReplyOwner owner) const;
 
-    // Hands the packet to its owner's handler. Afterwards, for a reply routed to the main
-    // frame's OnServerReply and for every reply 147, state.channelChanging is set to 0.
-    // Returns the owner that handled it, or nothing when the packet was dropped.
-    std::optional<ReplyOwner> Route(const Reply& reply, RouteState& state);
+    // Hands the packet to its owner's handler, chosen with the page the page host shows and
+    // the main frame's channel-change flag. Afterwards, for a reply routed to the main
+    // frame's OnServerReply and for every reply 147, the flag is set to 0 (handlers may change
+    // it while they run). Returns the owner that handled it, or nothing when it was dropped.
+    std::optional<ReplyOwner> Route(const Reply& reply, int currentPage, int& channelChanging);
 
 private:
     struct Slot {
