@@ -1,7 +1,6 @@
 #include "ui/NextModal.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -13,13 +12,18 @@ void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs)
 {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog) {
-        (*act)(dialog);
-        // The guard: a dialog the action left open is closed after the time-out.
-        QPointer<QDialog> guarded(dialog);
-        QTimer::singleShot(std::max(remainingMs, 1), [guarded] {
-            if (guarded && guarded->isVisible())
-                guarded->reject();
+        // The guard: a dialog the action left open is closed after the time-out. It watches
+        // this run only: a later run of the same dialog is not touched.
+        auto* guard = new QTimer(dialog);
+        guard->setSingleShot(true);
+        QObject::connect(guard, &QTimer::timeout, dialog, [dialog, guard] {
+            guard->deleteLater();
+            if (dialog->isVisible())
+                dialog->reject();
         });
+        QObject::connect(dialog, &QDialog::finished, guard, &QObject::deleteLater);
+        guard->start(std::max(remainingMs, 1));
+        (*act)(dialog);
         return;
     }
     if (remainingMs <= 0)
