@@ -1,0 +1,297 @@
+// Fills a report list with 1,000,000 rows of 6 columns, sorts it by a text column and by a
+// number column, and prints the times and the peak memory beside the same work done on a
+// plain std::vector of the same strings in this run.
+//
+//   bench_ReportBench [rows]
+//
+// Targets: fill and each sort within 3x of the vector, the list's peak under 1 GiB. The
+// exit code is 1 when a target is missed.
+#include "foundation/ui/CReportCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 6;
+
+// One row's texts, made from the row number alone, so both runs see the same strings.
+class RowMaker {
+public:
+    void Make(int i)
+    {
+        m_used = 0;
+        uint64_t h = Mix(static_cast<uint64_t>(i) + 1);
+        Start(0);
+        Number(static_cast<uint64_t>(i) + 1);
+        Start(1);   // a name: surname and one or two given characters
+        static const char16_t surnames[] = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗";
+        static const char16_t given[] = u"伟芳娜秀敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰红";
+        Put(surnames[h % 20]);
+        Put(given[(h >> 8) % 30]);
+        if ((h >> 16) % 3)
+            Put(given[(h >> 24) % 30]);
+        h = Mix(h);
+        Start(2);   // a mobile number
+        Put(u'1');
+        Put(u'3');
+        Digits(h % 1000000000ull, 9);
+        h = Mix(h);
+        Start(3);   // a time
+        Digits(2020 + h % 5, 4);
+        Put(u'-');
+        Digits(1 + (h >> 8) % 12, 2);
+        Put(u'-');
+        Digits(1 + (h >> 16) % 28, 2);
+        Put(u' ');
+        Digits((h >> 24) % 24, 2);
+        Put(u':');
+        Digits((h >> 32) % 60, 2);
+        Put(u':');
+        Digits((h >> 40) % 60, 2);
+        h = Mix(h);
+        Start(4);   // an amount
+        Number(h % 100000);
+        Put(u'.');
+        Digits((h >> 20) % 100, 2);
+        Start(5);   // a message
+        for (char16_t c : std::u16string_view(u"您好，您的订单"))
+            Put(c);
+        Number(h % 9999991);
+        for (char16_t c : std::u16string_view(u"已发货，请注意查收。"))
+            Put(c);
+        m_end[5] = m_used;
+    }
+
+    QStringView Cell(int c) const { return QStringView(m_buffer + m_begin[c], m_end[c] - m_begin[c]); }
+
+private:
+    static uint64_t Mix(uint64_t x)
+    {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+    void Start(int c)
+    {
+        if (c > 0)
+            m_end[c - 1] = m_used;
+        m_begin[c] = m_used;
+    }
+    void Put(char16_t c) { m_buffer[m_used++] = c; }
+    void Number(uint64_t v)
+    {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(v));
+        for (int k = 0; k < n; ++k)
+            Put(static_cast<char16_t>(digits[k]));
+    }
+    void Digits(uint64_t v, int width)
+    {
+        for (int k = width - 1; k >= 0; --k) {
+            m_buffer[m_used + k] = static_cast<char16_t>(u'0' + v % 10);
+            v /= 10;
+        }
+        m_used += width;
+    }
+
+    char16_t m_buffer[256];
+    int m_used = 0;
+    int m_begin[kColumns] = {};
+    int m_end[kColumns] = {};
+};
+
+long StatusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+void ResetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double Mb(long kb)
+{
+    return static_cast<double>(kb) / 1024.0;
+}
+
+struct Figures {
+    qint64 fill = 0;
+    qint64 fillByCells = 0;   // InsertItem and SetItemText per cell, as many pages fill
+    qint64 sortText = 0;
+    qint64 sortNumber = 0;
+    long peakKb = 0;       // the process's peak while the run went on (VmHWM)
+    long startKb = 0;      // the process's size when it began
+};
+
+// A list with the six columns, on the screen, so that the view follows every change.
+void ShowEmptyList(CReportCtrl& list)
+{
+    list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
+    list.resize(900, 600);
+    list.show();
+    QCoreApplication::processEvents();
+}
+
+Figures RunList(int rows)
+{
+    Figures f;
+    RowMaker maker;
+    ResetPeak();
+    f.startKb = StatusKb("VmRSS:");
+    {
+        CReportCtrl list;
+        ShowEmptyList(list);
+
+        QElapsedTimer timer;
+        timer.start();
+        std::array<QStringView, kColumns - 1> others;
+        for (int i = 0; i < rows; ++i) {
+            maker.Make(i);
+            for (int c = 1; c < kColumns; ++c)
+                others[static_cast<size_t>(c - 1)] = maker.Cell(c);
+            list.InsertItemEx(list.GetItemCount(), maker.Cell(0), std::span<const QStringView>(others));
+        }
+        QCoreApplication::processEvents();   // the view takes the new rows
+        f.fill = timer.elapsed();
+
+        timer.restart();
+        list.SortByColumn(1, true);
+        QCoreApplication::processEvents();
+        f.sortText = timer.elapsed();
+
+        timer.restart();
+        list.SortByColumn(4, true);
+        QCoreApplication::processEvents();
+        f.sortNumber = timer.elapsed();
+
+        // Check the result while it is there: amounts ascending by value.
+        double last = -1;
+        for (int r = 0; r < list.GetItemCount(); r += 997) {
+            const double v = list.GetItemText(r, 4).toDouble();
+            if (v < last) {
+                std::printf("ERROR: row %d is out of order\n", r);
+                f.sortNumber = -1;
+                break;
+            }
+            last = v;
+        }
+        f.peakKb = StatusKb("VmHWM:");
+        std::printf("list store: %.1f MiB for %d rows (%.0f bytes a row)\n",
+                    static_cast<double>(list.StoreBytes()) / 1048576.0, list.GetItemCount(),
+                    static_cast<double>(list.StoreBytes()) / std::max(list.GetItemCount(), 1));
+    }
+    malloc_trim(0);
+
+    // The other way pages fill a list: the row's text first, then each further cell.
+    {
+        CReportCtrl list;
+        ShowEmptyList(list);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rows; ++i) {
+            maker.Make(i);
+            const int row = list.InsertItem(list.GetItemCount(), maker.Cell(0).toString());
+            for (int c = 1; c < kColumns; ++c)
+                list.SetItemText(row, c, maker.Cell(c).toString());
+        }
+        QCoreApplication::processEvents();
+        f.fillByCells = timer.elapsed();
+        f.peakKb = std::max(f.peakKb, StatusKb("VmHWM:"));
+    }
+    malloc_trim(0);
+    return f;
+}
+
+Figures RunVector(int rows)
+{
+    Figures f;
+    RowMaker maker;
+    ResetPeak();
+    f.startKb = StatusKb("VmRSS:");
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<std::array<QString, kColumns>> table;
+        for (int i = 0; i < rows; ++i) {
+            maker.Make(i);
+            std::array<QString, kColumns> row;
+            for (int c = 0; c < kColumns; ++c)
+                row[static_cast<size_t>(c)] = maker.Cell(c).toString();
+            table.push_back(std::move(row));
+        }
+        f.fill = timer.elapsed();
+
+        // The column's strings in a vector of their own, sorted by their text.
+        auto sortColumn = [&table](size_t column) {
+            std::vector<QString> cells;
+            cells.reserve(table.size());
+            for (const auto& row : table)
+                cells.push_back(row[column]);
+            QElapsedTimer clock;
+            clock.start();
+            std::sort(cells.begin(), cells.end());
+            return clock.elapsed();
+        };
+        f.sortText = sortColumn(1);
+        f.sortNumber = sortColumn(4);
+        f.peakKb = StatusKb("VmHWM:");
+    }
+    malloc_trim(0);
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+
+    const Figures list = RunList(rows);
+    const Figures vec = RunVector(rows);
+
+    auto ratio = [](qint64 a, qint64 b) { return static_cast<double>(a) / static_cast<double>(std::max<qint64>(b, 1)); };
+    std::printf("\n%d rows x %d columns            CReportCtrl   std::vector   ratio\n", rows, kColumns);
+    std::printf("fill (InsertItemEx / push_back)    %8lld ms   %8lld ms   %5.2f\n", static_cast<long long>(list.fill),
+                static_cast<long long>(vec.fill), ratio(list.fill, vec.fill));
+    std::printf("sort by text column (names)        %8lld ms   %8lld ms   %5.2f\n", static_cast<long long>(list.sortText),
+                static_cast<long long>(vec.sortText), ratio(list.sortText, vec.sortText));
+    std::printf("sort by number column (amounts)    %8lld ms   %8lld ms   %5.2f\n",
+                static_cast<long long>(list.sortNumber), static_cast<long long>(vec.sortNumber),
+                ratio(list.sortNumber, vec.sortNumber));
+    std::printf("fill by InsertItem + SetItemText   %8lld ms\n", static_cast<long long>(list.fillByCells));
+    std::printf("process peak (VmHWM) during run    %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb), Mb(vec.peakKb));
+    std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb - list.startKb),
+                Mb(vec.peakKb - vec.startKb));
+    std::printf("(the vector sorts the column's strings by their text; the list sorts amounts by value)\n");
+
+    bool ok = list.sortNumber >= 0;
+    ok = ok && ratio(list.fill, vec.fill) <= 3.0 && ratio(list.sortText, vec.sortText) <= 3.0
+         && ratio(list.sortNumber, vec.sortNumber) <= 3.0 && list.peakKb < 1024 * 1024;
+    std::printf("targets (each within 3x, list under 1 GiB): %s\n", ok ? "met" : "MISSED");
+    return ok ? 0 : 1;
+}
