@@ -134,11 +134,10 @@ TEST(LoginRecords, ReplyIsReadOnlyWhenTheRecordIsThere)
 TEST(LoginRecords, ExtensionValidOnlyForSmsLengthsThirtyToSeventy)
 {
     for (auto [chars, valid] : {std::pair{29, false}, {30, true}, {70, true}, {71, false}, {0, false}}) {
-        LoginExtension e = DefaultExtension();
+        LoginExtension e{};
         e.MaxSmsChars = chars;
         EXPECT_EQ(IsValidExtension(e), valid) << chars;
     }
-    EXPECT_TRUE(IsValidExtension(DefaultExtension()));
     EXPECT_FALSE(ParseLoginExtension({}).has_value());
     // Too short to reach MaxSmsChars: read as zero, not past the bytes.
     EXPECT_FALSE(IsValidExtension(*ParseLoginExtension(QByteArray(70, '\x7f'))));

@@ -48,15 +48,6 @@ QByteArray ToBytes(const LoginRequest& request)
     return QByteArray(reinterpret_cast<const char*>(&request), sizeof request);
 }
 
-LoginExtension DefaultExtension()
-{
-    LoginExtension extension;
-    std::memset(&extension, 0, sizeof extension);
-    extension.SignatureFront = 0;
-    extension.MaxSmsChars = 70;
-    return extension;
-}
-
 bool IsValidExtension(const LoginExtension& extension)
 {
     return extension.MaxSmsChars >= 30 && extension.MaxSmsChars <= 70;

@@ -92,9 +92,6 @@ QString LoginPasswordHex(const QString& userName, const QString& password);
 LoginRequest MakeLoginRequest(int32_t corpId, const QString& userName, const QString& passwordHex);
 QByteArray ToBytes(const LoginRequest& request);
 
-// A zero-filled extension with MaxSmsChars 70 and SignatureFront 0: what the main frame
-// holds before a login brings the account's own.
-LoginExtension DefaultExtension();
 bool IsValidExtension(const LoginExtension& extension);   // MaxSmsChars in 30..70
 
 // Body of reply 1, read with its length checked first.

@@ -192,7 +192,9 @@ void DLG_Login::BuildControls()
     body->addWidget(m_networkGroup);
     layout->addLayout(body);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(420);
+    // The dialog keeps its width when the network part opens or closes; only its height
+    // changes.
+    m_accountGroup->setMinimumWidth(std::max(m_networkGroup->sizeHint().width(), 400));
 }
 
 int DLG_Login::DoModal()
