@@ -67,6 +67,31 @@ ConnectionSettings Settings(const QString& server)
     return s;
 }
 
+// Candidates and alternatives that are distinct loopback addresses on a closed port; the
+// first group holds at(1)..at(4).
+struct ClosedServers {
+    uint16_t port = ClosedPort();
+    ClosedServers()
+    {
+        platform::Config::Set(QStringLiteral("LoginServers/Group1"), QStringList{at(1), at(2), at(3), at(4)});
+    }
+    QString at(int n) const { return QStringLiteral("127.0.0.%1:%2").arg(n).arg(port); }
+    void SetAlternatives(ConnectionSettings& s) const
+    {
+        shell::SetWide(s.AltServer1, at(5));
+        shell::SetWide(s.AltServer2, at(6));
+    }
+};
+
+// The dialog on these settings and link, "登 录" pressed.
+void StartLogin(DLG_Login& dialog, CProcessSocket& link, const ConnectionSettings& settings)
+{
+    dialog.SetSettings(settings);
+    dialog.SetLink(&link);
+    dialog.OnInitDialog();
+    dialog.OnOK();
+}
+
 template <typename T>
 T* Item(const DLG_Login& dialog, int id)
 {
@@ -362,21 +387,14 @@ TEST(LoginDialog, ShortReplyIsRefusedWithoutReadingPastIt)
 
 TEST(LoginDialog, RotationOrderAndTimeoutsWithoutGivingUp)
 {
-    // Every candidate and alternative is a distinct loopback address on a closed port; the
-    // time-outs are run by calling the timer directly.
-    const uint16_t closed = ClosedPort();
-    auto at = [closed](int n) { return QStringLiteral("127.0.0.%1:%2").arg(n).arg(closed); };
-    platform::Config::Set(QStringLiteral("LoginServers/Group1"), QStringList{at(1), at(2), at(3), at(4)});
+    // The time-outs are run by calling the timer directly.
+    const ClosedServers closed;
+    auto at = [&closed](int n) { return closed.at(n); };
     ConnectionSettings s = Settings(QStringLiteral("自动"));
-    shell::SetWide(s.AltServer1, at(5));
-    shell::SetWide(s.AltServer2, at(6));
-
+    closed.SetAlternatives(s);
     CProcessSocket link;
     DLG_Login dialog;
-    dialog.SetSettings(s);
-    dialog.SetLink(&link);
-    dialog.OnInitDialog();
-    dialog.OnOK();
+    StartLogin(dialog, link, s);
     QStringList servers;
     for (int i = 0; i < 40; ++i) {
         dialog.OnTimer(DLG_Login::TIMER_CONNECT);
@@ -395,23 +413,15 @@ TEST(LoginDialog, RotationOrderAndTimeoutsWithoutGivingUp)
 
 TEST(LoginDialog, SocketErrorsGiveUpAtTenWhenTheRotationIsLongEnough)
 {
-    const uint16_t closed = ClosedPort();
-    auto at = [closed](int n) { return QStringLiteral("127.0.0.%1:%2").arg(n).arg(closed); };
-    platform::Config::Set(QStringLiteral("LoginServers/Group1"), QStringList{at(1), at(2), at(3), at(4)});
-
+    const ClosedServers closed;
     for (const bool twoAlternatives : {true, false}) {
         Prompts::ResetScript();
         ConnectionSettings s = Settings(QStringLiteral("自动"));
-        if (twoAlternatives) {
-            shell::SetWide(s.AltServer1, at(5));
-            shell::SetWide(s.AltServer2, at(6));
-        }
+        if (twoAlternatives)
+            closed.SetAlternatives(s);
         CProcessSocket link;
         DLG_Login dialog;
-        dialog.SetSettings(s);
-        dialog.SetLink(&link);
-        dialog.OnInitDialog();
-        dialog.OnOK();
+        StartLogin(dialog, link, s);
         int attempts = 0;
         for (; attempts < 30; ++attempts) {
             dialog.OnTimer(DLG_Login::TIMER_CONNECT);
@@ -446,10 +456,7 @@ TEST(LoginDialog, ConnectThatCannotStartCountsAndRetries)
     platform::Config::Set(QStringLiteral("LoginServers/Group1"), QStringList{QString(), QString(), QString(), QString()});
     CProcessSocket link;
     DLG_Login dialog;
-    dialog.SetSettings(Settings(QStringLiteral("自动")));
-    dialog.SetLink(&link);
-    dialog.OnInitDialog();
-    dialog.OnOK();
+    StartLogin(dialog, link, Settings(QStringLiteral("自动")));
     for (int i = 0; i < 20; ++i) {
         dialog.OnTimer(DLG_Login::TIMER_CONNECT);
         EXPECT_FALSE(dialog.Timers()->IsArmed(DLG_Login::TIMER_REPLY));
@@ -464,10 +471,7 @@ TEST(LoginDialog, RealConnectionFailureArrivesAsSocketError)
 {
     CProcessSocket link;
     DLG_Login dialog;
-    dialog.SetSettings(Settings(QStringLiteral("127.0.0.1:%1").arg(ClosedPort())));
-    dialog.SetLink(&link);
-    dialog.OnInitDialog();
-    dialog.OnOK();
+    StartLogin(dialog, link, Settings(QStringLiteral("127.0.0.1:%1").arg(ClosedPort())));
     dialog.OnTimer(DLG_Login::TIMER_CONNECT);
     EXPECT_TRUE(dialog.Timers()->IsArmed(DLG_Login::TIMER_REPLY));
     ASSERT_TRUE(WaitUntil([&] { return dialog.Timers()->IsArmed(DLG_Login::TIMER_CONNECT); }));
