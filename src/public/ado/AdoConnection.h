@@ -1,0 +1,94 @@
+#pragma once
+// CAdoConnection: the connection every database user of the program owns, on one local
+// database file (SQLCipher, keyed with the database password). Failures come back as results;
+// opening, closing and running SQL write them to the daily log "SqlError_U" (folder "Log").
+//
+// Connection strings keep the form the program builds for the local file:
+//   "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=<path>; Jet OLEDB:Database Password=<pw>;"
+// The password is the file's key; a wrong key is a failed open. No log line ever shows it.
+#include "public/ado/AdoConstants.h"
+#include "public/ado/AdoVariant.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace ado {
+class ConnectionObject;
+class RecordsetObject;
+}  // namespace ado
+using RecordsetPtr = std::shared_ptr<ado::RecordsetObject>;
+
+class CAdoConnection {
+public:
+    // Data-source kinds (GetKind).
+    enum Kind { KindNone = 0, KindSqlServer = 1, KindAccess = 2, KindExcel = 3, KindOdbc = 4, KindText = 5 };
+
+    CAdoConnection();
+    virtual ~CAdoConnection();
+    CAdoConnection(const CAdoConnection&) = delete;
+    CAdoConnection& operator=(const CAdoConnection&) = delete;
+
+    // Kind 2; opens the file with the password as its key (an empty password opens a file
+    // without encryption). A missing file, a damaged file or a wrong key fail; nothing is
+    // created, written or truncated then.
+    bool ConnectAccess(const QString& path, const QString& password, long options = -1);
+    // Kind 3. Workbooks are not read through this connection: FALSE.
+    bool ConnectExcel(const QString& path, const QString& password = QString(), long options = -1);
+    // A non-empty string replaces the stored one; an empty one reopens with the stored one.
+    bool Open(const QString& connectionString, long options = -1);
+    void Close();
+    bool IsOpen() const;
+    // The error list of the last failure: "Description: %s\r\nState: %s, Native: %d, Source: %s\r\n"
+    // per error.
+    QString GetLastError() const;
+    // adSchemaColumns (4): one row per column of every table (TABLE_NAME, COLUMN_NAME,
+    // ORDINAL_POSITION, COLUMN_HASDEFAULT, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE,
+    // CHARACTER_MAXIMUM_LENGTH); adSchemaTables (20): TABLE_NAME, TABLE_TYPE. Null otherwise
+    // or on error.
+    RecordsetPtr OpenSchema(long schema = adSchemaColumns);
+    // Kept for callers; record sets of this layer behave the same with either location.
+    bool SetCursorLocation(long location);
+    int GetKind() const { return m_kind; }
+    // No window receives database errors in this program.
+    void* GetOwnerWindow() const { return nullptr; }
+    void SetLastSql(const QString& sql) { m_lastSql = sql; }
+    const QString& GetLastSql() const { return m_lastSql; }
+
+    // Runs SQL text: a statement returning rows gives an open record set, any other statement
+    // a closed one. Null after a failure (logged, with the reconnect and retry rules); the
+    // records-affected output is 0 after a failure.
+    RecordsetPtr Execute(const QString& sql, int32_t* recordsAffected = nullptr, long options = adCmdText);
+    RecordsetPtr Execute(const QString& sql, const AdoParams& params, int32_t* recordsAffected = nullptr,
+                         long options = adCmdText);
+
+    // Nesting level (1 for the outer transaction); -1 on error.
+    long BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+
+    // Makes a new, empty database file under the password (an empty password: no
+    // encryption). FALSE when the file exists or cannot be written.
+    static bool CreateDB(const QString& path, const QString& password);
+
+    // Compacts a closed file in place: a fresh copy under the same password in "<path>t",
+    // checked, then renamed over the file in one step. FALSE, with the file as it was, when
+    // the file is open in this program, cannot be opened with the password, or any step fails.
+    static bool CompDB(const QString& path, const QString& password);
+
+    // The connection string with its password replaced by "******" (for logs).
+    static QString MaskPassword(const QString& connectionString);
+    // The Access connection string for a file and password.
+    static QString AccessConnectionString(const QString& path, const QString& password);
+
+    // The object under the wrapper, for the record-set and command classes.
+    const std::shared_ptr<ado::ConnectionObject>& Object() const { return m_object; }
+
+private:
+    int m_kind = KindNone;
+    int m_number = 0;
+    QString m_lastSql;
+    QString m_connectionString;
+    std::shared_ptr<ado::ConnectionObject> m_object;
+};

@@ -1,0 +1,1627 @@
+#include "public/ado/AdoEngine.h"
+
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "public/ado/AdoConstants.h"
+#include "public/ado/AdoSql.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace ado {
+namespace {
+
+constexpr int kChunkRows = 256;
+constexpr int kBusyTimeoutMs = 5000;
+const char* const kSource = "SQLCipher";
+
+QString Utf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The error-list state of a database result: time-outs and lost files get the states the
+// retry rules of the wrapper look for.
+QString SqlState(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("HYT00");
+    case SQLITE_IOERR:
+        return QStringLiteral("08S01");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("08001");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("23000");
+    case SQLITE_ERROR:
+        return QStringLiteral("42000");
+    case SQLITE_MISMATCH:
+        return QStringLiteral("22018");
+    case SQLITE_RANGE:
+        return QStringLiteral("07009");
+    default:
+        return QStringLiteral("HY000");
+    }
+}
+
+const QString& BofEofText()
+{
+    static const QString text = QStringLiteral(
+        "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+    return text;
+}
+
+// The files open in this process, so that compaction refuses a file in use.
+std::mutex g_openFilesMutex;
+QHash<QString, int>& OpenFiles()
+{
+    static QHash<QString, int> files;
+    return files;
+}
+
+QString FileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// ---- SQL functions of the statements written for Access -------------------------------
+
+QString ArgText(sqlite3_value* v)
+{
+    const void* data = sqlite3_value_text16(v);
+    const int bytes = sqlite3_value_bytes16(v);
+    return data ? QString::fromUtf16(static_cast<const char16_t*>(data), bytes / 2) : QString();
+}
+
+void ResultText(sqlite3_context* ctx, const QString& text)
+{
+    sqlite3_result_text16(ctx, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void FnNow(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    ResultText(ctx, COleDateTime::GetCurrentTime().ToDbText());
+}
+
+void FnDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    ResultText(ctx, COleDateTime::GetCurrentTime().Format("%Y-%m-%d 00:00:00"));
+}
+
+void FnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_bytes16(argv[0]) / 2);
+}
+
+void FnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int64_t n = std::max<int64_t>(0, sqlite3_value_int64(argv[1]));
+    ResultText(ctx, ArgText(argv[0]).left(qsizetype(std::min<int64_t>(n, std::numeric_limits<int>::max()))));
+}
+
+void FnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int64_t n = std::max<int64_t>(0, sqlite3_value_int64(argv[1]));
+    ResultText(ctx, ArgText(argv[0]).right(qsizetype(std::min<int64_t>(n, std::numeric_limits<int>::max()))));
+}
+
+void FnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = ArgText(argv[0]);
+    const int64_t start = std::max<int64_t>(1, sqlite3_value_int64(argv[1]));
+    int64_t length = argc > 2 ? std::max<int64_t>(0, sqlite3_value_int64(argv[2])) : int64_t(text.size());
+    if (start > text.size()) {
+        ResultText(ctx, QString());
+        return;
+    }
+    length = std::min<int64_t>(length, text.size() - (start - 1));
+    ResultText(ctx, text.mid(qsizetype(start - 1), qsizetype(length)));
+}
+
+void FnIif(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const bool condition = sqlite3_value_type(argv[0]) != SQLITE_NULL && sqlite3_value_double(argv[0]) != 0.0;
+    sqlite3_result_value(ctx, argv[condition ? 1 : 2]);
+}
+
+void FnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL)
+        sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1)
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        sqlite3_result_int(ctx, 0);
+}
+
+void FnUcase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+    else
+        ResultText(ctx, ArgText(argv[0]).toUpper());
+}
+
+void FnLcase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+    else
+        ResultText(ctx, ArgText(argv[0]).toLower());
+}
+
+void RegisterFunctions(sqlite3* db)
+{
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "now", 0, SQLITE_UTF8, nullptr, FnNow, nullptr, nullptr);
+    sqlite3_create_function(db, "date", 0, SQLITE_UTF8, nullptr, FnDate, nullptr, nullptr);
+    sqlite3_create_function(db, "len", 1, pure, nullptr, FnLen, nullptr, nullptr);
+    sqlite3_create_function(db, "jet_left", 2, pure, nullptr, FnLeft, nullptr, nullptr);
+    sqlite3_create_function(db, "jet_right", 2, pure, nullptr, FnRight, nullptr, nullptr);
+    sqlite3_create_function(db, "mid", 2, pure, nullptr, FnMid, nullptr, nullptr);
+    sqlite3_create_function(db, "mid", 3, pure, nullptr, FnMid, nullptr, nullptr);
+    sqlite3_create_function(db, "iif", 3, pure, nullptr, FnIif, nullptr, nullptr);
+    sqlite3_create_function(db, "nz", 1, pure, nullptr, FnNz, nullptr, nullptr);
+    sqlite3_create_function(db, "nz", 2, pure, nullptr, FnNz, nullptr, nullptr);
+    sqlite3_create_function(db, "ucase", 1, pure, nullptr, FnUcase, nullptr, nullptr);
+    sqlite3_create_function(db, "lcase", 1, pure, nullptr, FnLcase, nullptr, nullptr);
+}
+
+bool LooksLikeStoredDate(const char* text, int len)
+{
+    if (len != 19)
+        return false;
+    for (int i = 0; i < 19; ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        switch (i) {
+        case 4:
+        case 7:
+            if (c != '-')
+                return false;
+            break;
+        case 10:
+            if (c != ' ')
+                return false;
+            break;
+        case 13:
+        case 16:
+            if (c != ':')
+                return false;
+            break;
+        default:
+            if (!digit)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool IsBindable(uint16_t vt)
+{
+    switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_ARRAY | VT_UI1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- field descriptions ----------------------------------------------------------------
+
+void DescribeDeclType(const QString& declType, FieldDesc& field)
+{
+    const QString t = declType.toUpper();
+    field.isDate = field.isBool = field.isLong = false;
+    if (t.isEmpty()) {
+        field.type = adVariant;
+        field.definedSize = -1;
+    } else if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"))) {
+        field.type = adDate;
+        field.definedSize = 8;
+        field.isDate = true;
+    } else if (t.contains(QLatin1String("BOOL")) || t == QLatin1String("BIT") || t.contains(QLatin1String("YESNO"))) {
+        field.type = adBoolean;
+        field.definedSize = 2;
+        field.isBool = true;
+    } else if (t.contains(QLatin1String("INT")) || t.contains(QLatin1String("COUNTER"))) {
+        field.type = adInteger;
+        field.definedSize = 4;
+    } else if (t.contains(QLatin1String("CHAR"))) {
+        field.type = adVarWChar;
+        field.definedSize = 255;
+        const qsizetype open = t.indexOf(QLatin1Char('('));
+        const qsizetype close = t.indexOf(QLatin1Char(')'), open + 1);
+        if (open >= 0 && close > open) {
+            bool ok = false;
+            const int n = t.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+            if (ok && n > 0)
+                field.definedSize = n;
+        }
+    } else if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("MEMO"))) {
+        field.type = adLongVarWChar;
+        field.definedSize = 536870910;
+        field.isLong = true;
+    } else if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("IMAGE")) || t.contains(QLatin1String("BINARY"))) {
+        field.type = adLongVarBinary;
+        field.definedSize = 1073741823;
+        field.isLong = true;
+    } else if (t.contains(QLatin1String("CURRENCY")) || t.contains(QLatin1String("MONEY"))) {
+        field.type = adCurrency;
+        field.definedSize = 8;
+    } else {
+        field.type = adDouble;   // REAL, FLOAT, DOUBLE, NUMERIC
+        field.definedSize = 8;
+    }
+}
+
+// ---- connection --------------------------------------------------------------------------
+
+ConnectionObject::~ConnectionObject()
+{
+    Close();
+}
+
+bool ConnectionObject::ParseConnectionString(const QString& text, QString* path, QString* password)
+{
+    // "Provider=...; Data Source=<path>[; Jet OLEDB:Database Password=<password>;]". Values
+    // stand unquoted: the password runs to the closing semicolon at the end of the text and
+    // may itself hold semicolons.
+    static const QLatin1String provider("Provider=Microsoft.Jet.OLEDB.4.0");
+    static const QLatin1String source("Data Source=");
+    static const QLatin1String passwordKey("Jet OLEDB:Database Password=");
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(provider, Qt::CaseInsensitive))
+        return false;
+    const qsizetype s = trimmed.indexOf(source, 0, Qt::CaseInsensitive);
+    if (s < 0)
+        return false;
+    const qsizetype valueStart = s + source.size();
+    const qsizetype p = trimmed.indexOf(passwordKey, valueStart, Qt::CaseInsensitive);
+    QString file;
+    QString secret;
+    if (p < 0) {
+        file = trimmed.mid(valueStart);
+        if (file.endsWith(QLatin1Char(';')))
+            file.chop(1);
+    } else {
+        file = trimmed.mid(valueStart, p - valueStart).trimmed();
+        if (file.endsWith(QLatin1Char(';')))
+            file.chop(1);
+        secret = text.mid(text.indexOf(passwordKey, 0, Qt::CaseInsensitive) + passwordKey.size());
+        if (secret.endsWith(QLatin1Char(';')))
+            secret.chop(1);
+    }
+    *path = file.trimmed();
+    *password = secret;
+    return true;
+}
+
+void ConnectionObject::Open(const QString& connectionString)
+{
+    Close();
+    m_errors.clear();
+    QString path;
+    QString password;
+    if (!ParseConnectionString(connectionString, &path, &password))
+        Fail(QStringLiteral("Provider cannot be found. It may not be properly installed."), QStringLiteral("IM002"));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || !info.isFile())
+        Fail(QStringLiteral("Could not find file '%1'.").arg(path), QStringLiteral("HY000"), SQLITE_CANTOPEN);
+    if (info.size() == 0)
+        Fail(QStringLiteral("Unrecognized database format '%1'.").arg(path), QStringLiteral("HY000"), SQLITE_NOTADB);
+
+    sqlite3* db = nullptr;
+    // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
+    // thread at a time.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto failOpen = [&](int code) {
+        ErrorRecord e{Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), SqlState(code), db ? sqlite3_extended_errcode(db) : code,
+                      QString::fromLatin1(kSource)};
+        if ((code & 0xff) == SQLITE_NOTADB)
+            e.sqlState = QStringLiteral("HY000");
+        sqlite3_close_v2(db);
+        m_errors = {e};
+        throw CAdoError(e.description);
+    };
+    if (rc != SQLITE_OK)
+        failOpen(rc);
+    if (!password.isEmpty()) {
+        const QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+        if (rc != SQLITE_OK)
+            failOpen(rc);
+    }
+    // The key is only tried at the first read: a wrong key or a file that is no database
+    // fails here, before anything could be written to it.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A file that another connection holds locked cannot be read yet; its key is tried at
+    // the first statement then.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+        failOpen(rc);
+    // How long a statement waits for another connection's lock before it fails with a
+    // time-out (state HYT00, which the wrapper answers with a reconnect and a retry).
+    bool ok = false;
+    int busyMs = platform::Config::Value(QStringLiteral("LocalDatabase/BusyTimeoutMs"), kBusyTimeoutMs).toInt(&ok);
+    if (!ok || busyMs < 0)
+        busyMs = kBusyTimeoutMs;
+    sqlite3_busy_timeout(db, busyMs);
+    sqlite3_extended_result_codes(db, 1);
+    RegisterFunctions(db);
+    m_db = db;
+    m_path = path;
+    m_registeredPath = FileKey(path);
+    std::lock_guard lock(g_openFilesMutex);
+    ++OpenFiles()[m_registeredPath];
+}
+
+void ConnectionObject::Close()
+{
+    if (!m_db)
+        return;
+    const std::vector<RecordsetObject*> sets = std::move(m_recordsets);
+    m_recordsets.clear();
+    for (RecordsetObject* rs : sets)
+        rs->Abandon();
+    sqlite3_close_v2(m_db);   // rolls back an open transaction
+    m_db = nullptr;
+    m_transactionLevel = 0;
+    std::lock_guard lock(g_openFilesMutex);
+    auto it = OpenFiles().find(m_registeredPath);
+    if (it != OpenFiles().end() && --*it <= 0)
+        OpenFiles().erase(it);
+    m_registeredPath.clear();
+}
+
+void ConnectionObject::Create(const QString& path, const QString& password)
+{
+    if (QFileInfo::exists(path))
+        throw CAdoError(QStringLiteral("Database already exists."));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK && !password.isEmpty()) {
+        const QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+    }
+    // the first write gives the file its (encrypted) header
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "CREATE TABLE pravlen_init (x); DROP TABLE pravlen_init;", nullptr, nullptr, nullptr);
+    const QString message = rc == SQLITE_OK ? QString() : Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        throw CAdoError(message);
+    }
+}
+
+bool ConnectionObject::IsFileOpen(const QString& path)
+{
+    std::lock_guard lock(g_openFilesMutex);
+    return OpenFiles().contains(FileKey(path));
+}
+
+void ConnectionObject::Fail(int resultCode)
+{
+    ErrorRecord e;
+    e.description = m_db ? Utf8(sqlite3_errmsg(m_db)) : Utf8(sqlite3_errstr(resultCode));
+    e.native = m_db ? sqlite3_extended_errcode(m_db) : resultCode;
+    e.sqlState = SqlState(e.native);
+    e.source = QString::fromLatin1(kSource);
+    m_errors = {e};
+    throw CAdoError(e.description);
+}
+
+void ConnectionObject::FailStatement(sqlite3_stmt* stmt, bool finalize)
+{
+    const int code = sqlite3_extended_errcode(m_db);
+    const QString message = Utf8(sqlite3_errmsg(m_db));
+    if (finalize) {
+        sqlite3_finalize(stmt);
+    } else {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    Fail(message, SqlState(code), code);
+}
+
+void ConnectionObject::Fail(const QString& description, const QString& sqlState, int native)
+{
+    m_errors = {ErrorRecord{description, sqlState, native, QString::fromLatin1(kSource)}};
+    throw CAdoError(description);
+}
+
+void ConnectionObject::RequireOpen()
+{
+    if (!m_db)
+        Fail(QStringLiteral("Operation is not allowed when the object is closed."), QStringLiteral("HY000"));
+}
+
+sqlite3_stmt* ConnectionObject::Prepare(const QString& sql)
+{
+    RequireOpen();
+    const QString text = adosql::RewriteAccessSql(sql);
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        Fail(rc);
+    if (!stmt)
+        Fail(QStringLiteral("Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."),
+             QStringLiteral("42000"), SQLITE_ERROR);
+    if (tail && tail < utf8.constData() + utf8.size()) {
+        const QString rest = QString::fromUtf8(tail, int(utf8.constData() + utf8.size() - tail));
+        if (adosql::HasTrailingStatement(rest, 0)) {
+            sqlite3_finalize(stmt);
+            Fail(QStringLiteral("Characters found after end of SQL statement."), QStringLiteral("42000"), SQLITE_ERROR);
+        }
+    }
+    return stmt;
+}
+
+void ConnectionObject::BindValue(sqlite3_stmt* stmt, int index, const CAdoVariant& v)
+{
+    int rc = SQLITE_OK;
+    switch (v.vt()) {
+    case VT_EMPTY:
+    case VT_NULL:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case VT_I2:
+    case VT_I4:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_BOOL:
+        rc = sqlite3_bind_int64(stmt, index, v.Integer());
+        break;
+    case VT_R4:
+    case VT_R8:
+    case VT_DECIMAL:
+        rc = sqlite3_bind_double(stmt, index, v.Real());
+        break;
+    case VT_CY:
+        rc = sqlite3_bind_double(stmt, index, double(v.Integer()) / 10000.0);
+        break;
+    case VT_DATE: {
+        const QString text = v.Date().ToDbText();
+        rc = sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    case VT_BSTR:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+        rc = sqlite3_bind_text16(stmt, index, v.Text().isNull() ? static_cast<const void*>(u"") : v.Text().utf16(),
+                                 int(v.Text().size() * 2), SQLITE_TRANSIENT);
+        break;
+    case VT_ARRAY | VT_UI1:
+        rc = sqlite3_bind_blob(stmt, index, v.Bytes().constData(), int(v.Bytes().size()), SQLITE_TRANSIENT);
+        break;
+    default:
+        Fail(QStringLiteral("Type mismatch."), QStringLiteral("22018"), SQLITE_MISMATCH);
+    }
+    if (rc != SQLITE_OK)
+        Fail(rc);
+}
+
+void ConnectionObject::Bind(sqlite3_stmt* stmt, const AdoParams& params)
+{
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    if (wanted != params.size())
+        Fail(params.size() < wanted ? QStringLiteral("No value given for one or more required parameters.")
+                                    : QStringLiteral("Too many parameters were given for the statement."),
+             QStringLiteral("07002"), SQLITE_RANGE);
+    for (int i = 0; i < wanted; ++i)
+        BindValue(stmt, i + 1, params[i]);
+}
+
+int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params)
+{
+    sqlite3_stmt* stmt = Prepare(sql);
+    try {
+        Bind(stmt, params);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        FailStatement(stmt, true);
+    const int64_t changed = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(m_db);
+    sqlite3_finalize(stmt);
+    return changed;
+}
+
+long ConnectionObject::BeginTrans()
+{
+    RequireOpen();
+    if (m_transactionLevel == 0)
+        ExecNoRows(QStringLiteral("BEGIN"));
+    else
+        ExecNoRows(QStringLiteral("SAVEPOINT level%1").arg(m_transactionLevel + 1));
+    return ++m_transactionLevel;
+}
+
+void ConnectionObject::CommitTrans()
+{
+    RequireOpen();
+    if (m_transactionLevel == 0)
+        Fail(QStringLiteral("No transaction is active."), QStringLiteral("25000"));
+    if (m_transactionLevel == 1)
+        ExecNoRows(QStringLiteral("COMMIT"));
+    else
+        ExecNoRows(QStringLiteral("RELEASE level%1").arg(m_transactionLevel));
+    --m_transactionLevel;
+}
+
+void ConnectionObject::RollbackTrans()
+{
+    RequireOpen();
+    if (m_transactionLevel == 0)
+        Fail(QStringLiteral("No transaction is active."), QStringLiteral("25000"));
+    if (m_transactionLevel == 1) {
+        ExecNoRows(QStringLiteral("ROLLBACK"));
+    } else {
+        ExecNoRows(QStringLiteral("ROLLBACK TO level%1").arg(m_transactionLevel));
+        ExecNoRows(QStringLiteral("RELEASE level%1").arg(m_transactionLevel));
+    }
+    --m_transactionLevel;
+}
+
+void ConnectionObject::Register(RecordsetObject* rs)
+{
+    if (std::find(m_recordsets.begin(), m_recordsets.end(), rs) == m_recordsets.end())
+        m_recordsets.push_back(rs);
+}
+
+void ConnectionObject::Unregister(RecordsetObject* rs)
+{
+    m_recordsets.erase(std::remove(m_recordsets.begin(), m_recordsets.end(), rs), m_recordsets.end());
+}
+
+// ---- record set ----------------------------------------------------------------------------
+
+RecordsetObject::~RecordsetObject()
+{
+    Close();
+}
+
+void RecordsetObject::Fail(const QString& description, const QString& sqlState)
+{
+    if (m_connection)
+        m_connection->Fail(description, sqlState);
+    throw CAdoError(description);
+}
+
+void RecordsetObject::RequireOpen()
+{
+    if (m_mode == Mode::Closed)
+        Fail(QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void RecordsetObject::ReleaseStatements()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    for (sqlite3_stmt* s : std::as_const(m_statements))
+        sqlite3_finalize(s);
+    m_statements.clear();
+}
+
+void RecordsetObject::Abandon()
+{
+    ReleaseStatements();
+    m_mode = Mode::Closed;
+    m_connection.reset();
+    m_chunk.Clear();
+    m_rowids.clear();
+    m_rowids.shrink_to_fit();
+    m_rows.clear();
+    m_editMode = 0;
+    m_pending.clear();
+}
+
+void RecordsetObject::Close()
+{
+    if (m_connection)
+        m_connection->Unregister(this);
+    Abandon();
+    m_fields.clear();
+    m_deleted.clear();
+    m_deletedCount = 0;
+    m_snapshotReady = false;
+    m_onAddedRow = false;
+    m_params.clear();
+    m_total = -1;
+    m_stmtNext = 0;
+    m_stmtDone = false;
+    m_eof = m_bof = true;
+    m_pos = 0;
+}
+
+void RecordsetObject::DescribeFields(sqlite3_stmt* stmt, bool keyed)
+{
+    const int count = sqlite3_column_count(stmt);
+    m_fields.clear();
+    m_fields.reserve(count);
+    for (int c = 0; c < count; ++c) {
+        FieldDesc f;
+        f.name = Utf8(sqlite3_column_name(stmt, c));
+        f.declType = Utf8(sqlite3_column_decltype(stmt, c));
+        f.originTable = Utf8(sqlite3_column_table_name(stmt, c));
+        f.originColumn = Utf8(sqlite3_column_origin_name(stmt, c));
+        DescribeDeclType(f.declType, f);
+        f.attributes = adFldMayBeNull | adFldIsNullable;
+        if (f.isLong)
+            f.attributes |= adFldLong;
+        else if (f.type != adVarWChar && f.type != adVariant)
+            f.attributes |= adFldFixed;
+        if (keyed && !f.originColumn.isEmpty() && m_lockType != adLockReadOnly)
+            f.attributes |= adFldUpdatable;
+        if (keyed && !f.originColumn.isEmpty()) {
+            int primaryKey = 0;
+            int autoIncrement = 0;
+            const char* table = sqlite3_column_table_name(stmt, c);
+            const char* column = sqlite3_column_origin_name(stmt, c);
+            if (sqlite3_table_column_metadata(m_connection->Db(), nullptr, table, column, nullptr, nullptr, nullptr,
+                                              &primaryKey, &autoIncrement) == SQLITE_OK)
+                f.isCounter = primaryKey && autoIncrement;
+        }
+        m_fields.push_back(std::move(f));
+    }
+}
+
+void RecordsetObject::Open(const ConnectionPtr& connection, const QString& source, long options, long cursorType,
+                           long lockType, const AdoParams& params, int64_t* affected)
+{
+    Close();
+    if (affected)
+        *affected = 0;
+    if (!connection)
+        throw CAdoError(QStringLiteral("Operation is not allowed when the object is closed."));
+    connection->RequireOpen();
+    m_connection = connection;
+    m_cursorType = cursorType < 0 ? adOpenForwardOnly : cursorType;
+    m_lockType = lockType < 0 ? adLockReadOnly : lockType;
+
+    const bool tableOpen = options == adCmdTable || options == adCmdTableDirect;
+    QString sql;
+    adosql::SelectShape shape;
+    if (tableOpen) {
+        QString name = source.trimmed();
+        if (name.size() >= 2
+            && ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+                || (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))))
+            name = name.mid(1, name.size() - 2);
+        if (name.isEmpty()) {
+            m_connection.reset();
+            connection->Fail(QStringLiteral("The Microsoft Jet database engine cannot find the input table or query ''."),
+                             QStringLiteral("42S02"));
+        }
+        sql = QStringLiteral("SELECT * FROM ") + adosql::QuoteIdentifier(name);
+        shape.keyed = true;
+        shape.table = name;
+        shape.qualifier = adosql::QuoteIdentifier(name);
+        shape.selectList = QStringLiteral("*");
+        shape.tableRef = shape.qualifier;
+        shape.fromClause = QStringLiteral("FROM ") + shape.qualifier;
+    } else {
+        sql = adosql::RewriteAccessSql(source);
+    }
+
+    sqlite3_stmt* stmt = nullptr;
+    try {
+        stmt = connection->Prepare(sql);
+        connection->Bind(stmt, params);
+    } catch (...) {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        m_connection.reset();
+        throw;
+    }
+    sqlite3* db = connection->Db();
+
+    if (sqlite3_column_count(stmt) == 0) {
+        // insert, update, delete, DDL: run it; the set stays closed
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            m_connection.reset();
+            connection->FailStatement(stmt, true);
+        }
+        if (affected && !sqlite3_stmt_readonly(stmt))
+            *affected = sqlite3_changes(db);
+        sqlite3_finalize(stmt);
+        m_connection.reset();
+        return;
+    }
+
+    if (!tableOpen)
+        shape = adosql::AnalyzeSelect(sql);
+    if (shape.keyed) {
+        // only real tables have rowids
+        sqlite3_stmt* q = nullptr;
+        bool isTable = false;
+        if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name=?1 COLLATE NOCASE", -1, &q, nullptr) == SQLITE_OK) {
+            const QByteArray name = shape.table.toUtf8();
+            sqlite3_bind_text(q, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(q) == SQLITE_ROW)
+                isTable = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "table") == 0;
+        }
+        sqlite3_finalize(q);
+        shape.keyed = isTable;
+    }
+    if (shape.keyed) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const QString origin = Utf8(sqlite3_column_table_name(stmt, c));
+            if (!origin.isEmpty() && origin.compare(shape.table, Qt::CaseInsensitive) != 0)
+                shape.keyed = false;
+        }
+    }
+
+    DescribeFields(stmt, shape.keyed);
+    if (shape.keyed) {
+        sqlite3_finalize(stmt);
+        m_mode = Mode::Keyed;
+        m_table = shape.table;
+        for (const FieldDesc& f : m_fields) {
+            if (!f.originTable.isEmpty()) {
+                m_table = f.originTable;
+                break;
+            }
+        }
+        m_qualifier = shape.qualifier;
+        m_selectList = shape.selectList;
+        m_tableRef = shape.tableRef;
+        m_snapshotSql = QStringLiteral("SELECT ") + m_qualifier + QStringLiteral(".rowid ") + shape.fromClause;
+        m_params = params;
+        m_updatable = m_lockType != adLockReadOnly;
+        connection->Register(this);
+        // A table opened by name takes its snapshot when first walked, so that opening a
+        // large table to add rows costs nothing.
+        if (!tableOpen) {
+            try {
+                EnsureSnapshot();
+            } catch (...) {
+                Close();
+                throw;
+            }
+        }
+        return;
+    }
+
+    m_mode = Mode::Lazy;
+    m_lazySql = sql;
+    m_params = params;
+    m_stmt = stmt;
+    m_stmtNext = 0;
+    m_updatable = false;
+    connection->Register(this);
+    try {
+        m_pos = 0;
+        m_eof = m_bof = !LazyHasRow(0);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void RecordsetObject::OpenRows(const ConnectionPtr& connection, std::vector<FieldDesc> fields,
+                               std::vector<std::vector<CAdoVariant>> rows)
+{
+    Close();
+    m_connection = connection;
+    m_fields = std::move(fields);
+    m_rows = std::move(rows);
+    m_mode = Mode::Rows;
+    m_cursorType = adOpenStatic;
+    m_lockType = adLockReadOnly;
+    m_pos = 0;
+    m_eof = m_bof = m_rows.empty();
+    if (m_connection)
+        m_connection->Register(this);
+}
+
+// ---- keyed sets ----------------------------------------------------------------------------
+
+void RecordsetObject::EnsureSnapshot()
+{
+    if (m_mode != Mode::Keyed || m_snapshotReady)
+        return;
+    sqlite3_stmt* stmt = m_connection->Prepare(m_snapshotSql);
+    std::vector<int64_t> rowids;
+    try {
+        m_connection->Bind(stmt, m_params);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        rowids.push_back(sqlite3_column_int64(stmt, 0));
+    if (rc != SQLITE_DONE)
+        m_connection->FailStatement(stmt, true);
+    sqlite3_finalize(stmt);
+    m_rowids = std::move(rowids);
+    m_deleted.clear();
+    m_deletedCount = 0;
+    m_snapshotReady = true;
+    m_chunk.Clear();
+    if (m_onAddedRow) {
+        m_onAddedRow = false;
+        auto it = std::find(m_rowids.rbegin(), m_rowids.rend(), m_addedRowid);
+        if (it != m_rowids.rend()) {
+            m_pos = int64_t(m_rowids.rend() - it) - 1;
+            m_eof = m_bof = false;
+            return;
+        }
+    }
+    m_pos = 0;
+    m_eof = m_bof = m_rowids.empty();
+}
+
+sqlite3_stmt* RecordsetObject::CachedStatement(const QString& key, const QString& sql)
+{
+    auto it = m_statements.constFind(key);
+    if (it != m_statements.cend())
+        return *it;
+    sqlite3_stmt* stmt = m_connection->Prepare(sql);
+    m_statements.insert(key, stmt);
+    return stmt;
+}
+
+void RecordsetObject::FillCells(sqlite3_stmt* stmt, std::vector<Cell>& cells, int slot)
+{
+    const int cols = int(m_fields.size());
+    for (int c = 0; c < cols; ++c) {
+        Cell& cell = cells[size_t(slot) * cols + c];
+        cell.type = sqlite3_column_type(stmt, c);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.i = sqlite3_column_int64(stmt, c);
+            break;
+        case SQLITE_FLOAT:
+            cell.d = sqlite3_column_double(stmt, c);
+            break;
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cell.len = sqlite3_column_bytes(stmt, c);
+            cell.off = int(m_chunk.arena.size());
+            m_chunk.arena.append(text, cell.len);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+            cell.len = sqlite3_column_bytes(stmt, c);
+            cell.off = int(m_chunk.arena.size());
+            if (cell.len)
+                m_chunk.arena.append(data, cell.len);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void RecordsetObject::LoadKeyedChunk(int64_t position)
+{
+    EnsureSnapshot();
+    if (m_chunk.start >= 0 && position >= m_chunk.start && position < m_chunk.start + m_chunk.rows)
+        return;
+    const int cols = int(m_fields.size());
+    const int64_t start = position - position % kChunkRows;
+    const int64_t end = std::min<int64_t>(start + kChunkRows, SnapshotSize());
+    m_chunk.Clear();
+    if (start >= end)
+        return;
+    m_chunk.start = start;
+    m_chunk.rows = int(end - start);
+    m_chunk.cells.assign(size_t(m_chunk.rows) * cols, Cell{});
+
+    std::vector<std::pair<int64_t, int>> wanted;   // rowid, slot
+    wanted.reserve(m_chunk.rows);
+    for (int64_t p = start; p < end; ++p) {
+        if (m_deleted.empty() || !m_deleted[size_t(p)])
+            wanted.emplace_back(m_rowids[size_t(p)], int(p - start));
+    }
+    if (wanted.empty())
+        return;
+    bool ascending = true;
+    for (size_t k = 1; k < wanted.size() && ascending; ++k)
+        ascending = wanted[k - 1].first < wanted[k].first;
+    sqlite3_stmt* stmt = nullptr;
+    const QString head = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(", ") + m_qualifier
+                         + QStringLiteral(".rowid FROM ") + m_tableRef + QStringLiteral(" WHERE ") + m_qualifier
+                         + QStringLiteral(".rowid ");
+    const QString order = QStringLiteral(" ORDER BY ") + m_qualifier + QStringLiteral(".rowid");
+    if (ascending && wanted.back().first - wanted.front().first < int64_t(2 * kChunkRows + 16)) {
+        // a dense run in table order: one range scan
+        stmt = CachedStatement(QStringLiteral("range"), head + QStringLiteral("BETWEEN ?1 AND ?2") + order);
+        sqlite3_bind_int64(stmt, 1, wanted.front().first);
+        sqlite3_bind_int64(stmt, 2, wanted.back().first);
+    } else {
+        std::sort(wanted.begin(), wanted.end());
+        QString list;
+        list.reserve(kChunkRows * 6);
+        for (int k = 1; k <= kChunkRows; ++k) {
+            if (k > 1)
+                list += QLatin1Char(',');
+            list += QLatin1Char('?') + QString::number(k);
+        }
+        stmt = CachedStatement(QStringLiteral("in"), head + QStringLiteral("IN (") + list + QLatin1Char(')') + order);
+        sqlite3_clear_bindings(stmt);
+        for (size_t k = 0; k < wanted.size(); ++k)
+            sqlite3_bind_int64(stmt, int(k) + 1, wanted[k].first);
+    }
+    size_t j = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int64_t rowid = sqlite3_column_int64(stmt, cols);
+        while (j < wanted.size() && wanted[j].first < rowid)
+            ++j;
+        if (j < wanted.size() && wanted[j].first == rowid) {
+            FillCells(stmt, m_chunk.cells, wanted[j].second);
+            ++j;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        m_chunk.Clear();
+        m_connection->FailStatement(stmt, false);
+    }
+    sqlite3_reset(stmt);
+}
+
+void RecordsetObject::RefreshRow(int64_t position)
+{
+    if (!(m_chunk.start >= 0 && position >= m_chunk.start && position < m_chunk.start + m_chunk.rows))
+        return;
+    const int cols = int(m_fields.size());
+    const int slot = int(position - m_chunk.start);
+    for (int c = 0; c < cols; ++c)
+        m_chunk.cells[size_t(slot) * cols + c] = Cell{};
+    sqlite3_stmt* stmt = CachedStatement(QStringLiteral("one"), QStringLiteral("SELECT ") + m_selectList + QStringLiteral(", ")
+                                                                  + m_qualifier + QStringLiteral(".rowid FROM ") + m_tableRef
+                                                                  + QStringLiteral(" WHERE ") + m_qualifier + QStringLiteral(".rowid=?1"));
+    sqlite3_bind_int64(stmt, 1, m_rowids[size_t(position)]);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        FillCells(stmt, m_chunk.cells, slot);
+    sqlite3_reset(stmt);
+}
+
+int64_t RecordsetObject::LivePosition(int64_t from, int direction) const
+{
+    if (m_deleted.empty())
+        return from;
+    int64_t p = from;
+    while (p >= 0 && p < SnapshotSize() && m_deleted[size_t(p)])
+        p += direction;
+    return p;
+}
+
+// ---- lazy sets ---------------------------------------------------------------------------------
+
+void RecordsetObject::LoadLazyChunk(int64_t position)
+{
+    if (m_chunk.start >= 0 && position >= m_chunk.start && position < m_chunk.start + m_chunk.rows)
+        return;
+    if (m_total >= 0 && position >= m_total)
+        return;
+    const int cols = int(m_fields.size());
+    const int64_t start = position - position % kChunkRows;
+    auto fail = [&](int) {
+        // the statement goes: the next read prepares and binds it afresh
+        sqlite3_stmt* failed = m_stmt;
+        m_stmt = nullptr;
+        m_stmtNext = 0;
+        m_chunk.Clear();
+        m_connection->FailStatement(failed, true);
+    };
+    if (!m_stmt) {
+        m_stmt = m_connection->Prepare(m_lazySql);
+        m_connection->Bind(m_stmt, m_params);
+        m_stmtNext = 0;
+    } else if (m_stmtNext > start) {
+        sqlite3_reset(m_stmt);
+        m_stmtNext = 0;
+    }
+    while (m_stmtNext < start) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            ++m_stmtNext;
+        } else if (rc == SQLITE_DONE) {
+            m_total = m_stmtNext;
+            sqlite3_reset(m_stmt);
+            m_stmtNext = 0;
+            m_chunk.Clear();
+            return;
+        } else {
+            fail(rc);
+        }
+    }
+    m_chunk.Clear();
+    m_chunk.start = start;
+    m_chunk.cells.resize(size_t(kChunkRows) * cols);
+    while (m_chunk.rows < kChunkRows) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            FillCells(m_stmt, m_chunk.cells, m_chunk.rows);
+            ++m_chunk.rows;
+            ++m_stmtNext;
+        } else if (rc == SQLITE_DONE) {
+            // the whole result is known: let go of the statement's read lock
+            m_total = m_stmtNext;
+            sqlite3_reset(m_stmt);
+            m_stmtNext = 0;
+            break;
+        } else {
+            fail(rc);
+        }
+    }
+}
+
+bool RecordsetObject::LazyHasRow(int64_t position)
+{
+    if (position < 0)
+        return false;
+    LoadLazyChunk(position);
+    return m_chunk.start >= 0 && position >= m_chunk.start && position < m_chunk.start + m_chunk.rows;
+}
+
+// ---- navigation --------------------------------------------------------------------------------
+
+bool RecordsetObject::HasRow(int64_t position)
+{
+    if (position < 0)
+        return false;
+    switch (m_mode) {
+    case Mode::Keyed:
+        EnsureSnapshot();
+        return position < SnapshotSize();
+    case Mode::Lazy:
+        return LazyHasRow(position);
+    case Mode::Rows:
+        return position < int64_t(m_rows.size());
+    default:
+        return false;
+    }
+}
+
+bool RecordsetObject::IsEOF()
+{
+    if (m_mode == Mode::Keyed && !m_onAddedRow)
+        EnsureSnapshot();
+    return m_mode == Mode::Closed || m_eof;
+}
+
+bool RecordsetObject::IsBOF()
+{
+    if (m_mode == Mode::Keyed && !m_onAddedRow)
+        EnsureSnapshot();
+    return m_mode == Mode::Closed || m_bof;
+}
+
+void RecordsetObject::RequireCurrentRow()
+{
+    RequireOpen();
+    if (m_mode == Mode::Keyed)
+        EnsureSnapshot();
+    if (m_eof || m_bof)
+        Fail(BofEofText());
+    if (m_mode == Mode::Keyed && !m_deleted.empty() && m_deleted[size_t(m_pos)])
+        Fail(BofEofText());
+}
+
+void RecordsetObject::BeginMove()
+{
+    RequireOpen();
+    if (m_mode == Mode::Keyed)
+        EnsureSnapshot();
+    if (m_editMode != 0)
+        Update();   // moving away saves a pending change, as the platform did
+}
+
+void RecordsetObject::MoveFirst()
+{
+    BeginMove();
+    const int64_t p = m_mode == Mode::Keyed ? LivePosition(0, 1) : 0;
+    if (HasRow(p)) {
+        m_pos = p;
+        m_eof = m_bof = false;
+    } else {
+        m_pos = 0;
+        m_eof = m_bof = true;
+    }
+}
+
+void RecordsetObject::MoveNext()
+{
+    BeginMove();
+    if (m_eof)
+        Fail(BofEofText());
+    const int64_t p = m_mode == Mode::Keyed ? LivePosition(m_pos + 1, 1) : m_pos + 1;
+    m_bof = false;
+    if (HasRow(p)) {
+        m_pos = p;
+    } else {
+        m_pos = p;
+        m_eof = true;
+    }
+}
+
+void RecordsetObject::MovePrevious()
+{
+    BeginMove();
+    if (m_bof)
+        Fail(BofEofText());
+    int64_t p = m_eof ? RowCountKnown() - 1 + m_deletedCount : m_pos - 1;
+    if (m_mode == Mode::Keyed)
+        p = LivePosition(p, -1);
+    m_eof = false;
+    if (p >= 0 && HasRow(p)) {
+        m_pos = p;
+    } else {
+        m_pos = -1;
+        m_bof = true;
+    }
+}
+
+void RecordsetObject::MoveLast()
+{
+    BeginMove();
+    const int64_t total = m_mode == Mode::Keyed ? SnapshotSize() : RowCountKnown();
+    int64_t p = total - 1;
+    if (m_mode == Mode::Keyed)
+        p = LivePosition(p, -1);
+    if (p >= 0 && HasRow(p)) {
+        m_pos = p;
+        m_eof = m_bof = false;
+    } else {
+        m_pos = 0;
+        m_eof = m_bof = true;
+    }
+}
+
+void RecordsetObject::Move(int64_t count, long start)
+{
+    BeginMove();
+    int64_t base;
+    if (start == adBookmarkFirst) {
+        base = m_mode == Mode::Keyed ? LivePosition(0, 1) : 0;
+    } else if (start == adBookmarkLast) {
+        base = m_mode == Mode::Keyed ? LivePosition(SnapshotSize() - 1, -1) : RowCountKnown() - 1;
+    } else {
+        if ((m_eof && count > 0) || (m_bof && count < 0))
+            Fail(BofEofText());
+        base = m_pos;
+    }
+    int64_t target = base;
+    if (m_mode == Mode::Keyed && !m_deleted.empty()) {
+        const int direction = count < 0 ? -1 : 1;
+        for (int64_t k = 0; k != count && target >= 0 && target < SnapshotSize(); k += direction)
+            target = LivePosition(target + direction, direction);
+    } else {
+        target = base + count;
+    }
+    if (target < 0) {
+        m_pos = -1;
+        m_bof = true;
+        m_eof = !HasRow(0);
+    } else if (!HasRow(target)) {
+        m_pos = target;
+        m_eof = true;
+        m_bof = !HasRow(0);
+    } else {
+        m_pos = target;
+        m_eof = m_bof = false;
+    }
+}
+
+int64_t RecordsetObject::RowCountKnown()
+{
+    switch (m_mode) {
+    case Mode::Keyed:
+        EnsureSnapshot();
+        return SnapshotSize() - m_deletedCount;
+    case Mode::Rows:
+        return int64_t(m_rows.size());
+    case Mode::Lazy: {
+        if (m_total >= 0)
+            return m_total;
+        // Count without keeping rows: let the database count the statement's result, or step
+        // a second copy of it where the statement cannot be nested.
+        int64_t total = 0;
+        sqlite3_stmt* counter = nullptr;
+        bool counted = false;
+        try {
+            counter = m_connection->Prepare(QStringLiteral("SELECT count(*) FROM (") + m_lazySql + QStringLiteral(")"));
+            m_connection->Bind(counter, m_params);
+            if (sqlite3_step(counter) == SQLITE_ROW) {
+                total = sqlite3_column_int64(counter, 0);
+                counted = true;
+            }
+        } catch (const CAdoError&) {
+        }
+        if (counter)
+            sqlite3_finalize(counter);
+        if (!counted) {
+            sqlite3_stmt* copy = m_connection->Prepare(m_lazySql);
+            try {
+                m_connection->Bind(copy, m_params);
+            } catch (...) {
+                sqlite3_finalize(copy);
+                throw;
+            }
+            int rc;
+            total = 0;
+            while ((rc = sqlite3_step(copy)) == SQLITE_ROW)
+                ++total;
+            sqlite3_finalize(copy);
+            if (rc != SQLITE_DONE)
+                m_connection->Fail(rc);
+        }
+        m_total = total;
+        return total;
+    }
+    default:
+        return 0;
+    }
+}
+
+int64_t RecordsetObject::RecordCount()
+{
+    RequireOpen();
+    return RowCountKnown();
+}
+
+int64_t RecordsetObject::AbsolutePosition()
+{
+    RequireOpen();
+    if (m_eof || m_bof)
+        return -3;   // the platform's "unknown position" value
+    return m_pos + 1;
+}
+
+// ---- fields ----------------------------------------------------------------------------------
+
+int RecordsetObject::FieldCount() const
+{
+    return int(m_fields.size());
+}
+
+const FieldDesc& RecordsetObject::Field(int index) const
+{
+    if (index < 0 || index >= int(m_fields.size())) {
+        static const QString text =
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        if (m_connection)
+            m_connection->Fail(text, QStringLiteral("HY000"));
+        throw CAdoError(text);
+    }
+    return m_fields[size_t(index)];
+}
+
+int RecordsetObject::FieldIndex(const QString& name) const
+{
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        if (m_fields[size_t(i)].name == name)
+            return i;
+    }
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        if (m_fields[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+CAdoVariant RecordsetObject::CellValue(const Cell& cell, const FieldDesc& field) const
+{
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        if (field.isBool)
+            return CAdoVariant(cell.i != 0);
+        if (cell.i >= std::numeric_limits<int32_t>::min() && cell.i <= std::numeric_limits<int32_t>::max())
+            return CAdoVariant(int32_t(cell.i));
+        return CAdoVariant(int64_t(cell.i));
+    case SQLITE_FLOAT:
+        return CAdoVariant(cell.d);
+    case SQLITE_TEXT: {
+        const char* text = m_chunk.arena.constData() + cell.off;
+        if (field.isDate || (field.declType.isEmpty() && LooksLikeStoredDate(text, cell.len))) {
+            const COleDateTime date = COleDateTime::Parse(QString::fromUtf8(text, cell.len));
+            if (date.GetStatus() == COleDateTime::valid)
+                return CAdoVariant(date);
+        }
+        return CAdoVariant(QString::fromUtf8(text, cell.len));
+    }
+    case SQLITE_BLOB:
+        return CAdoVariant(QByteArray(m_chunk.arena.constData() + cell.off, cell.len));
+    default:
+        return CAdoVariant(nullptr);
+    }
+}
+
+CAdoVariant RecordsetObject::Value(int index)
+{
+    RequireOpen();
+    const FieldDesc& field = Field(index);
+    if (m_editMode != 0 && m_pending[size_t(index)])
+        return *m_pending[size_t(index)];
+    if (m_editMode == adEditAdd)
+        return CAdoVariant();
+    RequireCurrentRow();
+    switch (m_mode) {
+    case Mode::Rows:
+        return m_rows[size_t(m_pos)][size_t(index)];
+    case Mode::Keyed:
+        LoadKeyedChunk(m_pos);
+        break;
+    case Mode::Lazy:
+        LoadLazyChunk(m_pos);
+        break;
+    default:
+        break;
+    }
+    const size_t slot = size_t(m_pos - m_chunk.start);
+    return CellValue(m_chunk.cells[slot * m_fields.size() + size_t(index)], field);
+}
+
+int64_t RecordsetObject::ActualSize(int index)
+{
+    const CAdoVariant v = Value(index);
+    switch (v.vt()) {
+    case VT_NULL:
+    case VT_EMPTY:
+        return 0;
+    case VT_ARRAY | VT_UI1:
+        return v.Bytes().size();
+    case VT_BSTR:
+        return v.Text().size() * 2;
+    default:
+        return Field(index).definedSize;
+    }
+}
+
+void RecordsetObject::SetValue(int index, const CAdoVariant& value)
+{
+    RequireOpen();
+    const FieldDesc& field = Field(index);
+    if (m_mode != Mode::Keyed || !m_updatable || field.originColumn.isEmpty())
+        Fail(QStringLiteral("Current Recordset does not support updating. This may be a limitation of the provider, "
+                            "or of the selected locktype."));
+    if (!IsBindable(value.vt()))
+        Fail(QStringLiteral("Type mismatch."), QStringLiteral("22018"));
+    if (m_editMode == 0) {
+        RequireCurrentRow();
+        m_editMode = adEditInProgress;
+        m_pending.assign(m_fields.size(), std::nullopt);
+    }
+    m_pending[size_t(index)] = value;
+}
+
+void RecordsetObject::AppendChunk(int index, const QByteArray& data)
+{
+    RequireOpen();
+    const FieldDesc& field = Field(index);
+    if (!field.isLong)
+        Fail(QStringLiteral("Operation is not allowed in this context."));
+    if (m_mode != Mode::Keyed || !m_updatable || field.originColumn.isEmpty())
+        Fail(QStringLiteral("Current Recordset does not support updating. This may be a limitation of the provider, "
+                            "or of the selected locktype."));
+    if (m_editMode == 0) {
+        RequireCurrentRow();
+        m_editMode = adEditInProgress;
+        m_pending.assign(m_fields.size(), std::nullopt);
+    }
+    std::optional<CAdoVariant>& slot = m_pending[size_t(index)];
+    if (field.type == adLongVarBinary) {
+        // the first chunk of an edit replaces the field's data, later ones append
+        QByteArray bytes = slot && slot->IsByteArray() ? slot->Bytes() : QByteArray();
+        bytes += data;
+        slot = CAdoVariant(bytes);
+    } else {
+        QString text = slot && slot->vt() == VT_BSTR ? slot->Text() : QString();
+        text += QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
+        slot = CAdoVariant(text);
+    }
+}
+
+void RecordsetObject::AddNew()
+{
+    RequireOpen();
+    if (m_mode != Mode::Keyed || !m_updatable)
+        Fail(QStringLiteral("Current Recordset does not support updating. This may be a limitation of the provider, "
+                            "or of the selected locktype."));
+    if (m_editMode != 0)
+        Update();
+    m_editMode = adEditAdd;
+    m_pending.assign(m_fields.size(), std::nullopt);
+}
+
+void RecordsetObject::Update()
+{
+    RequireOpen();
+    if (m_editMode == 0)
+        return;
+    sqlite3* db = m_connection->Db();
+    // The statement for this set of columns is prepared once and kept: adding many rows
+    // through the set costs one bind and one step each.
+    QString key = m_editMode == adEditAdd ? QStringLiteral("I") : QStringLiteral("U");
+    std::vector<int> columns;
+    columns.reserve(m_fields.size());
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        if (m_pending[size_t(i)]) {
+            columns.push_back(i);
+            key += QChar(char16_t(0x100 + i));
+        }
+    }
+    if (m_editMode == adEditInProgress && columns.empty()) {
+        m_editMode = 0;
+        m_pending.clear();
+        return;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    auto cached = m_statements.constFind(key);
+    if (cached != m_statements.cend()) {
+        stmt = *cached;
+    } else {
+        const QString table = adosql::QuoteIdentifier(m_table);
+        QString sql;
+        if (m_editMode == adEditAdd) {
+            if (columns.empty()) {
+                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+            } else {
+                QString names;
+                QString marks;
+                for (size_t k = 0; k < columns.size(); ++k) {
+                    if (k) {
+                        names += QLatin1Char(',');
+                        marks += QLatin1Char(',');
+                    }
+                    names += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn);
+                    marks += QLatin1Char('?');
+                }
+                sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names + QStringLiteral(") VALUES (") + marks
+                      + QLatin1Char(')');
+            }
+        } else {
+            QString sets;
+            for (size_t k = 0; k < columns.size(); ++k) {
+                if (k)
+                    sets += QLatin1Char(',');
+                sets += adosql::QuoteIdentifier(m_fields[size_t(columns[k])].originColumn) + QStringLiteral("=?");
+            }
+            sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets + QStringLiteral(" WHERE rowid=?");
+        }
+        stmt = CachedStatement(key, sql);
+    }
+
+    try {
+        for (size_t k = 0; k < columns.size(); ++k)
+            m_connection->BindValue(stmt, int(k) + 1, *m_pending[size_t(columns[k])]);
+        if (m_editMode == adEditInProgress) {
+            const int64_t rowid = m_onAddedRow ? m_addedRowid : m_rowids[size_t(m_pos)];
+            sqlite3_bind_int64(stmt, int(columns.size()) + 1, rowid);
+        }
+    } catch (...) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        throw;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        m_connection->FailStatement(stmt, false);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_editMode == adEditAdd) {
+        const int64_t rowid = sqlite3_last_insert_rowid(db);
+        if (m_snapshotReady) {
+            m_rowids.push_back(rowid);
+            if (!m_deleted.empty())
+                m_deleted.push_back(false);
+            m_pos = SnapshotSize() - 1;
+            if (m_chunk.start >= 0 && m_pos < m_chunk.start + kChunkRows)
+                m_chunk.Clear();
+        } else {
+            m_onAddedRow = true;
+            m_addedRowid = rowid;
+        }
+        m_eof = m_bof = false;
+    } else if (m_snapshotReady) {
+        RefreshRow(m_pos);
+    }
+    m_editMode = 0;
+    m_pending.clear();
+}
+
+void RecordsetObject::CancelUpdate()
+{
+    m_editMode = 0;
+    m_pending.clear();
+}
+
+void RecordsetObject::Delete()
+{
+    RequireOpen();
+    if (m_mode != Mode::Keyed || !m_updatable)
+        Fail(QStringLiteral("Current Recordset does not support updating. This may be a limitation of the provider, "
+                            "or of the selected locktype."));
+    if (m_editMode == adEditAdd) {
+        CancelUpdate();
+        return;
+    }
+    CancelUpdate();
+    RequireCurrentRow();
+    sqlite3_stmt* stmt = CachedStatement(QStringLiteral("delete"),
+                                         QStringLiteral("DELETE FROM ") + adosql::QuoteIdentifier(m_table) + QStringLiteral(" WHERE rowid=?1"));
+    sqlite3_bind_int64(stmt, 1, m_rowids[size_t(m_pos)]);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        m_connection->Fail(rc);
+    if (m_deleted.empty())
+        m_deleted.assign(m_rowids.size(), false);
+    m_deleted[size_t(m_pos)] = true;
+    ++m_deletedCount;
+}
+
+}  // namespace ado

@@ -1,0 +1,251 @@
+#pragma once
+// The objects under the database wrapper: a connection to one SQLCipher file and a record
+// set over a statement, a table or a list of rows. They play the part the platform's
+// Connection and Recordset objects played: every failure throws CAdoError and leaves the
+// connection's error list filled; CAdoConnection and CAdoRecordSet catch, log and retry.
+//
+// A record set over a select from one table keeps a snapshot of the rowids of its rows and
+// reads the rows themselves in chunks, so that opening, counting, moving anywhere and walking
+// need memory for the rowids only and no statement stays open between calls. Other selects
+// (aggregates, joins, schema rows) are stepped on demand.
+#include "public/ado/AdoConvert.h"
+#include "public/ado/AdoVariant.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ado {
+
+struct ErrorRecord {
+    QString description;
+    QString sqlState;
+    int native = 0;
+    QString source;
+};
+
+struct FieldDesc {
+    QString name;
+    QString declType;
+    QString originTable;
+    QString originColumn;
+    long type = 12;          // data type (adInteger, adVarWChar, ...)
+    long definedSize = -1;   // characters for text, bytes otherwise
+    long attributes = 0;
+    bool isDate = false;
+    bool isBool = false;
+    bool isLong = false;
+    bool isCounter = false;  // the table's autoincrement key: the database gives its value
+};
+
+// Data type, defined size and long-data flag of a declared column type.
+void DescribeDeclType(const QString& declType, FieldDesc& field);
+
+class RecordsetObject;
+
+class ConnectionObject {
+public:
+    ConnectionObject() = default;
+    ~ConnectionObject();
+    ConnectionObject(const ConnectionObject&) = delete;
+    ConnectionObject& operator=(const ConnectionObject&) = delete;
+
+    // Opens the file the connection string names ("Provider=Microsoft.Jet.OLEDB.4.0;
+    // Data Source=...; Jet OLEDB:Database Password=...;"), keyed with the password.
+    void Open(const QString& connectionString);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    sqlite3* Db() const { return m_db; }
+    const QString& Path() const { return m_path; }
+
+    const std::vector<ErrorRecord>& Errors() const { return m_errors; }
+    // Records the database's current error and throws it.
+    [[noreturn]] void Fail(int resultCode);
+    [[noreturn]] void Fail(const QString& description, const QString& sqlState, int native = 0);
+    // Records the error of a statement that failed, resets (or finalizes) it and throws.
+    [[noreturn]] void FailStatement(sqlite3_stmt* stmt, bool finalize);
+    // Throws "closed" unless open.
+    void RequireOpen();
+
+    // Prepares one statement (Access forms rewritten); throws on a syntax error or a second
+    // statement in the text. The caller finalizes.
+    sqlite3_stmt* Prepare(const QString& sql);
+    void Bind(sqlite3_stmt* stmt, const AdoParams& params);
+    void BindValue(sqlite3_stmt* stmt, int index, const CAdoVariant& value);
+    // Runs a statement that returns no rows; the rows changed.
+    int64_t ExecNoRows(const QString& sql, const AdoParams& params = {});
+
+    long BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransactionLevel() const { return m_transactionLevel; }
+
+    void Register(RecordsetObject* rs);
+    void Unregister(RecordsetObject* rs);
+
+    // A new, empty file keyed with the password; throws when it exists or cannot be made.
+    static void Create(const QString& path, const QString& password);
+    // Whether any connection of this process has the file open.
+    static bool IsFileOpen(const QString& path);
+    // The parts of an Access connection string; false when it names another provider.
+    static bool ParseConnectionString(const QString& text, QString* path, QString* password);
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_registeredPath;
+    std::vector<ErrorRecord> m_errors;
+    std::vector<RecordsetObject*> m_recordsets;
+    int m_transactionLevel = 0;
+};
+
+using ConnectionPtr = std::shared_ptr<ConnectionObject>;
+
+class RecordsetObject {
+public:
+    RecordsetObject() = default;
+    ~RecordsetObject();
+    RecordsetObject(const RecordsetObject&) = delete;
+    RecordsetObject& operator=(const RecordsetObject&) = delete;
+
+    // Opens a statement (options adCmdText) or a table (adCmdTable). A statement that returns
+    // no rows runs and leaves the set closed; *affected receives the rows it changed.
+    void Open(const ConnectionPtr& connection, const QString& source, long options, long cursorType, long lockType,
+              const AdoParams& params, int64_t* affected);
+    // A read-only set over rows built in memory (schema lists).
+    void OpenRows(const ConnectionPtr& connection, std::vector<FieldDesc> fields, std::vector<std::vector<CAdoVariant>> rows);
+    void Close();
+    // The connection closes: statements go, the set is closed.
+    void Abandon();
+
+    bool IsOpen() const { return m_mode != Mode::Closed; }
+    long State() const { return IsOpen() ? 1 : 0; }
+    bool IsEOF();
+    bool IsBOF();
+    long EditMode() const { return m_editMode; }
+    long CursorLocation() const { return m_cursorLocation; }
+    void SetCursorLocation(long location) { m_cursorLocation = location; }
+    long CursorType() const { return m_cursorType; }
+    long LockType() const { return m_lockType; }
+    const ConnectionPtr& Connection() const { return m_connection; }
+
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+    void Move(int64_t count, long start);
+    int64_t RecordCount();
+    int64_t AbsolutePosition();
+
+    int FieldCount() const;
+    const FieldDesc& Field(int index) const;   // throws for a bad index
+    int FieldIndex(const QString& name) const;  // -1 when unknown
+    CAdoVariant Value(int index);
+    void SetValue(int index, const CAdoVariant& value);
+    void AppendChunk(int index, const QByteArray& data);
+    int64_t ActualSize(int index);
+
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+
+private:
+    enum class Mode { Closed, Rows, Lazy, Keyed };
+    struct Cell {
+        int type = 0;   // SQLITE_INTEGER ... SQLITE_NULL; 0 for a row that is gone
+        int64_t i = 0;
+        double d = 0.0;
+        int off = 0;
+        int len = 0;
+    };
+    struct Chunk {
+        int64_t start = -1;
+        int rows = 0;
+        std::vector<Cell> cells;
+        QByteArray arena;
+        void Clear()
+        {
+            start = -1;
+            rows = 0;
+            cells.clear();
+            arena.truncate(0);   // keeps its memory for the next chunk
+        }
+    };
+
+    [[noreturn]] void Fail(const QString& description, const QString& sqlState = QStringLiteral("HY000"));
+    void RequireOpen();
+    void RequireCurrentRow();
+    void BeginMove();
+    void DescribeFields(sqlite3_stmt* stmt, bool keyed);
+    void ReleaseStatements();
+
+    // keyed sets
+    void EnsureSnapshot();
+    void LoadKeyedChunk(int64_t position);
+    void FillCells(sqlite3_stmt* stmt, std::vector<Cell>& cells, int slot);
+    void RefreshRow(int64_t position);
+    int64_t LivePosition(int64_t from, int direction) const;
+    int64_t SnapshotSize() const { return int64_t(m_rowids.size()); }
+    sqlite3_stmt* CachedStatement(const QString& key, const QString& sql);
+
+    // lazy sets
+    void LoadLazyChunk(int64_t position);
+    bool LazyHasRow(int64_t position);
+
+    bool HasRow(int64_t position);
+    CAdoVariant CellValue(const Cell& cell, const FieldDesc& field) const;
+    int64_t RowCountKnown();
+
+    ConnectionPtr m_connection;
+    Mode m_mode = Mode::Closed;
+    long m_cursorLocation = 2;
+    long m_cursorType = 3;
+    long m_lockType = 3;
+    std::vector<FieldDesc> m_fields;
+    int64_t m_pos = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    // keyed
+    QString m_table;
+    QString m_qualifier;
+    QString m_selectList;
+    QString m_tableRef;
+    QString m_snapshotSql;
+    AdoParams m_params;
+    bool m_snapshotReady = false;
+    bool m_updatable = false;
+    std::vector<int64_t> m_rowids;
+    std::vector<bool> m_deleted;
+    int64_t m_deletedCount = 0;
+    bool m_onAddedRow = false;     // a row added before the snapshot was taken is current
+    int64_t m_addedRowid = 0;
+    QHash<QString, sqlite3_stmt*> m_statements;
+
+    // lazy
+    QString m_lazySql;
+    sqlite3_stmt* m_stmt = nullptr;
+    int64_t m_stmtNext = 0;   // index of the row the statement gives next
+    bool m_stmtDone = false;
+    int64_t m_total = -1;
+
+    // rows
+    std::vector<std::vector<CAdoVariant>> m_rows;
+
+    Chunk m_chunk;
+
+    // editing
+    long m_editMode = 0;
+    std::vector<std::optional<CAdoVariant>> m_pending;
+};
+
+}  // namespace ado
+
+using RecordsetPtr = std::shared_ptr<ado::RecordsetObject>;

@@ -1,0 +1,273 @@
+// bench_AdoBench [rows]: the send log through the database wrapper beside the same work on the
+// raw SQLCipher C API, in one run, on two copies of the template (encrypted, same indexes).
+//   insert: rows smslog rows in one transaction (wrapper: AddNew / PutCollect / Update)
+//   open:   open "select * from smslog" and count its rows
+//   walk:   read every field of every row (numbers, texts, dates)
+// Target: each wrapper figure within 2x of the raw one.
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/OleDateTime.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC 1
+#endif
+#include <sqlcipher/sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Row {
+    int32_t sendId;
+    QString sender;
+    QString sendNum;
+    QString recver;
+    QString recvNum;
+    QString msg;
+    int32_t status;
+    COleDateTime subTime;
+    int32_t kf;
+};
+
+std::vector<Row> MakeRows(int count)
+{
+    std::vector<Row> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Row r;
+        r.sendId = 1000000 + i;
+        r.sender = QStringLiteral("user%1").arg(i % 50);
+        r.sendNum = QStringLiteral("10690%1").arg(i % 1000, 4, 10, QLatin1Char('0'));
+        r.recver = QStringLiteral("客户%1").arg(i);
+        r.recvNum = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        r.msg = QStringLiteral("尊敬的客户，您的订单 %1 已发货，请注意查收。回复TD退订").arg(i);
+        r.status = i % 14;
+        const int seconds = i * 7;
+        r.subTime = COleDateTime(2024, 1, 1 + (seconds / 86400) % 28, (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60);
+        r.kf = 1 + i % 3;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Resident memory now, from /proc/self/statm (KiB).
+long CurrentRssKiB()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long pages = 0;
+    long resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(f);
+    return resident * 4;
+}
+
+struct Figures {
+    long openWalkRssKiB = 0;
+    double insertMs = 0;
+    double openMs = 0;
+    double walkMs = 0;
+    long long count = 0;
+    long long checksum = 0;
+};
+
+Figures Wrapper(const QString& path, const QString& password, const std::vector<Row>& rows)
+{
+    Figures f;
+    CAdoConnection c;
+    if (!c.ConnectAccess(path, password))
+        return f;
+    CAdoRecordSet rs(&c);
+    QElapsedTimer t;
+    t.start();
+    c.BeginTrans();
+    rs.Open(QStringLiteral("smslog"), adCmdTable);
+    const QString sendId = QStringLiteral("SendID"), sender = QStringLiteral("Sender"), sendNum = QStringLiteral("SendNum"),
+                  recver = QStringLiteral("Recver"), recvNum = QStringLiteral("RecvNum"), msg = QStringLiteral("Msg"),
+                  status = QStringLiteral("Status"), subTime = QStringLiteral("SubTime"), kf = QStringLiteral("KF");
+    for (const Row& r : rows) {
+        rs.AddNew();
+        rs.PutCollect(sendId, r.sendId);
+        rs.PutCollect(sender, r.sender);
+        rs.PutCollect(sendNum, r.sendNum);
+        rs.PutCollect(recver, r.recver);
+        rs.PutCollect(recvNum, r.recvNum);
+        rs.PutCollect(msg, r.msg);
+        rs.PutCollect(status, r.status);
+        rs.PutCollect(subTime, r.subTime);
+        rs.PutCollect(kf, r.kf);
+        if (!rs.Update()) {
+            std::fprintf(stderr, "wrapper insert failed\n");
+            return f;
+        }
+    }
+    rs.Close();
+    c.CommitTrans();
+    f.insertMs = double(t.nsecsElapsed()) / 1e6;
+
+    const long rssBefore = CurrentRssKiB();
+    t.restart();
+    rs.Open(QStringLiteral("select * from smslog"));
+    f.count = rs.GetRecordCount();
+    f.openMs = double(t.nsecsElapsed()) / 1e6;
+
+    t.restart();
+    QString text;
+    COleDateTime date;
+    int32_t n = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        rs.GetCollect(QStringLiteral("SmsID"), n);
+        f.checksum += n;
+        rs.GetCollect(sendId, n);
+        f.checksum += n;
+        rs.GetValueString(sender, text);
+        f.checksum += text.size();
+        rs.GetValueString(sendNum, text);
+        f.checksum += text.size();
+        rs.GetValueString(recver, text);
+        f.checksum += text.size();
+        rs.GetValueString(recvNum, text);
+        f.checksum += text.size();
+        rs.GetValueString(msg, text);
+        f.checksum += text.size();
+        rs.GetCollect(status, n);
+        f.checksum += n;
+        rs.GetCollect(subTime, date);
+        f.checksum += date.GetSecond();
+        rs.GetCollect(QStringLiteral("SendTime"), date);
+        rs.GetCollect(QStringLiteral("RecvTime"), date);
+        rs.GetCollect(kf, n);
+        f.checksum += n;
+    }
+    f.walkMs = double(t.nsecsElapsed()) / 1e6;
+    f.openWalkRssKiB = CurrentRssKiB() - rssBefore;
+    return f;
+}
+
+QString Text16(sqlite3_stmt* s, int c)
+{
+    const void* p = sqlite3_column_text16(s, c);
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(s, c) / 2) : QString();
+}
+
+COleDateTime Date16(sqlite3_stmt* s, int c)
+{
+    if (sqlite3_column_type(s, c) == SQLITE_NULL)
+        return COleDateTime::Null();
+    return COleDateTime::Parse(Text16(s, c));
+}
+
+Figures Raw(const QString& path, const QString& password, const std::vector<Row>& rows)
+{
+    Figures f;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return f;
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO smslog (SendID, Sender, SendNum, Recver, RecvNum, Msg, Status, SubTime, KF) "
+                       "VALUES (?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    auto bindText = [&](int i, const QString& s) { sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT); };
+    for (const Row& r : rows) {
+        sqlite3_bind_int(insert, 1, r.sendId);
+        bindText(2, r.sender);
+        bindText(3, r.sendNum);
+        bindText(4, r.recver);
+        bindText(5, r.recvNum);
+        bindText(6, r.msg);
+        sqlite3_bind_int(insert, 7, r.status);
+        bindText(8, r.subTime.ToDbText());
+        sqlite3_bind_int(insert, 9, r.kf);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+            break;
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    f.insertMs = double(t.nsecsElapsed()) / 1e6;
+
+    t.restart();
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM smslog", -1, &count, nullptr);
+    if (sqlite3_step(count) == SQLITE_ROW)
+        f.count = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM smslog", -1, &select, nullptr);
+    f.openMs = double(t.nsecsElapsed()) / 1e6;
+
+    t.restart();
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        f.checksum += sqlite3_column_int(select, 0);
+        f.checksum += sqlite3_column_int(select, 1);
+        for (int c = 2; c <= 6; ++c)
+            f.checksum += Text16(select, c).size();
+        f.checksum += sqlite3_column_int(select, 7);
+        f.checksum += Date16(select, 8).GetSecond();
+        Date16(select, 9);
+        Date16(select, 10);
+        f.checksum += sqlite3_column_int(select, 11);
+    }
+    sqlite3_finalize(select);
+    f.walkMs = double(t.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const QString password = foundation::DefaultLocalDatabasePassword();
+    const QString wrapperFile = home.path() + QStringLiteral("/wrapper.dat");
+    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(wrapperFile, password) || !foundation::CreateTemplateDatabase(rawFile, password)) {
+        std::fprintf(stderr, "cannot make the database files\n");
+        return 1;
+    }
+    const std::vector<Row> rows = MakeRows(count);
+
+    const Figures raw = Raw(rawFile, password, rows);
+    const Figures wrapper = Wrapper(wrapperFile, password, rows);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+
+    std::printf("smslog, %d rows, SQLCipher %s (encrypted, template indexes)\n", count, sqlite3_libversion());
+    std::printf("%-32s %12s %12s %8s\n", "work", "wrapper ms", "raw C ms", "ratio");
+    auto line = [](const char* what, double w, double r) { std::printf("%-32s %12.1f %12.1f %8.2f\n", what, w, r, r > 0 ? w / r : 0.0); };
+    line("insert (one transaction)", wrapper.insertMs, raw.insertMs);
+    line("open + count", wrapper.openMs, raw.openMs);
+    line("walk, every field", wrapper.walkMs, raw.walkMs);
+    line("open + count + walk", wrapper.openMs + wrapper.walkMs, raw.openMs + raw.walkMs);
+    std::printf("rows counted: wrapper %lld, raw %lld; checksums %s\n", wrapper.count, raw.count,
+                wrapper.checksum == raw.checksum ? "equal" : "DIFFER");
+    std::printf("memory: the wrapper's open + count + walk grew the process by %ld KiB (%.1f bytes a row); max RSS %ld KiB\n",
+                wrapper.openWalkRssKiB, count ? double(wrapper.openWalkRssKiB) * 1024.0 / count : 0.0, usage.ru_maxrss);
+    const bool ok = wrapper.count == count && raw.count == count && wrapper.checksum == raw.checksum;
+    return ok ? 0 : 1;
+}
