@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -22,10 +23,21 @@ public:
     void KillAll();
     bool IsArmed(unsigned id) const;
     std::optional<int> Interval(unsigned id) const;
+    // The program clock's tick count (platform::Clock) when the timer was last armed or last
+    // fired: its next tick is due one interval later.
+    std::optional<uint32_t> ArmedAt(unsigned id) const;
+
+    // For tests on the frozen program clock: runs every armed timer whose interval has passed
+    // on that clock since ArmedAt, as its own tick would, in the order of their ids; returns
+    // the ids that fired.
+    std::vector<unsigned> FireDue();
 
 private:
+    void Fire(unsigned id);
+
     std::function<void(unsigned)> m_onTimer;
     std::map<unsigned, QTimer*> m_timers;
+    std::map<unsigned, uint32_t> m_armedAt;
 };
 
 }  // namespace platform

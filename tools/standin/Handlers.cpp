@@ -2,6 +2,8 @@
 
 #include "standin/StandIn.h"
 #include "standin/StandinLogin.h"
+#include "standin/StandinPublicBook.h"
+#include "standin/StandinSession.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -13,11 +15,18 @@ void InstallKeepAlive(StandIn& server)
     });
 }
 
-void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts)
+void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts,
+                            std::shared_ptr<PublicBookDirectory> books)
 {
-    InstallKeepAlive(server);
-    if (accounts)
-        InstallLogin(server, std::move(accounts));
+    if (!accounts) {
+        InstallKeepAlive(server);
+        return;
+    }
+    auto sessions = std::make_shared<SessionTable>();
+    InstallLogin(server, std::move(accounts), sessions);
+    InstallSessionKeepAlive(server, sessions);
+    InstallPostLoginReplies(server);
+    InstallPublicBook(server, books ? std::move(books) : std::make_shared<PublicBookDirectory>());
 }
 
 }  // namespace standin

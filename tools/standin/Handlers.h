@@ -7,11 +7,15 @@ namespace standin {
 
 class StandIn;
 class LoginDirectory;
+class PublicBookDirectory;
 
 // The keep-alive answer: code 100 with the request's body.
 void InstallKeepAlive(StandIn& server);
-// Every handler the executable serves; login answers come from `accounts` (none: login
-// requests get no answer).
-void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts = nullptr);
+// Every handler the executable serves. Without `accounts` only keep-alives are answered.
+// With them: login from `accounts`, keep-alives of logged-in sessions (by the head's user ID,
+// on any connection), the requests after login, and the public-book download from `books`
+// (none: every enterprise's book is empty).
+void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts = nullptr,
+                            std::shared_ptr<PublicBookDirectory> books = nullptr);
 
 }  // namespace standin

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "shell/net/CommandCodes.h"
 #include "standin/StandIn.h"
+#include "standin/StandinSession.h"
 #include "public/des/Des.h"
 #include "shell/login/LoginRecords.h"
 
@@ -217,13 +218,17 @@ QByteArray LoginDirectory::AnswerLogin(QByteArrayView requestBody, Match* match)
     return Refusal(kBadPasswordText);
 }
 
-void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory)
+void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory,
+                  std::shared_ptr<SessionTable> sessions)
 {
-    server.SetHandler(CMD_LOGIN, [directory](StandIn&, const Request& request) {
+    server.SetHandler(CMD_LOGIN, [directory, sessions](StandIn&, const Request& request) {
         LoginDirectory::Match match;
         Reply reply = Reply::Packet(CMD_LOGIN, directory->AnswerLogin(request.body, &match));
-        if (match.account)
+        if (match.account) {
             reply.userId = static_cast<uint32_t>(match.account->userId);
+            if (sessions)
+                sessions->Add(reply.userId);
+        }
         return QList<Reply>{reply};
     });
 }

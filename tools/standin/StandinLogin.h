@@ -100,9 +100,12 @@ private:
     QList<Enterprise> m_enterprises;
 };
 
+class SessionTable;
+
 // Answers every login request (code 1) from the directory; an accepted login's reply carries
-// the account's user ID in its head.
-void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory);
+// the account's user ID in its head, and the account's session is entered in `sessions`.
+void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory,
+                  std::shared_ptr<SessionTable> sessions = nullptr);
 
 // The demo data shipped beside the stand-in's executable.
 QString DemoAccountsPath();

@@ -3,6 +3,7 @@
 #include "standin/Handlers.h"
 #include "standin/StandIn.h"
 #include "standin/StandinLogin.h"
+#include "standin/StandinPublicBook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,8 +47,15 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    auto books = standin::PublicBookDirectory::Load(dataFile, &error);
+    if (!books) {
+        err << "cannot load the public books: " << error << Qt::endl;
+        return 2;
+    }
+
     standin::StandIn server;
-    standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)));
+    standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)),
+                                    std::make_shared<standin::PublicBookDirectory>(std::move(*books)));
     server.SetCompression(mode);
     server.SetRecordBodies(false);
     if (!server.Listen(static_cast<uint16_t>(port))) {

@@ -73,6 +73,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_pSocket = new CProcessSocket(this);
+    m_router.Register(dispatch::ReplyOwner::MainFrame,
+                      dispatch::HeadHandler([this](const dispatch::Reply& reply) { OnServerReply(reply); }));
     g_pMainFrame = this;
 }
 
@@ -464,13 +466,22 @@ void CMainFrame::OnTimer(unsigned id)
     case 1:
         // Start-up: runs once.
         KillTimer(1);
-        RunLogin();
+        RunStartup();
         break;
     case 2:
         OnKeepAliveTimer();
         break;
     case 3:
         OnReplyWatchdog();
+        break;
+    case 4:
+        OnAfterLoginTimer();
+        break;
+    case 10:
+        ScrollNotice();
+        break;
+    case 12:
+        PumpUpload();
         break;
     default:
         break;

@@ -11,6 +11,7 @@
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/KeywordEntry.h"
 #include "shell/LoginExtension.h"
+#include "shell/postlogin/SessionServices.h"
 
 #include <QIcon>
 #include <QList>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <vector>
 
+class CAdoConnection;
 class CBaseView;
 class CFuncView;
 class CProcessSocket;
@@ -154,6 +156,56 @@ public:
     // Takes the results of a login dialog that ended with OK.
     void TakeLoginResults(const DLG_Login& dialog);
 
+    // ---- After login (timer 1 runs RunStartup once).
+    // Start-up: notice pane, the add-in's command line, the login dialog and, after a login,
+    // FinishLogin. The program closes when the login is cancelled.
+    void RunStartup();
+    // What follows a successful login: title, remembered accounts, settings file, function
+    // tree, local database, public book, the first requests, the session timers. False when
+    // a step failed and the program was closed.
+    bool FinishLogin();
+    // Timer 4, once: the phone box and the birthday check.
+    void OnAfterLoginTimer();
+    // Timer 10: one step of the notice in status pane 1.
+    void ScrollNotice();
+    // Starts the notice scroller on a new notice (as the notice reply does).
+    void StartNotice(const QString& notice);
+    // Timer 12: the recording-upload pump.
+    void PumpUpload();
+    // Request 127; `manual` is kept for the reply. Sent when manual or AutoUpdateCheck is on.
+    void CheckForUpdate(int manual);
+    void RequestBlockedNumbers();   // request 239
+    void RequestNotice();           // request 65
+    void RequestServerTime();       // request 146, a query
+    // Contacts of the public (gaddress) and personal (paddress) books whose birthday's month
+    // and day lie in the range (which may run over the year's end).
+    int FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook);
+    // The phone box, when the enterprise has it and the setting is on; starts timer 12 once
+    // the box's library was found.
+    void LoadPhoneBox();
+    // Sends `message` to the spreadsheet add-in when one started the client and waits for it;
+    // false when there is none.
+    bool NotifyAddin(unsigned message, int64_t lParam);
+    // The account's local database once the login opened it (null before).
+    CAdoConnection* LocalDatabase();
+    // CompanyFlags of the login reply.
+    uint32_t CompanyFlagsWord() const;
+    // Where the parts beside the shell register the calls the session makes into them.
+    postlogin::SessionServices& Services() { return m_services; }
+
+    // ---- Public book.
+    // Empties gaddress and downloads the public book (request 2095) behind the wait dialog;
+    // at login (refreshOnly false) it then builds the function tree and shows the credit
+    // notices. False when the download was cancelled, a migration is needed or the account's
+    // group is gone.
+    bool SyncPublicBook(bool refreshOnly);
+    // The main frame's replies (codes routed to CMainFrame::OnServerReply); 1 when handled.
+    int OnServerReply(const dispatch::Reply& reply);
+    void OnPublicBookReply(const dispatch::Reply& reply);
+    _SM_User m_loginAccount{};    // the account as the login dialog used it
+    int m_bMigrationNeeded = 0;   // a download answered that the book must move first
+    int m_bGroupDeleted = 0;      // a download answered that the account's group is gone
+
     // ---- Commands (menu bar, toolbar, accelerators, tray menu).
     void OnCommand(unsigned id);
     void UpdateCommandUI();
@@ -243,6 +295,7 @@ private:
     bool m_closing = false;
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
+    postlogin::SessionServices m_services;
 };
 
 // The process-wide main frame, set by its constructor.

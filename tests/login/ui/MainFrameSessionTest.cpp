@@ -34,7 +34,7 @@ std::shared_ptr<const standin::LoginDirectory> Accounts()
     auto directory = standin::LoginDirectory::FromJson(R"({"enterprises": [
       {"corpId": 100000, "companyFlags": 4, "accounts": [
         {"user": "Admin", "password": "pw", "userId": 55, "role": 0, "rights": "0x40100",
-         "displayName": "演示", "extension": {"maxSmsChars": 65, "userMobile": "13900000000",
+         "displayName": "演示", "enterpriseCredit": 5000, "userCredit": -1, "extension": {"maxSmsChars": 65, "userMobile": "13900000000",
          "altServer1": "alt1.example", "altServer2": "alt2.example:88"}}]}]})");
     EXPECT_TRUE(directory);
     return std::make_shared<const standin::LoginDirectory>(*directory);
@@ -111,11 +111,14 @@ TEST(MainFrameSession, LoginAtStartUpHandsTheResultsToTheFrame)
 
     // From now on the frame owns the link's replies: a keep-alive goes out and its answer
     // comes back to the frame, stopping the watchdog.
+    // (The requests that follow the login are answered first.)
+    ASSERT_TRUE(WaitUntil([&] { return !s.frame->Timers().IsArmed(3); }));
+    const int before = s.server.RequestCount();
     platform::Clock::Freeze(QDateTime::currentDateTime(), 0x01020304);
     s.frame->OnTimer(2);
     EXPECT_EQ(s.frame->Timers().Interval(3), 90000);
-    ASSERT_TRUE(s.server.WaitForRequests(2));
-    const standin::Request keepAlive = s.server.Requests()[1];
+    ASSERT_TRUE(s.server.WaitForRequests(before + 1));
+    const standin::Request keepAlive = s.server.Requests()[before];
     EXPECT_EQ(keepAlive.head.Command, CMD_KEEPALIVE);
     EXPECT_EQ(keepAlive.head.UserId, 55u);
     EXPECT_EQ(keepAlive.body, QByteArray("\x04\x03\x02\x01", 4));

@@ -2,6 +2,7 @@
 #include "shell/ui/CMainFrame.h"
 
 #include "platform/Prompt.h"
+#include "shell/ShellMessages.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_Login.h"
 #include "shell/net/ProcessSocket.h"
@@ -16,6 +17,11 @@ bool CMainFrame::RunLogin()
     dialog.SetLink(m_pSocket);
     dialog.SetAppTitle(m_strCustomTitle);
     if (dialog.DoModal() != platform::IDOK) {
+        // A waiting spreadsheet add-in hears that the user gave up.
+        if (NotifyAddin(WM_ADDIN_CANCELLED, 0)) {
+            raise();
+            activateWindow();
+        }
         OnClose();
         return false;
     }
@@ -33,6 +39,7 @@ void CMainFrame::TakeLoginResults(const DLG_Login& dialog)
     m_nRole = dialog.Role();
     m_nRights = static_cast<int>(dialog.Rights());
     m_nCorpID = dialog.Account().CorpId;
+    m_loginAccount = dialog.Account();
     std::memcpy(m_loginReply.data(), &dialog.LoginRecord(), m_loginReply.size());
     m_strLoginPasswordHex = dialog.PasswordHex();
     if (dialog.HasValidExtension()) {

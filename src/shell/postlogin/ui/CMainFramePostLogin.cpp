@@ -1,0 +1,250 @@
+// The main frame's start-up sequence after the login and its session timers 4, 10 and 12.
+#include "shell/ui/CMainFrame.h"
+
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/ShellCommands.h"
+#include "shell/ShellMessages.h"
+#include "shell/WideField.h"
+#include "shell/login/LoginRecords.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/postlogin/PostLogin.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CPravlenApp.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstring>
+
+using namespace postlogin;
+using platform::Prompts;
+
+namespace {
+
+const QString kFileMenu = QStringLiteral("文件(&F)");
+constexpr int kPaneReserve = 360;       // status bar width left to the other panes
+constexpr int kNarrowNoticePane = 200;
+constexpr int kSettleMs = 200;          // pause between the tree's set-up and the database
+
+int32_t ReplyInt(const std::array<uint8_t, LOGIN_REPLY_KEPT_BYTES>& reply, size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, reply.data() + at, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+CAdoConnection* CMainFrame::LocalDatabase()
+{
+    return m_services.localDatabase ? m_services.localDatabase() : nullptr;
+}
+
+uint32_t CMainFrame::CompanyFlagsWord() const
+{
+    return static_cast<uint32_t>(ReplyInt(m_loginReply, 445));
+}
+
+bool CMainFrame::NotifyAddin(unsigned message, int64_t lParam)
+{
+    if (!m_hAddinWnd || !m_bAddinWaiting)
+        return false;
+    if (m_services.sendAddinMessage)
+        m_services.sendAddinMessage(m_hAddinWnd, message, lParam);
+    return true;
+}
+
+void CMainFrame::RunStartup()
+{
+    // Status pane 1 takes what the status bar leaves beside the other panes.
+    const int width = m_wndStatusBar ? m_wndStatusBar->width() - kPaneReserve : -1;
+    SetPaneWidth(PANE_NOTICE, width < 0 ? kNarrowNoticePane : width);
+
+    // Started by the spreadsheet add-in: its window waits for the login's outcome.
+    if (const CPravlenApp* app = CPravlenApp::Instance()) {
+        const shell::AppCommandLine& line = app->CommandLine();
+        if (line.addinOpen) {
+            m_hAddinWnd = line.addinWindow;
+            m_bAddinWaiting = 1;
+        }
+    }
+
+    if (!RunLogin())
+        return;
+    FinishLogin();
+}
+
+bool CMainFrame::FinishLogin()
+{
+    // Title: the product, the account's display name and its edition.
+    const QString displayName = login::ReadWide(m_loginReply.data() + 13, 58);
+    setWindowTitle(FrameTitle(windowTitle(), displayName, ReplyInt(m_loginReply, 129)));
+
+    m_pCurrentAccount = RememberAccount(m_accounts, m_loginAccount);
+    SaveSettings();
+
+    const uint32_t company = CompanyFlagsWord();
+    if (!(company & CompanyFlags::COMPANY_CHANNEL_BINDING))
+        DeleteMenuCommand(kFileMenu, shell::cmd::ID_CHANNEL_SETUP);
+
+    m_pFuncView->Setup(this, false);
+
+    // A short pause that keeps painting (the window has just been shown).
+    {
+        QEventLoop settle;
+        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+        settle.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    if (m_services.openLocalDatabase && !m_services.openLocalDatabase(false)) {
+        OnClose();
+        return false;
+    }
+    m_pFuncView->SetDatabase(LocalDatabase());
+    if (!SyncPublicBook(false)) {
+        OnClose();
+        return false;
+    }
+
+    SetLeftPaneWidth(200);
+
+    SendRequest(CMD_GET_KEYWORDS, QByteArray());
+    RequestBlockedNumbers();
+    RequestNotice();
+    CheckForUpdate(0);
+    RequestServerTime();
+
+    if (!(m_settings.ModemReceive && (company & CompanyFlags::COMPANY_RECEIVE_SERVICES))
+        && m_services.receivedSmsLoadSettings)
+        m_services.receivedSmsLoadSettings(m_settings);
+
+    if (!(company & CompanyFlags::COMPANY_PHONE_BOX)) {
+        if (QAction* phone = FindCommand(shell::cmd::ID_TB_PHONE)) {
+            phone->setMenu(nullptr);
+            phone->setIcon(m_toolbarImages.value(m_nSpareIcon));
+        }
+    }
+
+    if (m_services.receivedSmsLoadList)
+        m_services.receivedSmsLoadList();
+    if (m_services.requestNotices)
+        m_services.requestNotices();
+    if (m_services.requestQueryCommands)
+        m_services.requestQueryCommands();
+
+    m_bLoginCompleted = 1;
+
+    if (NotifyAddin(WM_ADDIN_READY, m_services.addinStatus ? m_services.addinStatus() : 0)) {
+        showMaximized();
+        raise();
+        activateWindow();
+    }
+
+    SetTimer(kTimerKeepAlive, kKeepAliveMs);
+    SetTimer(kTimerAfterLogin, kAfterLoginMs);
+    m_bSessionRunning = 1;
+    if (m_services.startBackupWorker)
+        m_services.startBackupWorker();
+    return true;
+}
+
+void CMainFrame::OnAfterLoginTimer()
+{
+    KillTimer(kTimerAfterLogin);
+    LoadPhoneBox();
+    // Rights are tested one by one: a mask of both would pass with either.
+    if (!CheckRight(UserRights::RIGHT_PUBLIC_BOOK, false) || !CheckRight(UserRights::RIGHT_PERSONAL_BOOK, false))
+        return;
+    const QDate today = platform::Clock::Now().date();
+    if (FindBirthdays(today.month(), today.day(), today.month(), today.day(), true, true) > 0)
+        Prompts::MessageBox(this,
+                            QStringLiteral("提示:今天你有客户生日！\r\n如需要查看详情，请在查看菜单里执行\"查找生日用户\"操作。"),
+                            QStringLiteral("提示"), platform::MB_ICONINFORMATION);
+}
+
+void CMainFrame::LoadPhoneBox()
+{
+    if (!(CompanyFlagsWord() & CompanyFlags::COMPANY_PHONE_BOX) || !m_settings.PhoneBoxEnabled)
+        return;
+    if (m_services.loadPhoneBox && m_services.loadPhoneBox())
+        SetTimer(kTimerUpload, kUploadPumpMs);
+}
+
+void CMainFrame::PumpUpload()
+{
+    if (m_services.pumpUpload)
+        m_services.pumpUpload();
+}
+
+int CMainFrame::FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook)
+{
+    CAdoConnection* db = LocalDatabase();
+    if (!db)
+        return 0;
+    const int from = fromMonth * 100 + fromDay;
+    const int to = toMonth * 100 + toDay;
+    // Birthdays are stored as "YYYY-MM-DD HH:MM:SS"; month and day make one number MMDD.
+    const QString monthDay = QStringLiteral("(cast(substr(Birthday,6,2) as int)*100+cast(substr(Birthday,9,2) as int))");
+    const QString range = from <= to ? monthDay + QStringLiteral(" between ? and ?")
+                                     : QStringLiteral("(%1>=? or %1<=?)").arg(monthDay);
+    int count = 0;
+    auto countIn = [&](const char* table) {
+        CAdoRecordSet rs(db);
+        const QString sql = QStringLiteral("select count(*) as n from %1 where UserType='1' and Birthday is not null and ")
+                                .arg(QLatin1String(table))
+                            + range;
+        if (!rs.OpenWith(sql, {CAdoVariant(int32_t(from)), CAdoVariant(int32_t(to))}))
+            return;
+        int32_t n = 0;
+        rs.GetCollect(QStringLiteral("n"), n);
+        count += n;
+    };
+    if (publicBook)
+        countIn("gaddress");
+    if (personalBook)
+        countIn("paddress");
+    return count;
+}
+
+void CMainFrame::StartNotice(const QString& notice)
+{
+    m_strNotice = NoticeLead() + notice;
+    m_nNoticePos = 0;
+    SetTimer(kTimerNotice, kNoticeStepMs);
+}
+
+void CMainFrame::ScrollNotice()
+{
+    SetPaneText(PANE_NOTICE, ScrollNoticeStep(m_strNotice, m_nNoticePos));
+}
+
+void CMainFrame::CheckForUpdate(int manual)
+{
+    m_bManualUpdate = manual;
+    if (manual || m_settings.AutoUpdateCheck)
+        SendRequest(CMD_CHECK_UPDATE, MakeUpdateCheckRequest(m_nCorpID, m_nUserID, manual != 0));
+}
+
+void CMainFrame::RequestBlockedNumbers()
+{
+    SendRequest(CMD_GET_BLOCKED_NUMBERS, MakeBlockedNumbersRequest(m_nCorpID, m_nUserID));
+}
+
+void CMainFrame::RequestNotice()
+{
+    SendRequest(CMD_GET_NOTICE, QByteArray());
+}
+
+void CMainFrame::RequestServerTime()
+{
+    SendRequest(CMD_SERVER_TIME, MakeServerTimeRequest());
+}
