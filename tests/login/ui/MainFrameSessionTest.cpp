@@ -196,7 +196,7 @@ TEST(MainFrameSession, WatchdogReconnectsAndSendsKeepAlive)
     s.frame->SendRequest(2, {});   // no answer comes
     ASSERT_TRUE(s.server.WaitForRequests(1));
     s.frame->OnTimer(3);
-    EXPECT_EQ(s.frame->PaneText(CMainFrame::PANE_MESSAGE), QStringLiteral("正在向服务器发出请求..."));
+    EXPECT_EQ(s.frame->PaneText(CMainFrame::PANE_MESSAGE), QStringLiteral("网络超时，正在重连..."));
     EXPECT_EQ(s.frame->Timers().Interval(3), 90000);
     ASSERT_TRUE(s.server.WaitForRequests(2));
     const standin::Request again = s.server.Requests()[1];

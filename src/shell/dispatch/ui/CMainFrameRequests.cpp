@@ -79,13 +79,17 @@ void CMainFrame::OnKeepAliveTimer()
 
 void CMainFrame::OnReplyWatchdog()
 {
+    const QString reconnecting = QStringLiteral("网络超时，正在重连...");
     KillTimer(3);
-    SetStatusText(QStringLiteral("网络超时，正在重连..."));
+    SetStatusText(reconnecting);
     m_pSocket->Close();
     ConnectionSettings copy = m_settings;
     shell::SetWide(copy.Server, m_strConnectedServer);
     m_pSocket->Connect(shell::LinkOptionsFrom(copy), true);
     OnKeepAliveTimer();
+    // The keep-alive's "sending" text would hide the reason at once: the reconnect stays on
+    // show until the server answers.
+    SetStatusText(reconnecting);
 }
 
 int CMainFrame::CheckRight(uint32_t mask, bool show)

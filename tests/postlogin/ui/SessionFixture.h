@@ -1,0 +1,135 @@
+#pragma once
+// A client and the platform stand-in in one process: the stand-in serves an enterprise with a
+// small public book; the frame is made as the program makes it and logs in through its own
+// start-up timer, the login dialog filled in by the test.
+#include "TestEnv.h"
+#include "lib/LinkHelpers.h"
+#include "ui/NextModal.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/ControlId.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/ui/DLG_Login.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/Handlers.h"
+#include "standin/StandIn.h"
+#include "standin/StandinLogin.h"
+#include "standin/StandinPublicBook.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sessiontest {
+
+inline const QByteArray kData = R"json({"enterprises": [
+  {"corpId": 100000, "companyFlags": "0x4",
+   "publicBook": {"pieceSize": 3,
+     "groups": [{"userId": 11, "code": "(", "name": "销售部"}, {"userId": 12, "code": "((", "name": "华北区"},
+                {"userId": 14, "code": ")", "name": "技术部"}],
+     "contacts": [{"userId": 101, "group": "((", "name": "张伟", "sex": "男", "mobile": "13800138001",
+                   "company": "北京星辰贸易", "birthday": "1985-03-12"},
+                  {"userId": 102, "group": "(", "name": "王芳", "sex": "女", "mobile": "13800138002"},
+                  {"userId": 103, "group": ")", "name": "赵磊", "mobile": "13600136006"},
+                  {"userId": 104, "group": "", "name": "吴敏", "mobile": "13500135009"}]},
+   "accounts": [
+     {"user": "Admin", "password": "demo123", "userId": 1001, "role": 0, "rights": "0x1BF7FF",
+      "displayName": "演示管理员", "edition": 2, "enterpriseCredit": 10000, "userCredit": -1},
+     {"user": "staff", "password": "s1", "userId": 1002, "role": 2, "rights": "0x3C583", "publicGroup": 11,
+      "displayName": "演示员工", "enterpriseCredit": 500, "userCredit": 150},
+     {"user": "lost", "password": "l1", "userId": 1003, "role": 2, "rights": "0x3C583", "publicGroup": 99,
+      "userCredit": -1},
+     {"user": "pub", "password": "p1", "userId": 1004, "role": 2, "rights": "0x103", "userCredit": -1}]},
+  {"corpId": 200000, "publicBook": {"migrationNeeded": true},
+   "accounts": [
+     {"user": "Admin", "password": "a2", "userId": 2001, "role": 0, "rights": "0x1BF7FF", "enterpriseCredit": 9999,
+      "userCredit": -1},
+     {"user": "clerk", "password": "c2", "userId": 2002, "role": 2, "rights": "0x3C583", "userCredit": -1}]}]})json";
+
+struct Client {
+    standin::StandIn server;
+    std::shared_ptr<standin::PublicBookDirectory> books;
+    QPointer<CMainFrame> frame;
+    std::unique_ptr<CAdoConnection> db;   // the account's local database
+
+    Client()
+    {
+        EXPECT_TRUE(server.Listen());
+        auto accounts = standin::LoginDirectory::FromJson(kData);
+        auto directory = standin::PublicBookDirectory::FromJson(kData);
+        EXPECT_TRUE(accounts && directory);
+        books = std::make_shared<standin::PublicBookDirectory>(std::move(*directory));
+        standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)), books);
+        frame = new CMainFrame;
+        EXPECT_EQ(frame->Create(), 0);
+        frame->KillTimer(1);
+        shell::SetWide(frame->Settings().Server, Address());
+        // The local database of the account, made from the template when it is missing.
+        frame->Services().openLocalDatabase = [this](bool) {
+            const QString path = testenv::Path(QStringLiteral("%1_%2.dat").arg(frame->m_nCorpID).arg(frame->m_nUserID));
+            if (!QFile::exists(path) && !foundation::CreateTemplateDatabase(path, foundation::LocalDatabasePassword()))
+                return false;
+            db = std::make_unique<CAdoConnection>();
+            return db->ConnectAccess(path, foundation::LocalDatabasePassword());
+        };
+        frame->Services().localDatabase = [this] { return db.get(); };
+    }
+    ~Client()
+    {
+        if (frame) {
+            frame->OnClose();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(server.Port()); }
+
+    // Runs the start-up timer with the login dialog filled in; the sequence after the login
+    // runs to its end (or until it closes the program).
+    void LogIn(int corp, const QString& user, const QString& password)
+    {
+        testui::OnNextModal([=](QDialog* dialog) {
+            ASSERT_TRUE(qobject_cast<DLG_Login*>(dialog));
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_CORP_ID)->setText(QString::number(corp));
+            platform::GetDlgItem<QComboBox>(dialog, DLG_Login::IDC_USER_NAME)->setEditText(user);
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_PASSWORD)->setText(password);
+            platform::GetDlgItem<QPushButton>(dialog, DLG_Login::IDC_LOGIN)->click();
+        }, 20000);
+        frame->OnTimer(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Waits until every request sent so far has its answer (the watchdog is off).
+    bool Settled() { return testlink::WaitUntil([&] { return frame && !frame->Timers().IsArmed(3); }); }
+
+    QList<uint32_t> Codes(int from = 0) const
+    {
+        QList<uint32_t> codes;
+        const QList<standin::Request> requests = server.Requests();
+        for (qsizetype i = from; i < requests.size(); ++i)
+            codes.append(requests[i].head.Command);
+        return codes;
+    }
+
+    int Count(const QString& sql)
+    {
+        CAdoRecordSet rs(db.get());
+        if (!rs.Open(sql))
+            return -1;
+        int32_t n = -1;
+        rs.GetCollect(0, n);
+        return n;
+    }
+};
+
+}  // namespace sessiontest
