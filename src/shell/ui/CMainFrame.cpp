@@ -9,9 +9,9 @@
 #include "shell/ShellMessages.h"
 #include "shell/ToolbarMetrics.h"
 #include "shell/WideField.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/FuncView.h"
 #include "shell/ui/CAboutDlg.h"
-#include "shell/ui/CBaseView.h"
-#include "shell/ui/CFuncView.h"
 #include "shell/ui/ShellIcons.h"
 #include "shell/ui/TrayIcon.h"
 

@@ -1,9 +1,0 @@
-#include "shell/ui/CBaseView.h"
-
-CBaseView::CBaseView(QWidget* parent) : QWidget(parent)
-{
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
-}
-
-CBaseView::~CBaseView() = default;
