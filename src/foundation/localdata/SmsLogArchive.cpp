@@ -18,11 +18,15 @@
 #include <QFile>
 #include <QStringList>
 
+#include <optional>
+
 namespace localdata {
 namespace {
 
 const QString kFatalCaption = QStringLiteral("致命错误");
 const QString kBackupSchema = QStringLiteral("smslog_backup");
+// Page cache of each file during a move, as a negative number of KiB.
+constexpr int kMoveCacheKiB = -32768;
 
 QStringList TableColumns(ado::ConnectionObject& db, const QString& schema, const QString& table)
 {
@@ -34,12 +38,18 @@ QStringList TableColumns(ado::ConnectionObject& db, const QString& schema, const
     return columns;
 }
 
-int PragmaInt(ado::ConnectionObject& db, const QString& pragma)
+std::optional<int> PragmaInt(ado::ConnectionObject& db, const QString& pragma)
 {
-    sqlite3_stmt* stmt = db.Prepare(QStringLiteral("PRAGMA ") + pragma);
-    const int value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
-    return value;
+    try {
+        sqlite3_stmt* stmt = db.Prepare(QStringLiteral("PRAGMA ") + pragma);
+        std::optional<int> value;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    } catch (const CAdoError&) {
+        return std::nullopt;
+    }
 }
 
 void Fatal(QObject* parent, const QString& text)
@@ -64,9 +74,14 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
     }
 
     // Both files commit together only with rollback journals and full synchronous writes.
-    const int mainSync = PragmaInt(db, QStringLiteral("main.synchronous"));
+    const std::optional<int> mainSync = PragmaInt(db, QStringLiteral("main.synchronous"));
+    const std::optional<int> mainCache = PragmaInt(db, QStringLiteral("main.cache_size"));
     bool began = false;
     try {
+        // The indexes of both logs change all over: a larger page cache for the move saves
+        // most of the rereading (and deciphering) of their pages.
+        db.ExecNoRows(QStringLiteral("PRAGMA main.cache_size=%1").arg(kMoveCacheKiB));
+        db.ExecNoRows(QStringLiteral("PRAGMA %1.cache_size=%2").arg(kBackupSchema).arg(kMoveCacheKiB));
         db.ExecNoRows(QStringLiteral("PRAGMA main.synchronous=FULL"));
         db.ExecNoRows(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(kBackupSchema));
         db.ExecNoRows(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(kBackupSchema));
@@ -113,8 +128,10 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
     }
     try {
         db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_keep"));
-        if (mainSync >= 0)
-            db.ExecNoRows(QStringLiteral("PRAGMA main.synchronous=%1").arg(mainSync));
+        if (mainSync)
+            db.ExecNoRows(QStringLiteral("PRAGMA main.synchronous=%1").arg(*mainSync));
+        if (mainCache)
+            db.ExecNoRows(QStringLiteral("PRAGMA main.cache_size=%1").arg(*mainCache));
         db.ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(kBackupSchema));
     } catch (const CAdoError& e) {
         ado::LogSqlError(QStringLiteral("%1: 分离备份文件失败: %2").arg(step, e.Message()));
