@@ -1,7 +1,7 @@
 // The function tree's fixed nodes for different rights and enterprise flags, what selecting
 // each node asks for, and the names of the SMS-log backups.
 #include "shell/session/FuncTree.h"
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 
 #include "TestEnv.h"
 

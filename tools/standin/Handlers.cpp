@@ -1,6 +1,7 @@
 #include "standin/Handlers.h"
 
 #include "standin/StandIn.h"
+#include "standin/StandinLogin.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -12,9 +13,11 @@ void InstallKeepAlive(StandIn& server)
     });
 }
 
-void InstallDefaultHandlers(StandIn& server)
+void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts)
 {
     InstallKeepAlive(server);
+    if (accounts)
+        InstallLogin(server, std::move(accounts));
 }
 
 }  // namespace standin

@@ -2,6 +2,7 @@
 //   pravlen-standin [--port N] [--compression 0|1|2] [--data FILE]
 #include "standin/Handlers.h"
 #include "standin/StandIn.h"
+#include "standin/StandinLogin.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ int main(int argc, char** argv)
                       QStringLiteral("port"), QStringLiteral("2046")});
     parser.addOption({QStringLiteral("compression"), QStringLiteral("Reply compression: 0 none, 1 LZO, 2 zlib."),
                       QStringLiteral("mode"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("data"), QStringLiteral("Data file of enterprises and accounts."),
+    parser.addOption({QStringLiteral("data"),
+                      QStringLiteral("Data file of enterprises and accounts (default: the demo data beside the program)."),
                       QStringLiteral("file")});
     parser.process(app);
 
@@ -35,8 +37,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const QString dataFile =
+        parser.isSet(QStringLiteral("data")) ? parser.value(QStringLiteral("data")) : standin::DemoAccountsPath();
+    QString error;
+    auto accounts = standin::LoginDirectory::Load(dataFile, &error);
+    if (!accounts) {
+        err << "cannot load the accounts: " << error << Qt::endl;
+        return 2;
+    }
+
     standin::StandIn server;
-    standin::InstallDefaultHandlers(server);
+    standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)));
     server.SetCompression(mode);
     server.SetRecordBodies(false);
     if (!server.Listen(static_cast<uint16_t>(port))) {

@@ -1,5 +1,7 @@
 #include "public/des/Des.h"
 
+#include "foundation/TextHelpers.h"
+
 #include "platform/CodePage.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 
@@ -121,16 +123,6 @@ void SecureClear(void* p, size_t n)
         *v++ = 0;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
 
 void LogFailure(const char* operation, int line)
 {
@@ -293,7 +285,7 @@ bool CDes::Decrypt(const char* hexText, int hexTextLen, unsigned char* out, int*
 
     uint8_t work[kWorkBytes] = {};
     for (int i = 0; i + 1 < hexTextLen && hexText[i] && hexText[i + 1]; i += 2)
-        work[i / 2] = uint8_t(16 * HexValue(hexText[i]) + HexValue(hexText[i + 1]));
+        work[i / 2] = uint8_t(16 * HexDigitValue(QLatin1Char(hexText[i])) + HexDigitValue(QLatin1Char(hexText[i + 1])));
     bool ok = true;
     try {
         SetKey(key, keyLen);

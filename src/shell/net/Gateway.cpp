@@ -1,5 +1,7 @@
 #include "shell/net/Gateway.h"
 
+#include "foundation/TextHelpers.h"
+
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
 #include "shell/net/PacketQueue.h"
@@ -19,22 +21,12 @@ namespace {
 constexpr int kTagLength = sizeof(kTag) - 1;
 constexpr int kSliceMs = 100;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;  // any other character reads as 0
-}
 
 QByteArray HexDecode(const char* text, qsizetype length)
 {
     QByteArray out(length / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char>(HexValue(text[2 * i]) << 4 | HexValue(text[2 * i + 1]));
+        out[i] = static_cast<char>(HexDigitValue(QLatin1Char(text[2 * i])) << 4 | HexDigitValue(QLatin1Char(text[2 * i + 1])));
     return out;
 }
 

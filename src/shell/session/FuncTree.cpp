@@ -1,7 +1,7 @@
 #include "shell/session/FuncTree.h"
 
 #include "platform/DataFolder.h"
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 
 #include <QDir>
 #include <QFileInfo>

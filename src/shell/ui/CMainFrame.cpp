@@ -9,6 +9,7 @@
 #include "shell/ShellMessages.h"
 #include "shell/ToolbarMetrics.h"
 #include "shell/WideField.h"
+#include "shell/net/ProcessSocket.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CAboutDlg.h"
@@ -71,6 +72,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_loginExt.SignatureFront = 0;
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
+    m_pSocket = new CProcessSocket(this);
     g_pMainFrame = this;
 }
 
@@ -462,6 +464,13 @@ void CMainFrame::OnTimer(unsigned id)
     case 1:
         // Start-up: runs once.
         KillTimer(1);
+        RunLogin();
+        break;
+    case 2:
+        OnKeepAliveTimer();
+        break;
+    case 3:
+        OnReplyWatchdog();
         break;
     default:
         break;
@@ -478,6 +487,10 @@ platform::LRESULT CMainFrame::OnMessage(unsigned message, platform::WPARAM wPara
     switch (message) {
     case WM_TRAY_NOTIFY:
         return OnTrayNotify(wParam, lParam);
+    case WM_SOCKET_PACKET:
+        return OnPacket(wParam);
+    case WM_SOCKET_ERROR:
+        return OnSocketError(wParam, lParam);
     default:
         return 0;
     }

@@ -8,6 +8,7 @@
 // (platform::MessageReceiver) and has per-window timers (Timers(), OnTimer).
 #include "platform/WindowMessages.h"
 #include "shell/ConnectionSettings.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/KeywordEntry.h"
 #include "shell/LoginExtension.h"
 
@@ -26,6 +27,9 @@
 
 class CBaseView;
 class CFuncView;
+class CProcessSocket;
+class DLG_GetUser;
+class DLG_Login;
 class CTrayIcon;
 class QLabel;
 class QMenu;
@@ -106,6 +110,50 @@ public:
     void OnTimer(unsigned id);
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
+    // ---- Server link, requests and replies.
+    // Every request goes out here: keep-alive timer 2 restarted (100 s), reply watchdog timer 3
+    // started (90 s), "正在向服务器发出请求..." in the status bar, and the packet handed to the
+    // link (codes below 256 through its 8-bit path, others through the 32-bit one). The body
+    // belongs to the link from the call on. Returns the link's result.
+    bool SendRequest(uint32_t code, QByteArray body);
+    // Sends a request whose reply comes in several pieces and waits for it with the wait
+    // dialog (title: "正在取服务器资料..." when empty) while the synchronous-wait flag
+    // m_bSyncWait is set. The reply handler reports each piece with
+    // WaitDialog()->SetProgress(total, done); the dialog ends itself once done reaches total.
+    // Returns IDOK when the reply completed, IDCANCEL when the user gave up; the flag is clear
+    // again when it returns.
+    int SendSynchronousRequest(uint32_t code, QByteArray body, const QString& title = {});
+    DLG_GetUser* WaitDialog();
+    // WM_SOCKET_PACKET: stops the watchdog, shows "成功接收到服务器返回!", hands the packet to
+    // the owner of its code through Router(); the packet is freed after the handler returns.
+    platform::LRESULT OnPacket(platform::WPARAM wParam);
+    // WM_SOCKET_ERROR: ignored; a dead link is found by the watchdog.
+    platform::LRESULT OnSocketError(platform::WPARAM wParam, platform::LPARAM lParam);
+    // Timer 2: the keep-alive request 100 (the tick count), sent after 100 s without requests.
+    void OnKeepAliveTimer();
+    // Timer 3, 90 s after a request without any reply since: "网络超时，正在重连...",
+    // reconnect to the server the login used and send a keep-alive (which arms it again).
+    void OnReplyWatchdog();
+    // Where the owners of reply codes register their handlers.
+    dispatch::ReplyRouter& Router() { return m_router; }
+    CProcessSocket* GetSocket() const { return m_pSocket; }
+    // The page the page host shows (-1: none); the page-dependent replies are routed by it.
+    int CurrentPage() const;
+
+    // ---- Rights.
+    // m_nRights AND mask (any bit of the mask passes); a refusal with `show` set tells the
+    // user "对不起，你没有进行此项操作的权限，请与管理员联系!" (caption "权限不足").
+    int CheckRight(uint32_t mask, bool show);
+    // True when the account sees phone numbers masked.
+    bool IsNumberHidden() const;
+
+    // ---- Login (timer 1). Runs the login dialog modally on a copy of the settings; on OK
+    // shows the frame and takes over the dialog's results, on Cancel closes the frame.
+    // Returns true when logged in.
+    bool RunLogin();
+    // Takes the results of a login dialog that ended with OK.
+    void TakeLoginResults(const DLG_Login& dialog);
+
     // ---- Commands (menu bar, toolbar, accelerators, tray menu).
     void OnCommand(unsigned id);
     void UpdateCommandUI();
@@ -158,7 +206,7 @@ public:
     QList<QPointer<QWidget>> m_callPopups;
     std::atomic<int> m_bSessionRunning{0};
     QPointer<QWidget> m_pWhiteListDlg;
-    QPointer<QWidget> m_pWaitDlg;
+    DLG_GetUser* m_pWaitDlg = nullptr;     // made on first use
     int m_bSyncWait = 0;
 
 protected:
@@ -193,6 +241,8 @@ private:
     QPointer<QMenu> m_trayMenu;
     platform::WindowTimers* m_timers = nullptr;
     bool m_closing = false;
+    CProcessSocket* m_pSocket = nullptr;
+    dispatch::ReplyRouter m_router;
 };
 
 // The process-wide main frame, set by its constructor.

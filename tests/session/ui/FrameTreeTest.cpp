@@ -1,6 +1,6 @@
 // The tree and the page host in the main frame's split, set up from the frame's login state.
 #include "shell/WideField.h"
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/session/ui/Page.h"
@@ -22,6 +22,7 @@ TEST(FrameTree, TheTreeIsBuiltFromTheFramesLoginState)
     CBaseView::ClearPageRegistrations();
     auto frame = std::make_unique<CMainFrame>();
     ASSERT_EQ(frame->Create(), 0);
+    frame->KillTimer(1);   // the login it starts is tested with the login dialog
     ASSERT_EQ(frame->Splitter()->widget(0), frame->GetFuncView());
     ASSERT_EQ(frame->Splitter()->widget(1), frame->GetBaseView());
 

@@ -1,6 +1,6 @@
 // The function tree as the user meets it: built from rights and flags, and what selecting,
 // double-clicking and the log-backup entries show in the page host.
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/session/ui/Page.h"

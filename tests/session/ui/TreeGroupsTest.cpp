@@ -2,7 +2,7 @@
 #include "foundation/database/Schema.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/session/ui/Page.h"

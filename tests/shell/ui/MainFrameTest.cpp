@@ -70,11 +70,13 @@ QMenu* TopMenu(CMainFrame* frame, const QString& title)
 }
 
 // A frame made the way the program makes it; the test keeps a guarded pointer because the
-// frame deletes itself when it closes.
+// frame deletes itself when it closes. Its start-up timer, which runs the login dialog, is
+// stopped: these tests look at the frame itself.
 QPointer<CMainFrame> NewFrame()
 {
     auto* frame = new CMainFrame;
     EXPECT_EQ(frame->Create(), 0);
+    frame->KillTimer(1);
     return frame;
 }
 
@@ -95,6 +97,7 @@ TEST(MainFrame, StartsHiddenShowsOnRequestAndClosesCleanly)
     EXPECT_EQ(app.CommandLine().addinWindow, 1234);
     // Timer 1 is armed, the tray icon added with the product name, the settings loaded.
     EXPECT_EQ(frame->Timers().Interval(1), 10);
+    frame->KillTimer(1);   // the login it starts is tested with the login dialog
     ASSERT_TRUE(frame->Tray());
     EXPECT_TRUE(frame->Tray()->IsAdded());
     EXPECT_EQ(frame->Tray()->Id(), 125u);

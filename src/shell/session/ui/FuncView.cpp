@@ -1,6 +1,6 @@
 #include "shell/session/ui/FuncView.h"
 
-#include "shell/session/SessionRights.h"
+#include "shell/login/Rights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/WideField.h"

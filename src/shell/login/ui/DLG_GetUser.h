@@ -1,0 +1,59 @@
+#pragma once
+// The fetch-progress dialog: shown modally while a reply that comes in several packets is
+// awaited. Reply handlers, dispatched inside its modal loop, feed it the progress; it ends
+// itself with IDOK shortly after the last piece, or with IDCANCEL when the user gives up.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+namespace platform {
+class WindowTimers;
+}
+
+class DLG_GetUser : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 118;
+    static constexpr int IDC_PROGRESS = 1002;
+    static constexpr int IDC_COUNTER = 1576;
+    static constexpr int kTitleChars = 63;
+    // The total callers pass while the server has not told it yet.
+    static constexpr int kUnknownTotal = 99999999;
+    static constexpr unsigned kCloseTimer = 1;
+    static constexpr int kCloseDelayMs = 10;
+
+    explicit DLG_GetUser(QWidget* parent = nullptr);
+    ~DLG_GetUser() override;
+
+    // Caption for the next runs (at most 63 characters); empty = "正在取服务器资料...".
+    void SetTitle(const QString& title);
+    // Shows the "done/total" counter in this and every later run.
+    void ShowCounter();
+
+    // Runs the dialog modally; IDOK when the progress completed, IDCANCEL when cancelled.
+    int DoModal();
+    // Progress from a reply handler. Ignored (returns 0) while the dialog is not running;
+    // otherwise returns 1. Once done reaches total the dialog closes itself after 10 ms.
+    int SetProgress(int total, int done);
+
+    bool IsRunning() const { return m_running; }
+    void OnTimer(unsigned id);
+
+    // For tests and callers that look at the bar.
+    QProgressBar* ProgressBar() const { return m_progress; }
+    QLabel* Counter() const { return m_counter; }
+    platform::WindowTimers* Timers() const { return m_timers; }
+
+private:
+    void Initialise();
+
+    QString m_title;
+    bool m_showCounter = false;
+    bool m_running = false;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_counter = nullptr;
+    QPushButton* m_cancel = nullptr;
+    platform::WindowTimers* m_timers = nullptr;
+};

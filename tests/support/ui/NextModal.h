@@ -1,0 +1,12 @@
+#pragma once
+// Drives a modal dialog of our own from a test: `act` runs on the next modal dialog once it
+// is up (inside its event loop), and whatever modal dialog is still up after `timeoutMs` is
+// rejected, so that no test can hang.
+#include <QDialog>
+#include <functional>
+
+namespace testui {
+
+void OnNextModal(std::function<void(QDialog* dialog)> act, int timeoutMs = 5000);
+
+}  // namespace testui
