@@ -2,6 +2,7 @@
 
 #include "standin/StandIn.h"
 #include "standin/StandinLogin.h"
+#include "standin/StandinUsers.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -16,8 +17,10 @@ void InstallKeepAlive(StandIn& server)
 void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts)
 {
     InstallKeepAlive(server);
-    if (accounts)
-        InstallLogin(server, std::move(accounts));
+    if (accounts) {
+        InstallLogin(server, accounts);
+        InstallUserList(server, std::move(accounts));
+    }
 }
 
 }  // namespace standin

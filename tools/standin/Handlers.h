@@ -10,8 +10,8 @@ class LoginDirectory;
 
 // The keep-alive answer: code 100 with the request's body.
 void InstallKeepAlive(StandIn& server);
-// Every handler the executable serves; login answers come from `accounts` (none: login
-// requests get no answer).
+// Every handler the executable serves; login answers and the account list (code 30) come
+// from `accounts` (none: such requests get no answer).
 void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts = nullptr);
 
 }  // namespace standin

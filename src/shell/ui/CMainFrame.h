@@ -22,9 +22,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+class CAdoConnection;
+class CAdoRecordSet;
 class CBaseView;
 class CFuncView;
 class CProcessSocket;
@@ -38,6 +41,10 @@ class QStatusBar;
 class QToolBar;
 namespace platform {
 class WindowTimers;
+}
+namespace localdata {
+struct AccountFiles;
+class AutoBackupWorker;
 }
 
 class CMainFrame : public QMainWindow, public platform::MessageReceiver {
@@ -139,6 +146,32 @@ public:
     CProcessSocket* GetSocket() const { return m_pSocket; }
     // The page the page host shows (-1: none); the page-dependent replies are routed by it.
     int CurrentPage() const;
+
+    // The main frame's own replies (session, account and update codes); 1 when handled.
+    int OnServerReply(const dispatch::Reply& reply);
+
+    // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.
+    // Opens it (made from the template when missing; an unreadable one is kept aside and a
+    // fresh one made), compacts it when CompactPending asks, upgrades it, runs the clean-up and
+    // the SMS-log size check and, with RIGHT_ACCOUNTS, downloads the account list (request 30)
+    // behind the wait dialog. FALSE when the file cannot be had or the download was cancelled.
+    bool OpenLocalDatabase(bool refreshTree);
+    // The temporary send tables always; old boxes, received messages and log rows when a run is
+    // due (CleanupIntervalDays) or `forced`.
+    void CleanupLocalData(bool forced);
+    // Moves all but the newest 7500 send-log rows into a backup file when the log is too large.
+    void CheckSmsLogSize();
+    static bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet);
+    // Reply 30 during the account-list download: the piece's rows into table users.
+    void OnUserListReply(const dispatch::Reply& reply);
+    // Starts the automatic book copies (once per login) on their own thread; they stop when
+    // m_bSessionRunning drops. False when they were started already.
+    bool StartAutoBackup();
+    // The account's files: folder, template, enterprise and user name.
+    localdata::AccountFiles LocalFiles() const;
+    CAdoConnection* GetDatabase() const { return m_pDatabase.get(); }
+    CAdoRecordSet* RecordSetA() const { return m_pRecordSetA.get(); }   // the frame's own queries
+    CAdoRecordSet* RecordSetB() const { return m_pRecordSetB.get(); }   // the add-in's contacts
 
     // ---- Rights.
     // m_nRights AND mask (any bit of the mask passes); a refusal with `show` set tells the
@@ -243,6 +276,10 @@ private:
     bool m_closing = false;
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
+    std::unique_ptr<CAdoConnection> m_pDatabase;
+    std::unique_ptr<CAdoRecordSet> m_pRecordSetA;
+    std::unique_ptr<CAdoRecordSet> m_pRecordSetB;
+    std::unique_ptr<localdata::AutoBackupWorker> m_pAutoBackup;
 };
 
 // The process-wide main frame, set by its constructor.

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "ui/NextModal.h"
 #include "foundation/localdata/ui/DLG_BAK.h"
 #include "foundation/localdata/ui/DLG_CompDB.h"
 #include "platform/ControlId.h"
@@ -8,27 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using platform::GetDlgItem;
 using platform::Prompts;
-
-namespace {
-
-// Runs `act` inside the dialog's modal loop; a dialog still open after five seconds is
-// rejected so that the test cannot hang.
-int RunModal(QDialog& dialog, const std::function<int()>& doModal, const std::function<void()>& act)
-{
-    QTimer::singleShot(0, &dialog, act);
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.reject(); });
-    return doModal();
-}
-
-}  // namespace
+using testui::OnNextModal;
 
 TEST(DlgBak, EmptyDescriptionIsRefusedFifteenCharactersAccepted)
 {
@@ -36,7 +22,7 @@ TEST(DlgBak, EmptyDescriptionIsRefusedFifteenCharactersAccepted)
     dlg.SetRecordCount(1234);
     bool stayedOpen = false;
     QString shownCount;
-    const int result = RunModal(dlg, [&] { return dlg.DoModal(); }, [&] {
+    OnNextModal([&](QDialog*) {
         shownCount = GetDlgItem<QLineEdit>(&dlg, DLG_BAK::IDC_COUNT)->text();
         auto* ok = GetDlgItem<QPushButton>(&dlg, platform::IDOK);
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -45,6 +31,7 @@ TEST(DlgBak, EmptyDescriptionIsRefusedFifteenCharactersAccepted)
         QTest::keyClicks(edit, QStringLiteral("0123456789ABCDEFG"));   // 17 typed, 15 kept
         QTest::mouseClick(ok, Qt::LeftButton);
     });
+    const int result = dlg.DoModal();
     EXPECT_EQ(shownCount, QStringLiteral("1234"));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(result, platform::IDOK);
@@ -60,11 +47,11 @@ TEST(DlgBak, EmptyDescriptionIsRefusedFifteenCharactersAccepted)
 TEST(DlgBak, CancelEndsWithoutDescription)
 {
     DLG_BAK dlg;
-    const int result = RunModal(dlg, [&] { return dlg.DoModal(); }, [&] {
+    OnNextModal([&](QDialog*) {
         QTest::keyClicks(GetDlgItem<QLineEdit>(&dlg, DLG_BAK::IDC_DESCRIPTION), QStringLiteral("abc"));
         QTest::mouseClick(GetDlgItem<QPushButton>(&dlg, platform::IDCANCEL), Qt::LeftButton);
     });
-    EXPECT_EQ(result, platform::IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
     EXPECT_TRUE(Prompts::Recorded().isEmpty());
 }
 
@@ -79,10 +66,8 @@ TEST(DlgCompDb, ShowsTheWarningAndAsks)
               QStringLiteral("注意：执行数据维护将会删除所有的发送日志！\n      执行数据维护需要重新启动本软件！\n\n说明：进行"
                              "数据维护可以加快程序运行的速度\n      与减少数据库占用的硬盘空间!\n\n建议：执行数据维护前将没用的"
                              "已发短信、接\n      收短信等记录删除。\n      执行数据维护前最好先备份原有数据。"));
-    EXPECT_EQ(RunModal(dlg, [&] { return dlg.DoModal(); },
-                       [&] { QTest::mouseClick(GetDlgItem<QPushButton>(&dlg, platform::IDOK), Qt::LeftButton); }),
-              platform::IDOK);
-    EXPECT_EQ(RunModal(dlg, [&] { return dlg.DoModal(); },
-                       [&] { QTest::mouseClick(GetDlgItem<QPushButton>(&dlg, platform::IDCANCEL), Qt::LeftButton); }),
-              platform::IDCANCEL);
+    OnNextModal([&](QDialog*) { QTest::mouseClick(GetDlgItem<QPushButton>(&dlg, platform::IDOK), Qt::LeftButton); });
+    EXPECT_EQ(dlg.DoModal(), platform::IDOK);
+    OnNextModal([&](QDialog*) { QTest::mouseClick(GetDlgItem<QPushButton>(&dlg, platform::IDCANCEL), Qt::LeftButton); });
+    EXPECT_EQ(dlg.DoModal(), platform::IDCANCEL);
 }
