@@ -2,6 +2,7 @@
 // Shared pieces of the local-database tests: a template made in the test's data folder, the
 // account whose files the tests use, and small query helpers.
 #include "TestEnv.h"
+#include "database/DbTestUtil.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/localdata/AccountDatabase.h"
@@ -15,14 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace localtest {
+
+using dbtest::ReadFile;
 
 inline constexpr int32_t kCorp = 100000;
 inline const QString kUser = QStringLiteral("ab/c");
@@ -47,12 +43,6 @@ inline localdata::AccountFiles Files()
 inline QString LivePath()
 {
     return testenv::Path(kLiveName);
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs a statement on a connection; rows as "a|b|c" texts.
