@@ -1,6 +1,7 @@
 #include "LocalDataTestUtil.h"
 
 #include "foundation/localdata/LocalFiles.h"
+#include "public/ado/AdoEngine.h"
 #include "foundation/localdata/SmsLogArchive.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
@@ -8,6 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -201,4 +206,58 @@ TEST_F(SmsLogTest, BackupFileProblemsStopBeforeAnythingMoves)
     ASSERT_EQ(Prompts::Recorded().size(), 1);
     EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("系统文件丢失2，请重新安装!"));
     EXPECT_EQ(Count(live, QStringLiteral("smslog")), 50000);
+}
+
+TEST_F(SmsLogTest, NoMoveWithoutARollbackJournal)
+{
+    Fill(16000);
+    ASSERT_TRUE(Exec(live, QStringLiteral("PRAGMA journal_mode=WAL")));
+    const QString backup = testenv::Path(QStringLiteral("b.bak"));
+    ASSERT_TRUE(CopyTemplateTo(TemplatePath(), backup, false));
+    EXPECT_FALSE(MoveSmsLogRows(live, backup, foundation::LocalDatabasePassword(), 7500).ok);
+    EXPECT_EQ(Count(live, QStringLiteral("smslog")), 16000);
+    CAdoConnection b;
+    ASSERT_TRUE(Connect(b, backup));
+    EXPECT_EQ(Count(b, QStringLiteral("smslog")), 0);
+}
+
+// The process dies at the commit of the move (after the rows were copied and deleted, before
+// either file committed): both files come back as they were before the move.
+TEST_F(SmsLogTest, CrashAtTheCommitLeavesTheOldState)
+{
+    Fill(16000);
+    const QStringList before = Query(live, kRowSql);
+    const QString backup = testenv::Path(QStringLiteral("crash.bak"));
+    ASSERT_TRUE(CopyTemplateTo(TemplatePath(), backup, false));
+    live.Close();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CAdoConnection c;
+        if (!Connect(c, LivePath()))
+            ::_exit(3);
+        sqlite3_commit_hook(c.Object()->Db(), [](void*) -> int { ::_exit(0); }, nullptr);
+        MoveSmsLogRows(c, backup, foundation::LocalDatabasePassword(), 7500);
+        ::_exit(4);   // the commit was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The interrupted transaction left its journals behind.
+    EXPECT_TRUE(QFileInfo::exists(LivePath() + QStringLiteral("-journal")));
+
+    CAdoConnection again;
+    ASSERT_TRUE(Connect(again, LivePath()));
+    EXPECT_EQ(Query(again, kRowSql), before);
+    CAdoConnection b;
+    ASSERT_TRUE(Connect(b, backup));
+    EXPECT_EQ(Count(b, QStringLiteral("smslog")), 0);
+
+    // The move then goes through.
+    const LogMoveResult moved = MoveSmsLogRows(again, backup, foundation::LocalDatabasePassword(), 7500);
+    EXPECT_TRUE(moved.ok);
+    EXPECT_EQ(moved.moved, 8500);
+    EXPECT_EQ(Count(b, QStringLiteral("smslog")), 8500);
 }

@@ -38,6 +38,16 @@ QStringList TableColumns(ado::ConnectionObject& db, const QString& schema, const
     return columns;
 }
 
+QString PragmaText(ado::ConnectionObject& db, const QString& pragma)
+{
+    sqlite3_stmt* stmt = db.Prepare(QStringLiteral("PRAGMA ") + pragma);
+    QString value;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return value.toLower();
+}
+
 std::optional<int> PragmaInt(ado::ConnectionObject& db, const QString& pragma)
 {
     try {
@@ -85,6 +95,11 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
         db.ExecNoRows(QStringLiteral("PRAGMA main.synchronous=FULL"));
         db.ExecNoRows(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(kBackupSchema));
         db.ExecNoRows(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(kBackupSchema));
+        // One commit over both files needs a rollback journal on the live file too.
+        const QString liveJournal = PragmaText(db, QStringLiteral("main.journal_mode"));
+        if (liveJournal != QLatin1String("delete") && liveJournal != QLatin1String("truncate")
+            && liveJournal != QLatin1String("persist"))
+            throw CAdoError(QStringLiteral("journal mode %1 cannot commit two files at once").arg(liveJournal));
 
         // Every column of the live log that the backup's log has, by name.
         const QStringList backupColumns = TableColumns(db, kBackupSchema, QStringLiteral("smslog"));
