@@ -192,7 +192,8 @@ TEST(LogBackups, FolderFilesBecomeNodesAndNodesNameTheirFiles)
 TEST(LogBackups, NamesThatWouldLeaveTheFolderAreRefused)
 {
     EXPECT_FALSE(session::LogBackupFolder(7, QStringLiteral("../x")).has_value());
-    EXPECT_FALSE(session::LogBackupFolder(7, QStringLiteral("a/b")).has_value());
+    // Slashes of a login name map to '_' as in the name of the live database file.
+    EXPECT_EQ(session::LogBackupFolder(7, QStringLiteral("a/b")), testenv::Path(QStringLiteral("Bak_7_a_b")));
     const QString folder = testenv::Path(QStringLiteral("Bak_7_a"));
     EXPECT_FALSE(session::LogBackupPath(folder, QStringLiteral("备份_../../etc")).has_value());
     EXPECT_FALSE(session::LogBackupPath(folder, QStringLiteral("备份_a\\b")).has_value());

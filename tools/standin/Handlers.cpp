@@ -4,6 +4,7 @@
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinSession.h"
+#include "standin/StandinUsers.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -23,7 +24,8 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
         return;
     }
     auto sessions = std::make_shared<SessionTable>();
-    InstallLogin(server, std::move(accounts), sessions);
+    InstallLogin(server, accounts, sessions);
+    InstallUserList(server, accounts);
     InstallSessionKeepAlive(server, sessions);
     InstallPostLoginReplies(server);
     InstallPublicBook(server, books ? std::move(books) : std::make_shared<PublicBookDirectory>());

@@ -1,24 +1,17 @@
 #pragma once
 // Calls of the post-login sequence and the main frame's timers into parts of the client that
-// live beside the shell (pages, the phone box, the spreadsheet add-in link, uploads, the book
-// backup). Each owner registers its call with the main frame when it exists; a call nobody
+// live beside the shell (pages, the phone box, the spreadsheet add-in link, uploads). Each owner registers its call with the main frame when it exists; a call nobody
 // registered does nothing.
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
-class CAdoConnection;
 struct ConnectionSettings;
 
 namespace postlogin {
 
 struct SessionServices {
-    // Opens the account's local database and downloads the account list; false closes the
-    // program. Without it the session has no local database.
-    std::function<bool(bool refreshTree)> openLocalDatabase;
-    // The connection it opened.
-    std::function<CAdoConnection*()> localDatabase;
     // The received-SMS page takes a copy of the settings (CFSmsJS::LoadSettings).
     std::function<void(const ConnectionSettings& settings)> receivedSmsLoadSettings;
     // The received-SMS page fills its list from the local database (CFSmsJS::LoadList).
@@ -33,8 +26,6 @@ struct SessionServices {
     std::function<bool()> loadPhoneBox;
     // One step of the recording-upload pump (timer 12).
     std::function<void()> pumpUpload;
-    // Starts the address-book backup worker of the session.
-    std::function<void()> startBackupWorker;
     // Sends a message to the spreadsheet add-in's window (wParam: the main window).
     std::function<void(int64_t addinWindow, unsigned message, int64_t lParam)> sendAddinMessage;
     // The restriction mask handed to the add-in with its ready message.

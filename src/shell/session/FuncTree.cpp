@@ -1,5 +1,6 @@
 #include "shell/session/FuncTree.h"
 
+#include "foundation/localdata/LocalFiles.h"
 #include "platform/DataFolder.h"
 #include "shell/login/Rights.h"
 
@@ -358,9 +359,8 @@ int ModifyGroupCommandOfBook(int book)
 
 std::optional<QString> LogBackupFolder(int enterpriseId, const QString& loginName)
 {
-    // The login name comes from the user and the server: it must stay a plain folder name.
-    return platform::SafeJoin(platform::AppFolder(),
-                              QStringLiteral("Bak_%1_%2").arg(enterpriseId).arg(loginName));
+    // The same folder the SMS-log check writes its backups into.
+    return localdata::LogBackupFolder(platform::AppFolder(), enterpriseId, loginName);
 }
 
 QStringList LogBackupNodeTexts(const QString& folder)

@@ -94,7 +94,7 @@ int PageOfBook(int book);
 int ModifyGroupCommandOfBook(int book);
 
 // Log backups of the SMS log: files "SmsLog_*.bak" in the folder "Bak_<enterprise>_<login>"
-// below the program folder, shown as nodes "备份_<name>".
+// below the program folder ('/' and '\' of the login name as '_'), shown as nodes "备份_<name>".
 std::optional<QString> LogBackupFolder(int enterpriseId, const QString& loginName);
 // The node texts of the backups in a folder, in name order (none when the folder is missing).
 QStringList LogBackupNodeTexts(const QString& folder);

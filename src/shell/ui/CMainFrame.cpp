@@ -1,5 +1,6 @@
 #include "shell/ui/CMainFrame.h"
 
+#include "foundation/localdata/AutoBackup.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/WindowTimers.h"
@@ -9,6 +10,8 @@
 #include "shell/ShellMessages.h"
 #include "shell/ToolbarMetrics.h"
 #include "shell/WideField.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/net/ProcessSocket.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
@@ -73,13 +76,19 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_pSocket = new CProcessSocket(this);
-    m_router.Register(dispatch::ReplyOwner::MainFrame,
-                      dispatch::HeadHandler([this](const dispatch::Reply& reply) { OnServerReply(reply); }));
+    m_pDatabase = std::make_unique<CAdoConnection>();
+    m_pRecordSetA = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
+    m_pRecordSetB = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
+    m_router.Register(dispatch::ReplyOwner::MainFrame, [this](const dispatch::Reply& reply) { OnServerReply(reply); });
     g_pMainFrame = this;
 }
 
 CMainFrame::~CMainFrame()
 {
+    // The book copies stop at their next step once the session is over; wait for them before
+    // the frame's state goes.
+    m_bSessionRunning = 0;
+    m_pAutoBackup.reset();
     delete m_trayMenu.data();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;

@@ -23,10 +23,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class CAdoConnection;
+class CAdoRecordSet;
 class CBaseView;
 class CFuncView;
 class CProcessSocket;
@@ -40,6 +42,10 @@ class QStatusBar;
 class QToolBar;
 namespace platform {
 class WindowTimers;
+}
+namespace localdata {
+struct AccountFiles;
+class AutoBackupWorker;
 }
 
 class CMainFrame : public QMainWindow, public platform::MessageReceiver {
@@ -142,6 +148,32 @@ public:
     // The page the page host shows (-1: none); the page-dependent replies are routed by it.
     int CurrentPage() const;
 
+    // The main frame's own replies (session, account and update codes); 1 when handled.
+    int OnServerReply(const dispatch::Reply& reply);
+
+    // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.
+    // Opens it (made from the template when missing; an unreadable one is kept aside and a
+    // fresh one made), compacts it when CompactPending asks, upgrades it, runs the clean-up and
+    // the SMS-log size check and, with RIGHT_ACCOUNTS, downloads the account list (request 30)
+    // behind the wait dialog. FALSE when the file cannot be had or the download was cancelled.
+    bool OpenLocalDatabase(bool refreshTree);
+    // The temporary send tables always; old boxes, received messages and log rows when a run is
+    // due (CleanupIntervalDays) or `forced`.
+    void CleanupLocalData(bool forced);
+    // Moves all but the newest 7500 send-log rows into a backup file when the log is too large.
+    void CheckSmsLogSize();
+    static bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet);
+    // Reply 30 during the account-list download: the piece's rows into table users.
+    void OnUserListReply(const dispatch::Reply& reply);
+    // Starts the automatic book copies (once per login) on their own thread; they stop when
+    // m_bSessionRunning drops. False when they were started already.
+    bool StartAutoBackup();
+    // The account's files: folder, template, enterprise and user name.
+    localdata::AccountFiles LocalFiles() const;
+    CAdoConnection* GetDatabase() const { return m_pDatabase.get(); }
+    CAdoRecordSet* RecordSetA() const { return m_pRecordSetA.get(); }   // the frame's own queries
+    CAdoRecordSet* RecordSetB() const { return m_pRecordSetB.get(); }   // the add-in's contacts
+
     // ---- Rights.
     // m_nRights AND mask (any bit of the mask passes); a refusal with `show` set tells the
     // user "对不起，你没有进行此项操作的权限，请与管理员联系!" (caption "权限不足").
@@ -186,8 +218,6 @@ public:
     // Sends `message` to the spreadsheet add-in when one started the client and waits for it;
     // false when there is none.
     bool NotifyAddin(unsigned message, int64_t lParam);
-    // The account's local database once the login opened it (null before).
-    CAdoConnection* LocalDatabase();
     // CompanyFlags of the login reply.
     uint32_t CompanyFlagsWord() const;
     // Where the parts beside the shell register the calls the session makes into them.
@@ -199,8 +229,7 @@ public:
     // notices. False when the download was cancelled, a migration is needed or the account's
     // group is gone.
     bool SyncPublicBook(bool refreshOnly);
-    // The main frame's replies (codes routed to CMainFrame::OnServerReply); 1 when handled.
-    int OnServerReply(const dispatch::Reply& reply);
+    // Reply 2095 while the download is awaited: the piece's rows into gaddress.
     void OnPublicBookReply(const dispatch::Reply& reply);
     _SM_User m_loginAccount{};    // the account as the login dialog used it
     int m_bMigrationNeeded = 0;   // a download answered that the book must move first
@@ -295,6 +324,10 @@ private:
     bool m_closing = false;
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
+    std::unique_ptr<CAdoConnection> m_pDatabase;
+    std::unique_ptr<CAdoRecordSet> m_pRecordSetA;
+    std::unique_ptr<CAdoRecordSet> m_pRecordSetB;
+    std::unique_ptr<localdata::AutoBackupWorker> m_pAutoBackup;
     postlogin::SessionServices m_services;
 };
 

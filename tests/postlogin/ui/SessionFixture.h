@@ -6,8 +6,6 @@
 #include "lib/LinkHelpers.h"
 #include "ui/NextModal.h"
 
-#include "foundation/database/DatabasePassword.h"
-#include "foundation/database/TemplateDatabase.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
@@ -61,7 +59,6 @@ struct Client {
     standin::StandIn server;
     std::shared_ptr<standin::PublicBookDirectory> books;
     QPointer<CMainFrame> frame;
-    std::unique_ptr<CAdoConnection> db;   // the account's local database
 
     Client()
     {
@@ -75,15 +72,6 @@ struct Client {
         EXPECT_EQ(frame->Create(), 0);
         frame->KillTimer(1);
         shell::SetWide(frame->Settings().Server, Address());
-        // The local database of the account, made from the template when it is missing.
-        frame->Services().openLocalDatabase = [this](bool) {
-            const QString path = testenv::Path(QStringLiteral("%1_%2.dat").arg(frame->m_nCorpID).arg(frame->m_nUserID));
-            if (!QFile::exists(path) && !foundation::CreateTemplateDatabase(path, foundation::LocalDatabasePassword()))
-                return false;
-            db = std::make_unique<CAdoConnection>();
-            return db->ConnectAccess(path, foundation::LocalDatabasePassword());
-        };
-        frame->Services().localDatabase = [this] { return db.get(); };
     }
     ~Client()
     {
@@ -123,7 +111,7 @@ struct Client {
 
     int Count(const QString& sql)
     {
-        CAdoRecordSet rs(db.get());
+        CAdoRecordSet rs(frame->GetDatabase());
         if (!rs.Open(sql))
             return -1;
         int32_t n = -1;

@@ -39,12 +39,17 @@ TEST(PostLoginSession, LoginBringsUpTheWorkingWindow)
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("   演示管理员   [专业版]"))) << f.windowTitle().toStdString();
 
     // The requests of the sequence, in its order.
-    EXPECT_EQ(c.Codes(), (QList<uint32_t>{CMD_LOGIN, CMD_SYNC_PUBLIC_BOOK, CMD_GET_KEYWORDS, CMD_GET_BLOCKED_NUMBERS,
-                                          CMD_GET_NOTICE, CMD_CHECK_UPDATE, CMD_SERVER_TIME}));
+    EXPECT_EQ(c.Codes(), (QList<uint32_t>{CMD_LOGIN, CMD_SYNC_USERS, CMD_SYNC_PUBLIC_BOOK, CMD_GET_KEYWORDS,
+                                          CMD_GET_BLOCKED_NUMBERS, CMD_GET_NOTICE, CMD_CHECK_UPDATE, CMD_SERVER_TIME}));
     const QList<standin::Request> requests = c.server.Requests();
-    EXPECT_EQ(requests[1].body.left(8), QByteArray::fromHex("a086010000000000"));   // enterprise, download
-    EXPECT_EQ(requests[3].body, QByteArray::fromHex("a0860100e9030000"));
-    EXPECT_EQ(requests[5].body.mid(8, 2), QByteArray(2, '\0'));   // the automatic update check
+    ASSERT_EQ(requests.size(), 8);
+    EXPECT_EQ(requests[2].body.left(8), QByteArray::fromHex("a086010000000000"));   // enterprise, download
+    EXPECT_EQ(requests[4].body, QByteArray::fromHex("a0860100e9030000"));
+    EXPECT_EQ(requests[6].body.mid(8, 2), QByteArray(2, '\0'));   // the automatic update check
+
+    // users holds the enterprise's accounts.
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from users where UserType='1'")), 4);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from users where UserID=1002 and LoginName='staff'")), 1);
 
     // gaddress holds the stand-in's book, every row once.
     EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);

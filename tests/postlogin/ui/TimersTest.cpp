@@ -145,10 +145,6 @@ TEST(PostLoginTimers, BirthdayRangesAndTheServicesOfOtherParts)
     s.receivedSmsLoadList = [&] { calls << QStringLiteral("inbox"); };
     s.requestNotices = [&] { calls << QStringLiteral("notices"); };
     s.requestQueryCommands = [&] { calls << QStringLiteral("queries"); };
-    s.startBackupWorker = [&] {
-        calls << QStringLiteral("backup");
-        EXPECT_EQ(c.frame->m_bSessionRunning.load(), 1);
-    };
     s.pumpUpload = [&] { calls << QStringLiteral("upload"); };
     s.loadPhoneBox = [&] {
         calls << QStringLiteral("phone");
@@ -156,7 +152,9 @@ TEST(PostLoginTimers, BirthdayRangesAndTheServicesOfOtherParts)
     };
     LogInAt(c);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("settings"), QStringLiteral("inbox"), QStringLiteral("notices"),
-                                  QStringLiteral("queries"), QStringLiteral("backup")}));
+                                  QStringLiteral("queries")}));
+    EXPECT_EQ(c.frame->m_bSessionRunning.load(), 1);
+    EXPECT_FALSE(c.frame->StartAutoBackup());   // the book copies were started once already
 
     // Birthdays in gaddress: 1985-03-12; ranges may run over the year's end.
     EXPECT_EQ(c.frame->FindBirthdays(3, 12, 3, 12, true, false), 1);

@@ -44,11 +44,6 @@ int32_t ReplyInt(const std::array<uint8_t, LOGIN_REPLY_KEPT_BYTES>& reply, size_
 
 }  // namespace
 
-CAdoConnection* CMainFrame::LocalDatabase()
-{
-    return m_services.localDatabase ? m_services.localDatabase() : nullptr;
-}
-
 uint32_t CMainFrame::CompanyFlagsWord() const
 {
     return static_cast<uint32_t>(ReplyInt(m_loginReply, 445));
@@ -105,11 +100,10 @@ bool CMainFrame::FinishLogin()
         settle.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
-    if (m_services.openLocalDatabase && !m_services.openLocalDatabase(false)) {
+    if (!OpenLocalDatabase(false)) {
         OnClose();
         return false;
     }
-    m_pFuncView->SetDatabase(LocalDatabase());
     if (!SyncPublicBook(false)) {
         OnClose();
         return false;
@@ -152,8 +146,7 @@ bool CMainFrame::FinishLogin()
     SetTimer(kTimerKeepAlive, kKeepAliveMs);
     SetTimer(kTimerAfterLogin, kAfterLoginMs);
     m_bSessionRunning = 1;
-    if (m_services.startBackupWorker)
-        m_services.startBackupWorker();
+    StartAutoBackup();
     return true;
 }
 
@@ -187,9 +180,7 @@ void CMainFrame::PumpUpload()
 
 int CMainFrame::FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook)
 {
-    CAdoConnection* db = LocalDatabase();
-    if (!db)
-        return 0;
+    CAdoConnection* db = m_pDatabase.get();
     const int from = fromMonth * 100 + fromDay;
     const int to = toMonth * 100 + toDay;
     // Birthdays are stored as "YYYY-MM-DD HH:MM:SS"; month and day make one number MMDD.

@@ -5,10 +5,10 @@
 #include "platform/Prompt.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
-#include "shell/net/ProcessSocket.h"
 #include "shell/postlogin/PostLogin.h"
 #include "shell/postlogin/PublicBook.h"
 #include "shell/session/ui/FuncView.h"
@@ -34,22 +34,11 @@ void LogReply(const QString& text)
 
 }  // namespace
 
-int CMainFrame::OnServerReply(const dispatch::Reply& reply)
-{
-    switch (reply.code) {
-    case CMD_SYNC_PUBLIC_BOOK:
-        OnPublicBookReply(reply);
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 bool CMainFrame::SyncPublicBook(bool refreshOnly)
 {
     if (CheckRight(UserRights::RIGHT_PUBLIC_BOOK, false)) {
-        if (CAdoConnection* db = LocalDatabase())
-            db->Execute(QStringLiteral("delete from gaddress"));
+        m_pRecordSetA->Open(QStringLiteral("delete from gaddress"), adCmdText, adOpenStatic, adLockOptimistic);
+        m_pRecordSetA->Close();
         m_strAllowedGroupName.clear();
         if (SendSynchronousRequest(CMD_SYNC_PUBLIC_BOOK, MakePublicBookSyncRequest(m_nCorpID, kPublicBookDownload))
             != platform::IDOK)
@@ -126,13 +115,11 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
     m_strAllowedGroupCode = piece->allowedGroupCode;
     m_nAllowedGroupID = piece->allowedGroupUserId;
     if (piece->recordCount > 0) {
-        if (CAdoConnection* db = LocalDatabase()) {
-            const StoreResult stored = StorePublicBookRows(*db, *piece, m_nAllowedGroupID);
-            if (stored.allowedGroupSeen)
-                m_strAllowedGroupName = stored.allowedGroupName;
-            if (stored.failed)
-                LogReply(QStringLiteral("公用通讯录下载: %1 条记录未能写入").arg(stored.failed));
-        }
+        const StoreResult stored = StorePublicBookRows(*m_pDatabase, *piece, m_nAllowedGroupID);
+        if (stored.allowedGroupSeen)
+            m_strAllowedGroupName = stored.allowedGroupName;
+        if (stored.failed)
+            LogReply(QStringLiteral("公用通讯录下载: %1 条记录未能写入").arg(stored.failed));
     }
     if (piece->shortBody)
         LogReply(QStringLiteral("公用通讯录下载: 回复声明 %1 条记录，实际只有 %2 条").arg(piece->count).arg(piece->recordCount));
@@ -140,6 +127,6 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
         SaveSettings();
     wait->SetProgress(piece->piecesTotal, piece->piecesDone);
     // Through the gateway the next piece comes back with the answer to a request.
-    if (m_pSocket->IsGateway())
+    if (m_settings.UseGateway != 0)
         OnKeepAliveTimer();
 }

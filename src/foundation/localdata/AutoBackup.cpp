@@ -1,0 +1,184 @@
+#include "foundation/localdata/AutoBackup.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/UpgradeDatabase.h"
+#include "foundation/localdata/LocalFiles.h"
+#include "platform/Clock.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoLog.h"
+#include "public/ado/AdoRecordSet.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace localdata {
+namespace {
+
+// The book columns a copy takes; the copy numbers its rows itself.
+const char* const kBookColumns =
+    "UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Email,Mobile,QQ,CreateTime,BZ";
+constexpr int kBookColumnCount = 16;
+constexpr int kBatchRows = 500;
+constexpr int kWaitSliceMs = 50;
+
+class Statement {
+public:
+    Statement(ado::ConnectionObject& db, const QString& sql) : m_stmt(db.Prepare(sql)) {}
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+// Copies the live book into the copy's paddress in batches, each batch one transaction, while
+// the session runs.
+bool FillCopy(CAdoConnection& live, const QString& table, CAdoConnection& copy, const std::atomic<int>& running)
+{
+    ado::ConnectionObject& from = *live.Object();
+    ado::ConnectionObject& to = *copy.Object();
+    const QString columns = QString::fromLatin1(kBookColumns);
+    Statement read(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid LIMIT %3")
+                             .arg(columns, table)
+                             .arg(kBatchRows));
+    Statement write(to, QStringLiteral("INSERT INTO paddress (%1) VALUES (%2)")
+                            .arg(columns, QStringList(kBookColumnCount, QStringLiteral("?")).join(QLatin1Char(','))));
+    int64_t last = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        if (!running.load())
+            return true;   // the program closes: the copy stays as far as it got
+        sqlite3_bind_int64(read.get(), 1, last);
+        int rows = 0;
+        to.BeginTrans();
+        int rc;
+        while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+            last = sqlite3_column_int64(read.get(), 0);
+            for (int c = 0; c < kBookColumnCount; ++c)
+                sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c + 1));
+            if (sqlite3_step(write.get()) != SQLITE_DONE) {
+                sqlite3_reset(write.get());
+                sqlite3_reset(read.get());
+                to.RollbackTrans();
+                to.Fail(sqlite3_extended_errcode(to.Db()));
+            }
+            sqlite3_reset(write.get());
+            ++rows;
+        }
+        sqlite3_reset(read.get());
+        if (rc != SQLITE_DONE) {
+            to.RollbackTrans();
+            from.Fail(sqlite3_extended_errcode(from.Db()));
+        }
+        to.CommitTrans();
+        if (rows < kBatchRows)
+            return true;
+    }
+}
+
+}  // namespace
+
+bool IsPrunedCopy(int daysBack, const QDate& date)
+{
+    return daysBack == 0 || (daysBack > 5 && date.day() != 1) || daysBack > 100;
+}
+
+bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::atomic<int>& running,
+                    const QDate& today)
+{
+    QString table;
+    if (book == QLatin1String("GAddress"))
+        table = QStringLiteral("gaddress");
+    else if (book == QLatin1String("PAddress"))
+        table = QStringLiteral("paddress");
+    else
+        return false;
+
+    const QString folder = AutoBackupFolder(files.folder);
+    QDir().mkpath(folder);
+    for (int i = 0; i < 200 && running.load(); ++i) {
+        const QDate date = today.addDays(-i);
+        if (IsPrunedCopy(i, date))
+            QFile::remove(AutoBookCopyPath(folder, book, date));
+    }
+
+    const QString target = AutoBookCopyPath(folder, book, today);
+    if (!CopyTemplateTo(files.templatePath, target, true))
+        return false;
+    const QString password = foundation::LocalDatabasePassword();
+    try {
+        CAdoConnection copy;
+        if (!copy.ConnectAccess(target, password, -1))
+            return false;
+        {
+            CAdoRecordSet rs(&copy);
+            foundation::UpgradeDatabase(&copy, &rs);
+        }
+        const auto livePath = LiveDatabasePath(files.folder, files.corpId, files.userName);
+        if (!livePath)
+            return false;
+        CAdoConnection live;
+        if (!live.ConnectAccess(*livePath, password, -1))
+            return false;
+        return FillCopy(live, table, copy, running);
+    } catch (const CAdoError& e) {
+        ado::LogSqlError(QStringLiteral("AutoBackupBook %1: %2").arg(book, e.Message()));
+        return false;
+    }
+}
+
+int AutoBackupThread(const AccountFiles& files, const std::atomic<int>& running, int waitSteps, int stepMs)
+{
+    try {
+        // The waits look at the flag often, so that closing the program does not wait for them.
+        for (int i = 0; i < waitSteps && running.load(); ++i) {
+            for (int slept = 0; slept < stepMs && running.load(); slept += kWaitSliceMs)
+                QThread::msleep(static_cast<unsigned long>(std::min(kWaitSliceMs, stepMs - slept)));
+        }
+        const QDate today = platform::Clock::Now().date();
+        if (running.load())
+            AutoBackupBook(files, QStringLiteral("GAddress"), running, today);
+        if (running.load())
+            AutoBackupBook(files, QStringLiteral("PAddress"), running, today);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+AutoBackupWorker::AutoBackupWorker() = default;
+
+AutoBackupWorker::~AutoBackupWorker()
+{
+    Wait();
+}
+
+bool AutoBackupWorker::Start(const AccountFiles& files, const std::atomic<int>& running, int waitSteps, int stepMs)
+{
+    if (m_thread)
+        return false;
+    m_thread.reset(QThread::create([this, files, &running, waitSteps, stepMs] {
+        m_result = AutoBackupThread(files, running, waitSteps, stepMs);
+    }));
+    m_thread->start(QThread::LowPriority);
+    return true;
+}
+
+bool AutoBackupWorker::IsRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+bool AutoBackupWorker::Wait(int timeoutMs)
+{
+    if (!m_thread)
+        return true;
+    return timeoutMs < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(timeoutMs));
+}
+
+}  // namespace localdata

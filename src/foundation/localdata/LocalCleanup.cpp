@@ -1,0 +1,74 @@
+#include "foundation/localdata/LocalCleanup.h"
+
+#include "platform/Clock.h"
+#include "platform/OleDateTime.h"
+#include "platform/SystemTime.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/ConnectionSettings.h"
+
+namespace localdata {
+namespace {
+
+void Run(CAdoRecordSet& rs, const QString& sql, const AdoParams& params = {})
+{
+    rs.OpenWith(sql, params, adCmdText, adOpenStatic, adLockOptimistic);
+    rs.Close();
+}
+
+// The boxes of one kind created before the cut-off, with their items.
+void DeleteOldBoxes(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, const QString& boxType,
+                    const CAdoVariant& cutOff)
+{
+    Run(recordSetB,
+        QStringLiteral("delete from smsitem where BoxID in (select BoxID from smsbox where BoxType=? and CreateTime<?)"),
+        {boxType, cutOff});
+    // Also boxes whose items were gone already.
+    Run(recordSetA, QStringLiteral("delete from smsbox where BoxType=? and CreateTime<?"), {boxType, cutOff});
+}
+
+}  // namespace
+
+bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now)
+{
+    if (settings.CleanupIntervalDays <= 0)
+        return false;
+    const QDateTime last = platform::FromSystemTime(settings.LastCleanup);
+    if (!last.isValid())
+        return false;
+    return last.secsTo(now) >= qint64(settings.CleanupIntervalDays) * 24 * 3600;
+}
+
+QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today)
+{
+    return QDateTime(today.addDays(1 - qint64(autoDeleteDays)), QTime(0, 0));
+}
+
+bool CleanupLocalData(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, ConnectionSettings& settings, bool forced,
+                      const std::function<bool()>& saveSettings)
+{
+    Run(recordSetA, QStringLiteral("delete from sendtemp2"));
+    Run(recordSetA, QStringLiteral("delete from faxsendtemp"));
+    Run(recordSetA, QStringLiteral("delete from mmssendtemp"));
+
+    const QDateTime now = platform::Clock::Now();
+    if (!forced && !IsCleanupDue(settings, now))
+        return false;
+
+    const CAdoVariant cutOff(COleDateTime::FromQDateTime(CleanupCutOff(settings.AutoDeleteDays, now.date())));
+    if (settings.CleanUnsent)
+        DeleteOldBoxes(recordSetA, recordSetB, QStringLiteral("0"), cutOff);
+    if (settings.CleanSent)
+        DeleteOldBoxes(recordSetA, recordSetB, QStringLiteral("1"), cutOff);
+    if (settings.CleanReceived)
+        Run(recordSetA, QStringLiteral("delete from smsRecv where RecvTime<?"), {cutOff});
+    if (settings.CleanSendLog)
+        Run(recordSetA, QStringLiteral("delete from smslog where SubTime<?"), {cutOff});
+
+    settings.CompactPending = 1;
+    settings.LastCleanup = platform::ToSystemTime(now);
+    if (saveSettings)
+        saveSettings();
+    return true;
+}
+
+}  // namespace localdata

@@ -1,0 +1,30 @@
+#pragma once
+// The start-up clean-up of the local database: the temporary send tables are emptied at every
+// opening; periodically (every CleanupIntervalDays days after LastCleanup) or when forced,
+// old SMS boxes with their items, received messages and send-log rows go, by the switches
+// and the AutoDeleteDays of the settings. A completed run stores its time in LastCleanup and
+// asks for a compaction at the next opening.
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+
+class CAdoRecordSet;
+struct ConnectionSettings;
+
+namespace localdata {
+
+// Whether a run that is not forced is due at `now`: CleanupIntervalDays above 0, LastCleanup
+// a stored time, and at least that many times 24 hours since.
+bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now);
+
+// Rows created before this moment go: midnight of today minus (autoDeleteDays - 1) days.
+QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today);
+
+// recordSetA runs the statements, recordSetB the per-box item deletes; both are bound to the
+// live database. Returns true when a full run was done (recorded in the settings and saved
+// through `saveSettings`); a failing statement is logged by the record set and the run goes on.
+bool CleanupLocalData(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, ConnectionSettings& settings, bool forced,
+                      const std::function<bool()>& saveSettings);
+
+}  // namespace localdata

@@ -1,0 +1,129 @@
+#include "foundation/localdata/LocalFiles.h"
+
+#include "platform/Clock.h"
+#include "platform/DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace localdata {
+
+std::optional<QString> AccountFileStem(int32_t corpId, const QString& userName)
+{
+    QString user = userName;
+    user.replace(QLatin1Char('/'), QLatin1Char('_'));
+    user.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString stem = QString::number(corpId) + QLatin1Char('_') + user;
+    if (!platform::IsSafeName(stem))
+        return std::nullopt;
+    return stem;
+}
+
+std::optional<QString> LiveDatabasePath(const QString& folder, int32_t corpId, const QString& userName)
+{
+    const auto stem = AccountFileStem(corpId, userName);
+    if (!stem)
+        return std::nullopt;
+    return QDir(folder).filePath(*stem + QStringLiteral(".dat"));
+}
+
+std::optional<QString> LogBackupFolder(const QString& folder, int32_t corpId, const QString& userName)
+{
+    const auto stem = AccountFileStem(corpId, userName);
+    if (!stem)
+        return std::nullopt;
+    return QDir(folder).filePath(QStringLiteral("Bak_") + *stem);
+}
+
+QString AutoLogBackupFileName(const QDateTime& when)
+{
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::asprintf("SmsLog_自动备份%04d%02d%02d %02d_%02d.bak", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute());
+}
+
+QString AutoBackupFolder(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("AutoBackAddress"));
+}
+
+QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const QDate& date)
+{
+    return QDir(backupFolder).filePath(book + QString::asprintf("_%04d%02d%02d.dat", date.year(), date.month(), date.day()));
+}
+
+QString FreeFileName(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString dir = info.path();
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = QDir(dir).filePath(base + QLatin1Char('_') + QString::number(n) + ext);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+bool SyncToDisk(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace)
+{
+    if (!replace && QFileInfo::exists(target))
+        return false;
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer;
+    while (!source.atEnd()) {
+        buffer = source.read(1 << 20);
+        if (buffer.isEmpty() && source.error() != QFileDevice::NoError)
+            return false;   // QSaveFile drops the temporary file
+        if (out.write(buffer) != buffer.size())
+            return false;
+    }
+    if (source.error() != QFileDevice::NoError || !out.commit())
+        return false;
+    // The data is on disk (commit flushes it); the new folder entry must be too.
+    return SyncToDisk(QFileInfo(target).absolutePath());
+}
+
+QString KeepDatabaseAside(const QString& path)
+{
+    const QString stamp = platform::Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".bad-") + stamp;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-journal")); ++n)
+        target = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        return QString();
+    // A rollback journal belongs to its database: it goes along under the matching name.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, target + QStringLiteral("-journal"));
+    SyncToDisk(QFileInfo(path).absolutePath());
+    return target;
+}
+
+}  // namespace localdata

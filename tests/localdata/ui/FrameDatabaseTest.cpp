@@ -1,0 +1,217 @@
+#include "TestEnv.h"
+#include "lib/LinkHelpers.h"
+#include "ui/NextModal.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "foundation/localdata/AutoBackup.h"
+#include "platform/ControlId.h"
+#include "platform/DataFolder.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/Rights.h"
+#include "shell/login/ui/DLG_GetUser.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/Handlers.h"
+#include "standin/StandIn.h"
+#include "standin/StandinLogin.h"
+#include "standin/StandinUsers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using platform::Prompts;
+
+namespace {
+
+constexpr int kAccounts = 250;
+
+// The shipped template beside the test program, as the build puts it beside the client: made
+// once under a name of this process and renamed into place.
+void EnsureShippedTemplate()
+{
+    const QString path = foundation::TemplateDatabasePath();
+    if (QFileInfo::exists(path))
+        return;
+    const QString mine = path + QStringLiteral(".%1.tmp").arg(::getpid());
+    ASSERT_TRUE(foundation::CreateTemplateDatabase(mine, foundation::LocalDatabasePassword()));
+    ASSERT_EQ(std::rename(QFile::encodeName(mine).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// An enterprise with more accounts than one piece of the list holds.
+std::shared_ptr<const standin::LoginDirectory> Directory()
+{
+    standin::LoginDirectory directory;
+    standin::Enterprise enterprise;
+    enterprise.corpId = 100000;
+    for (int i = 0; i < kAccounts; ++i) {
+        standin::LoginAccount a;
+        a.user = i == 0 ? QStringLiteral("ab/c") : QStringLiteral("user%1").arg(i);
+        a.password = QStringLiteral("pw");
+        a.userId = 5000 + i;
+        a.role = i == 0 ? 0 : 2;
+        a.rights = i == 0 ? uint32_t(UserRights::RIGHT_ACCOUNTS) : 0u;
+        a.displayName = QStringLiteral("员工%1").arg(i);
+        enterprise.accounts << a;
+    }
+    directory.Add(enterprise);
+    return std::make_shared<const standin::LoginDirectory>(directory);
+}
+
+struct Session {
+    standin::StandIn server;
+    QPointer<CMainFrame> frame;
+
+    Session()
+    {
+        EnsureShippedTemplate();
+        EXPECT_TRUE(server.Listen());
+        const auto directory = Directory();
+        standin::InstallDefaultHandlers(server, directory);
+        standin::InstallUserList(server, directory, 60);   // five pieces
+        frame = new CMainFrame;
+        EXPECT_EQ(frame->Create(), 0);
+        frame->KillTimer(1);
+        frame->GetSocket()->SetOwner(frame);
+        EXPECT_TRUE(frame->GetSocket()->Connect(testlink::DirectTo(server.Port()), true));
+        // As after the login of ab/c.
+        frame->m_nCorpID = 100000;
+        frame->m_nUserID = 5000;
+        frame->m_nRights = UserRights::RIGHT_ACCOUNTS;
+        auto account = std::make_unique<_SM_User>();
+        std::memset(account.get(), 0, sizeof(_SM_User));
+        account->CorpId = 100000;
+        shell::SetWide(account->UserName, QStringLiteral("ab/c"));
+        frame->m_pCurrentAccount = account.get();
+        frame->Accounts().push_back(std::move(account));
+    }
+    ~Session()
+    {
+        if (frame) {
+            frame->OnClose();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    QStringList Query(const QString& sql)
+    {
+        CAdoRecordSet rs(frame->GetDatabase());
+        QStringList rows;
+        if (!rs.Open(sql))
+            return {QStringLiteral("<failed>")};
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString cell;
+            rs.GetValueString(0, cell);
+            rows << cell;
+        }
+        return rows;
+    }
+
+    QList<standin::Request> RequestsOf(uint32_t code) const
+    {
+        QList<standin::Request> found;
+        for (const standin::Request& r : server.Requests()) {
+            if (r.head.Command == code)
+                found << r;
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST(FrameDatabase, AccountListDownloadFillsUsers)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    EXPECT_TRUE(QFileInfo::exists(testenv::Path(QStringLiteral("100000_ab_c.dat"))));
+    EXPECT_EQ(s.frame->m_bSyncWait, 0);
+
+    const QList<standin::Request> requests = s.RequestsOf(CMD_SYNC_USERS);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].body.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(requests[0].body.constData()), 100000);
+
+    EXPECT_EQ(s.Query(QStringLiteral("select count(*) from users")), QStringList{QString::number(kAccounts)});
+    EXPECT_EQ(s.Query(QStringLiteral("select LoginName from users where UserID=5007")), QStringList{QStringLiteral("user7")});
+    EXPECT_EQ(s.Query(QStringLiteral("select count(*) from users where CorpID=100000 and UserType='1'")),
+              QStringList{QString::number(kAccounts)});
+    // The last piece saved the settings.
+    EXPECT_TRUE(QFileInfo::exists(s.frame->SettingsPath()));
+
+    // A refresh empties the table first: the same accounts, not twice. Through the gateway
+    // every piece is answered with a keep-alive, which lets the next one come back.
+    EXPECT_TRUE(s.RequestsOf(CMD_KEEPALIVE).isEmpty());
+    s.frame->Settings().UseGateway = 1;
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(true));
+    EXPECT_EQ(s.Query(QStringLiteral("select count(*) from users")), QStringList{QString::number(kAccounts)});
+    EXPECT_TRUE(testlink::WaitUntil([&] { return s.RequestsOf(CMD_KEEPALIVE).size() >= 5; }));
+    testlink::Pump(50);
+    EXPECT_EQ(s.RequestsOf(CMD_KEEPALIVE).size(), 5);
+}
+
+TEST(FrameDatabase, WithoutTheRightTheListStays)
+{
+    Session s;
+    s.frame->m_nRights = UserRights::RIGHT_SEND;
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    CAdoRecordSet rs(s.frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("insert into users (UserID, LoginName) values (1, 'kept')")));
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    EXPECT_EQ(s.Query(QStringLiteral("select LoginName from users")), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(s.RequestsOf(CMD_SYNC_USERS).isEmpty());
+}
+
+TEST(FrameDatabase, CancelledDownloadFailsAndLateRepliesAreIgnored)
+{
+    Session s;
+    // The server does not answer this time.
+    s.server.SetHandler(CMD_SYNC_USERS, [](standin::StandIn&, const standin::Request&) { return QList<standin::Reply>{}; });
+    testui::OnNextModal([](QDialog* dialog) {
+        ASSERT_TRUE(qobject_cast<DLG_GetUser*>(dialog));
+        platform::GetDlgItem<QPushButton>(dialog, platform::IDCANCEL)->click();
+    });
+    EXPECT_FALSE(s.frame->OpenLocalDatabase(false));
+    EXPECT_EQ(s.Query(QStringLiteral("select count(*) from users")), QStringList{QStringLiteral("0")});
+
+    // A reply 30 that comes outside a wait writes nothing.
+    UserRecord record = EmptyUserRecord();
+    record.UserID = 77;
+    s.server.Push(standin::Reply::Packet(CMD_SYNC_USERS, standin::UserListBodies(100000, {record}).value(0)));
+    testlink::Pump(300);
+    EXPECT_EQ(s.Query(QStringLiteral("select count(*) from users")), QStringList{QStringLiteral("0")});
+}
+
+TEST(FrameDatabase, NoCurrentAccountNoDatabase)
+{
+    Session s;
+    s.frame->m_pCurrentAccount = nullptr;
+    EXPECT_FALSE(s.frame->OpenLocalDatabase(false));
+    EXPECT_FALSE(s.frame->GetDatabase()->IsOpen());
+}
+
+TEST(FrameDatabase, BookCopiesStopWithTheSession)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    s.frame->m_bSessionRunning = 1;
+    EXPECT_TRUE(s.frame->StartAutoBackup());
+    EXPECT_FALSE(s.frame->StartAutoBackup());
+    // Closing the window ends the session during the worker's first wait: no copy is made,
+    // and the frame waits for the worker as it goes.
+    s.frame->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(s.frame);
+    EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("AutoBackAddress"))));
+}

@@ -1,0 +1,157 @@
+// Moves the SMS send log of 1,000,000 rows into a backup file the way the log-size check does
+// (all but the newest 7500 rows, one transaction over both files, rows named by SmsID) and
+// prints the time beside a baseline on an identical copy of the same file: a plain
+// ATTACH + INSERT ... SELECT + DELETE of the same rows by an id range in one transaction,
+// through the raw SQLCipher API. Target: within 2x of the baseline.
+#define SQLITE_HAS_CODEC 1
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "foundation/localdata/LocalFiles.h"
+#include "foundation/localdata/SmsLogArchive.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 1'000'000;
+constexpr int kKeep = 7'500;
+
+double Milliseconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+bool Fill(const QString& path, const QString& password)
+{
+    CAdoConnection c;
+    if (!c.ConnectAccess(path, password))
+        return false;
+    CAdoRecordSet rs(&c);
+    // SubTime grows with SmsID, so the oldest rows are the lowest ids; SendIDs repeat.
+    const bool ok = rs.OpenWith(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+                       "INSERT INTO smslog (SendID, Sender, SendNum, Recver, RecvNum, Msg, Status, SubTime, SendTime, KF) "
+                       "SELECT i % 5000, 'sender', '10657' || (i % 97), 'recv', '139' || (10000000 + (i * 7919) % 9000000), "
+                       "printf('Message number %d of the send log, a typical short text', i), i % 5, "
+                       "datetime('2023-01-01', '+' || i || ' seconds'), datetime('2023-01-01', '+' || (i + 3) || ' seconds'), "
+                       "1 FROM n"),
+        {int32_t(kRows)});
+    rs.Close();
+    return ok;
+}
+
+int Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        sqlite3_free(error);
+    }
+    return rc;
+}
+
+// The baseline: the same rows by their id range.
+bool PlainMove(const QString& live, const QString& backup, const QString& password, int* moved)
+{
+    sqlite3* db = nullptr;
+    const QByteArray key = password.toUtf8();
+    if (sqlite3_open_v2(QFile::encodeName(live).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_key(db, key.constData(), int(key.size()));
+    bool ok = true;
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS bak KEY ?2", -1, &attach, nullptr);
+    const QByteArray backupName = QFile::encodeName(backup);
+    sqlite3_bind_text(attach, 1, backupName.constData(), int(backupName.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    ok = sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    const QByteArray limit = QByteArray::number(kRows - kKeep);
+    const QByteArray insert = "INSERT INTO bak.smslog SELECT * FROM main.smslog WHERE SmsID <= " + limit;
+    const QByteArray remove = "DELETE FROM main.smslog WHERE SmsID <= " + limit;
+    ok = ok && Exec(db, "BEGIN") == SQLITE_OK;
+    ok = ok && Exec(db, insert.constData()) == SQLITE_OK;
+    *moved = sqlite3_changes(db);
+    ok = ok && Exec(db, remove.constData()) == SQLITE_OK;
+    ok = ok && Exec(db, "COMMIT") == SQLITE_OK;
+    Exec(db, "DETACH DATABASE bak");
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+int Count(const QString& path, const QString& password)
+{
+    CAdoConnection c;
+    if (!c.ConnectAccess(path, password))
+        return -1;
+    CAdoRecordSet rs(&c);
+    int32_t n = -1;
+    if (rs.Open(QStringLiteral("select count(*) from smslog")))
+        rs.GetCollect(0, n);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const QString password = foundation::LocalDatabasePassword();
+    const QString templ = home.filePath(QStringLiteral("SMSData.dat"));
+    const QString liveA = home.filePath(QStringLiteral("a.dat"));
+    const QString liveB = home.filePath(QStringLiteral("b.dat"));
+    const QString bakA = home.filePath(QStringLiteral("a.bak"));
+    const QString bakB = home.filePath(QStringLiteral("b.bak"));
+
+    auto start = std::chrono::steady_clock::now();
+    if (!foundation::CreateTemplateDatabase(templ, password) || !localdata::CopyTemplateTo(templ, liveA, false)
+        || !Fill(liveA, password) || !QFile::copy(liveA, liveB) || !localdata::CopyTemplateTo(templ, bakA, false)
+        || !localdata::CopyTemplateTo(templ, bakB, false)) {
+        std::fprintf(stderr, "cannot prepare the files\n");
+        return 1;
+    }
+    std::printf("prepared %d rows in %.0f ms\n", kRows, Milliseconds(start));
+
+    // Baseline first, then the move (each on its own copy of the same file).
+    int plainMoved = 0;
+    start = std::chrono::steady_clock::now();
+    if (!PlainMove(liveB, bakB, password, &plainMoved)) {
+        std::fprintf(stderr, "baseline failed\n");
+        return 1;
+    }
+    const double plainMs = Milliseconds(start);
+
+    localdata::LogMoveResult result;
+    start = std::chrono::steady_clock::now();
+    {
+        CAdoConnection live;
+        if (!live.ConnectAccess(liveA, password))
+            return 1;
+        result = localdata::MoveSmsLogRows(live, bakA, password, kKeep);
+    }
+    const double moveMs = Milliseconds(start);
+
+    const int liveLeft = Count(liveA, password);
+    const int backupRows = Count(bakA, password);
+    const bool ok = result.ok && result.moved == kRows - kKeep && liveLeft == kKeep && backupRows == kRows - kKeep
+                    && plainMoved == kRows - kKeep && Count(liveB, password) == kKeep;
+    std::printf("baseline INSERT ... SELECT + DELETE: %9.0f ms (%d rows)\n", plainMs, plainMoved);
+    std::printf("log-size move:                      %9.0f ms (%d rows; live %d, backup %d)\n", moveMs, result.moved,
+                liveLeft, backupRows);
+    std::printf("ratio %.2fx (target: within 2x) %s\n", moveMs / plainMs, ok ? "" : "WRONG ROW COUNTS");
+    return ok ? 0 : 1;
+}
