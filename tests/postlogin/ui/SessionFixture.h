@@ -55,6 +55,30 @@ inline const QByteArray kData = R"json({"enterprises": [
       "userCredit": -1},
      {"user": "clerk", "password": "c2", "userId": 2002, "role": 2, "rights": "0x3C583", "userCredit": -1}]}]})json";
 
+// The stand-in serving kData on a free port; returns its public books.
+inline std::shared_ptr<standin::PublicBookDirectory> Serve(standin::StandIn& server)
+{
+    EXPECT_TRUE(server.Listen());
+    auto accounts = standin::LoginDirectory::FromJson(kData);
+    auto directory = standin::PublicBookDirectory::FromJson(kData);
+    EXPECT_TRUE(accounts && directory);
+    auto books = std::make_shared<standin::PublicBookDirectory>(std::move(*directory));
+    standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)), books);
+    return books;
+}
+
+// Fills in the next login dialog and presses 登 录.
+inline void AnswerLogin(int corp, const QString& user, const QString& password)
+{
+    testui::OnNextModal([=](QDialog* dialog) {
+        ASSERT_TRUE(qobject_cast<DLG_Login*>(dialog));
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_CORP_ID)->setText(QString::number(corp));
+        platform::GetDlgItem<QComboBox>(dialog, DLG_Login::IDC_USER_NAME)->setEditText(user);
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_PASSWORD)->setText(password);
+        platform::GetDlgItem<QPushButton>(dialog, DLG_Login::IDC_LOGIN)->click();
+    }, 20000);
+}
+
 struct Client {
     standin::StandIn server;
     std::shared_ptr<standin::PublicBookDirectory> books;
@@ -62,12 +86,7 @@ struct Client {
 
     Client()
     {
-        EXPECT_TRUE(server.Listen());
-        auto accounts = standin::LoginDirectory::FromJson(kData);
-        auto directory = standin::PublicBookDirectory::FromJson(kData);
-        EXPECT_TRUE(accounts && directory);
-        books = std::make_shared<standin::PublicBookDirectory>(std::move(*directory));
-        standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)), books);
+        books = Serve(server);
         frame = new CMainFrame;
         EXPECT_EQ(frame->Create(), 0);
         frame->KillTimer(1);
@@ -86,13 +105,7 @@ struct Client {
     // runs to its end (or until it closes the program).
     void LogIn(int corp, const QString& user, const QString& password)
     {
-        testui::OnNextModal([=](QDialog* dialog) {
-            ASSERT_TRUE(qobject_cast<DLG_Login*>(dialog));
-            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_CORP_ID)->setText(QString::number(corp));
-            platform::GetDlgItem<QComboBox>(dialog, DLG_Login::IDC_USER_NAME)->setEditText(user);
-            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_PASSWORD)->setText(password);
-            platform::GetDlgItem<QPushButton>(dialog, DLG_Login::IDC_LOGIN)->click();
-        }, 20000);
+        AnswerLogin(corp, user, password);
         frame->OnTimer(1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -9,7 +9,10 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 
+#include "shell/login/ui/DLG_GetUser.h"
+
 #include <QAction>
+#include <QProgressBar>
 #include <QSplitter>
 
 using platform::Prompts;
@@ -114,9 +117,14 @@ TEST(PostLoginSession, AnAccountConfinedToAGroupGetsItsSubtreeAndItsNotice)
     EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(Prompts::Recorded()[0].type & platform::MB_ICONMASK, unsigned(platform::MB_ICONINFORMATION));
 
-    // A refresh downloads the book again and rebuilds only the public groups.
+    // A refresh downloads the book again (two pieces of three rows, the settings saved after
+    // the last) and rebuilds only the public groups.
+    ASSERT_TRUE(QFile::remove(f.SettingsPath()));
     const int before = c.server.RequestCount();
     EXPECT_TRUE(f.SyncPublicBook(true));
+    EXPECT_TRUE(QFile::exists(f.SettingsPath()));
+    EXPECT_EQ(f.WaitDialog()->ProgressBar()->maximum(), 2);
+    EXPECT_EQ(f.WaitDialog()->ProgressBar()->value(), 2);
     EXPECT_EQ(c.Codes(before), QList<uint32_t>{CMD_SYNC_PUBLIC_BOOK});
     EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 4);
     EXPECT_EQ(Children(f.GetFuncView()->NodeItem(Node::PublicBook)), QStringList{QStringLiteral("华北区")});

@@ -1,0 +1,246 @@
+// bench_PublicBookBench [contacts]: the public-book download at login, end to end, beside the
+// same rows inserted with the raw SQLCipher C API in the same run.
+//   download: the main frame's SyncPublicBook against the stand-in (in its own thread, over
+//             loopback): request 2095, the pieces (1000 records each) read, decoded and
+//             written into gaddress, one transaction per piece, behind the wait dialog
+//   store:    the same pieces, already in memory, written by the frame's row writer
+//   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values
+// Target: the download within 2x of the raw inserts.
+#include "books/GAddressRecord.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/Rights.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/postlogin/PublicBook.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "shell/net/LinkOptions.h"
+#include "standin/StandIn.h"
+#include "standin/StandinPublicBook.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC 1
+#endif
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kCorp = 100000;
+constexpr int kPieceSize = 1000;
+
+double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+long long Count(CAdoConnection& db)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(QStringLiteral("select count(*) from gaddress")))
+        return -1;
+    int32_t n = -1;
+    rs.GetCollect(0, n);
+    return n;
+}
+
+// The frame logged in as the login sequence leaves it, its link up to the stand-in.
+double Download(const QString& home, uint16_t port, long long* rows)
+{
+    auto* frame = new CMainFrame;
+    if (frame->Create() != 0)
+        std::abort();
+    frame->KillTimer(1);
+    frame->m_nCorpID = kCorp;
+    frame->m_nUserID = 1001;
+    frame->m_nRole = 0;
+    frame->m_nRights = int(UserRights::RIGHT_PUBLIC_BOOK);
+    _SM_User account{};
+    account.CorpId = kCorp;
+    shell::SetWide(account.UserName, u"bench");
+    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
+    frame->m_pCurrentAccount = frame->Accounts().back().get();
+    // The account's database as the login leaves it: made from the template, opened.
+    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
+        || !frame->OpenLocalDatabase(false))
+        std::abort();
+    frame->GetFuncView()->Setup(frame, false);
+    frame->GetFuncView()->BuildTree();
+    frame->GetSocket()->SetOwner(frame);
+    frame->GetSocket()->SetUserId(1001);
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    frame->GetSocket()->Connect(options, true);
+
+    QElapsedTimer t;
+    t.start();
+    const bool ok = frame->SyncPublicBook(true);
+    const double ms = Ms(t);
+    *rows = ok ? Count(*frame->GetDatabase()) : -1;
+    frame->OnClose();
+    delete frame;
+    return ms;
+}
+
+double Store(const QString& path, const QList<QByteArray>& bodies, long long* rows)
+{
+    CAdoConnection db;
+    if (!db.ConnectAccess(path, foundation::LocalDatabasePassword()))
+        std::abort();
+    QElapsedTimer t;
+    t.start();
+    for (const QByteArray& body : bodies) {
+        const auto piece = postlogin::ParsePublicBookPiece(body);
+        if (!piece)
+            std::abort();
+        postlogin::StorePublicBookRows(db, *piece, piece->allowedGroupUserId);
+    }
+    const double ms = Ms(t);
+    *rows = Count(db);
+    return ms;
+}
+
+double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        std::abort();
+    const QByteArray key = foundation::LocalDatabasePassword().toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, "
+                       "Tel, Fax, Mobile, Email, QQ, CreateTime, BZ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    auto text = [&](int i, const char16_t* field, size_t n) {
+        size_t len = 0;
+        while (len < n && field[len])
+            ++len;
+        if (len)
+            sqlite3_bind_text16(insert, i, field, int(len * 2), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, i);
+    };
+    auto date = [&](int i, const SYSTEMTIME& st) {
+        const COleDateTime when(st);
+        if (when.GetStatus() != COleDateTime::valid) {
+            sqlite3_bind_null(insert, i);
+            return;
+        }
+        const QString s = when.ToDbText();
+        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    };
+    for (const QByteArray& body : bodies) {
+        const auto piece = postlogin::ParsePublicBookPiece(body);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < piece->recordCount; ++i) {
+            GAddressRecord r;
+            std::memcpy(&r, piece->records.data() + qsizetype(i) * kGAddressRecordSize, sizeof r);
+            sqlite3_bind_int(insert, 1, r.UserID);
+            text(2, r.UserType, 2);
+            text(3, r.GroupID, 16);
+            text(4, r.Name, 24);
+            text(5, r.NickName, 24);
+            text(6, r.Sex, 8);
+            date(7, r.Birthday);
+            text(8, r.LTD, 50);
+            text(9, r.Job, 32);
+            text(10, r.Addr, 50);
+            text(11, r.Tel, 32);
+            text(12, r.Fax, 32);
+            text(13, r.Mobile, 32);
+            text(14, r.Email, 64);
+            text(15, r.QQ, 48);
+            date(16, r.CreateTime);
+            text(17, r.BZ, 224);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(insert);
+    const double ms = Ms(t);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM gaddress", -1, &count, nullptr);
+    *rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::Prompts::SetScripted(true);
+    const int contacts = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+
+    auto books = std::make_shared<standin::PublicBookDirectory>();
+    standin::PublicBook book = standin::GeneratePublicBook(20, contacts);
+    book.pieceSize = kPieceSize;
+    books->SetBook(kCorp, std::move(book));
+    const QList<QByteArray> bodies = books->AnswerSync(postlogin::MakePublicBookSyncRequest(kCorp, 0), 1001);
+    const long long expected = books->Book(kCorp)->rows.size();
+
+    QThread serverThread;
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    standin::InstallPublicBook(*server, books);
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
+
+    const QString password = foundation::LocalDatabasePassword();
+    const QString storeFile = home.path() + QStringLiteral("/store.dat");
+    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(storeFile, password) || !foundation::CreateTemplateDatabase(rawFile, password))
+        return 1;
+
+    long long rawRows = 0, storeRows = 0, downloadRows = 0;
+    const double raw = Raw(rawFile, bodies, &rawRows);
+    const double store = Store(storeFile, bodies, &storeRows);
+    const double download = Download(home.path(), server->Port(), &downloadRows);
+
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+
+    std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
+                expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
+    std::printf("%-48s %10s %10s %8s\n", "work", "ms", "rows", "x raw");
+    auto line = [&](const char* what, double ms, long long rows) {
+        std::printf("%-48s %10.1f %10lld %8.2f\n", what, ms, rows, raw > 0 ? ms / raw : 0.0);
+    };
+    line("raw SQLCipher inserts (baseline)", raw, rawRows);
+    line("frame's row writer, pieces in memory", store, storeRows);
+    line("download through the frame from the stand-in", download, downloadRows);
+    const bool rowsOk = rawRows == expected && storeRows == expected && downloadRows == expected;
+    const bool met = download <= 2.0 * raw;
+    std::printf("rows %s; target (download within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
+                met ? "met" : "NOT met");
+    return rowsOk ? 0 : 1;
+}
