@@ -7,6 +7,8 @@
 #include "shell/login/ui/DLG_Login.h"
 #include "shell/net/ProcessSocket.h"
 
+#include <QScreen>
+
 #include <cstring>
 
 bool CMainFrame::RunLogin()
@@ -25,6 +27,10 @@ bool CMainFrame::RunLogin()
         OnClose();
         return false;
     }
+    // The screen's working area first, so that the window fills it also where no window
+    // manager carries out the maximise.
+    if (QScreen* where = screen())
+        setGeometry(where->availableGeometry());
     showMaximized();
     TakeLoginResults(dialog);
     return true;
