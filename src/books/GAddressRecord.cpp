@@ -1,24 +1,18 @@
 #include "books/GAddressRecord.h"
 
-#include <cstring>
+#include "platform/RecordBytes.h"
 
 GAddressRecord EmptyGAddressRecord()
 {
-    GAddressRecord record;
-    std::memset(&record, 0, sizeof record);
-    return record;
+    return platform::ZeroRecord<GAddressRecord>();
 }
 
 std::optional<GAddressRecord> ReadGAddressRecord(QByteArrayView bytes)
 {
-    if (bytes.size() < kGAddressRecordSize)
-        return std::nullopt;
-    GAddressRecord record;
-    std::memcpy(&record, bytes.data(), sizeof record);
-    return record;
+    return platform::ReadRecord<GAddressRecord>(bytes);
 }
 
 QByteArray ToBytes(const GAddressRecord& record)
 {
-    return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+    return platform::RecordBytes(record);
 }

@@ -51,7 +51,7 @@ Download Read(const QList<QByteArray>& replies)
         d.allowedId = piece->allowedGroupUserId;
         d.allowedCode = piece->allowedGroupCode;
         for (int i = 0; i < piece->recordCount; ++i)
-            d.userIds.append(ReadGAddressRecord(piece->records.sliced(qsizetype(i) * 1316))->UserID);
+            d.userIds.append(RecordAt(*piece, i).UserID);
     }
     return d;
 }
@@ -72,15 +72,15 @@ TEST(StandinPublicBook, WholeBookInPiecesGroupsFirst)
     // The contact's fields travel in the record.
     const QList<QByteArray> replies = books->AnswerSync(MakePublicBookSyncRequest(100000, kPublicBookDownload), 1001);
     const auto piece = ParsePublicBookPiece(replies.at(1));
-    const auto zhang = ReadGAddressRecord(piece->records.sliced(1316));
-    ASSERT_TRUE(zhang);
-    EXPECT_EQ(zhang->UserID, 101);
-    EXPECT_EQ(shell::GetWide(zhang->Sex), QStringLiteral("男"));
-    EXPECT_EQ(shell::GetWide(zhang->LTD), QStringLiteral("某公司"));
-    EXPECT_EQ(shell::GetWide(zhang->BZ), QStringLiteral("老客户"));
-    EXPECT_EQ(zhang->Birthday.wYear, 1990);
-    EXPECT_EQ(zhang->Birthday.wMonth, 2);
-    EXPECT_EQ(zhang->Birthday.wDay, 28);
+    ASSERT_EQ(piece->recordCount, 2);
+    const GAddressRecord zhang = RecordAt(*piece, 1);
+    EXPECT_EQ(zhang.UserID, 101);
+    EXPECT_EQ(shell::GetWide(zhang.Sex), QStringLiteral("男"));
+    EXPECT_EQ(shell::GetWide(zhang.LTD), QStringLiteral("某公司"));
+    EXPECT_EQ(shell::GetWide(zhang.BZ), QStringLiteral("老客户"));
+    EXPECT_EQ(zhang.Birthday.wYear, 1990);
+    EXPECT_EQ(zhang.Birthday.wMonth, 2);
+    EXPECT_EQ(zhang.Birthday.wDay, 28);
 }
 
 TEST(StandinPublicBook, ConfinedAccountsAndMigration)

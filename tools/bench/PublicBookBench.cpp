@@ -150,8 +150,7 @@ double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows
         const auto piece = postlogin::ParsePublicBookPiece(body);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < piece->recordCount; ++i) {
-            GAddressRecord r;
-            std::memcpy(&r, piece->records.data() + qsizetype(i) * kGAddressRecordSize, sizeof r);
+            const GAddressRecord r = postlogin::RecordAt(*piece, i);
             sqlite3_bind_int(insert, 1, r.UserID);
             text(2, r.UserType, 2);
             text(3, r.GroupID, 16);

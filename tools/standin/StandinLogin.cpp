@@ -165,7 +165,7 @@ std::optional<LoginDirectory> LoginDirectory::FromJson(const QByteArray& json, Q
     return directory;
 }
 
-std::optional<LoginDirectory> LoginDirectory::Load(const QString& path, QString* error)
+std::optional<QByteArray> ReadDataFile(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -173,7 +173,13 @@ std::optional<LoginDirectory> LoginDirectory::Load(const QString& path, QString*
             *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    return FromJson(file.readAll(), error);
+    return file.readAll();
+}
+
+std::optional<LoginDirectory> LoginDirectory::Load(const QString& path, QString* error)
+{
+    const std::optional<QByteArray> json = ReadDataFile(path, error);
+    return json ? FromJson(*json, error) : std::nullopt;
 }
 
 const Enterprise* LoginDirectory::FindEnterprise(int32_t corpId) const

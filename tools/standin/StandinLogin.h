@@ -107,6 +107,9 @@ class SessionTable;
 void InstallLogin(StandIn& server, std::shared_ptr<const LoginDirectory> directory,
                   std::shared_ptr<SessionTable> sessions = nullptr);
 
+// The bytes of a data file; nothing (and the reason in `error`) when it cannot be read.
+std::optional<QByteArray> ReadDataFile(const QString& path, QString* error = nullptr);
+
 // The demo data shipped beside the stand-in's executable.
 QString DemoAccountsPath();
 

@@ -5,9 +5,9 @@
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/PublicBook.h"
 #include "standin/StandIn.h"
+#include "standin/StandinLogin.h"
 
 #include <QDate>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -179,13 +179,8 @@ std::optional<PublicBookDirectory> PublicBookDirectory::FromJson(const QByteArra
 
 std::optional<PublicBookDirectory> PublicBookDirectory::Load(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return FromJson(file.readAll(), error);
+    const std::optional<QByteArray> json = ReadDataFile(path, error);
+    return json ? FromJson(*json, error) : std::nullopt;
 }
 
 void PublicBookDirectory::SetBook(int32_t corpId, PublicBook book)

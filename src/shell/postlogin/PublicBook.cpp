@@ -1,6 +1,7 @@
 #include "shell/postlogin/PublicBook.h"
 
 #include "platform/OleDateTime.h"
+#include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
@@ -35,11 +36,15 @@ int32_t ReadInt(QByteArrayView body, qsizetype at)
 
 QByteArray MakePublicBookSyncRequest(int32_t corpId, int32_t mode)
 {
-    PublicBookSyncRequest request;
-    std::memset(&request, 0, sizeof request);
+    auto request = platform::ZeroRecord<PublicBookSyncRequest>();
     request.CorpID = corpId;
     request.Mode = mode;
-    return QByteArray(reinterpret_cast<const char*>(&request), sizeof request);
+    return platform::RecordBytes(request);
+}
+
+GAddressRecord RecordAt(const PublicBookPiece& piece, int i)
+{
+    return *ReadGAddressRecord(piece.records.sliced(qsizetype(i) * kGAddressRecordSize, kGAddressRecordSize));
 }
 
 std::optional<PublicBookPiece> ParsePublicBookPiece(QByteArrayView body)
@@ -56,8 +61,7 @@ std::optional<PublicBookPiece> ParsePublicBookPiece(QByteArrayView body)
         return piece;
     if (body.size() < kPublicBookHeadSize)
         return std::nullopt;
-    PublicBookReplyHead head;
-    std::memcpy(&head, body.data(), sizeof head);
+    const auto head = *platform::ReadRecord<PublicBookReplyHead>(body);
     piece.allowedGroupUserId = head.AllowedGroupUserID;
     piece.allowedGroupCode = shell::GetWide(head.AllowedGroupCode).left(kGroupCodeChars);
     const qsizetype room = (body.size() - kPublicBookHeadSize) / kGAddressRecordSize;
@@ -71,24 +75,22 @@ std::optional<PublicBookPiece> ParsePublicBookPiece(QByteArrayView body)
 QByteArray MakePublicBookPiece(int32_t piecesDone, int32_t piecesTotal, int32_t allowedGroupUserId,
                                const QString& allowedGroupCode, const QByteArray& records)
 {
-    PublicBookReplyHead head;
-    std::memset(&head, 0, sizeof head);
+    auto head = platform::ZeroRecord<PublicBookReplyHead>();
     head.PiecesDone = piecesDone;
     head.PiecesTotal = piecesTotal;
     head.Count = static_cast<int32_t>(records.size() / kGAddressRecordSize);
     head.AllowedGroupUserID = allowedGroupUserId;
     shell::SetWide(head.AllowedGroupCode, allowedGroupCode.left(kGroupCodeChars));
-    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head) + records;
+    return platform::RecordBytes(head) + records;
 }
 
 QByteArray MakePublicBookResult(int32_t result)
 {
-    PublicBookReplyHead head;
-    std::memset(&head, 0, sizeof head);
+    auto head = platform::ZeroRecord<PublicBookReplyHead>();
     head.PiecesDone = 1;
     head.PiecesTotal = 1;
     head.Count = result;
-    return QByteArray(reinterpret_cast<const char*>(&head), sizeof head);
+    return platform::RecordBytes(head);
 }
 
 StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece, int32_t allowedGroupUserId)
@@ -110,8 +112,7 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
         return when.GetStatus() == COleDateTime::valid ? CAdoVariant(when) : CAdoVariant(nullptr);
     };
     for (int i = 0; i < piece.recordCount; ++i) {
-        GAddressRecord r;
-        std::memcpy(&r, piece.records.data() + qsizetype(i) * kGAddressRecordSize, sizeof r);
+        const GAddressRecord r = RecordAt(piece, i);
         rs.AddNew();
         rs.PutCollect(cUserID, CAdoVariant(r.UserID));
         rs.PutCollect(cUserType, text(r.UserType));

@@ -76,6 +76,9 @@ struct PublicBookPiece {
     bool shortBody = false;            // the body held fewer records than the count said
 };
 
+// Record `i` (0 <= i < recordCount) of a piece.
+GAddressRecord RecordAt(const PublicBookPiece& piece, int i);
+
 // Nothing when the body is too short to carry the piece's numbers (28 bytes for a result,
 // the 224-byte head for records).
 std::optional<PublicBookPiece> ParsePublicBookPiece(QByteArrayView body);

@@ -110,6 +110,13 @@ struct Client {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // A login whose sequence ran to its end with every request answered.
+    bool LogInSettled(int corp, const QString& user, const QString& password)
+    {
+        LogIn(corp, user, password);
+        return frame && Settled();
+    }
+
     // Waits until every request sent so far has its answer (the watchdog is off).
     bool Settled() { return testlink::WaitUntil([&] { return frame && !frame->Timers().IsArmed(3); }); }
 

@@ -9,7 +9,9 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 
+#include "books/GAddressRecord.h"
 #include "shell/login/ui/DLG_GetUser.h"
+#include "shell/postlogin/PublicBook.h"
 
 #include <QAction>
 #include <QProgressBar>
@@ -34,9 +36,7 @@ QStringList Children(QTreeWidgetItem* item)
 TEST(PostLoginSession, LoginBringsUpTheWorkingWindow)
 {
     Client c;
-    c.LogIn(100000, QStringLiteral("Admin"), QStringLiteral("demo123"));
-    ASSERT_TRUE(c.frame);
-    ASSERT_TRUE(c.Settled());
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
     CMainFrame& f = *c.frame;
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral("   演示管理员   [专业版]"))) << f.windowTitle().toStdString();
@@ -96,9 +96,7 @@ TEST(PostLoginSession, LoginBringsUpTheWorkingWindow)
 TEST(PostLoginSession, AnAccountConfinedToAGroupGetsItsSubtreeAndItsNotice)
 {
     Client c;
-    c.LogIn(100000, QStringLiteral("staff"), QStringLiteral("s1"));
-    ASSERT_TRUE(c.frame);
-    ASSERT_TRUE(c.Settled());
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("staff"), QStringLiteral("s1")));
     CMainFrame& f = *c.frame;
     EXPECT_EQ(f.m_nAllowedGroupID, 11);
     EXPECT_EQ(f.m_strAllowedGroupCode, QStringLiteral("("));
@@ -173,4 +171,35 @@ TEST(PostLoginSession, ABookThatCannotBeHadClosesTheProgram)
         // Nothing after the download was asked for.
         EXPECT_EQ(c.Codes().back(), CMD_SYNC_PUBLIC_BOOK) << k.what;
     }
+}
+
+TEST(PostLoginSession, PiecesCountOnlyWhileAwaitedAndAskForTheNextThroughTheGateway)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    CMainFrame& f = *c.frame;
+    GAddressRecord extra = EmptyGAddressRecord();
+    extra.UserID = 999;
+    shell::SetWide(extra.UserType, u"1");
+    shell::SetWide(extra.Name, u"迟到");
+    const QByteArray body = postlogin::MakePublicBookPiece(1, 1, 0, {}, ToBytes(extra));
+    const dispatch::Reply late{CMD_SYNC_PUBLIC_BOOK, nullptr, body};
+
+    // A piece nobody waits for is not written.
+    f.OnServerReply(late);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress where UserID=999")), 0);
+
+    // While awaited, and through the gateway, each piece asks for the next with a keep-alive;
+    // a body too short for its numbers is dropped.
+    const int before = c.server.RequestCount();
+    f.Settings().UseGateway = 1;
+    f.m_bSyncWait = 1;
+    const QByteArray cut = body.left(20);
+    f.OnServerReply({CMD_SYNC_PUBLIC_BOOK, nullptr, cut});
+    f.OnServerReply(late);
+    f.m_bSyncWait = 0;
+    f.Settings().UseGateway = 0;
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress where UserID=999 and Name='迟到'")), 1);
+    ASSERT_TRUE(c.server.WaitForRequests(before + 1));
+    EXPECT_EQ(c.Codes(before), QList<uint32_t>{CMD_KEEPALIVE});
 }

@@ -22,9 +22,7 @@ const QDateTime kStart(QDate(2026, 3, 12), QTime(9, 0, 0));
 void LogInAt(Client& c, const char* user = "Admin", const char* password = "demo123")
 {
     Clock::Freeze(kStart, 5000);
-    c.LogIn(100000, QString::fromUtf8(user), QString::fromUtf8(password));
-    ASSERT_TRUE(c.frame);
-    ASSERT_TRUE(c.Settled());
+    ASSERT_TRUE(c.LogInSettled(100000, QString::fromUtf8(user), QString::fromUtf8(password)));
 }
 
 // Moves the clock and runs the timers that came due, as the event loop would.
