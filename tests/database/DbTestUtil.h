@@ -53,6 +53,26 @@ inline QString NewDatabase(const QString& name, const QStringList& statements = 
     return path;
 }
 
+// Runs a statement through the record set; its rows as "a|b|c" texts, or one
+// "<failed: …>" row when the statement fails.
+inline QStringList Rows(CAdoRecordSet& rs, const QString& sql, const AdoParams& params = {})
+{
+    QStringList rows;
+    if (!rs.OpenWith(sql, params))
+        return {QStringLiteral("<failed: ") + sql + QLatin1Char('>')};
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList cells;
+        for (int i = 0; i < rs.GetFieldsCount(); ++i) {
+            QString cell;
+            rs.GetValueString(i, cell);
+            cells << cell;
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rs.Close();
+    return rows;
+}
+
 // The entries of today's "SqlError_U" log (each without its line end), with the clock frozen
 // at kNow.
 inline QStringList LogEntries()

@@ -15,20 +15,7 @@ namespace {
 
 QStringList Query(CAdoRecordSet& rs, const QString& sql)
 {
-    QStringList rows;
-    if (!rs.Open(sql))
-        return {QStringLiteral("<failed: ") + sql + QLatin1Char('>')};
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QStringList cells;
-        for (int i = 0; i < rs.GetFieldsCount(); ++i) {
-            QString cell;
-            rs.GetValueString(i, cell);
-            cells << cell;
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    rs.Close();
-    return rows;
+    return Rows(rs, sql);
 }
 
 // Every table with its columns (name, type, not-null, default, key), the number of text

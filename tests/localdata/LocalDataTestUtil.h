@@ -49,20 +49,7 @@ inline QString LivePath()
 inline QStringList Query(CAdoConnection& c, const QString& sql, const AdoParams& params = {})
 {
     CAdoRecordSet rs(&c);
-    QStringList rows;
-    if (!rs.OpenWith(sql, params))
-        return {QStringLiteral("<failed: ") + sql + QLatin1Char('>')};
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        QStringList cells;
-        for (int i = 0; i < rs.GetFieldsCount(); ++i) {
-            QString cell;
-            rs.GetValueString(i, cell);
-            cells << cell;
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    rs.Close();
-    return rows;
+    return dbtest::Rows(rs, sql, params);
 }
 
 inline int Count(CAdoConnection& c, const QString& table)
