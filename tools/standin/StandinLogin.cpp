@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "shell/net/CommandCodes.h"
+#include "standin/DataFile.h"
 #include "standin/StandIn.h"
 #include "standin/StandinSession.h"
 #include "public/des/Des.h"
@@ -121,13 +122,11 @@ std::optional<LoginDirectory> LoginDirectory::FromJson(const QByteArray& json, Q
             *error = why;
         return std::nullopt;
     };
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject())
-        return fail(QStringLiteral("not a JSON object: %1").arg(parseError.errorString()));
+    const std::optional<QJsonArray> enterprises = EnterprisesOf(json, error);
+    if (!enterprises)
+        return std::nullopt;
     LoginDirectory directory;
-    const QJsonArray enterprises = doc.object().value(QLatin1String("enterprises")).toArray();
-    for (const QJsonValue& ev : enterprises) {
+    for (const QJsonValue& ev : *enterprises) {
         const QJsonObject eo = ev.toObject();
         Enterprise enterprise;
         enterprise.corpId = Int(eo, "corpId", 0);

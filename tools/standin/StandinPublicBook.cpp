@@ -4,6 +4,7 @@
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/PublicBook.h"
+#include "standin/DataFile.h"
 #include "standin/StandIn.h"
 #include "standin/StandinLogin.h"
 
@@ -154,12 +155,11 @@ std::optional<PublicBookDirectory> PublicBookDirectory::FromJson(const QByteArra
             *error = text;
         return std::nullopt;
     };
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject())
-        return fail(QStringLiteral("not a JSON object: %1").arg(parseError.errorString()));
+    const std::optional<QJsonArray> enterprises = EnterprisesOf(json, error);
+    if (!enterprises)
+        return std::nullopt;
     PublicBookDirectory directory;
-    for (const QJsonValue& ev : doc.object().value(QLatin1String("enterprises")).toArray()) {
+    for (const QJsonValue& ev : *enterprises) {
         const QJsonObject eo = ev.toObject();
         const int32_t corpId = eo.value(QLatin1String("corpId")).toInt();
         PublicBook book;
