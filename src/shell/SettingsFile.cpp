@@ -18,8 +18,9 @@ namespace {
 
 constexpr qsizetype kRecordBytes = sizeof(ConnectionSettings);
 constexpr qsizetype kAccountBytes = sizeof(_SM_User);
-// A settings file is read only up to this size; anything longer is not one.
-constexpr qint64 kMaxFileBytes = kRecordBytes + kAccountBytes * qint64(65536);
+// At most this many remembered accounts are read from a file.
+constexpr qint64 kMaxAccounts = 65536;
+constexpr qint64 kMaxFileBytes = kRecordBytes + kAccountBytes * kMaxAccounts;
 constexpr int kKeyBytes = 8;
 
 // Where the enciphered proxy and SQL passwords lie in the file: their hex text starts at the
@@ -60,8 +61,8 @@ void PutHex(ConnectionSettings& copy, const HexSlot& slot, QString plain, const 
         hex = CDes::EncryptText(plain, key, kKeyBytes);
     }
     char16_t* chars = SlotChars(copy, slot);
-    std::memset(chars, 0, slot.fieldChars * sizeof(char16_t));
-    std::memcpy(chars, hex.utf16(), static_cast<size_t>(hex.size()) * sizeof(char16_t));
+    std::fill_n(chars, slot.fieldChars, char16_t(0));
+    std::copy_n(hex.utf16(), hex.size(), chars);
     chars[hex.size()] = 0;
 }
 
@@ -107,6 +108,13 @@ void ApplyRepairs(ConnectionSettings& s)
     s.PhoneBoxReserved = 1;
 }
 
+void LogSettingsProblem(const QString& text)
+{
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    log.WriteText(text);
+}
+
 // Moves a damaged file aside so that the next save does not destroy it.
 QString KeepDamagedFile(const QString& path)
 {
@@ -116,11 +124,8 @@ QString KeepDamagedFile(const QString& path)
         target = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path, target) && !QFile::copy(path, target))
         target.clear();
-
-    SAStatusLog log;
-    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
-    log.WriteText(target.isEmpty() ? QStringLiteral("Damaged settings file %1 ignored").arg(path)
-                                   : QStringLiteral("Damaged settings file %1 kept as %2").arg(path, target));
+    LogSettingsProblem(target.isEmpty() ? QStringLiteral("Damaged settings file %1 ignored").arg(path)
+                                        : QStringLiteral("Damaged settings file %1 kept as %2").arg(path, target));
     return target;
 }
 
@@ -159,15 +164,15 @@ QByteArray EncodeSettingsFile(ConnectionSettings& settings, const AccountList& a
     return out;
 }
 
-bool DecodeSettingsFile(const QByteArray& bytes, ConnectionSettings& settings, AccountList& accounts)
+bool DecodeSettingsFile(const QByteArray& bytes, ConnectionSettings& settings, AccountList& accounts,
+                        int* accountsLeftOut)
 {
+    if (accountsLeftOut)
+        *accountsLeftOut = 0;
     if (bytes.size() < kRecordBytes)
         return false;
     ConnectionSettings rec;
     std::memcpy(&rec, bytes.constData(), kRecordBytes);
-    const qint64 count = rec.SavedAccountCount;
-    if (count < 0 || bytes.size() != kRecordBytes + count * kAccountBytes)
-        return false;
     if (!TextFieldsTerminated(rec))
         return false;
 
@@ -177,20 +182,26 @@ bool DecodeSettingsFile(const QByteArray& bytes, ConnectionSettings& settings, A
     if (!TakeHex(rec, kProxyPasswordSlot, key) || !TakeHex(rec, kSqlPasswordSlot, key))
         return false;
 
+    // The accounts the record announces, as far as the file holds them whole.
+    const qint64 announced = std::max<qint64>(rec.SavedAccountCount, 0);
+    const qint64 present = std::min(announced, (bytes.size() - kRecordBytes) / kAccountBytes);
     AccountList list;
-    list.reserve(static_cast<size_t>(count));
+    list.reserve(static_cast<size_t>(present));
     const char* at = bytes.constData() + kRecordBytes;
-    for (qint64 i = 0; i < count; ++i, at += kAccountBytes) {
+    for (qint64 i = 0; i < present; ++i, at += kAccountBytes) {
         auto entry = std::make_unique<_SM_User>();
         std::memcpy(entry.get(), at, kAccountBytes);
         if (!IsTerminated(entry->UserName) || !IsTerminated(entry->Password))
-            return false;
+            continue;
         const QString plain = CDes::DecryptText(GetWide(entry->Password), GetWide(entry->UserName), kKeyBytes);
         SetWide(entry->Password, plain);
         list.push_back(std::move(entry));
     }
+    if (accountsLeftOut)
+        *accountsLeftOut = static_cast<int>(announced - static_cast<qint64>(list.size()));
 
     ApplyRepairs(rec);
+    rec.SavedAccountCount = static_cast<int32_t>(list.size());
     settings = rec;
     accounts = std::move(list);
     return true;
@@ -205,14 +216,17 @@ SettingsLoadResult LoadSettingsFile(const QString& path, ConnectionSettings& set
         result.status = SettingsLoad::Missing;
         return result;
     }
-    QByteArray bytes;
-    const bool tooLong = file.size() > kMaxFileBytes;
-    if (!tooLong)
-        bytes = file.read(kMaxFileBytes + 1);
+    // Accounts past the most that are read count as left out.
+    const QByteArray bytes = file.read(kMaxFileBytes);
     file.close();
 
-    if (!tooLong && DecodeSettingsFile(bytes, settings, accounts)) {
+    if (DecodeSettingsFile(bytes, settings, accounts, &result.accountsLeftOut)) {
         result.status = SettingsLoad::Loaded;
+        if (result.accountsLeftOut > 0)
+            LogSettingsProblem(QStringLiteral("Settings file %1: %2 remembered account(s) not read whole, %3 kept")
+                                   .arg(path)
+                                   .arg(result.accountsLeftOut)
+                                   .arg(accounts.size()));
         return result;
     }
     SetDefaultSettings(settings, accounts);

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace shell;
@@ -373,7 +374,91 @@ TEST(SettingsFile, RepairsOnLoad)
     }
 }
 
-TEST(SettingsFile, DamagedFileGivesDefaultsAndIsKept)
+TEST(SettingsFile, AccountsNotHeldWholeAreLeftOutAndTheRestKept)
+{
+    platform::Clock::Freeze(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0)));
+    ConnectionSettings s = Sample();
+    AccountList accounts = SampleAccounts();
+    const QByteArray good = EncodeSettingsFile(s, accounts);
+    ConnectionSettings expected;
+    AccountList none;
+    ASSERT_TRUE(DecodeSettingsFile(good, expected, none));
+
+    QByteArray noAccounts = good.left(1848);
+    QByteArray negative = good;
+    PutInt(negative, 424, -1);
+    QByteArray huge = good;
+    PutInt(huge, 424, 0x7FFFFFFF);
+    QByteArray unterminatedName = good;
+    for (int i = 1848 + 120 + 8; i < 1848 + 120 + 40; i += 2)
+        unterminatedName[i] = 'x';   // the second account's user name without a terminator
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList names;   // accounts kept, in order
+        int leftOut;
+    };
+    const QStringList all{QStringLiteral("Admin"), QStringLiteral("张三丰"), QStringLiteral("operator9")};
+    const Case cases[] = {
+        {"cut short in the third account", good.left(1848 + 2 * 120 + 60), all.mid(0, 2), 1},
+        {"cut short after the record", noAccounts, {}, 3},
+        {"count past the end of the file", huge, all, 0x7FFFFFFF - 3},
+        {"an account without its terminator", unterminatedName, {all[0], all[2]}, 1},
+        {"negative count", negative, {}, 0},
+        {"bytes after the last account", good + QByteArray(7, '\x01'), all, 0},
+        {"a whole entry more than announced", good + QByteArray(120, '\0'), all, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(FilePath(), c.bytes);
+        ConnectionSettings r;
+        AccountList ra;
+        const SettingsLoadResult result = LoadSettingsFile(FilePath(), r, ra);
+        EXPECT_EQ(result.status, SettingsLoad::Loaded);
+        EXPECT_EQ(result.accountsLeftOut, c.leftOut);
+        EXPECT_TRUE(result.keptCopy.isEmpty());
+
+        // The record is kept whole: server, proxy and its password, everything else.
+        EXPECT_EQ(GetWide(r.Server), QStringLiteral("sms.example.cn:2046"));
+        EXPECT_EQ(GetWide(r.ProxyPassword), QStringLiteral("口令abc123"));
+        ConnectionSettings want = expected;
+        want.SavedAccountCount = static_cast<int32_t>(c.names.size());
+        EXPECT_EQ(std::memcmp(&r, &want, sizeof r), 0);
+
+        QStringList names;
+        for (const auto& a : ra)
+            names.append(GetWide(a->UserName));
+        EXPECT_EQ(names, c.names);
+        for (const auto& a : ra) {
+            const auto& original = *std::find_if(accounts.begin(), accounts.end(), [&](const auto& o) {
+                return GetWide(o->UserName) == GetWide(a->UserName);
+            });
+            EXPECT_EQ(a->CorpId, original->CorpId);
+            EXPECT_EQ(GetWide(a->Password), GetWide(original->Password));
+        }
+
+        // The file stays where it is, untouched, until the next save rewrites it.
+        EXPECT_EQ(ReadAll(FilePath()), c.bytes);
+    }
+    EXPECT_TRUE(QDir(testenv::Home()).entryList({QStringLiteral("PravlenW.dat.bad-*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(platform::Prompts::Recorded().isEmpty());
+    const QString log = QString::fromLocal8Bit(ReadAll(testenv::Path(QStringLiteral("Log/AppError_20240601.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("1 remembered account(s) not read whole, 2 kept"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("3 remembered account(s) not read whole, 0 kept"))) << log.toStdString();
+
+    // The next save writes the accounts that were kept.
+    WriteAll(FilePath(), good.left(1848 + 2 * 120 + 60));
+    ConnectionSettings r;
+    AccountList ra;
+    ASSERT_EQ(LoadSettingsFile(FilePath(), r, ra).status, SettingsLoad::Loaded);
+    ASSERT_TRUE(SaveSettingsFile(FilePath(), r, ra));
+    const QByteArray saved = ReadAll(FilePath());
+    EXPECT_EQ(saved.size(), 1848 + 2 * 120);
+    EXPECT_EQ(IntAt(saved, 424), 2);
+}
+
+TEST(SettingsFile, UnreadableRecordGivesDefaultsAndTheFileIsKept)
 {
     platform::Clock::Freeze(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0)));
     ConnectionSettings s = Sample();
@@ -390,23 +475,14 @@ TEST(SettingsFile, DamagedFileGivesDefaultsAndIsKept)
     QByteArray badHex = good;
     for (int i = 172; i < 420; i += 2)
         badHex[i] = 'A';         // proxy password hex running past its slot
-    QByteArray negative = good.left(1848);
-    PutInt(negative, 424, -1);
-    QByteArray huge = good;
-    PutInt(huge, 424, 0x7FFFFFFF);
 
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"truncated record", good.left(1000)},
         {"one byte short of the record", good.left(1847)},
-        {"truncated account list", good.left(1848 + 2 * 120 + 60)},
-        {"oversized", good + QByteArray(7, '\x01')},
-        {"an extra whole entry", good + QByteArray(120, '\0')},
         {"random bytes", random},
         {"text without terminator", unterminated},
         {"password hex without terminator", badHex},
-        {"negative account count", negative},
-        {"huge account count", huge},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
