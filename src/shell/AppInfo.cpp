@@ -1,6 +1,18 @@
 #include "shell/AppInfo.h"
 
+#include "platform/Config.h"
+
 namespace shell {
+
+QString SupportAddress()
+{
+    return platform::Config::Value(QStringLiteral("SupportAddress"), QStringLiteral("support@ostrel.example")).toString();
+}
+
+QString SupportText()
+{
+    return QStringLiteral("技术支持：") + SupportAddress();
+}
 
 QString FormatBuildLine(const QString& text, const QString& date)
 {

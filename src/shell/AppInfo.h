@@ -9,6 +9,12 @@ inline constexpr char16_t kProductName[] = u"Selvary";
 // The main window's title until login.
 inline constexpr char16_t kMainTitle[] = u"Selvary V6.88";
 
+// The maker's support address (setting "SupportAddress"): the about box's e-mail link and
+// the login dialog's support line.
+QString SupportAddress();
+// The login dialog's support line: "技术支持：" and the support address.
+QString SupportText();
+
 // The about box's product line: when the text holds "%s" after its first character, the
 // first "%s" becomes `date` (the build date, GetBuildDate); otherwise the text is returned unchanged.
 QString FormatBuildLine(const QString& text, const QString& date);

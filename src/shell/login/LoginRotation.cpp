@@ -68,11 +68,4 @@ QString SignUpUrl()
         .toString();
 }
 
-QString SupportText()
-{
-    return platform::Config::Value(QStringLiteral("Login/SupportText"),
-                                   QStringLiteral("技术支持：support@pravlen.example"))
-        .toString();
-}
-
 }  // namespace login

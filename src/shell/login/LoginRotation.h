@@ -33,9 +33,7 @@ RotationStep Rotate(int attempt, const QString& chosenServer, const QString& alt
 constexpr int kConnectRetryLimit = 13;      // connection not started, or no reply in 10 s
 constexpr int kSocketErrorRetryLimit = 10;  // the link reported a failed connect or proxy
 
-// Where the sign-up link points (setting "Login/SignUpUrl") and the support text under
-// the login fields (setting "Login/SupportText").
+// Where the sign-up link points (setting "Login/SignUpUrl").
 QString SignUpUrl();
-QString SupportText();
 
 }  // namespace login

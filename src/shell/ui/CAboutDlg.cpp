@@ -14,7 +14,6 @@
 namespace {
 const QString kCompanyName = QStringLiteral("Ostrel信息技术有限公司");
 const QString kCompanySite = QStringLiteral("https://www.ostrel.example/");
-const QString kSupportMail = QStringLiteral("support@ostrel.example");
 const QString kHotline = QStringLiteral("客服热线：400-000-0000");
 const QString kProductLine = QStringLiteral("Pravlen V6.88 (Build %s)");
 const QString kCopyright = QStringLiteral("版权所有 (C) Ostrel 保留所有权利。");
@@ -47,7 +46,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* company = LinkLabel(this, kCompanyName, kCompanySite, QColor(255, 0, 0));
     platform::SetControlId(company, IDC_COMPANY);
-    auto* email = LinkLabel(this, kSupportMail, QStringLiteral("mailto:") + kSupportMail, QColor(0, 0, 255));
+    const QString supportMail = shell::SupportAddress();
+    auto* email = LinkLabel(this, supportMail, QStringLiteral("mailto:") + supportMail, QColor(0, 0, 255));
     platform::SetControlId(email, IDC_EMAIL);
     auto* hotline = new QLabel(kHotline, this);
     platform::SetControlId(hotline, IDC_HOTLINE);

@@ -43,6 +43,8 @@ namespace {
 // Shown in the notice pane until the first notice scrolls; also sizes the pane.
 const QString kNoticePaneText = QStringLiteral("   Ostrel短信平台  欢迎使用   ");
 const QString kIdleText = QStringLiteral("就绪");
+constexpr int kPaneReserve = 360;   // status bar width left to the other panes
+constexpr int kNarrowNoticePane = 200;
 
 const QString kMenuFile = QStringLiteral("文件(&F)");
 const QString kMenuTools = QStringLiteral("工具(&T)");
@@ -65,6 +67,40 @@ const ToolButton kToolButtons[] = {
     {ID_TB_RECHARGE, u"充值", u"帐户充值"},
     {ID_TB_WEB_PLATFORM, u"工作平台", u"Ostrel网上工作平台"},
     {ID_TB_PHONE, u"电话助理", u"Ostrel电话助理"},
+};
+
+// A status pane that asks for the width it is given but gives way when the window is
+// narrower, so that a wide pane never holds the window at its width.
+class StatusPaneLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetWidth(int width)
+    {
+        m_width = std::max(width, 0);
+        setMinimumWidth(0);
+        setMaximumWidth(m_width);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        if (m_width >= 0)
+            size.setWidth(m_width);
+        return size;
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        if (m_width >= 0)
+            size.setWidth(0);
+        return size;
+    }
+
+private:
+    int m_width = -1;   // -1: sized by its text
 };
 
 }  // namespace
@@ -218,7 +254,7 @@ bool CMainFrame::CreateStatusBar()
     m_wndStatusBar = new QStatusBar(this);
     m_wndStatusBar->setSizeGripEnabled(true);
     auto pane = [this](const QString& text, int id) {
-        auto* label = new QLabel(text, m_wndStatusBar);
+        auto* label = new StatusPaneLabel(text, m_wndStatusBar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setMargin(1);
         if (id)
@@ -241,6 +277,8 @@ bool CMainFrame::CreateStatusBar()
         m_wndStatusBar->addPermanentWidget(m_panes[i]);
     // The toolbar's fly-by help shows over the message pane while the mouse is on a button.
     setStatusBar(m_wndStatusBar);
+    // Pane 1 follows the bar's width once the bar is on screen.
+    m_wndStatusBar->installEventFilter(this);
     return true;
 }
 
@@ -356,6 +394,14 @@ int CMainFrame::GetSignature(QString& signature) const
     return m_loginExt.SignatureFront;
 }
 
+int CMainFrame::GetLongSmsPartLength(int& signatureLength) const
+{
+    QString signature;
+    GetSignature(signature);
+    signatureLength = static_cast<int>(signature.size());
+    return GetMaxSmsLength() + signatureLength - 3;
+}
+
 bool CMainFrame::HasPhsChannel() const
 {
     const QString digits = QString::number(m_loginExt.CarrierCode) + QStringLiteral("00000000");
@@ -450,10 +496,15 @@ QString CMainFrame::PaneText(int pane) const
 
 void CMainFrame::SetPaneWidth(int pane, int width)
 {
-    if (QLabel* label = StatusPane(pane)) {
-        label->setMinimumWidth(0);
-        label->setFixedWidth(width);
-    }
+    if (auto* label = static_cast<StatusPaneLabel*>(StatusPane(pane)))
+        label->SetWidth(width);
+}
+
+void CMainFrame::SizeNoticePane()
+{
+    // A bar that was never shown has no width of its own yet.
+    const int width = m_wndStatusBar && m_wndStatusBar->isVisible() ? m_wndStatusBar->width() - kPaneReserve : -1;
+    SetPaneWidth(PANE_NOTICE, width < 0 ? kNarrowNoticePane : width);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -500,6 +551,13 @@ void CMainFrame::OnTimer(unsigned id)
 bool CMainFrame::event(QEvent* e)
 {
     return platform::DispatchMessageEvent(e, this) || QMainWindow::event(e);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_wndStatusBar && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        SizeNoticePane();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 platform::LRESULT CMainFrame::OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam)

@@ -70,6 +70,9 @@ public:
     int GetMaxSmsLength() const;
     // The signature into `signature`; returns 1 when it goes in front of the text, else 0.
     int GetSignature(QString& signature) const;
+    // Characters of one part of a long SMS: GetMaxSmsLength() plus the signature's length
+    // minus 3; the signature's length in characters goes into `signatureLength`.
+    int GetLongSmsPartLength(int& signatureLength) const;
     // FALSE when the carrier code's third digit is '2' (no PHS count).
     bool HasPhsChannel() const;
     // Capacity of the public book (500 when the server gave a negative value).
@@ -95,8 +98,12 @@ public:
     void SetStatusText(const QString& text);              // pane 0
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
+    // The width a pane asks for; it gives way when the window is narrower.
     void SetPaneWidth(int pane, int width);
     QLabel* StatusPane(int pane) const;
+    // Status pane 1 takes the status bar's width less 360, or 200 when that is negative or
+    // the bar is not on screen. Applied again whenever the shown bar changes width.
+    void SizeNoticePane();
 
     // ---- Window parts.
     CFuncView* GetFuncView() const { return m_pFuncView; }
@@ -292,6 +299,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 

@@ -2,6 +2,7 @@
 #include "ModalHelper.h"
 
 #include "foundation/TextHelpers.h"
+#include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
 #include "shell/SettingsFile.h"
@@ -9,6 +10,7 @@
 #include "shell/ShellMessages.h"
 #include "shell/ToolbarMetrics.h"
 #include "shell/WideField.h"
+#include "shell/login/ui/DLG_Login.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CAboutDlg.h"
@@ -221,6 +223,32 @@ TEST(MainFrame, AboutBoxFromMenuAndKeyIsTheSameDialog)
     delete frame.data();
 }
 
+TEST(MainFrame, OneSupportAddressForTheAboutBoxAndTheLoginDialog)
+{
+    auto shown = [](const QString& expectedAddress) {
+        QPointer<CMainFrame> frame = NewFrame();
+        ASSERT_TRUE(frame);
+        QString email;
+        OnNextModal([&](QWidget* w) {
+            if (auto* label = platform::GetDlgItem<QLabel>(w, CAboutDlg::IDC_EMAIL))
+                email = label->text();
+        });
+        frame->OnCommand(ID_APP_ABOUT);
+        EXPECT_TRUE(email.contains(QStringLiteral(">%1<").arg(expectedAddress))) << email.toStdString();
+        EXPECT_TRUE(email.contains(QStringLiteral("mailto:%1").arg(expectedAddress))) << email.toStdString();
+        delete frame.data();
+
+        DLG_Login login;
+        auto* support = platform::GetDlgItem<QLabel>(&login, DLG_Login::IDC_SUPPORT);
+        ASSERT_TRUE(support);
+        EXPECT_EQ(support->text(), QStringLiteral("技术支持：") + expectedAddress);
+    };
+    shown(QStringLiteral("support@ostrel.example"));
+    platform::Config::Set(QStringLiteral("SupportAddress"), QStringLiteral("help@example.org"));
+    shown(QStringLiteral("help@example.org"));
+    platform::Config::ClearOverrides();
+}
+
 TEST(MainFrame, TrayMenuAndClicks)
 {
     QPointer<CMainFrame> frame = NewFrame();
@@ -312,6 +340,23 @@ TEST(MainFrame, Accessors)
         EXPECT_EQ(out, QStringLiteral("【某公司】"));
     }
 
+    // A long SMS's part: the SMS length plus the signature's length less 3.
+    struct PartCase {
+        const char16_t* signature;
+        int32_t maxChars;
+        int signatureLength, part;
+    };
+    const PartCase partCases[] = {
+        {u"", 70, 0, 67}, {u"【某公司】", 70, 5, 72}, {u"【某公司】", 60, 5, 62}, {u"【某公司】", 80, 5, 72}, {u"ab", 30, 2, 29},
+    };
+    for (const PartCase& c : partCases) {
+        shell::SetWide(frame.m_loginExt.Signature, c.signature);
+        frame.m_loginExt.MaxSmsChars = c.maxChars;
+        int length = -1;
+        EXPECT_EQ(frame.GetLongSmsPartLength(length), c.part) << c.maxChars;
+        EXPECT_EQ(length, c.signatureLength) << c.maxChars;
+    }
+
     for (auto [code, phs] : {std::pair{1020, false}, {1200, true}, {2, true}, {12, true}, {102, false}, {0, true}}) {
         frame.m_loginExt.CarrierCode = code;
         EXPECT_EQ(frame.HasPhsChannel(), phs) << code;
@@ -320,6 +365,41 @@ TEST(MainFrame, Accessors)
         frame.m_loginExt.PublicBookCapacity = cap;
         EXPECT_EQ(frame.GetPublicBookCapacity(), expected) << cap;
     }
+}
+
+TEST(MainFrame, NoticePaneIsMeasuredFromTheShownStatusBar)
+{
+    QPointer<CMainFrame> frame = NewFrame();
+    ASSERT_TRUE(frame);
+    QLabel* pane = frame->StatusPane(CMainFrame::PANE_NOTICE);
+    ASSERT_TRUE(pane);
+    // Before login the frame is hidden and its bar has no width of its own.
+    frame->SizeNoticePane();
+    EXPECT_EQ(pane->maximumWidth(), 200);
+
+    auto showAt = [&](int width) {
+        frame->resize(width, 700);
+        QCoreApplication::processEvents();
+        return frame->StatusBarWnd()->width();
+    };
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    for (int width : {1280, 1600, 700}) {
+        const int bar = showAt(width);
+        ASSERT_GT(bar, 360) << width;
+        EXPECT_EQ(pane->maximumWidth(), bar - 360) << width;
+        EXPECT_EQ(pane->width(), bar - 360) << width;
+    }
+    // A bar narrower than the other panes need: 200, and the pane does not hold the window wide.
+    const int narrow = showAt(340);
+    EXPECT_LE(narrow, 360);
+    EXPECT_EQ(pane->maximumWidth(), 200);
+    EXPECT_LT(frame->width(), 700);
+    // A bar hidden from the View menu falls back to 200.
+    frame->StatusBarWnd()->hide();
+    frame->SizeNoticePane();
+    EXPECT_EQ(pane->maximumWidth(), 200);
+    delete frame.data();
 }
 
 TEST(MainFrame, ReadsAndWritesTheSettingsFile)

@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "shell/AppInfo.h"
 #include "shell/WideField.h"
 #include "shell/login/LoginLink.h"
 #include "shell/login/LoginRotation.h"
@@ -108,7 +109,7 @@ void DLG_Login::BuildControls()
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
             QDesktopServices::openUrl(url);
     });
-    auto* support = tagged(new QLabel(login::SupportText(), m_accountGroup), IDC_SUPPORT);
+    auto* support = tagged(new QLabel(shell::SupportText(), m_accountGroup), IDC_SUPPORT);
     support->setStyleSheet(QStringLiteral("color: #FF0000"));
 
     auto* accountLayout = new QGridLayout(m_accountGroup);

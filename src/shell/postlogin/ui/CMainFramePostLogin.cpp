@@ -31,8 +31,6 @@ using platform::Prompts;
 namespace {
 
 const QString kFileMenu = QStringLiteral("文件(&F)");
-constexpr int kPaneReserve = 360;       // status bar width left to the other panes
-constexpr int kNarrowNoticePane = 200;
 constexpr int kSettleMs = 200;          // pause between the tree's set-up and the database
 
 int32_t ReplyInt(const std::array<uint8_t, LOGIN_REPLY_KEPT_BYTES>& reply, size_t at)
@@ -61,8 +59,7 @@ bool CMainFrame::NotifyAddin(unsigned message, int64_t lParam)
 void CMainFrame::RunStartup()
 {
     // Status pane 1 takes what the status bar leaves beside the other panes.
-    const int width = m_wndStatusBar ? m_wndStatusBar->width() - kPaneReserve : -1;
-    SetPaneWidth(PANE_NOTICE, width < 0 ? kNarrowNoticePane : width);
+    SizeNoticePane();
 
     // Started by the spreadsheet add-in: its window waits for the login's outcome.
     if (const CPravlenApp* app = CPravlenApp::Instance()) {
