@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 namespace shell {
 
@@ -16,8 +15,9 @@ inline void SetWide(char16_t* field, size_t n, QStringView text)
     if (n == 0)
         return;
     const size_t len = std::min(static_cast<size_t>(text.size()), n - 1);
-    std::memset(field, 0, n * sizeof(char16_t));
-    std::memcpy(field, text.utf16(), len * sizeof(char16_t));
+    std::fill_n(field, n, char16_t(0));
+    // An empty text may have no characters at all (a null pointer): nothing is copied then.
+    std::copy_n(text.utf16(), len, field);
 }
 
 inline QString GetWide(const char16_t* field, size_t n)
