@@ -4,10 +4,14 @@
 // declared with their size and offsets checked.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -39,4 +43,36 @@ QByteArray RecordBytes(const T& record)
     return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+// Wide text fields (UTF-16, `chars` characters) of packed records, which may lie at odd
+// offsets: read and written byte-wise, never through a char16_t pointer. ReadWide stops at
+// the first NUL or the field's end; WriteWide zero-fills the field and cuts the text to
+// chars - 1 characters (or, with `terminate` false, may fill the whole field).
+inline QString ReadWide(const void* field, size_t chars)
+{
+    std::vector<char16_t> text(chars);
+    if (chars)
+        std::memcpy(text.data(), field, chars * sizeof(char16_t));
+    const auto end = std::find(text.begin(), text.end(), u'\0');
+    return QString::fromUtf16(text.data(), end - text.begin());
+}
+
+inline void WriteWide(void* field, size_t chars, const QString& text, bool terminate = true)
+{
+    if (chars == 0)
+        return;
+    std::memset(field, 0, chars * sizeof(char16_t));
+    const size_t room = terminate ? chars - 1 : chars;
+    const size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
+    if (n)
+        std::memcpy(field, text.utf16(), n * sizeof(char16_t));
+}
+
 }  // namespace platform
+
+// A wide member of a packed record, by its record type and member name.
+#define PRAVLEN_WIDE(record, type, member) \
+    ::platform::ReadWide(reinterpret_cast<const char*>(&(record)) + offsetof(type, member), \
+                         sizeof(type::member) / sizeof(char16_t))
+#define PRAVLEN_SET_WIDE(record, type, member, text) \
+    ::platform::WriteWide(reinterpret_cast<char*>(&(record)) + offsetof(type, member), \
+                          sizeof(type::member) / sizeof(char16_t), (text))

@@ -1,5 +1,6 @@
 #include "foundation/localdata/AccountDatabase.h"
 
+#include "foundation/ConnectionSettings.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
@@ -7,7 +8,6 @@
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
-#include "shell/ConnectionSettings.h"
 
 #include <QFileInfo>
 

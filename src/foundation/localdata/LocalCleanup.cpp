@@ -1,10 +1,10 @@
 #include "foundation/localdata/LocalCleanup.h"
 
+#include "foundation/ConnectionSettings.h"
 #include "platform/Clock.h"
 #include "platform/OleDateTime.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoRecordSet.h"
-#include "shell/ConnectionSettings.h"
 
 namespace localdata {
 namespace {

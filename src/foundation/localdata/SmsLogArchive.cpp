@@ -1,5 +1,6 @@
 #include "foundation/localdata/SmsLogArchive.h"
 
+#include "foundation/ConnectionSettings.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
@@ -10,7 +11,6 @@
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoSql.h"
-#include "shell/ConnectionSettings.h"
 
 #include <sqlcipher/sqlite3.h>
 

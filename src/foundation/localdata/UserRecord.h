@@ -4,7 +4,7 @@
 // the local table users that mirror it, one column per named field.
 //
 // Text fields lie at odd offsets: read and write them with PRAVLEN_WIDE / PRAVLEN_SET_WIDE
-// (shell/login/LoginRecords.h), never through a pointer to the member.
+// (platform/RecordBytes.h), never through a pointer to the member.
 #include "platform/SystemTime.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "foundation/localdata/UsersTable.h"
 
+#include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoLog.h"
-#include "shell/login/LoginRecords.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -8,22 +8,6 @@
 
 namespace login {
 
-QString ReadWide(const void* field, size_t chars)
-{
-    std::vector<char16_t> text(chars);
-    std::memcpy(text.data(), field, chars * sizeof(char16_t));
-    const auto end = std::find(text.begin(), text.end(), u'\0');
-    return QString::fromUtf16(text.data(), end - text.begin());
-}
-
-void WriteWide(void* field, size_t chars, const QString& text, bool terminate)
-{
-    std::memset(field, 0, chars * sizeof(char16_t));
-    const size_t room = terminate ? chars - 1 : chars;
-    const size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
-    std::memcpy(field, text.utf16(), n * sizeof(char16_t));
-}
-
 QString LoginPasswordHex(const QString& userName, const QString& password)
 {
     return CDes::EncryptText(password, userName, 8);

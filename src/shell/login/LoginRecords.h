@@ -4,6 +4,7 @@
 // shell/LoginExtension.h).
 // Records are packed and little-endian; fields are read and written by value or through
 // memcpy, and a received body is checked for length before any field of it is read.
+#include "platform/RecordBytes.h"
 #include "shell/LoginExtension.h"
 
 #include <QByteArray>
@@ -70,18 +71,9 @@ static_assert(sizeof(LoginReply) == LOGIN_REPLY_KEPT_BYTES);
 constexpr int kLoginRecordSize = sizeof(LoginReply);        // the part the main frame keeps
 constexpr int kExtensionSize = sizeof(LoginExtension);
 
-// Wide text fields of the packed records above, whose fields may lie at odd offsets: read
-// and written byte-wise. ReadWide stops at the first NUL or the field's end; WriteWide cuts
-// to chars - 1 and terminates (or, with `terminate` false, may fill the whole field).
-QString ReadWide(const void* field, size_t chars);
-void WriteWide(void* field, size_t chars, const QString& text, bool terminate = true);
-
-#define PRAVLEN_WIDE(record, type, member) \
-    ::login::ReadWide(reinterpret_cast<const char*>(&(record)) + offsetof(type, member), \
-                      sizeof(type::member) / sizeof(char16_t))
-#define PRAVLEN_SET_WIDE(record, type, member, text) \
-    ::login::WriteWide(reinterpret_cast<char*>(&(record)) + offsetof(type, member), \
-                       sizeof(type::member) / sizeof(char16_t), (text))
+// Wide text fields of the packed records above (PRAVLEN_WIDE, PRAVLEN_SET_WIDE).
+using platform::ReadWide;
+using platform::WriteWide;
 
 // The password as the login request carries it: CDes of its ANSI bytes (zero-padded to
 // whole blocks) with the first 8 ANSI bytes of the user name as the key, upper-case hex.
