@@ -1,5 +1,6 @@
 #include "standin/StandIn.h"
 
+#include "platform/Clock.h"
 #include "shell/net/Gateway.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ struct StandIn::Connection {
         QByteArray bytes;
         int pauseMs = 0;
         bool close = false;
+        std::optional<uint32_t> dueTick;   // not before this tick count of the program clock
     };
     std::deque<Piece> out;
     bool pumping = false;
@@ -99,6 +101,20 @@ void StandIn::Script(uint32_t command, QList<Reply> replies)
 void StandIn::SetHandler(uint32_t command, Handler handler)
 {
     m_handlers[command] = std::move(handler);
+}
+
+Handler StandIn::HandlerFor(uint32_t command) const
+{
+    auto it = m_handlers.find(command);
+    return it == m_handlers.end() ? Handler() : it->second;
+}
+
+void StandIn::SetReplyDelay(uint32_t command, int ms)
+{
+    if (ms > 0)
+        m_replyDelays[command] = ms;
+    else
+        m_replyDelays.erase(command);
 }
 
 void StandIn::SetSilent(bool on)
@@ -235,9 +251,12 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
     request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body);
     request.wireBody = std::move(wire);
     const QList<Reply> replies = m_silent ? QList<Reply>() : Answer(request);
+    std::optional<uint32_t> due;
+    if (auto delay = m_replyDelays.find(head.Command); delay != m_replyDelays.end())
+        due = platform::Clock::GetTickCount() + static_cast<uint32_t>(delay->second);
     Record(std::move(request));
     for (const Reply& reply : replies)
-        SendTo(c, reply);
+        SendTo(c, reply, due);
 }
 
 void StandIn::HandleHttp(Connection* c)
@@ -268,7 +287,7 @@ void StandIn::HandleHttp(Connection* c)
     auto respond = [c](const QByteArray& status, const QByteArray& body) {
         QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        c->out.push_back({out, 0, true});
+        c->out.push_back({out, 0, true, std::nullopt});
     };
     const QList<QByteArray> parts = requestLine.split(' ');
     QByteArray path = parts.size() >= 2 ? parts.at(1) : QByteArray();
@@ -325,16 +344,16 @@ QList<Reply> StandIn::Answer(const Request& request)
     return {};
 }
 
-void StandIn::SendTo(Connection* c, const Reply& reply)
+void StandIn::SendTo(Connection* c, const Reply& reply, std::optional<uint32_t> dueTick)
 {
     if (!reply.rawPieces.isEmpty()) {
         for (qsizetype i = 0; i < reply.rawPieces.size(); ++i)
-            c->out.push_back({reply.rawPieces.at(i), i == 0 ? 0 : reply.pauseMs, false});
+            c->out.push_back({reply.rawPieces.at(i), i == 0 ? 0 : reply.pauseMs, false, dueTick});
     } else if (reply.command != 0 || !reply.closeAfter) {
-        c->out.push_back({Frame(reply), 0, false});
+        c->out.push_back({Frame(reply), 0, false, dueTick});
     }
     if (reply.closeAfter)
-        c->out.push_back({{}, 0, true});
+        c->out.push_back({{}, 0, true, dueTick});
     Pump(c);
 }
 
@@ -344,9 +363,12 @@ void StandIn::Pump(Connection* c)
         return;
     while (!c->out.empty()) {
         Connection::Piece& piece = c->out.front();
-        if (piece.pauseMs > 0) {
-            const int pause = piece.pauseMs;
-            piece.pauseMs = 0;
+        const bool early = piece.dueTick && static_cast<int32_t>(platform::Clock::GetTickCount() - *piece.dueTick) < 0;
+        if (early || piece.pauseMs > 0) {
+            // A late answer looks at the program clock again shortly.
+            const int pause = early ? 5 : piece.pauseMs;
+            if (!early)
+                piece.pauseMs = 0;
             c->pumping = true;
             QTcpSocket* socket = c->socket;
             QTimer::singleShot(pause, this, [this, socket] {

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -78,8 +79,15 @@ public:
     // answers win over handlers.
     void Script(uint32_t command, QList<Reply> replies);
     void SetHandler(uint32_t command, Handler handler);
+    // The handler of `command` (empty when none), so that a test can wrap it.
+    Handler HandlerFor(uint32_t command) const;
     // For codes without script or handler; without it such requests get no answer.
     void SetFallbackHandler(Handler handler);
+
+    // Late: the answers to requests with `command` leave a TCP connection only once the
+    // program clock (platform::Clock, which tests freeze and move) has moved `ms` past the
+    // request's arrival; 0 answers at once. Gateway posts are answered at once.
+    void SetReplyDelay(uint32_t command, int ms);
 
     // Silent: every request is still read and recorded, but nothing is answered (a server that
     // stopped answering); replies are not kept for later.
@@ -112,7 +120,7 @@ private:
     void HandleHttp(Connection* c);
     void Record(Request request);
     QList<Reply> Answer(const Request& request);
-    void SendTo(Connection* c, const Reply& reply);
+    void SendTo(Connection* c, const Reply& reply, std::optional<uint32_t> dueTick = std::nullopt);
     void Pump(Connection* c);
     void Drop(Connection* c);
 
@@ -122,6 +130,7 @@ private:
     bool m_silent = false;
     std::map<uint32_t, std::deque<QList<Reply>>> m_scripts;
     std::map<uint32_t, Handler> m_handlers;
+    std::map<uint32_t, int> m_replyDelays;
     Handler m_fallback;
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     int m_connectionsSeen = 0;

@@ -23,8 +23,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CAdoConnection;
@@ -135,19 +137,26 @@ public:
     // dialog (title: "正在取服务器资料..." when empty) while the synchronous-wait flag
     // m_bSyncWait is set. The reply handler reports each piece with
     // WaitDialog()->SetProgress(total, done); the dialog ends itself once done reaches total.
-    // Returns IDOK when the reply completed, IDCANCEL when the user gave up; the flag is clear
-    // again when it returns.
-    int SendSynchronousRequest(uint32_t code, QByteArray body, const QString& title = {});
+    // The reply watchdog runs meanwhile, restarted by every packet: when it reconnects, the
+    // request is sent again and its pieces start over (`restart` first undoes what the pieces
+    // so far wrote). When the link cannot be had again (the reconnect fails, or the request
+    // gets no answer on it within the watchdog's time) the wait ends as failed and the user is
+    // told. Returns IDOK when the reply completed, IDCANCEL when the user gave up, IDABORT
+    // when the link failed; the flag is clear again when it returns.
+    int SendSynchronousRequest(uint32_t code, QByteArray body, const QString& title = {},
+                               std::function<void()> restart = {});
     DLG_GetUser* WaitDialog();
     // WM_SOCKET_PACKET: stops the watchdog, shows "成功接收到服务器返回!", hands the packet to
     // the owner of its code through Router(); the packet is freed after the handler returns.
     platform::LRESULT OnPacket(platform::WPARAM wParam);
-    // WM_SOCKET_ERROR: ignored; a dead link is found by the watchdog.
+    // WM_SOCKET_ERROR: ignored (a dead link is found by the watchdog), except after the
+    // watchdog reconnected for a synchronous request: that wait then ends as failed.
     platform::LRESULT OnSocketError(platform::WPARAM wParam, platform::LPARAM lParam);
     // Timer 2: the keep-alive request 100 (the tick count), sent after 100 s without requests.
     void OnKeepAliveTimer();
     // Timer 3, 90 s after a request without any reply since: "网络超时，正在重连...",
-    // reconnect to the server the login used and send a keep-alive (which arms it again).
+    // reconnect to the server the login used and send a keep-alive (which arms it again);
+    // during a synchronous request, also that request again.
     void OnReplyWatchdog();
     // Where the owners of reply codes register their handlers.
     dispatch::ReplyRouter& Router() { return m_router; }
@@ -337,6 +346,17 @@ private:
     std::unique_ptr<CAdoRecordSet> m_pRecordSetB;
     std::unique_ptr<localdata::AutoBackupWorker> m_pAutoBackup;
     postlogin::SessionServices m_services;
+
+    // The synchronous request under way (SendSynchronousRequest), kept to be sent again.
+    struct PendingSync {
+        uint32_t code = 0;
+        QByteArray body;
+        std::function<void()> restart;
+        bool relinked = false;   // sent again on a new link; no piece of it came back since
+    };
+    std::optional<PendingSync> m_sync;
+    bool SyncWaitExpectsPieces() const;
+    void FailSyncWait();
 };
 
 // The process-wide main frame, set by its constructor.

@@ -53,12 +53,16 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
 
     if (!CheckRight(UserRights::RIGHT_ACCOUNTS, false))
         return true;
-    // The local copy of the account list is emptied before the new one arrives.
-    m_pRecordSetA->Open(QStringLiteral("delete from users"), adCmdText, adOpenStatic, adLockOptimistic);
-    m_pRecordSetA->Close();
+    // The local copy of the account list is emptied before the new one arrives, and again when
+    // the download starts over on a new link.
+    const auto empty = [this] {
+        m_pRecordSetA->Open(QStringLiteral("delete from users"), adCmdText, adOpenStatic, adLockOptimistic);
+        m_pRecordSetA->Close();
+    };
+    empty();
     QByteArray body(4, '\0');
     qToLittleEndian<int32_t>(m_nCorpID, body.data());
-    if (SendSynchronousRequest(CMD_SYNC_USERS, std::move(body)) != platform::IDOK)
+    if (SendSynchronousRequest(CMD_SYNC_USERS, std::move(body), {}, empty) != platform::IDOK)
         return false;
     if (refreshTree && m_pFuncView)
         m_pFuncView->RefreshUserTree();

@@ -2,6 +2,7 @@
 #include "lib/LinkHelpers.h"
 #include "ui/NextModal.h"
 
+#include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
@@ -42,7 +43,8 @@ std::shared_ptr<const standin::LoginDirectory> Accounts()
          "displayName": "演示", "edition": 2,
          "extension": {"maxSmsChars": 60, "compression": 2, "userMobile": "13800000000"}},
         {"user": "short", "password": "x", "userId": 9, "rights": 1,
-         "extension": {"maxSmsChars": 71, "compression": 1}}]},
+         "extension": {"maxSmsChars": 71, "compression": 1}},
+        {"user": " li wei ", "password": "pw", "userId": 31, "rights": 1}]},
       {"corpId": 250000, "accounts": [{"user": "Admin", "password": "pw", "userId": 77, "rights": 1}]}]})";
     auto directory = standin::LoginDirectory::FromJson(json);
     EXPECT_TRUE(directory);
@@ -310,6 +312,66 @@ TEST(LoginDialog, AcceptedLoginSendsTheRequestAndHandsOverTheResults)
     EXPECT_EQ(f.link.UserId(), 4321u);
     EXPECT_EQ(f.link.Compression(), 2);   // the extension's mode, adopted at once
     EXPECT_EQ(f.dialog.windowTitle(), kCaption);
+}
+
+TEST(LoginDialog, EnterpriseIdAndUserNameGoOutAsTyped)
+{
+    Fixture f;
+    f.Type(QStringLiteral(" 100000 "), QStringLiteral(" li wei "), QStringLiteral("pw"));
+    f.LogIn();
+    EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
+    const QByteArray body = f.server.Requests().value(0).body;
+    ASSERT_EQ(body.size(), 201);
+    EXPECT_EQ(login::ReadWide(body.constData() + 5, 32), QStringLiteral(" li wei "));
+    EXPECT_EQ(qFromLittleEndian<int32_t>(body.constData() + 197), 100000);
+    EXPECT_EQ(shell::GetWide(f.dialog.Account().UserName), QStringLiteral(" li wei "));
+    EXPECT_EQ(f.dialog.Account().CorpId, 100000);
+    EXPECT_EQ(f.dialog.UserId(), 31);
+}
+
+TEST(LoginDialog, LateReplyDuringTheWaitBeforeTheNextAttemptIsTaken)
+{
+    struct Case {
+        const char* what;
+        const char* password;
+        bool accepted;
+    };
+    for (const Case& k : {Case{"accepted", "pw密码1", true}, Case{"refused", "wrong", false}}) {
+        Prompts::ResetScript();
+        platform::Clock::Freeze(QDateTime(QDate(2026, 3, 12), QTime(9, 0)), 5000);
+        Fixture f;
+        f.server.SetReplyDelay(CMD_LOGIN, 11000);
+        f.Type(QStringLiteral("100000"), QStringLiteral("Admin"), QString::fromUtf8(k.password));
+        Item<QPushButton>(f.dialog, DLG_Login::IDC_LOGIN)->click();
+        f.dialog.OnTimer(DLG_Login::TIMER_CONNECT);
+        ASSERT_TRUE(f.server.WaitForRequests(1));
+
+        // Ten seconds: the time-out is counted and the next attempt waits its 3 s.
+        platform::Clock::Advance(10000);
+        f.dialog.Timers()->FireDue();
+        EXPECT_EQ(f.dialog.windowTitle(), kCaption + QStringLiteral(" 登录短信服务器超时!")) << k.what;
+        ASSERT_EQ(f.dialog.Timers()->Interval(DLG_Login::TIMER_CONNECT), 3000) << k.what;
+        testlink::Pump(50);
+        EXPECT_EQ(f.dialog.result(), 0) << k.what;
+
+        // The reply of the eleventh second is the answer to the attempt under way.
+        platform::Clock::Advance(1000);
+        ASSERT_TRUE(WaitUntil([&] { return f.dialog.result() == QDialog::Accepted || !Prompts::Recorded().isEmpty(); }))
+            << k.what;
+        EXPECT_FALSE(f.dialog.Timers()->IsArmed(DLG_Login::TIMER_CONNECT)) << k.what;
+        EXPECT_EQ(f.server.RequestCount(), 1) << k.what;
+        if (k.accepted) {
+            EXPECT_EQ(f.dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(f.dialog.UserId(), 4321);
+            EXPECT_TRUE(Prompts::Recorded().isEmpty());
+        } else {
+            EXPECT_EQ(f.dialog.result(), 0);
+            ASSERT_EQ(Prompts::Recorded().size(), 1);
+            EXPECT_EQ(Prompts::Recorded()[0].text, standin::kBadPasswordText);
+            EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("登录失败"));
+            EXPECT_EQ(f.dialog.windowTitle(), kCaption);
+        }
+    }
 }
 
 TEST(LoginDialog, AutomaticServerUsesTheEnterprisesGroupAndIsKept)

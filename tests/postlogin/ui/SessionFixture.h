@@ -6,6 +6,7 @@
 #include "lib/LinkHelpers.h"
 #include "ui/NextModal.h"
 
+#include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
@@ -27,9 +28,43 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace sessiontest {
+
+// Steps a test takes while the client runs, also inside the client's modal dialogs: each
+// action runs once its condition holds and the steps before it have run (polled every 5 ms
+// from the event loop).
+class Steps {
+public:
+    Steps()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start();
+    }
+    void Then(std::function<bool()> when, std::function<void()> act) { m_steps.push_back({std::move(when), std::move(act)}); }
+    bool Done() const { return m_steps.empty(); }
+
+private:
+    void Poll()
+    {
+        if (m_busy || m_steps.empty() || !m_steps.front().first())
+            return;
+        const std::function<void()> act = std::move(m_steps.front().second);
+        m_steps.pop_front();
+        m_busy = true;
+        act();
+        m_busy = false;
+    }
+    QTimer m_poll;
+    std::deque<std::pair<std::function<bool()>, std::function<void()>>> m_steps;
+    bool m_busy = false;
+};
 
 inline const QByteArray kData = R"json({"enterprises": [
   {"corpId": 100000, "companyFlags": "0x4",
@@ -79,6 +114,9 @@ inline void AnswerLogin(int corp, const QString& user, const QString& password)
     }, 20000);
 }
 
+// Where the tests on the frozen program clock start.
+inline const QDateTime kStart(QDate(2026, 3, 12), QTime(9, 0, 0));
+
 struct Client {
     standin::StandIn server;
     std::shared_ptr<standin::PublicBookDirectory> books;
@@ -127,6 +165,13 @@ struct Client {
         for (qsizetype i = from; i < requests.size(); ++i)
             codes.append(requests[i].head.Command);
         return codes;
+    }
+
+    // Moves the program clock and runs the frame's timers that came due, as the event loop would.
+    std::vector<unsigned> Pass(int64_t ms)
+    {
+        platform::Clock::Advance(ms);
+        return frame->Timers().FireDue();
     }
 
     int Count(const QString& sql)

@@ -161,8 +161,9 @@ TEST(PostLoginSession, ABookThatCannotBeHadClosesTheProgram)
         for (const platform::PromptRecord& r : Prompts::Recorded())
             texts.append(r.text);
         EXPECT_EQ(texts, k.texts) << k.what;
-        if (!Prompts::Recorded().isEmpty() && k.corp == 200000 && k.answer)
+        if (!Prompts::Recorded().isEmpty() && k.corp == 200000 && k.answer) {
             EXPECT_EQ(Prompts::Recorded()[0].type & platform::MB_DEFMASK, unsigned(platform::MB_DEFBUTTON2)) << k.what;
+        }
         const QList<standin::Request> requests = c.server.Requests();
         const bool migrated = std::any_of(requests.begin(), requests.end(), [](const standin::Request& r) {
             return r.head.Command == CMD_SYNC_PUBLIC_BOOK && r.body.mid(4, 4) == QByteArray("\x01\0\0\0", 4);

@@ -12,24 +12,16 @@
 namespace Clock = platform::Clock;
 using platform::Prompts;
 using sessiontest::Client;
+using sessiontest::kStart;
 using testlink::WaitUntil;
 
 namespace {
-
-const QDateTime kStart(QDate(2026, 3, 12), QTime(9, 0, 0));
 
 // Logs in on the frozen clock and waits until the sequence's requests are answered.
 void LogInAt(Client& c, const char* user = "Admin", const char* password = "demo123")
 {
     Clock::Freeze(kStart, 5000);
     ASSERT_TRUE(c.LogInSettled(100000, QString::fromUtf8(user), QString::fromUtf8(password)));
-}
-
-// Moves the clock and runs the timers that came due, as the event loop would.
-std::vector<unsigned> Pass(Client& c, int64_t ms)
-{
-    Clock::Advance(ms);
-    return c.frame->Timers().FireDue();
 }
 
 }  // namespace
@@ -41,9 +33,9 @@ TEST(PostLoginTimers, KeepAliveOnlyAfterAHundredSecondsWithoutRequests)
     c.frame->KillTimer(4);
     const int after = c.server.RequestCount();
 
-    EXPECT_TRUE(Pass(c, 99999).empty());
+    EXPECT_TRUE(c.Pass(99999).empty());
     EXPECT_EQ(c.server.RequestCount(), after);
-    EXPECT_EQ(Pass(c, 1), std::vector<unsigned>{2});
+    EXPECT_EQ(c.Pass(1), std::vector<unsigned>{2});
     ASSERT_TRUE(c.server.WaitForRequests(after + 1));
     const standin::Request keepAlive = c.server.Requests()[after];
     EXPECT_EQ(keepAlive.head.Command, CMD_KEEPALIVE);
@@ -52,12 +44,12 @@ TEST(PostLoginTimers, KeepAliveOnlyAfterAHundredSecondsWithoutRequests)
     ASSERT_TRUE(c.Settled());
 
     // Every request starts the hundred seconds again.
-    Pass(c, 60000);
+    c.Pass(60000);
     c.frame->RequestNotice();
     ASSERT_TRUE(c.Settled());
-    EXPECT_TRUE(Pass(c, 60000).empty());
+    EXPECT_TRUE(c.Pass(60000).empty());
     EXPECT_EQ(c.Codes(after + 1), QList<uint32_t>{CMD_GET_NOTICE});
-    EXPECT_EQ(Pass(c, 40000), std::vector<unsigned>{2});
+    EXPECT_EQ(c.Pass(40000), std::vector<unsigned>{2});
     ASSERT_TRUE(c.server.WaitForRequests(after + 3));
     EXPECT_EQ(c.Codes(after + 1), (QList<uint32_t>{CMD_GET_NOTICE, CMD_KEEPALIVE}));
 }
@@ -71,10 +63,10 @@ TEST(PostLoginTimers, SilentServerReconnectsAndTheSessionGoesOnWithoutASecondLog
     c.server.SetSilent(true);
 
     // The keep-alive gets no answer; ninety seconds later the watchdog reconnects.
-    EXPECT_EQ(Pass(c, 100000), std::vector<unsigned>{2});
+    EXPECT_EQ(c.Pass(100000), std::vector<unsigned>{2});
     const int sent = c.server.RequestCount();
-    EXPECT_TRUE(Pass(c, 89999).empty());
-    EXPECT_EQ(Pass(c, 1), std::vector<unsigned>{3});
+    EXPECT_TRUE(c.Pass(89999).empty());
+    EXPECT_EQ(c.Pass(1), std::vector<unsigned>{3});
     EXPECT_EQ(c.frame->PaneText(CMainFrame::PANE_MESSAGE), QStringLiteral("网络超时，正在重连..."));
     ASSERT_TRUE(c.server.WaitForRequests(sent + 1));
     standin::Request again = c.server.Requests()[sent];
@@ -84,13 +76,13 @@ TEST(PostLoginTimers, SilentServerReconnectsAndTheSessionGoesOnWithoutASecondLog
     EXPECT_EQ(c.frame->Timers().Interval(3), 90000);
 
     // Still silent: another attempt every ninety seconds.
-    EXPECT_EQ(Pass(c, 90000), std::vector<unsigned>{3});
+    EXPECT_EQ(c.Pass(90000), std::vector<unsigned>{3});
     ASSERT_TRUE(c.server.WaitForRequests(sent + 2));
     EXPECT_EQ(c.server.ConnectionCount(), connectionsBefore + 2);
 
     // The server answers again: the next attempt's keep-alive is answered on its new link.
     c.server.SetSilent(false);
-    EXPECT_EQ(Pass(c, 90000), std::vector<unsigned>{3});
+    EXPECT_EQ(c.Pass(90000), std::vector<unsigned>{3});
     ASSERT_TRUE(c.Settled());
     EXPECT_EQ(c.frame->PaneText(CMainFrame::PANE_MESSAGE), QStringLiteral("成功接收到服务器返回!"));
     EXPECT_TRUE(c.frame->GetSocket()->IsLinkUp());
@@ -121,8 +113,8 @@ TEST(PostLoginTimers, AfterLoginChecksBirthdaysWithBothBookRights)
         LogInAt(c, k.user, k.password);
         bool phoneBox = false;
         c.frame->Services().loadPhoneBox = [&] { return phoneBox = true; };
-        EXPECT_TRUE(Pass(c, 1999).empty());
-        EXPECT_EQ(Pass(c, 1), std::vector<unsigned>{4});
+        EXPECT_TRUE(c.Pass(1999).empty());
+        EXPECT_EQ(c.Pass(1), std::vector<unsigned>{4});
         EXPECT_FALSE(c.frame->Timers().IsArmed(4));
         // The enterprise has no phone box: nothing is loaded and no upload pump runs.
         EXPECT_FALSE(phoneBox);

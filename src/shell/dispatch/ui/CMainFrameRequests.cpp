@@ -14,6 +14,8 @@
 
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 constexpr int kKeepAliveMs = 100000;
 constexpr int kReplyWatchdogMs = 90000;
@@ -36,15 +38,32 @@ DLG_GetUser* CMainFrame::WaitDialog()
     return m_pWaitDlg;
 }
 
-int CMainFrame::SendSynchronousRequest(uint32_t code, QByteArray body, const QString& title)
+int CMainFrame::SendSynchronousRequest(uint32_t code, QByteArray body, const QString& title,
+                                       std::function<void()> restart)
 {
     DLG_GetUser* wait = WaitDialog();
     wait->SetTitle(title);
+    std::optional<PendingSync> outer = std::exchange(m_sync, PendingSync{code, body, std::move(restart)});
     SendRequest(code, std::move(body));
     m_bSyncWait = 1;
     const int result = wait->DoModal();
     m_bSyncWait = 0;
+    m_sync = std::move(outer);
+    if (result == platform::IDABORT) {
+        platform::Prompts::MessageBox(this, QStringLiteral("网络连接中断，取服务器资料失败，请检查网络连接!"),
+                                      QStringLiteral("失败"), platform::MB_OK | platform::MB_ICONWARNING);
+    }
     return result;
+}
+
+bool CMainFrame::SyncWaitExpectsPieces() const
+{
+    return m_sync && m_bSyncWait && m_pWaitDlg && m_pWaitDlg->IsRunning() && !m_pWaitDlg->IsCompleting();
+}
+
+void CMainFrame::FailSyncWait()
+{
+    m_pWaitDlg->Fail();
 }
 
 platform::LRESULT CMainFrame::OnPacket(platform::WPARAM wParam)
@@ -54,13 +73,21 @@ platform::LRESULT CMainFrame::OnPacket(platform::WPARAM wParam)
     const auto* packet = reinterpret_cast<const SocketPacket*>(wParam);
     if (!packet)
         return 1;
+    if (m_sync && packet->head.Command == m_sync->code)
+        m_sync->relinked = false;
     const dispatch::Reply reply{packet->head.Command, &packet->head, packet->body};
     m_router.Route(reply, CurrentPage(), m_bChangingChannel);
+    // While more pieces are awaited the watchdog keeps watching the link.
+    if (SyncWaitExpectsPieces())
+        SetTimer(3, kReplyWatchdogMs);
     return 1;   // the packet is freed with its message
 }
 
 platform::LRESULT CMainFrame::OnSocketError(platform::WPARAM, platform::LPARAM)
 {
+    // The new link of a synchronous request could not be had.
+    if (SyncWaitExpectsPieces() && m_sync->relinked)
+        FailSyncWait();
     return 1;
 }
 
@@ -82,11 +109,29 @@ void CMainFrame::OnReplyWatchdog()
     const QString reconnecting = QStringLiteral("网络超时，正在重连...");
     KillTimer(3);
     SetStatusText(reconnecting);
+    const bool syncing = SyncWaitExpectsPieces();
+    if (syncing && m_sync->relinked) {
+        // Sent again on a new link and still no answer: the link cannot be had.
+        FailSyncWait();
+        return;
+    }
     m_pSocket->Close();
     ConnectionSettings copy = m_settings;
     shell::SetWide(copy.Server, m_strConnectedServer);
-    m_pSocket->Connect(shell::LinkOptionsFrom(copy), true);
+    const bool started = m_pSocket->Connect(shell::LinkOptionsFrom(copy), true);
     OnKeepAliveTimer();
+    if (syncing) {
+        if (!started) {
+            FailSyncWait();
+            return;
+        }
+        // The request under way goes out again on the new link; its pieces start over.
+        m_sync->relinked = true;
+        if (m_sync->restart)
+            m_sync->restart();
+        m_pWaitDlg->Restart();
+        SendRequest(m_sync->code, m_sync->body);
+    }
     // The keep-alive's "sending" text would hide the reason at once: the reconnect stays on
     // show until the server answers.
     SetStatusText(reconnecting);

@@ -68,6 +68,7 @@ void DLG_GetUser::ShowCounter()
 
 void DLG_GetUser::Initialise()
 {
+    m_completing = false;
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_counter->setText(QStringLiteral("0/0"));
@@ -82,8 +83,27 @@ int DLG_GetUser::DoModal()
     m_running = true;
     const int result = exec();
     m_running = false;
+    m_completing = false;
     m_timers->KillAll();
+    if (result == platform::IDABORT)
+        return platform::IDABORT;
     return result == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+}
+
+void DLG_GetUser::Restart()
+{
+    if (!m_running)
+        return;
+    m_timers->KillTimer(kCloseTimer);
+    Initialise();
+}
+
+void DLG_GetUser::Fail()
+{
+    if (!m_running)
+        return;
+    m_timers->KillTimer(kCloseTimer);
+    done(platform::IDABORT);
 }
 
 int DLG_GetUser::SetProgress(int total, int done)
@@ -103,8 +123,10 @@ int DLG_GetUser::SetProgress(int total, int done)
         m_counter->setText(total == kUnknownTotal ? QStringLiteral("%1/?").arg(done)
                                                   : QStringLiteral("%1/%2").arg(done).arg(total));
     }
-    if (done >= total)
+    if (done >= total) {
+        m_completing = true;
         m_timers->SetTimer(kCloseTimer, kCloseDelayMs);
+    }
     return 1;
 }
 

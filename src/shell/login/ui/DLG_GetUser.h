@@ -1,7 +1,8 @@
 #pragma once
 // The fetch-progress dialog: shown modally while a reply that comes in several packets is
 // awaited. Reply handlers, dispatched inside its modal loop, feed it the progress; it ends
-// itself with IDOK shortly after the last piece, or with IDCANCEL when the user gives up.
+// itself with IDOK shortly after the last piece, with IDCANCEL when the user gives up, or with
+// IDABORT when its owner ends it as failed (the link to the server cannot be had).
 #include <QDialog>
 #include <QString>
 
@@ -32,13 +33,22 @@ public:
     // Shows the "done/total" counter in this and every later run.
     void ShowCounter();
 
-    // Runs the dialog modally; IDOK when the progress completed, IDCANCEL when cancelled.
+    // Runs the dialog modally; IDOK when the progress completed, IDCANCEL when cancelled,
+    // IDABORT when ended by Fail().
     int DoModal();
     // Progress from a reply handler. Ignored (returns 0) while the dialog is not running;
     // otherwise returns 1. Once done reaches total the dialog closes itself after 10 ms.
     int SetProgress(int total, int done);
 
+    // The progress starts over (bar and counter back to nothing done) while the dialog runs:
+    // the request is being sent again from its first piece.
+    void Restart();
+    // Ends a running dialog with IDABORT; does nothing when it is not running.
+    void Fail();
+
     bool IsRunning() const { return m_running; }
+    // True from the last piece's progress until the dialog has closed itself.
+    bool IsCompleting() const { return m_completing; }
     void OnTimer(unsigned id);
 
     // For tests and callers that look at the bar.
@@ -52,6 +62,7 @@ private:
     QString m_title;
     bool m_showCounter = false;
     bool m_running = false;
+    bool m_completing = false;
     QProgressBar* m_progress = nullptr;
     QLabel* m_counter = nullptr;
     QPushButton* m_cancel = nullptr;

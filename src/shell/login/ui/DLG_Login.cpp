@@ -278,9 +278,9 @@ bool DLG_Login::Validate()
         field->setFocus();
         return false;
     };
-    if (m_corpId->text().trimmed().isEmpty())
+    if (m_corpId->text().isEmpty())
         return refuse(QStringLiteral("企业ID不能为空，请输入!"), m_corpId);
-    if (m_userName->currentText().trimmed().isEmpty())
+    if (m_userName->currentText().isEmpty())
         return refuse(QStringLiteral("登录用户名称不能为空，请输入!"), m_userName);
     if (m_server->currentText().trimmed().isEmpty()) {
         SetExpanded(true);
@@ -308,10 +308,11 @@ void DLG_Login::OnOK()
     if (!Validate())
         return;
     bool ok = false;
-    const qlonglong corp = m_corpId->text().trimmed().toLongLong(&ok);
+    // Enterprise ID and user name go out as typed.
+    const qlonglong corp = m_corpId->text().toLongLong(&ok);
     std::memset(&m_account, 0, sizeof m_account);
     m_account.CorpId = ok && corp >= INT32_MIN && corp <= INT32_MAX ? static_cast<int32_t>(corp) : 0;
-    shell::SetWide(m_account.UserName, m_userName->currentText().trimmed());
+    shell::SetWide(m_account.UserName, m_userName->currentText());
     shell::SetWide(m_account.Password, m_password->text());
 
     m_serverText = m_server->currentText().trimmed();
@@ -326,6 +327,7 @@ void DLG_Login::OnOK()
     m_settings.SavePassword = m_savePassword->isChecked() ? 1 : 0;
     m_settings.UseSqlServer = 0;
 
+    m_takeReply = false;   // a new login: a reply to an earlier one is no longer ours
     m_attempt = 0;
     m_timers->SetTimer(TIMER_CONNECT, 100);
 }
@@ -378,6 +380,8 @@ void DLG_Login::SetStateTitle(const QString& suffix)
 
 void DLG_Login::ConnectAndSend()
 {
+    // The attempt before this one is over: its reply, should it still come, is not taken.
+    m_takeReply = false;
     SetWaitCursor(true);
     if (m_link)
         m_link->SetOwner(this);
@@ -396,6 +400,7 @@ void DLG_Login::ConnectAndSend()
         const login::LoginRequest request = login::MakeLoginRequest(m_account.CorpId, user, m_passwordHex);
         m_link->SendPacket(static_cast<uint8_t>(CMD_LOGIN), login::ToBytes(request));
         m_awaitingReply = true;
+        m_takeReply = true;
         m_timers->SetTimer(TIMER_REPLY, kReplyTimeoutMs);
         return;
     }
@@ -451,10 +456,14 @@ platform::LRESULT DLG_Login::OnMessage(unsigned message, platform::WPARAM wParam
 
 void DLG_Login::OnPacket(const SocketPacket& packet)
 {
-    if (packet.head.Command != CMD_LOGIN || !m_awaitingReply)
+    // The reply to the attempt under way is taken until the next attempt is sent, also when
+    // it comes after the reply timer, during the wait before the next attempt.
+    if (packet.head.Command != CMD_LOGIN || !m_takeReply)
         return;   // not the answer to our request: dropped
     m_timers->KillTimer(TIMER_REPLY);
+    m_timers->KillTimer(TIMER_CONNECT);
     m_awaitingReply = false;
+    m_takeReply = false;
     SetWaitCursor(false);
 
     m_serverUsed = shell::GetWide(m_settings.Server);
@@ -504,6 +513,7 @@ void DLG_Login::reject()
 {
     m_timers->KillAll();
     m_awaitingReply = false;
+    m_takeReply = false;
     SetWaitCursor(false);
     QDialog::reject();
 }

@@ -125,7 +125,8 @@ private:
     int m_attempt = 0;
     bool m_expanded = false;
     bool m_waitCursor = false;
-    bool m_awaitingReply = false;
+    bool m_awaitingReply = false;   // the reply timer runs
+    bool m_takeReply = false;       // a login reply is taken: from sending until the next attempt
 
     platform::WindowTimers* m_timers = nullptr;
     QLineEdit* m_corpId = nullptr;

@@ -37,10 +37,16 @@ void LogReply(const QString& text)
 bool CMainFrame::SyncPublicBook(bool refreshOnly)
 {
     if (CheckRight(UserRights::RIGHT_PUBLIC_BOOK, false)) {
-        m_pRecordSetA->Open(QStringLiteral("delete from gaddress"), adCmdText, adOpenStatic, adLockOptimistic);
-        m_pRecordSetA->Close();
-        m_strAllowedGroupName.clear();
-        if (SendSynchronousRequest(CMD_SYNC_PUBLIC_BOOK, MakePublicBookSyncRequest(m_nCorpID, kPublicBookDownload))
+        // The local copy is emptied before the book arrives, and again when the download
+        // starts over on a new link.
+        const auto empty = [this] {
+            m_pRecordSetA->Open(QStringLiteral("delete from gaddress"), adCmdText, adOpenStatic, adLockOptimistic);
+            m_pRecordSetA->Close();
+            m_strAllowedGroupName.clear();
+        };
+        empty();
+        if (SendSynchronousRequest(CMD_SYNC_PUBLIC_BOOK, MakePublicBookSyncRequest(m_nCorpID, kPublicBookDownload), {},
+                                   empty)
             != platform::IDOK)
             return false;
         if (m_bMigrationNeeded) {
