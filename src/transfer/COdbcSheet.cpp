@@ -1,11 +1,16 @@
 #include "transfer/COdbcSheet.h"
 
+#include "transfer/DelimitedText.h"
+#include "transfer/SheetFile.h"
 #include "transfer/XlsWriter.h"
+#include "transfer/XlsxWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+
+#include <limits>
 
 using transfer::TextRow;
 
@@ -13,6 +18,9 @@ namespace {
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "text files are UTF-16LE as QString holds them");
 constexpr qint64 kMaxTextFileBytes = qint64(1) << 30;
+static_assert(COdbcSheet::kMaxWorkbookRows == transfer::kXlsLimits.rows);
+static_assert(COdbcSheet::kMaxWorkbookColumns == transfer::kXlsLimits.columns);
+static_assert(COdbcSheet::kMaxCellChars == transfer::kXlsLimits.cellChars);
 
 bool HasDuplicate(const QStringList& values, QString* which)
 {
@@ -32,20 +40,34 @@ bool HasDuplicate(const QStringList& values, QString* which)
 COdbcSheet::COdbcSheet(const QString& fileName, const QString& sheetOrSeparator, bool backup)
     : m_backup(backup), m_fileName(fileName)
 {
-    m_workbook = fileName.right(4).toLower() == QLatin1String(".xls");
-    if (m_workbook) {
+    if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        m_format = Format::Xls;
+    else if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        m_format = Format::Xlsx;
+    if (IsWorkbook()) {
         m_sheetName = sheetOrSeparator;
         m_separator = QStringLiteral(" ,;.?");
     } else {
         m_separator = sheetOrSeparator.isEmpty() ? QStringLiteral(",") : sheetOrSeparator;
     }
-    if (Load() && m_backup && m_exists && !m_workbook) {
+    if (Load() && m_backup && m_exists && !IsWorkbook()) {
         if (!WriteText(m_fileName + QStringLiteral(".bak")))
             m_backup = false;
     }
 }
 
 COdbcSheet::~COdbcSheet() = default;
+
+transfer::SheetLimits COdbcSheet::Limits() const
+{
+    switch (m_format) {
+    case Format::Xls: return transfer::kXlsLimits;
+    case Format::Xlsx: return transfer::kXlsxLimits;
+    case Format::Text: break;
+    }
+    constexpr int kNone = std::numeric_limits<int>::max();
+    return {kNone, kNone, kNone};
+}
 
 bool COdbcSheet::Fail(const QString& message)
 {
@@ -63,7 +85,7 @@ void COdbcSheet::Clear()
 
 bool COdbcSheet::Load()
 {
-    if (m_workbook) {
+    if (IsWorkbook()) {
         Clear();
         m_exists = false;
         if (!QFileInfo::exists(m_fileName))
@@ -86,57 +108,16 @@ bool COdbcSheet::LoadText()
     const QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 
     Clear();
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        qsizetype stop = end;
-        if (stop > start && text.at(stop - 1) == QLatin1Char('\r'))
-            --stop;
-        const QStringList values = SplitRowText(text.mid(start, stop - start));
+    transfer::DelimitedReader reader(text, m_separator);
+    QStringList values;
+    while (reader.Next(values)) {
         m_columnCount = std::max(m_columnCount, static_cast<int>(values.size()));
         if (m_rows.empty())
             m_titles = values;
         m_rows.emplace_back(values);
-        start = end + 1;
     }
     m_exists = m_columnCount != 0;
     return true;
-}
-
-QStringList COdbcSheet::SplitRowText(const QString& text) const
-{
-    const QString quoted = QLatin1Char('"') + m_separator + QLatin1Char('"');
-    QStringList values;
-    if (text.contains(quoted)) {
-        values = text.split(quoted);
-        if (values.first().startsWith(QLatin1Char('"')))
-            values.first().remove(0, 1);
-        if (values.last().endsWith(QLatin1Char('"')))
-            values.last().chop(1);
-    } else if (text.contains(m_separator)) {
-        values = text.split(m_separator);
-    } else {
-        QString value = text;
-        if (value.startsWith(QLatin1Char('"')) && value.lastIndexOf(QLatin1Char('"')) == value.size() - 1)
-            value = value.size() >= 2 ? value.mid(1, value.size() - 2) : QString();
-        values.append(value);
-    }
-    return values;
-}
-
-QString COdbcSheet::RowText(const TextRow& row) const
-{
-    QString text;
-    for (int i = 0; i < row.Count(); ++i) {
-        if (i)
-            text += m_separator;
-        text += QLatin1Char('"');
-        text += row.Cell(i);
-        text += QLatin1Char('"');
-    }
-    return text;
 }
 
 void COdbcSheet::BeginBatch()
@@ -163,7 +144,7 @@ bool COdbcSheet::SetTitles(const QStringList& titles, bool replace)
     if (!GetRow(all, 1))
         return false;
     m_currentRow = current;
-    if (m_workbook) {
+    if (IsWorkbook()) {
         for (const QString& t : titles) {
             if (all.contains(t))
                 return Fail(QStringLiteral("首行列头字段重复:%1\n").arg(t));
@@ -185,21 +166,21 @@ bool COdbcSheet::PutRow(const QStringList& values, int row, bool replace)
         return Fail(QStringLiteral("指定行大于表格中总行数\n"));
     const int count = static_cast<int>(values.size());
     if (row == 1) {
-        if (m_workbook) {
+        if (IsWorkbook()) {
             QString duplicate;
             if (HasDuplicate(values, &duplicate))
                 return Fail(QStringLiteral("首行列头字段重复:%1\n").arg(duplicate));
             if (count < m_columnCount)
                 return Fail(QStringLiteral("新列头数不能小于原列头数"));
-            if (count > kMaxWorkbookColumns)
-                return Fail(QStringLiteral("工作表最多只能有 %1 列\n").arg(kMaxWorkbookColumns));
+            if (count > GetMaxColumns())
+                return Fail(QStringLiteral("工作表最多只能有 %1 列\n").arg(GetMaxColumns()));
             m_columnCount = count;
         }
         m_titles = values;
-    } else if (m_workbook && m_columnCount == 0) {
+    } else if (IsWorkbook() && m_columnCount == 0) {
         return Fail(QStringLiteral("没有列头，首先要加入列头\n"));
     }
-    if (m_workbook) {
+    if (IsWorkbook()) {
         if (count > m_titles.size())
             return Fail(QStringLiteral("列数大于表格中总列数\n"));
     } else {
@@ -208,10 +189,10 @@ bool COdbcSheet::PutRow(const QStringList& values, int row, bool replace)
 
     const int rowCount = GetRowCount();
     const bool grows = row == 0 || row > rowCount || !replace;
-    if (m_workbook && grows) {
+    if (IsWorkbook() && grows) {
         const int after = row > rowCount ? row : rowCount + 1;
-        if (after > kMaxWorkbookRows)
-            return Fail(QStringLiteral("工作表最多只能有 %1 行\n").arg(kMaxWorkbookRows));
+        if (after > GetMaxRows())
+            return Fail(QStringLiteral("工作表最多只能有 %1 行\n").arg(GetMaxRows()));
     }
 
     TextRow text(values);
@@ -248,7 +229,7 @@ bool COdbcSheet::GetRow(QStringList& values, int row)
 
 bool COdbcSheet::WriteAll()
 {
-    const bool ok = m_workbook ? WriteWorkbook() : WriteText(m_fileName);
+    const bool ok = IsWorkbook() ? WriteWorkbook() : WriteText(m_fileName);
     if (!ok)
         return false;
     m_exists = true;
@@ -262,7 +243,9 @@ bool COdbcSheet::WriteWorkbook()
         return Fail(QStringLiteral("不能改写已有的工作簿文件:%1\n").arg(m_fileName));
     if (m_titles.isEmpty() || m_columnCount == 0)
         return Fail(QStringLiteral("没有列头，首先要加入列头\n"));
-    const transfer::XlsWriteResult result = transfer::WriteXlsWorkbook(m_fileName, m_sheetName, m_rows);
+    const transfer::SheetWriteResult result = m_format == Format::Xlsx
+                                                  ? transfer::WriteXlsxWorkbook(m_fileName, m_sheetName, m_rows)
+                                                  : transfer::WriteXlsWorkbook(m_fileName, m_sheetName, m_rows);
     m_truncatedCells = result.truncatedCells;
     if (!result.ok)
         return Fail(result.error);
@@ -272,7 +255,7 @@ bool COdbcSheet::WriteWorkbook()
 bool COdbcSheet::WriteText(const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!transfer::OpenPrivate(file))
         return Fail(QStringLiteral("写文件时产生错误\n"));
     QString chunk;
     bool ok = true;
@@ -282,7 +265,7 @@ bool COdbcSheet::WriteText(const QString& path)
         chunk.clear();
     };
     for (const TextRow& row : m_rows) {
-        chunk += RowText(row);
+        transfer::AppendDelimitedRow(chunk, row, m_separator);
         chunk += QStringLiteral("\r\n");
         if (chunk.size() > 32768)
             flush();

@@ -1,14 +1,21 @@
 #pragma once
-// One table of text values kept in memory and written either as the single sheet of an
-// Excel 97-2003 workbook (a file name ending in ".xls", any case) or as a delimited
-// UTF-16LE text file (any other name; the second constructor argument is then the field
-// separator). Rows are numbered from 1; row 1 is the title row. Operations report failure
-// by their result and keep the reason in GetLastMessage(); nothing is shown to the user.
+// One table of text values kept in memory and written either as the single sheet of a
+// workbook or as a delimited UTF-16LE text file. A file name ending in ".xls" (any case)
+// gives an Excel 97-2003 workbook, one ending in ".xlsx" an Office Open XML workbook; the
+// second constructor argument is then the sheet name. Any other name gives a text file and
+// the second argument is its field separator. Rows are numbered from 1; row 1 is the title
+// row. Operations report failure by their result and keep the reason in GetLastMessage();
+// nothing is shown to the user.
 //
-// The workbook is written by our own BIFF8 writer: every cell is a text cell (never a
-// number, formula or SQL), a sheet holds at most 65536 rows (titles included) and 256
-// columns, and a cell keeps at most 255 characters (longer ones are cut and counted in
+// Workbook cells are all text cells (never a number, formula or SQL). The formats hold at
+// most GetMaxRows() rows (titles included) and GetMaxColumns() columns; a cell keeps at
+// most GetMaxCellChars() characters (longer ones are cut and counted in
 // GetTruncatedCells()). An existing workbook is not read: this class only creates new ones.
+//
+// Text files hold every value in double quotes, a double quote inside a value doubled, the
+// values joined by the separator and each row ended by CR LF; a value may hold the
+// separator, quotes and line breaks and reads back whole.
+#include "transfer/SheetFile.h"
 #include "transfer/TextRow.h"
 
 #include <QString>
@@ -43,28 +50,35 @@ public:
     void GetTitles(QStringList& titles) const { titles = m_titles; }
     int GetColumnCount() const { return m_columnCount; }
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
-    bool IsWorkbook() const { return m_workbook; }
+    bool IsWorkbook() const { return m_format != Format::Text; }
     QString GetLastMessage() const { return m_lastMessage; }
-    // Cells that the last workbook write cut to 255 characters.
+    // Cells that the last workbook write cut to GetMaxCellChars() characters.
     int GetTruncatedCells() const { return m_truncatedCells; }
+    // What the file's format holds (a text file has no limits of its own).
+    int GetMaxRows() const { return Limits().rows; }
+    int GetMaxColumns() const { return Limits().columns; }
+    int GetMaxCellChars() const { return Limits().cellChars; }
 
+    // The limits of an ".xls" workbook.
     static constexpr int kMaxWorkbookRows = 65536;
     static constexpr int kMaxWorkbookColumns = 256;
     static constexpr int kMaxCellChars = 255;
 
 private:
+    enum class Format { Text, Xls, Xlsx };
+
+    transfer::SheetLimits Limits() const;
+
     bool LoadText();
     bool WriteText(const QString& path);
     bool WriteWorkbook();
     bool Fail(const QString& message);
     bool Stored();   // writes unless batching
-    QString RowText(const transfer::TextRow& row) const;
-    QStringList SplitRowText(const QString& text) const;
     void Clear();
 
     bool m_exists = false;
     bool m_backup = false;
-    bool m_workbook = false;
+    Format m_format = Format::Text;
     bool m_batch = false;
     bool m_foreignFile = false;   // a workbook that was there before and could not be read
     int m_currentRow = 1;

@@ -67,17 +67,6 @@ void ShortString(Bytes& out, QStringView text)
     Characters(out, text, compressed);
 }
 
-QStringView CutCell(QStringView text, int* truncated)
-{
-    if (text.size() <= XlsLimits::kMaxCellChars)
-        return text;
-    ++*truncated;
-    qsizetype keep = XlsLimits::kMaxCellChars;
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep;   // never split a surrogate pair
-    return text.left(keep);
-}
-
 // The shared-string table as SST and CONTINUE records, with the bucket offsets of EXTSST.
 class StringTable {
 public:
@@ -155,14 +144,6 @@ private:
     std::vector<std::pair<qsizetype, uint16_t>> m_offsets;
 };
 
-int DisplayWidth(QStringView text)
-{
-    int width = 0;
-    for (QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
 void Globals(Bytes& out, const QString& sheetName, qsizetype* sheetOffsetAt)
 {
     Bytes b;
@@ -231,43 +212,12 @@ void Globals(Bytes& out, const QString& sheetName, qsizetype* sheetOffsetAt)
 
 }  // namespace
 
-QString XlsSheetName(const QString& name)
+SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows)
 {
-    QString clean;
-    for (QChar c : name) {
-        if (QStringView(u":\\/?*[]").contains(c) || c.unicode() < 0x20)
-            clean.append(QLatin1Char('_'));
-        else
-            clean.append(c);
-    }
-    // Excel refuses a name that begins or ends with an apostrophe.
-    if (clean.startsWith(QLatin1Char('\'')))
-        clean[0] = QLatin1Char('_');
-    clean = clean.left(31);
-    if (clean.endsWith(QLatin1Char('\'')))
-        clean[clean.size() - 1] = QLatin1Char('_');
-    if (clean.size() == 31 && clean.at(30).isHighSurrogate())
-        clean.chop(1);
-    if (clean.trimmed().isEmpty())
-        clean = QStringLiteral("Sheet1");
-    return clean;
-}
-
-XlsWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows)
-{
-    XlsWriteResult result;
-    const qsizetype totalRows = static_cast<qsizetype>(rows.size());
-    if (totalRows > XlsLimits::kMaxRows) {
-        result.error = QStringLiteral("工作表最多只能有 %1 行，现有 %2 行\n").arg(XlsLimits::kMaxRows).arg(totalRows);
+    SheetWriteResult result;
+    const int columnCount = FittingColumns(rows, kXlsLimits, &result.error);
+    if (columnCount < 0)
         return result;
-    }
-    int columnCount = 0;
-    for (const TextRow& row : rows)
-        columnCount = std::max(columnCount, row.Count());
-    if (columnCount > XlsLimits::kMaxColumns) {
-        result.error = QStringLiteral("工作表最多只能有 %1 列，现有 %2 列\n").arg(XlsLimits::kMaxColumns).arg(columnCount);
-        return result;
-    }
 
     // Shared strings first: every non-empty cell, titles included.
     StringTable strings;
@@ -277,14 +227,11 @@ XlsWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, c
         uint32_t sst;
     };
     std::vector<Cell> cells;
-    std::vector<int> widths(static_cast<size_t>(columnCount), 0);
     auto addCell = [&](int row, int column, QStringView text) {
         if (text.isEmpty())
             return;
-        text = CutCell(text, &result.truncatedCells);
+        text = CutCell(text, kXlsLimits.cellChars, &result.truncatedCells);
         cells.push_back({static_cast<uint16_t>(row), static_cast<uint16_t>(column), strings.Add(text)});
-        if (row <= 2000)
-            widths[static_cast<size_t>(column)] = std::max(widths[static_cast<size_t>(column)], DisplayWidth(text));
     };
     for (size_t r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].Count(); ++c)
@@ -293,7 +240,7 @@ XlsWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, c
 
     Bytes stream;
     qsizetype sheetOffsetAt = 0;
-    const QString name = XlsSheetName(sheetName);
+    const QString name = WorkbookSheetName(sheetName);
     Globals(stream, name, &sheetOffsetAt);
     strings.Write(stream, 0);
     strings.WriteExtSst(stream);
@@ -309,9 +256,10 @@ XlsWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, c
     b.U32(0x06);
     Record(stream, 0x0809, b);
 
+    const std::vector<int> widths = ColumnWidths(rows, columnCount, kXlsLimits.cellChars);
     for (int c = 0; c < columnCount; ++c) {
         b = {};
-        const int chars = std::clamp(widths[static_cast<size_t>(c)] + 2, 8, 60);
+        const int chars = widths[static_cast<size_t>(c)];
         b.U16(static_cast<uint16_t>(c));
         b.U16(static_cast<uint16_t>(c));
         b.U16(static_cast<uint16_t>(chars * 256));
@@ -351,7 +299,7 @@ XlsWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, c
     Record(stream, 0x000A, {});
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenPrivate(file)) {
         result.error = file.errorString() + QLatin1Char('\n');
         return result;
     }

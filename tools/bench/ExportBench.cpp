@@ -1,0 +1,163 @@
+// Exports a report list of 1,000,000 rows x 6 columns to an .xlsx workbook and to a
+// delimited text file, and prints the times beside the same files written straight from a
+// vector of the same strings in this run: libxlsxwriter called directly for the workbook,
+// a plain loop of quoted UTF-16 lines for the text file.
+//
+//   bench_ExportBench [rows]
+//
+// Targets: each export within 2x of its baseline. The exit code is 1 when one is missed.
+#include "foundation/ui/CReportCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 6;
+using Row = std::array<QString, kColumns>;
+
+std::vector<Row> MakeRows(int count)
+{
+    static const QString names[] = {QStringLiteral("王伟"), QStringLiteral("李娜"), QStringLiteral("张秀英"),
+                                    QStringLiteral("刘强"), QStringLiteral("陈静"), QStringLiteral("杨磊")};
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(count));
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < count; ++i) {
+        h ^= h << 13;
+        h ^= h >> 7;
+        h ^= h << 17;
+        rows.push_back({QString::number(i + 1), names[h % 6], QStringLiteral("13%1").arg(h % 1000000000, 9, 10, QLatin1Char('0')),
+                        QStringLiteral("2024-%1-%2 %3:%4:00")
+                            .arg(1 + h % 12, 2, 10, QLatin1Char('0'))
+                            .arg(1 + (h >> 8) % 28, 2, 10, QLatin1Char('0'))
+                            .arg((h >> 16) % 24, 2, 10, QLatin1Char('0'))
+                            .arg((h >> 24) % 60, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("%1.%2").arg((h >> 32) % 100000).arg((h >> 20) % 100, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("您好，您的订单%1已发货，请注意查收。").arg(h % 9999991)});
+    }
+    return rows;
+}
+
+const QStringList kTitles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("手机号码"),
+                          QStringLiteral("发送时间"), QStringLiteral("金额"), QStringLiteral("短信内容")};
+
+qint64 RawXlsx(const std::vector<Row>& rows, const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray scratch = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = scratch.data();
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+    for (int c = 0; c < kColumns; ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kTitles[c].toUtf8().constData(), nullptr);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < kColumns; ++c)
+            worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                                   rows[r][static_cast<size_t>(c)].toUtf8().constData(), nullptr);
+    }
+    if (workbook_close(book) != LXW_NO_ERROR)
+        return -1;
+    return timer.elapsed();
+}
+
+qint64 RawText(const std::vector<Row>& rows, const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    QString chunk;
+    auto line = [&](auto&& cell) {
+        for (int c = 0; c < kColumns; ++c) {
+            if (c)
+                chunk += QLatin1Char(',');
+            chunk += QLatin1Char('"');
+            chunk += cell(c);
+            chunk += QLatin1Char('"');
+        }
+        chunk += QStringLiteral("\r\n");
+        if (chunk.size() > 32768) {
+            file.write(reinterpret_cast<const char*>(chunk.utf16()), chunk.size() * 2);
+            chunk.clear();
+        }
+    };
+    line([](int c) { return kTitles[c]; });
+    for (const Row& row : rows)
+        line([&row](int c) { return row[static_cast<size_t>(c)]; });
+    file.write(reinterpret_cast<const char*>(chunk.utf16()), chunk.size() * 2);
+    file.close();
+    return timer.elapsed();
+}
+
+qint64 ListExport(CReportCtrl& list, const QString& path, const QString& sheet, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (list.ExportToExcel(path, sheet) != rows)
+        return -1;
+    return timer.elapsed();
+}
+
+double Mib(const QString& path)
+{
+    return static_cast<double>(QFileInfo(path).size()) / 1048576.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    const std::vector<Row> rows = MakeRows(count);
+    CReportCtrl list;
+    list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
+    std::array<QStringView, kColumns - 1> others;
+    for (const Row& row : rows) {
+        for (int c = 1; c < kColumns; ++c)
+            others[static_cast<size_t>(c - 1)] = row[static_cast<size_t>(c)];
+        list.InsertItemEx(list.GetItemCount(), row[0], std::span<const QStringView>(others));
+    }
+
+    const QString rawBook = dir.filePath(QStringLiteral("raw.xlsx"));
+    const QString ourBook = dir.filePath(QStringLiteral("list.xlsx"));
+    const QString rawText = dir.filePath(QStringLiteral("raw.txt"));
+    const QString ourText = dir.filePath(QStringLiteral("list.txt"));
+    const qint64 rawXlsx = RawXlsx(rows, rawBook);
+    const qint64 ourXlsx = ListExport(list, ourBook, QStringLiteral("Sheet1"), count);
+    const qint64 rawTxt = RawText(rows, rawText);
+    const qint64 ourTxt = ListExport(list, ourText, QStringLiteral(","), count);
+
+    auto ratio = [](qint64 a, qint64 b) { return static_cast<double>(a) / static_cast<double>(std::max<qint64>(b, 1)); };
+    std::printf("%d rows x %d columns                 ExportToExcel     baseline   ratio\n", count, kColumns);
+    std::printf(".xlsx workbook (vs libxlsxwriter)     %8lld ms   %8lld ms   %5.2f   (%.1f / %.1f MiB)\n",
+                static_cast<long long>(ourXlsx), static_cast<long long>(rawXlsx), ratio(ourXlsx, rawXlsx), Mib(ourBook),
+                Mib(rawBook));
+    std::printf("UTF-16 text (vs a plain write loop)   %8lld ms   %8lld ms   %5.2f   (%.1f / %.1f MiB)\n",
+                static_cast<long long>(ourTxt), static_cast<long long>(rawTxt), ratio(ourTxt, rawTxt), Mib(ourText),
+                Mib(rawText));
+    const bool ok = ourXlsx >= 0 && rawXlsx >= 0 && ourTxt >= 0 && rawTxt >= 0 && ratio(ourXlsx, rawXlsx) <= 2.0
+                    && ratio(ourTxt, rawTxt) <= 2.0;
+    std::printf("targets (each within 2x): %s\n", ok ? "met" : "MISSED");
+    return ok ? 0 : 1;
+}
