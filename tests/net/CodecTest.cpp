@@ -68,7 +68,7 @@ TEST(Compression, RoundTripsInBothModesIncludingEmptyAndIncompressible)
             EXPECT_EQ(head.PackedLength, uint32_t(body.size()));
             EXPECT_LE(uint64_t(body.size()), net::CompressBound(mode, plain.size()));
             QByteArray back;
-            ASSERT_TRUE(net::DecodeBody(head, body, lzo, &back)) << int(mode) << " " << plain.size();
+            ASSERT_EQ(net::DecodeBody(head, body, lzo, &back), net::Decoded::Ok) << int(mode) << " " << plain.size();
             EXPECT_EQ(back, plain);
         }
     }
@@ -79,25 +79,66 @@ TEST(Compression, RoundTripsInBothModesIncludingEmptyAndIncompressible)
     EXPECT_LT(body.size(), 5000);
 }
 
-TEST(Compression, DamagedStreamsFailAndUnknownModeGivesZeros)
+TEST(Compression, DamagedShortAndUnknownBodiesAreRefused)
 {
     CLzo lzo;
+    using net::Decoded;
     for (uint8_t mode : {COMPRESS_LZO, COMPRESS_ZLIB}) {
         _Socket_Head head = MakeHead(24, mode, 0, 0);
         QByteArray body = Text(3000);
         ASSERT_TRUE(net::EncodeBody(head, body, lzo));
         QByteArray out;
-        EXPECT_FALSE(net::DecodeBody(head, Noise(body.size()), lzo, &out)) << int(mode);
-        EXPECT_FALSE(net::DecodeBody(head, body.left(body.size() / 2), lzo, &out)) << int(mode);
-        // A head that claims a much smaller body than the stream holds does not overrun.
+        EXPECT_NE(net::DecodeBody(head, Noise(body.size()), lzo, &out), Decoded::Ok) << int(mode);
+        EXPECT_NE(net::DecodeBody(head, body.left(body.size() / 2), lzo, &out), Decoded::Ok) << int(mode);
+        // A little more than announced is cut off; much more does not overrun and is refused.
+        head.BodyLength = 2990;
+        ASSERT_EQ(net::DecodeBody(head, body, lzo, &out), Decoded::Ok) << int(mode);
+        EXPECT_EQ(out, Text(2990));
         head.BodyLength = 10;
-        EXPECT_FALSE(net::DecodeBody(head, body, lzo, &out)) << int(mode);
+        EXPECT_EQ(net::DecodeBody(head, body, lzo, &out), Decoded::Damaged) << int(mode);
+        // Fewer bytes than announced: refused, never filled up with zeros.
+        head.BodyLength = 5000;
+        out = "untouched";
+        EXPECT_EQ(net::DecodeBody(head, body, lzo, &out), Decoded::Short) << int(mode);
+        EXPECT_EQ(out, QByteArray("untouched"));
     }
     _Socket_Head head = MakeHead(24, 7, 0, 16);
     head.PackedLength = 3;
     QByteArray out;
-    ASSERT_TRUE(net::DecodeBody(head, "abc", lzo, &out));
-    EXPECT_EQ(out, QByteArray(16, '\0'));
+    EXPECT_EQ(net::DecodeBody(head, "abc", lzo, &out), Decoded::UnknownMode);
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(Compression, OutputGrowsWithWhatTheStreamGivesNotWithTheClaim)
+{
+    CLzo lzo;
+    using net::Decoded;
+    for (uint8_t mode : {COMPRESS_LZO, COMPRESS_ZLIB}) {
+        // An empty stream that claims 64 MiB.
+        _Socket_Head head = MakeHead(100, mode, 0, 0);
+        QByteArray empty;
+        ASSERT_TRUE(net::EncodeBody(head, empty, lzo));
+        head.BodyLength = 64u << 20;
+        net::ByteBudget budget(1ull << 40);
+        QByteArray out;
+        EXPECT_EQ(net::DecodeBody(head, empty, lzo, &out, &budget), Decoded::Short) << int(mode);
+        EXPECT_LE(budget.Peak(), 256u * 1024) << int(mode);
+        EXPECT_EQ(budget.Used(), 0u);
+
+        // A large honest body is taken from the budget while it is held, and only while.
+        const QByteArray plain(3 << 20, 'z');
+        _Socket_Head big = MakeHead(24, mode, 0, 0);
+        QByteArray packed = plain;
+        ASSERT_TRUE(net::EncodeBody(big, packed, lzo));
+        ASSERT_EQ(net::DecodeBody(big, packed, lzo, &out, &budget), Decoded::Ok) << int(mode);
+        EXPECT_EQ(out, plain);
+        EXPECT_EQ(budget.Used(), uint64_t(plain.size()));
+        budget.Give(plain.size());
+        // The same body against a budget too small for it.
+        net::ByteBudget small(1 << 20);
+        EXPECT_EQ(net::DecodeBody(big, packed, lzo, &out, &small), Decoded::OverBudget) << int(mode);
+        EXPECT_EQ(small.Used(), 0u);
+    }
 }
 
 TEST(Assembler, PacketsSplitAtEveryByteOrMergedComeOutWhole)
@@ -107,16 +148,47 @@ TEST(Assembler, PacketsSplitAtEveryByteOrMergedComeOutWhole)
     for (int chunk : {1, 2, 7, 29, 30, 31, 64, 100000}) {
         net::PacketAssembler assembler;
         std::vector<std::pair<uint32_t, qsizetype>> got;
-        for (qsizetype at = 0; at < stream.size(); at += chunk)
-            ASSERT_TRUE(assembler.Feed(stream.constData() + at, std::min<qsizetype>(chunk, stream.size() - at),
-                                       [&](const _Socket_Head& h, QByteArray&& body) { got.emplace_back(h.Command, body.size()); }));
+        for (qsizetype at = 0; at < stream.size(); at += chunk) {
+            const auto result = assembler.Feed(stream.constData() + at, std::min<qsizetype>(chunk, stream.size() - at),
+                                               [&](const _Socket_Head& h, QByteArray&& body) {
+                                                   got.emplace_back(h.Command, body.size());
+                                                   return true;
+                                               });
+            ASSERT_EQ(result.status, net::PacketAssembler::Status::Ok);
+        }
         ASSERT_EQ(got.size(), 4u) << chunk;
         EXPECT_EQ(got[0], std::make_pair(2063u, qsizetype(300)));
         EXPECT_EQ(got[1].first, 100u);
         EXPECT_EQ(got[2], std::make_pair(7u, qsizetype(0)));
         EXPECT_EQ(got[3].first, 24u);
         EXPECT_TRUE(assembler.Idle());
+        EXPECT_EQ(assembler.Budget().Used(), 0u);
     }
+}
+
+TEST(Assembler, StopsAfterTheAskedNumberOfPacketsAndGoesOnWithTheRest)
+{
+    QByteArray stream;
+    for (uint32_t code = 1; code <= 5; ++code)
+        stream += FramePacket(code, COMPRESS_NONE, Text(int(code) * 10));
+    net::PacketAssembler assembler;
+    std::vector<uint32_t> codes;
+    const auto sink = [&](const _Socket_Head& h, QByteArray&&) {
+        codes.push_back(h.Command);
+        return true;
+    };
+    auto first = assembler.Feed(stream.constData(), stream.size(), sink, 2);
+    EXPECT_EQ(first.packets, 2);
+    EXPECT_EQ(first.consumed, 30 + 10 + 30 + 20);
+    auto rest = assembler.Feed(stream.constData() + first.consumed, stream.size() - first.consumed, sink);
+    EXPECT_EQ(rest.packets, 3);
+    EXPECT_EQ(first.consumed + rest.consumed, stream.size());
+    EXPECT_EQ(codes, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    // A sink that refuses stops the stream at once.
+    net::PacketAssembler refusing;
+    auto stopped = refusing.Feed(stream.constData(), stream.size(), [](const _Socket_Head&, QByteArray&&) { return false; });
+    EXPECT_EQ(stopped.status, net::PacketAssembler::Status::Stopped);
+    EXPECT_EQ(stopped.packets, 1);
 }
 
 TEST(Assembler, HeadBeyondTheBoundIsRefusedWithoutAllocating)
@@ -130,12 +202,88 @@ TEST(Assembler, HeadBeyondTheBoundIsRefusedWithoutAllocating)
         net::PacketAssembler assembler(1000);
         int delivered = 0;
         const QByteArray bytes = FramePacket(1, 0, "ok") + HeadBytes(head);
-        EXPECT_FALSE(assembler.Feed(bytes.constData(), bytes.size(), [&](const _Socket_Head&, QByteArray&&) { ++delivered; }));
+        const auto result = assembler.Feed(bytes.constData(), bytes.size(), [&](const _Socket_Head&, QByteArray&&) {
+            ++delivered;
+            return true;
+        });
+        EXPECT_EQ(result.status, net::PacketAssembler::Status::BadHead);
         EXPECT_EQ(delivered, 1);  // what came before the bad head is still whole
+        EXPECT_EQ(assembler.Budget().Peak(), 2u);
     }
     net::PacketAssembler assembler(1000);
     const QByteArray fits = FramePacket(1, 0, QByteArray(1000, 'x'));
-    EXPECT_TRUE(assembler.Feed(fits.constData(), fits.size(), [](const _Socket_Head&, QByteArray&&) {}));
+    EXPECT_EQ(assembler.Feed(fits.constData(), fits.size(), [](const _Socket_Head&, QByteArray&&) { return true; }).status,
+              net::PacketAssembler::Status::Ok);
+}
+
+TEST(Assembler, BodiesGrowWithTheBytesThatArriveAndUnknownModesAreSkippedUnkept)
+{
+    constexpr uint32_t kClaim = (64u << 20) - 1;
+    // 300 heads that each claim 64 MiB - 1 and bring no body.
+    for (uint8_t mode : std::initializer_list<uint8_t>{3, 255, COMPRESS_NONE, COMPRESS_ZLIB}) {
+        _Socket_Head head = MakeHead(CMD_LOGIN, mode, 0, kClaim);
+        head.PackedLength = mode == COMPRESS_NONE ? 0 : kClaim;
+        QByteArray heads;
+        for (int i = 0; i < 300; ++i)
+            heads += HeadBytes(head);
+        net::PacketAssembler assembler;
+        int delivered = 0;
+        for (qsizetype at = 0; at < heads.size(); at += 1460) {
+            const auto result = assembler.Feed(heads.constData() + at, std::min<qsizetype>(1460, heads.size() - at),
+                                               [&](const _Socket_Head&, QByteArray&&) {
+                                                   ++delivered;
+                                                   return true;
+                                               });
+            ASSERT_EQ(result.status, net::PacketAssembler::Status::Ok);
+        }
+        EXPECT_EQ(delivered, 0) << int(mode);
+        const bool unknown = mode > COMPRESS_ZLIB;
+        // The first head's body is what came after it: kept for a known mode, counted off for
+        // an unknown one (logged once, nothing kept).
+        EXPECT_GE(assembler.Buffered(), unknown ? 0u : 299u * 30) << int(mode);
+        EXPECT_LE(assembler.Budget().Peak(), unknown ? 0u : 2u * 299 * 30) << int(mode);
+        EXPECT_EQ(assembler.Drops().Count(), unknown ? 1u : 0u) << int(mode);
+    }
+
+    // The body of an unknown mode that does arrive is skipped; the stream stays in step.
+    _Socket_Head odd = MakeHead(24, 7, 0, 16);
+    odd.PackedLength = 5;
+    const QByteArray stream = HeadBytes(odd) + "abcde" + FramePacket(51, COMPRESS_NONE, "next");
+    net::PacketAssembler assembler;
+    std::vector<std::pair<uint32_t, QByteArray>> got;
+    assembler.Feed(stream.constData(), stream.size(), [&](const _Socket_Head& h, QByteArray&& body) {
+        got.emplace_back(h.Command, body);
+        return true;
+    });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::make_pair(24u, QByteArray()));  // for its mode to be adopted
+    EXPECT_EQ(got[1], std::make_pair(51u, QByteArray("next")));
+}
+
+TEST(Assembler, PacketPastTheBudgetEndsTheStream)
+{
+    auto budget = std::make_shared<net::ByteBudget>(4096);
+    net::PacketAssembler assembler(1 << 20, budget);
+    const QByteArray fits = FramePacket(1, COMPRESS_NONE, QByteArray(4096, 'a'));
+    const QByteArray over = FramePacket(2, COMPRESS_NONE, QByteArray(5000, 'b'));
+    int delivered = 0;
+    const auto sink = [&](const _Socket_Head&, QByteArray&&) {
+        ++delivered;
+        return true;
+    };
+    EXPECT_EQ(assembler.Feed(fits.constData(), fits.size(), sink).status, net::PacketAssembler::Status::Ok);
+    EXPECT_EQ(budget->Used(), 0u);
+    for (qsizetype at = 0; at < over.size(); at += 1000) {
+        const auto result = assembler.Feed(over.constData() + at, std::min<qsizetype>(1000, over.size() - at), sink);
+        if (result.status != net::PacketAssembler::Status::Ok) {
+            EXPECT_EQ(result.status, net::PacketAssembler::Status::OverBudget);
+            EXPECT_GE(at, 3000);  // refused when the bytes really came, not at the head
+            break;
+        }
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(budget->Used(), 0u);
+    EXPECT_LE(budget->Peak(), 4096u);
 }
 
 namespace {
@@ -251,8 +399,23 @@ TEST(GatewayText, ReplyWalk)
     const QList<QByteArray> three = {FramePacket(1, 0, "one"), FramePacket(2, COMPRESS_ZLIB, Text(700)), FramePacket(3, 0, QByteArray())};
     const auto walk = [](const QByteArray& reply) {
         std::vector<uint32_t> codes;
-        net::gateway::WalkReply(reply, 1 << 20, [&](const _Socket_Head& h, QByteArray&&) { codes.push_back(h.Command); });
+        net::gateway::WalkReply(reply, 1 << 20, [&](const _Socket_Head& h, QByteArray&&) {
+            codes.push_back(h.Command);
+            return true;
+        });
         return codes;
+    };
+    // The same reply read as it arrives, one character at a time.
+    const auto stream = [](const QByteArray& reply) {
+        std::vector<std::pair<uint32_t, QByteArray>> got;
+        net::PacketAssembler assembler(1 << 20);
+        net::gateway::ReplyReader reader(assembler, [&](const _Socket_Head& h, QByteArray&& body) {
+            got.emplace_back(h.Command, body);
+            return true;
+        });
+        for (char c : reply)
+            reader.Feed(&c, 1);
+        return got;
     };
     EXPECT_EQ(walk(net::gateway::ReplyText(three)), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(walk(net::gateway::ReplyText(three).toLower().replace("bekinpqesabnh161", "BEKINPQESABNH161")),
@@ -262,6 +425,12 @@ TEST(GatewayText, ReplyWalk)
     // A packet cut short ends the walk; what came before it counts.
     const QByteArray cut = net::gateway::ReplyText({three[0], three[1].left(40), three[2]});
     EXPECT_EQ(walk(cut), (std::vector<uint32_t>{1}));
+
+    const auto got = stream(net::gateway::ReplyText(three));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].second, QByteArray("one"));
+    EXPECT_EQ(got[2].first, 3u);
+    EXPECT_TRUE(stream("<html>" + net::gateway::ReplyText(three)).empty());
 }
 
 TEST(CommandTable, KnownCodesAndSizes)

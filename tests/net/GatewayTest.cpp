@@ -1,4 +1,5 @@
 // The link in HTTP gateway mode against the stand-in's gateway path.
+#include "TurnProbe.h"
 #include "lib/LinkHelpers.h"
 #include "lib/ProxyServers.h"
 
@@ -6,6 +7,7 @@
 #include "shell/net/Gateway.h"
 #include "shell/net/ProcessSocket.h"
 #include "standin/StandIn.h"
+#include "platform/Config.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -85,6 +87,48 @@ TEST_F(Gateway, ReplyLongerThanHalfAMegabyteIsReadWhole)
     ASSERT_TRUE(WaitUntil([&] { return owner.packets.size() == 2; }, 10000));
     EXPECT_EQ(owner.packets[0].body, big);
     EXPECT_EQ(owner.packets[1].body, QByteArray("done"));
+}
+
+TEST_F(Gateway, ManyPacketsOfOneReplyAreHandedOnInOrderATurnAtATime)
+{
+    testlink::PaintingOwner painting;
+    socket.SetOwner(&painting);
+    QList<Reply> replies;
+    for (int i = 0; i < 600; ++i)
+        replies.append(Reply::Packet(CMD_SYNC_PUBLIC_BOOK, QByteArray::number(i), i % 3));
+    server.Script(CMD_SYNC_PUBLIC_BOOK, replies);
+    ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_SYNC_PUBLIC_BOOK), QByteArray(136, 'q')));
+    ASSERT_TRUE(WaitUntil([&] { return painting.packets.size() == 600; }, 10000));
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(painting.packets[i].body, QByteArray::number(i));
+    EXPECT_LE(painting.longestRun, size_t(2 * net::kPacketsPerTurn));
+    testlink::Pump(50);
+    EXPECT_EQ(socket.Budget().Used(), 0u);
+    socket.Close();
+    socket.SetOwner(&owner);
+}
+
+TEST_F(Gateway, ReplyPastTheBudgetClosesTheLinkAndTheNextRequestReopensIt)
+{
+    platform::Config::Set(QStringLiteral("Link/MaxBufferedBytes"), 64 * 1024);
+    server.Script(CMD_DOWNLOAD_UPDATE, {Reply::Packet(CMD_DOWNLOAD_UPDATE, "first", COMPRESS_NONE),
+                                        Reply::Packet(CMD_DOWNLOAD_UPDATE, QByteArray(100 * 1024, 'u'), COMPRESS_ZLIB)});
+    ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_DOWNLOAD_UPDATE), QByteArray(12, '\0')));
+    ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); }, 10000));
+    testlink::Pump(50);
+    ASSERT_LE(owner.packets.size(), 1u);  // the packet before it may have been handed on
+    EXPECT_TRUE(owner.errors.empty());
+    EXPECT_EQ(socket.Budget().Used(), 0u);
+    EXPECT_LE(socket.Budget().Peak(), 64u * 1024);
+
+    server.Script(CMD_DOWNLOAD_UPDATE, {Reply::Packet(CMD_DOWNLOAD_UPDATE, "small")});
+    const size_t before = owner.packets.size();
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_DOWNLOAD_UPDATE), QByteArray(12, '\0')));
+    ASSERT_TRUE(WaitUntil([&] { return owner.packets.size() == before + 1; }, 10000));
+    EXPECT_EQ(owner.packets.back().body, QByteArray("small"));
+    EXPECT_TRUE(socket.IsGateway());
 }
 
 TEST_F(Gateway, CloseStopsAWorkerThatWaitsOnASilentServer)

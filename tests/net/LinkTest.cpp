@@ -1,6 +1,8 @@
 // The server link against the platform stand-in over loopback TCP.
+#include "TurnProbe.h"
 #include "lib/LinkHelpers.h"
 
+#include "public/SAStatusLog/SAStatusLog.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
@@ -8,9 +10,11 @@
 #include "standin/StandIn.h"
 #include "platform/Config.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using standin::Reply;
 using testlink::LinkOwner;
@@ -23,6 +27,19 @@ QByteArray Text(int size, char salt = 'a')
     while (out.size() < size)
         out += QByteArray("task list row ") + salt + " 13800138000 已发送; ";
     return out.left(size);
+}
+
+// The lines of today's "AppError" log.
+QList<QByteArray> AppErrorLines()
+{
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    QFile file(log.CurrentFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
 }
 
 class Link : public ::testing::Test {
@@ -138,22 +155,161 @@ TEST_F(Link, SplitAndMergedRepliesAreDeliveredWholeAndInOrder)
     EXPECT_TRUE(owner.packets[3].body.isEmpty());
 }
 
-TEST_F(Link, UnknownCompressionByteGivesZeroBodyAndResetsTheMode)
+TEST_F(Link, UnknownCompressionByteIsDroppedUnreadAndResetsTheMode)
 {
     _Socket_Head odd = MakeHead(24, 3, 0, 12);
     odd.PackedLength = 5;
-    server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({HeadBytes(odd) + "abcde"})});
+    // The keep-alive answer behind it never changes the mode: what it shows is the odd packet's.
+    server.Script(CMD_QUERY_FAILED_SMS,
+                  {Reply::Raw({HeadBytes(odd) + "abcde" + testlink::FramePacket(CMD_KEEPALIVE, COMPRESS_NONE, "tick")})});
     socket.SetCompression(COMPRESS_ZLIB);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
     ASSERT_TRUE(WaitPackets(1));
-    EXPECT_EQ(owner.packets[0].head.Compression, 3);
-    EXPECT_EQ(owner.packets[0].body, QByteArray(12, '\0'));
+    testlink::Pump(50);
+    ASSERT_EQ(owner.packets.size(), 1u);
+    EXPECT_EQ(owner.packets[0].head.Command, CMD_KEEPALIVE);
+    EXPECT_EQ(owner.packets[0].body, QByteArray("tick"));
+    EXPECT_EQ(socket.DroppedPackets(), 1u);
     EXPECT_EQ(socket.Compression(), COMPRESS_NONE);
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_EQ(server.Requests().at(0).head.Compression, COMPRESS_ZLIB);
     EXPECT_EQ(server.Requests().at(1).head.Compression, COMPRESS_NONE);
+    const QList<QByteArray> log = AppErrorLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains("Received packet 24 dropped: unknown compression 3")) << log[0].toStdString();
+}
+
+TEST_F(Link, HostileHeadsAnsweringTheLoginAllocateNothing)
+{
+    // 300 heads of 30 bytes, each claiming a body of 64 MiB - 1, and no body.
+    constexpr uint32_t kClaim = (64u << 20) - 1;
+    struct Case {
+        uint8_t mode;
+        uint64_t dropped;
+        uint64_t maxBuffered;  // the first head's body is the 8970 bytes behind it
+    } cases[] = {
+        {3, 1, 0},
+        {200, 1, 0},
+        {COMPRESS_ZLIB, 0, 2 * 299 * 30},
+        {COMPRESS_NONE, 0, 2 * 299 * 30},
+    };
+    for (const Case& c : cases) {
+        _Socket_Head head = MakeHead(CMD_LOGIN, c.mode, 0, kClaim);
+        head.PackedLength = c.mode == COMPRESS_NONE ? 0 : kClaim;
+        QByteArray heads;
+        for (int i = 0; i < 300; ++i)
+            heads += HeadBytes(head);
+        server.Script(CMD_LOGIN, {Reply::Raw({heads})});
+        const uint64_t droppedBefore = socket.DroppedPackets();
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Text(201)));
+        ASSERT_TRUE(WaitUntil([&] { return socket.ReceivedBytes() == 300u * 30; })) << int(c.mode);
+        testlink::Pump(20);
+        EXPECT_TRUE(socket.IsLinkUp()) << int(c.mode);
+        EXPECT_TRUE(owner.packets.empty()) << int(c.mode);
+        EXPECT_EQ(socket.DroppedPackets() - droppedBefore, c.dropped) << int(c.mode);
+        EXPECT_LE(socket.Budget().Peak(), c.maxBuffered) << int(c.mode);
+        // The client still works the link: the next request leaves.
+        const int sent = server.RequestCount();
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Text(4)));
+        ASSERT_TRUE(server.WaitForRequests(sent + 1)) << int(c.mode);
+    }
+    EXPECT_EQ(AppErrorLines().size(), 2);
+}
+
+TEST_F(Link, EmptyZlibStreamsAnnouncingLargeBodiesAreRefused)
+{
+    // 38 bytes: command 100, zlib, 64 MiB announced, an empty zlib stream.
+    QByteArray empty(64, '\0');
+    uLongf length = static_cast<uLongf>(empty.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(empty.data()), &length, nullptr, 0), Z_OK);
+    empty.truncate(static_cast<qsizetype>(length));
+    _Socket_Head head = MakeHead(CMD_KEEPALIVE, COMPRESS_ZLIB, 0, 64u << 20);
+    head.PackedLength = static_cast<uint32_t>(empty.size());
+    const QByteArray packet = HeadBytes(head) + empty;
+    ASSERT_EQ(packet.size(), 38);
+    QByteArray flood;
+    for (int i = 0; i < 2000; ++i)
+        flood += packet;
+    server.Script(CMD_KEEPALIVE, {Reply::Raw({flood + testlink::FramePacket(51, COMPRESS_ZLIB, "after")})});
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Text(4)));
+    ASSERT_TRUE(WaitPackets(1));
+    testlink::Pump(50);
+    ASSERT_EQ(owner.packets.size(), 1u);
+    EXPECT_EQ(owner.packets[0].body, QByteArray("after"));
+    EXPECT_EQ(socket.DroppedPackets(), 2000u);
+    EXPECT_TRUE(socket.IsLinkUp());
+    EXPECT_LE(socket.Budget().Peak(), 64u * 1024);  // never near the 64 MiB each one claims
+    // Each refusal is logged, the flood thinned out: the first 20 and one line per thousand.
+    const QList<QByteArray> log = AppErrorLines();
+    EXPECT_EQ(log.size(), 22);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log[0].contains("Received packet 100 dropped: compressed body yields fewer bytes than the 67108864 announced"))
+        << log[0].toStdString();
+    EXPECT_TRUE(log.last().contains("(2000 packets dropped on this link)")) << log.last().toStdString();
+}
+
+TEST_F(Link, BufferedBytesPastTheBudgetCloseTheLinkAndTheNextRequestReconnects)
+{
+    platform::Config::Set(QStringLiteral("Link/MaxBufferedBytes"), 64 * 1024);
+    const QByteArray big = Text(100 * 1024);
+    // Plain, the received bytes pass the budget; zlib-compressed (a few KiB on the wire), the
+    // decompressed body does.
+    for (uint8_t mode : {COMPRESS_NONE, COMPRESS_ZLIB}) {
+        owner.packets.clear();
+        server.Script(CMD_QUERY_FAILED_SMS, {Reply::Packet(CMD_QUERY_FAILED_SMS, big, mode)});
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+        ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); })) << int(mode);
+        testlink::Pump(50);
+        EXPECT_TRUE(owner.packets.empty()) << int(mode);
+        EXPECT_TRUE(owner.errors.empty()) << int(mode);  // as for any closed link: the watchdog notices
+        EXPECT_EQ(socket.Budget().Used(), 0u) << int(mode);
+        EXPECT_LE(socket.Budget().Peak(), 64u * 1024) << int(mode);
+
+        server.Script(CMD_QUERY_FAILED_SMS, {Reply::Packet(CMD_QUERY_FAILED_SMS, "small")});
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+        ASSERT_TRUE(WaitPackets(1)) << int(mode);
+        EXPECT_EQ(owner.packets[0].body, QByteArray("small"));
+    }
+    const QList<QByteArray> log = AppErrorLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains("Server link closed: more than 65536 bytes received and not yet handled"))
+        << log[0].toStdString();
+}
+
+TEST_F(Link, ManyPacketsInOneReadAreHandedOnATurnAtATime)
+{
+    static_assert(4 * net::kPacketsPerTurn <= 500, "the burst must span several turns");
+    testlink::PaintingOwner painting;
+    socket.SetOwner(&painting);
+    QByteArray burst;
+    for (int i = 0; i < 500; ++i)
+        burst += testlink::FramePacket(2063, COMPRESS_NONE, QByteArray::number(i));
+    // Also when the server closes right behind them: all are still handed on.
+    for (bool closeAfter : {false, true}) {
+        painting.packets.clear();
+        painting.longestRun = 0;
+        painting.repaints = 0;
+        QList<Reply> replies{Reply::Raw({burst})};
+        if (closeAfter)
+            replies.append(Reply::CloseLink());
+        server.Script(CMD_LIST_SMS_TASKS, replies);
+        ASSERT_TRUE(Connect());
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Text(304)));
+        ASSERT_TRUE(WaitUntil([&] { return painting.packets.size() == 500; })) << closeAfter;
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(painting.packets[i].body, QByteArray::number(i)) << closeAfter;
+        if (!closeAfter) {
+            // A turn's packets, and at most the next turn's queued ahead of the repaint.
+            EXPECT_LE(painting.longestRun, size_t(2 * net::kPacketsPerTurn));
+            EXPECT_GE(painting.repaints, size_t(500 / (2 * net::kPacketsPerTurn)));
+        }
+    }
+    socket.SetOwner(&owner);
 }
 
 TEST_F(Link, FailedDecompressionDropsOnlyThatPacket)

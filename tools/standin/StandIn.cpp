@@ -14,6 +14,9 @@
 namespace standin {
 namespace {
 constexpr int kMaxHttpHead = 64 * 1024;
+constexpr qsizetype kReadChunk = 256 * 1024;
+// What a connection's socket takes from the system ahead of the reader.
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
 }
 
 struct StandIn::Connection {
@@ -21,7 +24,15 @@ struct StandIn::Connection {
     QTcpSocket* socket = nullptr;
     int number = 0;
     Kind kind = Kind::Unknown;
-    net::PacketAssembler assembler;
+    bool dropped = false;
+    // Bytes of requests under way; past the limit the connection is dropped.
+    std::shared_ptr<net::ByteBudget> budget = std::make_shared<net::ByteBudget>();
+    net::PacketAssembler assembler{net::MaxPacketBytes(), budget};
+    // Read from the socket, [readPos, readEnd) not yet assembled.
+    QByteArray readBuffer;
+    qsizetype readPos = 0;
+    qsizetype readEnd = 0;
+    QTimer* turn = nullptr;  // the next turn of reading
     QByteArray http;
     struct Piece {
         QByteArray bytes;
@@ -57,7 +68,9 @@ Reply Reply::CloseLink()
     return r;
 }
 
-StandIn::StandIn(QObject* parent) : QObject(parent), m_server(new QTcpServer(this)), m_maxBytes(net::MaxPacketBytes())
+StandIn::StandIn(QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this)), m_maxBytes(net::MaxPacketBytes()),
+      m_maxBuffered(net::MaxBufferedBytes())
 {
     connect(m_server, &QTcpServer::newConnection, this, &StandIn::OnNewConnection);
 }
@@ -196,19 +209,32 @@ QByteArray StandIn::Frame(const Reply& reply)
 void StandIn::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setReadBufferSize(kSocketReadBuffer);
         auto c = std::make_unique<Connection>();
         c->socket = socket;
         c->number = ++m_connectionsSeen;
         c->assembler.SetMaxBytes(m_maxBytes);
+        c->budget->SetLimit(m_maxBuffered);
+        c->turn = new QTimer(socket);
+        c->turn->setSingleShot(true);
+        c->turn->setInterval(0);
         Connection* raw = c.get();
         m_connections[socket] = std::move(c);
+        connect(raw->turn, &QTimer::timeout, this, [this, raw] {
+            if (!raw->dropped)
+                ReadPackets(raw, false);
+        });
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { OnReadyRead(raw); });
         // Queued: a close seen while a read is being handled must not pull the connection away
         // under it.
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             auto it = m_connections.find(socket);
-            if (it != m_connections.end())
-                Drop(it->second.get());
+            if (it == m_connections.end())
+                return;
+            Connection* c = it->second.get();
+            if (c->kind == Connection::Kind::Packets)
+                ReadPackets(c, true);  // what came before the close is still handled
+            Drop(c);
         }, Qt::QueuedConnection);
     }
 }
@@ -224,21 +250,48 @@ void StandIn::OnReadyRead(Connection* c)
     }
     if (c->kind == Connection::Kind::Http) {
         c->http += c->socket->readAll();
+        if (static_cast<uint64_t>(c->http.size()) > c->budget->Limit()) {
+            Drop(c);
+            return;
+        }
         HandleHttp(c);
         return;
     }
-    if (m_readBuffer.isEmpty())
-        m_readBuffer.resize(256 * 1024);
-    const auto sink = [this, c](const _Socket_Head& head, QByteArray&& wire) { HandlePacket(c, head, std::move(wire)); };
-    for (;;) {
-        const qint64 n = c->socket->read(m_readBuffer.data(), m_readBuffer.size());
-        if (n <= 0)
+    if (!c->turn->isActive())  // else the next turn reads
+        ReadPackets(c, false);
+}
+
+void StandIn::ReadPackets(Connection* c, bool drain)
+{
+    const int limit = drain ? std::numeric_limits<int>::max() : net::kPacketsPerTurn;
+    if (c->readBuffer.isEmpty())
+        c->readBuffer.resize(kReadChunk);
+    const auto sink = [this, c](const _Socket_Head& head, QByteArray&& wire) {
+        HandlePacket(c, head, std::move(wire));
+        return !c->dropped;  // a handler may drop the connections
+    };
+    int handled = 0;
+    while (handled < limit) {
+        if (c->readPos == c->readEnd) {
+            const qint64 n = c->socket->read(c->readBuffer.data(), c->readBuffer.size());
+            if (n <= 0)
+                break;
+            c->readPos = 0;
+            c->readEnd = static_cast<qsizetype>(n);
+        }
+        const net::PacketAssembler::Result result =
+            c->assembler.Feed(c->readBuffer.constData() + c->readPos, c->readEnd - c->readPos, sink, limit - handled);
+        c->readPos += static_cast<qsizetype>(result.consumed);
+        handled += result.packets;
+        if (c->dropped)
             return;
-        if (!c->assembler.Feed(m_readBuffer.constData(), n, sink)) {
+        if (result.status != net::PacketAssembler::Status::Ok) {
             Drop(c);
             return;
         }
     }
+    if (handled >= limit)
+        c->turn->start();
 }
 
 void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&& wire)
@@ -248,7 +301,7 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
     request.head = head;
     if (m_recordBodies)
         request.rawHead = HeadBytes(head);
-    request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body);
+    request.decoded = net::DecodeBody(head, wire, m_lzo, &request.body) == net::Decoded::Ok;
     request.wireBody = std::move(wire);
     const QList<Reply> replies = m_silent ? QList<Reply>() : Answer(request);
     std::optional<uint32_t> due;
@@ -305,7 +358,7 @@ void StandIn::HandleHttp(Connection* c)
         respond("400 Bad Request", "bad request");
     } else {
         request.rawHead = HeadBytes(request.head);
-        request.decoded = net::DecodeBody(request.head, request.wireBody, m_lzo, &request.body);
+        request.decoded = net::DecodeBody(request.head, request.wireBody, m_lzo, &request.body) == net::Decoded::Ok;
         QList<QByteArray> packets;
         for (const Reply& reply : m_silent ? QList<Reply>() : Answer(request))
             if (!reply.closeAfter || !reply.rawPieces.isEmpty() || reply.command != 0)
@@ -414,11 +467,16 @@ void StandIn::Drop(Connection* c)
     auto it = m_connections.find(c->socket);
     if (it == m_connections.end())
         return;
-    std::unique_ptr<Connection> owned = std::move(it->second);
+    std::shared_ptr<Connection> owned(it->second.release());
     m_connections.erase(it);
+    owned->dropped = true;
+    owned->turn->stop();
     owned->socket->disconnect(this);
     owned->socket->abort();
     owned->socket->deleteLater();
+    // The connection may be in use further up the stack (a handler that drops every
+    // connection): it goes when the event loop comes round.
+    QMetaObject::invokeMethod(this, [owned] {}, Qt::QueuedConnection);
 }
 
 }  // namespace standin

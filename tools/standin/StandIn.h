@@ -116,6 +116,9 @@ private:
     struct Connection;
     void OnNewConnection();
     void OnReadyRead(Connection* c);
+    // Reads and handles up to net::kPacketsPerTurn requests (all when `drain`); the next turn
+    // follows on the next pass of the event loop while more wait.
+    void ReadPackets(Connection* c, bool drain);
     void HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&& wire);
     void HandleHttp(Connection* c);
     void Record(Request request);
@@ -135,7 +138,7 @@ private:
     std::map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     int m_connectionsSeen = 0;
     uint64_t m_maxBytes;
-    QByteArray m_readBuffer;
+    uint64_t m_maxBuffered;
 
     mutable std::mutex m_recordMutex;
     QList<Request> m_record;

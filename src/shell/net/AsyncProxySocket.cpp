@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+// Received bytes the socket takes from the system before they are read; beyond them the peer
+// waits (the system's flow control), so a reader that takes its time holds a bounded amount.
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
+}  // namespace
+
 CAsyncProxySocket::CAsyncProxySocket(QObject* parent) : QObject(parent) {}
 
 CAsyncProxySocket::~CAsyncProxySocket()
@@ -55,6 +61,7 @@ void CAsyncProxySocket::ConnectSocket(uint32_t targetIpv4)
 {
     m_socket = new QTcpSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QTcpSocket::connected, this, &CAsyncProxySocket::HandleConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &CAsyncProxySocket::HandleReadyRead);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -130,9 +137,8 @@ void CAsyncProxySocket::HandleError(int error)
         ProxyFailed();
         break;
     case State::Up:
-        // Bytes that arrived with the close are still read first.
-        if (m_socket && m_socket->bytesAvailable() > 0)
-            OnReceive(0);
+        // What arrived before the close is still read first, all of it.
+        OnReceive(error);
         if (m_state == State::Up) {
             ReleaseSocket();
             OnClose(error);

@@ -3,7 +3,8 @@
 // HTTP/1.1 CONNECT) and then reads and writes plainly. Notifications come as virtual calls in
 // the manner of an asynchronous socket: OnConnect once the tunnel (or the direct link) is up or
 // failed, OnReceive when bytes wait, OnSend when written bytes left, OnClose when the peer
-// closed, OnProxyFailed when the proxy refused or spoke nonsense.
+// closed, OnProxyFailed when the proxy refused or spoke nonsense. The socket takes a bounded
+// amount from the system ahead of the reader: bytes left unread hold the peer back.
 #include "shell/net/ProxyHandshake.h"
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
 
 protected:
     virtual void OnConnect(int error) {}
+    // `error` is 0, or the error that is ending the link (OnClose follows): what was received
+    // is then to be read at once.
     virtual void OnReceive(int error) {}
     virtual void OnSend(int error) {}
     virtual void OnClose(int error) {}

@@ -1,7 +1,5 @@
 #include "shell/net/Gateway.h"
 
-#include "foundation/TextHelpers.h"
-
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
 #include "shell/net/PacketQueue.h"
@@ -20,13 +18,29 @@ namespace net::gateway {
 namespace {
 constexpr int kTagLength = sizeof(kTag) - 1;
 constexpr int kSliceMs = 100;
+// Bytes the worker's socket takes from the system before the worker has read them.
+constexpr qint64 kSocketReadBuffer = 256 * 1024;
+// Reply packets the worker hands on before it waits for the link to take some.
+constexpr size_t kHeldReplies = 4 * kPacketsPerTurn;
 
+using Consumer = std::function<bool(const char* text, qsizetype length)>;
+
+int Nibble(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
 
 QByteArray HexDecode(const char* text, qsizetype length)
 {
     QByteArray out(length / 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char>(HexDigitValue(QLatin1Char(text[2 * i])) << 4 | HexDigitValue(QLatin1Char(text[2 * i + 1])));
+        out[i] = static_cast<char>(Nibble(text[2 * i]) << 4 | Nibble(text[2 * i + 1]));
     return out;
 }
 
@@ -35,8 +49,9 @@ class Exchange {
 public:
     explicit Exchange(WorkerContext& ctx) : m_ctx(ctx), m_deadline(ctx.requestTimeoutMs) {}
 
-    // The body of the reply to a POST of `form`; empty on any failure.
-    QByteArray Post(const QByteArray& form)
+    // Posts `form` and hands the body of the reply to `consume` as it arrives; false on any
+    // failure (or when `consume` refused the rest).
+    bool Post(const QByteArray& form, const Consumer& consume)
     {
         const LinkOptions& o = m_ctx.options;
         const QString host = o.gatewayHost.isEmpty() ? o.server : o.gatewayHost;
@@ -50,7 +65,7 @@ public:
             proxy.user = platform::ToAnsi(o.proxyUser);
             proxy.password = platform::ToAnsi(o.proxyPassword);
             if (proxy.kind == ProxyKind::None || proxy.port == 0)
-                return {};
+                return false;
         }
 
         QByteArray request = "POST ";
@@ -66,18 +81,19 @@ public:
         request += "\r\n";
 
         QTcpSocket socket;
+        socket.setReadBufferSize(kSocketReadBuffer);
         m_socket = &socket;
         QByteArray early;
         if (proxy.kind == ProxyKind::None || proxy.kind == ProxyKind::Http11) {
             if (!ConnectTo(proxy.kind == ProxyKind::None ? host : proxy.host,
                            proxy.kind == ProxyKind::None ? port : proxy.port))
-                return {};
+                return false;
         } else if (!Tunnel(proxy, host, port, &early)) {
-            return {};
+            return false;
         }
         if (!WriteAll(request) || !WriteAll(form))
-            return {};
-        return ReadReply(std::move(early));
+            return false;
+        return ReadReply(std::move(early), consume);
     }
 
 private:
@@ -154,48 +170,52 @@ private:
         }
     }
 
-    QByteArray ReadReply(QByteArray data)
+    bool ReadReply(QByteArray data, const Consumer& consume)
     {
         qsizetype headEnd = -1;
         while ((headEnd = data.indexOf("\r\n\r\n")) < 0) {
             if (data.size() > 64 * 1024)
-                return {};
+                return false;
             QByteArray more;
             if (!ReadSome(&more))
-                return {};
+                return false;
             data += more;
         }
         qint64 contentLength = -1;
         const QList<QByteArray> lines = data.left(headEnd).split('\n');
         if (lines.isEmpty() || !lines.first().startsWith("HTTP/1."))
-            return {};
+            return false;
         for (const QByteArray& line : lines) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length") {
                 bool ok = false;
                 contentLength = line.mid(colon + 1).trimmed().toLongLong(&ok);
                 if (!ok || contentLength < 0)
-                    return {};
+                    return false;
             }
         }
-        QByteArray body = data.mid(headEnd + 4);
         const uint64_t bound = m_ctx.maxReplyBytes;
         if (contentLength >= 0 && static_cast<uint64_t>(contentLength) > bound)
-            return {};
-        while (contentLength < 0 || body.size() < contentLength) {
-            QByteArray more;
-            if (!ReadSome(&more)) {
-                if (contentLength < 0 && m_socket->state() != QAbstractSocket::ConnectedState && Alive())
-                    break;  // the reply ends with the connection
-                return {};
+            return false;
+        QByteArray piece = data.mid(headEnd + 4);
+        data = QByteArray();
+        uint64_t total = 0;
+        for (;;) {
+            if (contentLength >= 0)
+                piece.truncate(static_cast<qsizetype>(std::min<uint64_t>(piece.size(), contentLength - total)));
+            if (!piece.isEmpty()) {
+                total += static_cast<uint64_t>(piece.size());
+                if (total > bound || !consume(piece.constData(), piece.size()))
+                    return false;
+                // The link may have kept the worker waiting: a reply that keeps coming is not cut.
+                m_deadline = QDeadlineTimer(m_ctx.requestTimeoutMs);
             }
-            body += more;
-            if (static_cast<uint64_t>(body.size()) > bound)
-                return {};
+            if (contentLength >= 0 && total >= static_cast<uint64_t>(contentLength))
+                return true;
+            piece.clear();
+            if (!ReadSome(&piece))  // without a length the reply ends with the connection
+                return contentLength < 0 && m_socket->state() != QAbstractSocket::ConnectedState && Alive();
         }
-        if (contentLength >= 0)
-            body.truncate(contentLength);
-        return body;
     }
 
     WorkerContext& m_ctx;
@@ -203,21 +223,35 @@ private:
     QTcpSocket* m_socket = nullptr;
 };
 
-void HandlePacket(WorkerContext& ctx, CLzo& lzo, OutgoingPacket& packet)
+void HandlePacket(WorkerContext& ctx, CLzo& lzo, PacketAssembler& assembler, OutgoingPacket& packet)
 {
     if (!EncodeBody(packet.head, packet.body, lzo))
         return;  // compression failed: the packet is dropped
     const QByteArray form = RequestText(packet.head, packet.body);
     packet.body = QByteArray();
-    const QByteArray reply = Exchange(ctx).Post(form);
-    WalkReply(reply, ctx.maxPacketBytes, [&](const _Socket_Head& head, QByteArray&& wire) {
-        std::shared_ptr<SocketPacket> delivered = UnpackReply(head, wire, lzo, *ctx.compression);
-        if (!delivered)
-            return;
-        std::lock_guard lock(ctx.deliverMutex);
-        if (!ctx.closed && ctx.deliver)
-            ctx.deliver(std::move(delivered));
+    bool overBudget = false;
+    ReplyReader reader(assembler, [&](const _Socket_Head& head, QByteArray&& wire) {
+        std::unique_ptr<SocketPacket> reply;
+        const Decoded result = UnpackReply(head, wire, lzo, *ctx.compression, *ctx.budget, &reply);
+        if (result == Decoded::OverBudget) {
+            overBudget = true;
+            return false;
+        }
+        if (result != Decoded::Ok) {
+            if (result != Decoded::UnknownMode)  // logged with its head already
+                ctx.drops->Dropped(head, DecodeFailure(result, head));
+            return true;
+        }
+        return PushReply(ctx, std::move(reply));
     });
+    Exchange(ctx).Post(form, [&reader](const char* text, qsizetype length) { return reader.Feed(text, length); });
+    assembler.Reset();  // a packet cut short by the end of the reply is not delivered
+    if (overBudget || reader.status() == PacketAssembler::Status::OverBudget) {
+        ctx.stop = true;
+        std::lock_guard lock(ctx.mutex);
+        if (!ctx.closed && ctx.overBudget)
+            ctx.overBudget();
+    }
 }
 }  // namespace
 
@@ -262,36 +296,118 @@ QByteArray ReplyText(const QList<QByteArray>& wirePackets)
     return text;
 }
 
-void WalkReply(const QByteArray& reply, uint64_t maxBytes,
-               const std::function<void(const _Socket_Head&, QByteArray&&)>& sink)
+ReplyReader::ReplyReader(PacketAssembler& assembler, PacketAssembler::Sink sink)
+    : m_assembler(assembler), m_sink(std::move(sink))
 {
-    if (!reply.startsWith(kTag))
-        return;
-    const QByteArray bytes = HexDecode(reply.constData() + kTagLength, reply.size() - kTagLength);
-    qsizetype offset = 0;
-    while (bytes.size() - offset >= SOCKET_HEAD_SIZE) {
-        const _Socket_Head head = ReadHead(bytes.constData() + offset);
-        const uint64_t length = WireBodyLength(head);
-        if (head.BodyLength > maxBytes || length > maxBytes
-            || length > static_cast<uint64_t>(bytes.size() - offset - SOCKET_HEAD_SIZE))
-            return;
-        sink(head, bytes.mid(offset + SOCKET_HEAD_SIZE, static_cast<qsizetype>(length)));
-        offset += SOCKET_HEAD_SIZE + static_cast<qsizetype>(length);
+}
+
+bool ReplyReader::Feed(const char* text, qsizetype length)
+{
+    if (m_ignore)
+        return false;
+    if (!m_tagSeen) {
+        const qsizetype take = std::min<qsizetype>(kTagLength - m_start.size(), length);
+        m_start.append(text, take);
+        text += take;
+        length -= take;
+        if (m_start.size() < kTagLength)
+            return true;
+        if (m_start != kTag) {
+            m_ignore = true;
+            return false;
+        }
+        m_tagSeen = true;
     }
+    m_bytes.resize((length + (m_highNibble >= 0 ? 1 : 0)) / 2);
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const int nibble = Nibble(text[i]);
+        if (m_highNibble < 0) {
+            m_highNibble = nibble;
+        } else {
+            m_bytes[out++] = static_cast<char>(m_highNibble << 4 | nibble);
+            m_highNibble = -1;
+        }
+    }
+    const PacketAssembler::Result result = m_assembler.Feed(m_bytes.constData(), out, m_sink);
+    if (result.status != PacketAssembler::Status::Ok) {
+        m_status = result.status;
+        m_ignore = true;
+        return false;
+    }
+    return true;
+}
+
+void WalkReply(const QByteArray& reply, uint64_t maxBytes, const PacketAssembler::Sink& sink)
+{
+    PacketAssembler assembler(maxBytes);
+    ReplyReader(assembler, sink).Feed(reply.constData(), reply.size());
+}
+
+bool PushReply(WorkerContext& ctx, std::unique_ptr<SocketPacket> packet)
+{
+    const uint64_t counted = CountedBytes(*packet);
+    const uint64_t heldBytes = std::max<uint64_t>(ctx.budget->Limit() / 4, 1);
+    std::unique_lock lock(ctx.mutex);
+    while (!ctx.closed && !ctx.stop.load() && !ctx.replies.empty()
+           && (ctx.replies.size() >= kHeldReplies || ctx.replyBytes >= heldBytes))
+        ctx.taken.wait_for(lock, std::chrono::milliseconds(kSliceMs));
+    if (ctx.closed || ctx.stop.load()) {
+        lock.unlock();
+        ctx.budget->Give(counted);
+        return false;
+    }
+    const bool first = ctx.replies.empty();
+    ctx.replies.push_back(std::move(packet));
+    ctx.replyBytes += counted;
+    if (first && ctx.wake)
+        ctx.wake();
+    return true;
+}
+
+std::unique_ptr<SocketPacket> TakeReply(WorkerContext& ctx)
+{
+    std::unique_ptr<SocketPacket> packet;
+    {
+        std::lock_guard lock(ctx.mutex);
+        if (ctx.replies.empty())
+            return nullptr;
+        packet = std::move(ctx.replies.front());
+        ctx.replies.pop_front();
+        ctx.replyBytes -= CountedBytes(*packet);
+    }
+    ctx.taken.notify_all();
+    return packet;
+}
+
+void CloseReplies(WorkerContext& ctx)
+{
+    std::deque<std::unique_ptr<SocketPacket>> dropped;
+    {
+        std::lock_guard lock(ctx.mutex);
+        ctx.closed = true;
+        dropped.swap(ctx.replies);
+        ctx.replyBytes = 0;
+    }
+    ctx.taken.notify_all();
+    for (const auto& packet : dropped)
+        ctx.budget->Give(CountedBytes(*packet));
 }
 
 void RunWorker(const std::shared_ptr<WorkerContext>& context)
 {
     WorkerContext& ctx = *context;
     CLzo lzo;  // this thread's own work area
+    PacketAssembler assembler(ctx.maxPacketBytes, ctx.budget, ctx.drops);
     while (!ctx.stop.load()) {
         std::optional<OutgoingPacket> packet = ctx.queue->WaitAndTake(std::chrono::milliseconds(kSliceMs));
         if (!packet)
             continue;
         try {
-            HandlePacket(ctx, lzo, *packet);
+            HandlePacket(ctx, lzo, assembler, *packet);
         } catch (const std::exception&) {
             // Out of memory for one packet: that packet is lost, the worker goes on.
+            assembler.Reset();
         }
     }
 }

@@ -51,14 +51,20 @@ bool CLzo::Compress(const unsigned char* in, size_t length, unsigned char* out, 
     return true;
 }
 
-bool CLzo::Decompress(const unsigned char* in, size_t length, unsigned char* out, size_t* outLength)
+bool CLzo::Decompress(const unsigned char* in, size_t length, unsigned char* out, size_t* outLength,
+                      bool* outputFull)
 {
+    if (outputFull)
+        *outputFull = false;
     if (!InitLibrary() || !outLength)
         return false;
     lzo_uint produced = *outLength;
     const int rc = lzo1x_decompress_safe(in, length, out, &produced, nullptr);
-    if (rc != LZO_E_OK)
+    if (rc != LZO_E_OK) {
+        if (outputFull)
+            *outputFull = rc == LZO_E_OUTPUT_OVERRUN;
         return false;
+    }
     *outLength = produced;
     return true;
 }

@@ -21,8 +21,10 @@ public:
     // LZO1X-1. `outLength` carries the capacity of `out` in and the produced length out.
     bool Compress(const unsigned char* in, size_t length, unsigned char* out, size_t* outLength);
     // Bounded (safe) LZO1X decompression: never writes past the capacity in `outLength`, never
-    // reads past `length`; true only when the stream decoded completely.
-    bool Decompress(const unsigned char* in, size_t length, unsigned char* out, size_t* outLength);
+    // reads past `length`; true only when the stream decoded completely. `*outputFull` (when
+    // given) tells a stream that needs more room than `*outLength` from a damaged one.
+    bool Decompress(const unsigned char* in, size_t length, unsigned char* out, size_t* outLength,
+                    bool* outputFull = nullptr);
 
 private:
     bool EnsureWork();

@@ -5,11 +5,13 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <cstring>
 #include <limits>
@@ -36,8 +38,17 @@ uint64_t MaxGatewayReplyBytes(uint64_t maxPacket)
 CProcessSocket::CProcessSocket(QObject* parent)
     : CAsyncProxySocket(parent),
       m_queue(std::make_shared<PacketQueue>()),
-      m_compression(std::make_shared<std::atomic<int>>(COMPRESS_NONE))
+      m_budget(std::make_shared<net::ByteBudget>()),
+      m_drops(std::make_shared<net::DropLog>()),
+      m_assembler(net::MaxPacketBytes(), m_budget, m_drops),
+      m_compression(std::make_shared<std::atomic<int>>(COMPRESS_NONE)),
+      m_receiveTurn(new QTimer(this))
 {
+    // A zero timer: the next turn comes after the event loop has handled what is pending,
+    // painting included.
+    m_receiveTurn->setSingleShot(true);
+    m_receiveTurn->setInterval(0);
+    QObject::connect(m_receiveTurn, &QTimer::timeout, this, [this] { ReceiveTurn(false); });
 }
 
 CProcessSocket::~CProcessSocket()
@@ -72,6 +83,8 @@ bool CProcessSocket::Connect(const LinkOptions& options, bool force)
     Close();
     m_options = options;
     m_assembler.SetMaxBytes(net::MaxPacketBytes());
+    m_budget->SetLimit(net::MaxBufferedBytes());
+    m_received = 0;
 
     if (m_options.useGateway)
         return OpenGateway();
@@ -221,30 +234,96 @@ bool CProcessSocket::WritePacket(OutgoingPacket& packet)
 
 void CProcessSocket::OnReceive(int error)
 {
-    const auto sink = [this](const _Socket_Head& head, QByteArray&& wire) {
-        if (auto packet = net::UnpackReply(head, wire, m_lzo, *m_compression))
+    if (error != 0) {
+        ReceiveTurn(true);  // the link is closing: nothing more will come
+        return;
+    }
+    if (!m_receiveTurn->isActive())  // else the next turn reads
+        ReceiveTurn(false);
+}
+
+void CProcessSocket::ReceiveTurn(bool drain)
+{
+    const int limit = drain ? std::numeric_limits<int>::max() : net::kPacketsPerTurn;
+    int handled = 0;
+    if (m_gateway) {
+        for (; handled < limit; ++handled) {
+            std::unique_ptr<SocketPacket> packet = net::gateway::TakeReply(*m_gateway);
+            if (!packet)
+                break;
             Deliver(std::move(packet));
-    };
-    if (m_readBuffer.isEmpty())
-        m_readBuffer.resize(kReadChunk);
-    for (;;) {
-        const qint64 n = Read(m_readBuffer.data(), m_readBuffer.size());
-        if (n <= 0)
-            return;
-        if (!m_assembler.Feed(m_readBuffer.constData(), n, sink)) {
-            Close();  // a head announcing an absurd length: the stream cannot be trusted any more
-            return;
         }
+    } else {
+        if (m_readBuffer.isEmpty())
+            m_readBuffer.resize(kReadChunk);
+        const auto sink = [this](const _Socket_Head& head, QByteArray&& wire) { return Unpack(head, std::move(wire)); };
+        while (handled < limit) {
+            if (m_readPos == m_readEnd) {
+                const qint64 n = Read(m_readBuffer.data(), m_readBuffer.size());
+                if (n <= 0)
+                    break;
+                m_readPos = 0;
+                m_readEnd = static_cast<qsizetype>(n);
+                m_received += static_cast<uint64_t>(n);
+            }
+            const net::PacketAssembler::Result result =
+                m_assembler.Feed(m_readBuffer.constData() + m_readPos, m_readEnd - m_readPos, sink, limit - handled);
+            m_readPos += static_cast<qsizetype>(result.consumed);
+            handled += result.packets;
+            if (result.status == net::PacketAssembler::Status::BadHead) {
+                CloseBroken(QStringLiteral("a packet head announces more than %1 bytes").arg(net::MaxPacketBytes()));
+                return;
+            }
+            if (result.status != net::PacketAssembler::Status::Ok) {
+                CloseBroken(QStringLiteral("more than %1 bytes received and not yet handled").arg(m_budget->Limit()));
+                return;
+            }
+        }
+    }
+    if (handled >= limit)
+        m_receiveTurn->start();
+}
+
+bool CProcessSocket::Unpack(const _Socket_Head& head, QByteArray&& wire)
+{
+    std::unique_ptr<SocketPacket> packet;
+    const net::Decoded result = net::UnpackReply(head, wire, m_lzo, *m_compression, *m_budget, &packet);
+    wire = QByteArray();
+    switch (result) {
+    case net::Decoded::Ok:
+        Deliver(std::move(packet));
+        return true;
+    case net::Decoded::OverBudget:
+        return false;  // the stream stops; the link is closed
+    case net::Decoded::UnknownMode:
+        return true;   // logged with its head already
+    default:
+        m_drops->Dropped(head, net::DecodeFailure(result, head));
+        return true;
     }
 }
 
 void CProcessSocket::Deliver(std::unique_ptr<SocketPacket> packet)
 {
-    if (!m_owner)
+    const uint64_t counted = net::CountedBytes(*packet);
+    if (!m_owner) {
+        m_budget->Give(counted);
         return;
+    }
     SocketPacket* raw = packet.release();
     platform::PostMessage(m_owner, WM_SOCKET_PACKET, reinterpret_cast<platform::WPARAM>(raw), 0,
-                          [raw] { delete raw; });
+                          [raw, counted, budget = m_budget] {
+                              delete raw;
+                              budget->Give(counted);
+                          });
+}
+
+void CProcessSocket::CloseBroken(const QString& why)
+{
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    log.WriteText(QStringLiteral("Server link closed: %1").arg(why));
+    Close();
 }
 
 void CProcessSocket::PostError(int kind)
@@ -287,10 +366,22 @@ bool CProcessSocket::OpenGateway()
     context->maxReplyBytes = MaxGatewayReplyBytes(context->maxPacketBytes);
     context->queue = m_queue;
     context->compression = m_compression;
-    // Reply packets hop to this object's thread and go to the owner from there, in order.
-    context->deliver = [this](std::shared_ptr<SocketPacket> packet) {
-        QMetaObject::invokeMethod(this, [this, packet] {
-            Deliver(std::make_unique<SocketPacket>(std::move(*packet)));
+    context->budget = m_budget;
+    context->drops = m_drops;
+    // Reply packets wait in the context and go to the owner from this object's thread, a turn's
+    // worth at a time.
+    context->wake = [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_receiveTurn->isActive())
+                ReceiveTurn(false);
+        }, Qt::QueuedConnection);
+    };
+    std::weak_ptr<net::gateway::WorkerContext> weak = context;
+    context->overBudget = [this, weak] {
+        QMetaObject::invokeMethod(this, [this, weak] {
+            const auto running = weak.lock();
+            if (running && running == m_gateway)
+                CloseBroken(QStringLiteral("more than %1 bytes received and not yet handled").arg(m_budget->Limit()));
         }, Qt::QueuedConnection);
     };
 
@@ -309,10 +400,7 @@ void CProcessSocket::StopGateway()
 {
     if (!m_gateway)
         return;
-    {
-        std::lock_guard lock(m_gateway->deliverMutex);
-        m_gateway->closed = true;  // nothing is delivered from here on
-    }
+    net::gateway::CloseReplies(*m_gateway);  // nothing is handed on from here on
     m_gateway->stop = true;
     m_queue->Wake();
     QThread* thread = m_gatewayThread;
@@ -336,4 +424,7 @@ void CProcessSocket::Close()
     StopGateway();
     m_queue->Clear();
     m_assembler.Reset();
+    m_receiveTurn->stop();
+    m_readPos = 0;
+    m_readEnd = 0;
 }

@@ -18,6 +18,7 @@
 
 class PacketQueue;
 class QThread;
+class QTimer;
 struct OutgoingPacket;
 namespace net::gateway {
 struct WorkerContext;
@@ -25,7 +26,8 @@ struct WorkerContext;
 
 // Posted to the owner for every received packet. wParam is a SocketPacket*; the packet belongs
 // to the message and is freed when the message has been handled (or dropped undelivered): a
-// handler reads it and copies what it keeps.
+// handler reads it and copies what it keeps. At most net::kPacketsPerTurn are posted per turn of
+// the event loop; until handled they count against the link's budget.
 constexpr unsigned WM_SOCKET_PACKET = platform::WM_USER + 201;
 // Posted to the owner when the link failed: wParam 1 connection attempt failed, 2 proxy
 // negotiation failed.
@@ -71,12 +73,22 @@ public:
     size_t QueuedPackets() const;
     const LinkOptions& Options() const { return m_options; }
 
+    // Bytes received and not yet handled by the owner (the packet under way, decoded packets
+    // waiting or posted). Past its limit (setting "Link/MaxBufferedBytes") the link is closed
+    // as for a broken stream, and the watchdog reconnects.
+    const net::ByteBudget& Budget() const { return *m_budget; }
+    // Received packets dropped (unknown compression, damaged or short bodies); each is logged.
+    uint64_t DroppedPackets() const { return m_drops->Count(); }
+    // Bytes read from the TCP link since it was last opened.
+    uint64_t ReceivedBytes() const { return m_received; }
+
     // "host" or "host:port": the host is the text before the first ':' when that ':' is not the
     // first character; the port is the number after it when it is 1..65535, else 2046.
     static ServerAddress ParseServerText(const QString& server);
 
 protected:
     void OnConnect(int error) override;
+    // With an error the link is closing: everything still received is read at once.
     void OnReceive(int error) override;
     void OnSend(int error) override;
     void OnClose(int error) override;
@@ -89,7 +101,15 @@ private:
     bool OpenGateway();
     void StopGateway();
     void ScheduleSend();
+    // One turn of receiving: up to net::kPacketsPerTurn packets read, decoded and posted (all
+    // of them when `drain`); another turn follows on the next pass of the event loop while more
+    // wait.
+    void ReceiveTurn(bool drain);
+    bool Unpack(const _Socket_Head& head, QByteArray&& wire);
     void Deliver(std::unique_ptr<SocketPacket> packet);
+    // Ends a link whose stream cannot go on (logged); no message is posted, as when the peer
+    // closes: the owner's watchdog notices.
+    void CloseBroken(const QString& why);
     void PostError(int kind);
 
     LinkOptions m_options;
@@ -99,12 +119,19 @@ private:
     CLzo m_lzo;
     std::shared_ptr<PacketQueue> m_queue;
     std::atomic<uint32_t> m_userId{0};
+    std::shared_ptr<net::ByteBudget> m_budget;
+    std::shared_ptr<net::DropLog> m_drops;
     net::PacketAssembler m_assembler;
     std::shared_ptr<std::atomic<int>> m_compression;
     std::shared_ptr<net::gateway::WorkerContext> m_gateway;
     QThread* m_gatewayThread = nullptr;
+    QTimer* m_receiveTurn = nullptr;
     bool m_sendScheduled = false;
     bool m_inSend = false;
+    // Received bytes read from the socket: [m_readPos, m_readEnd) are not yet assembled.
     QByteArray m_readBuffer;
+    qsizetype m_readPos = 0;
+    qsizetype m_readEnd = 0;
+    uint64_t m_received = 0;
     QByteArray m_sendBuffer;
 };
