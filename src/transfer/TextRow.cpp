@@ -24,8 +24,8 @@ uint32_t* Allocate(size_t cells, size_t chars)
 
 TextRow::TextRow(const QStringList& cells)
 {
-    std::vector<QStringView> views(cells.begin(), cells.end());
-    Assign(views);
+    QVarLengthArray<QStringView, 16> views(cells.begin(), cells.end());
+    Assign(std::span<const QStringView>(views.data(), static_cast<size_t>(views.size())));
 }
 
 TextRow::TextRow(const TextRow& other)

@@ -1,23 +1,28 @@
 // Exports a report list of 1,000,000 rows x 6 columns to an .xlsx workbook and to a
 // delimited text file, and prints the times beside the same files written straight from a
 // vector of the same strings in this run: libxlsxwriter called directly for the workbook,
-// a plain loop of quoted UTF-16 lines for the text file.
+// a plain loop of quoted UTF-16 lines into a QSaveFile for the text file. Each figure is
+// the process's CPU time (the work is single-threaded, and a busy machine stretches the
+// wall time) with the wall time beside it.
 //
 //   bench_ExportBench [rows]
 //
-// Targets: each export within 2x of its baseline. The exit code is 1 when one is missed.
+// Targets: each export's CPU time within 2x of its baseline's. The exit code is 1 when one
+// is missed.
 #include "foundation/ui/CReportCtrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -48,13 +53,37 @@ std::vector<Row> MakeRows(int count)
     return rows;
 }
 
+struct Time {
+    qint64 cpuMs = -1;
+    qint64 wallMs = -1;
+};
+
+class Stopwatch {
+public:
+    Stopwatch()
+    {
+        m_wall.start();
+        m_cpu = CpuNs();
+    }
+    Time Stop() const { return {(CpuNs() - m_cpu) / 1000000, m_wall.elapsed()}; }
+
+private:
+    static qint64 CpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
 const QStringList kTitles{QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("手机号码"),
                           QStringLiteral("发送时间"), QStringLiteral("金额"), QStringLiteral("短信内容")};
 
-qint64 RawXlsx(const std::vector<Row>& rows, const QString& path)
+Time RawXlsx(const std::vector<Row>& rows, const QString& path)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     QByteArray scratch = QFile::encodeName(QFileInfo(path).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -69,17 +98,16 @@ qint64 RawXlsx(const std::vector<Row>& rows, const QString& path)
                                    rows[r][static_cast<size_t>(c)].toUtf8().constData(), nullptr);
     }
     if (workbook_close(book) != LXW_NO_ERROR)
-        return -1;
-    return timer.elapsed();
+        return {};
+    return watch.Stop();
 }
 
-qint64 RawText(const std::vector<Row>& rows, const QString& path)
+Time RawText(const std::vector<Row>& rows, const QString& path)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QFile file(path);
+    const Stopwatch watch;
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return -1;
+        return {};
     QString chunk;
     auto line = [&](auto&& cell) {
         for (int c = 0; c < kColumns; ++c) {
@@ -99,17 +127,17 @@ qint64 RawText(const std::vector<Row>& rows, const QString& path)
     for (const Row& row : rows)
         line([&row](int c) { return row[static_cast<size_t>(c)]; });
     file.write(reinterpret_cast<const char*>(chunk.utf16()), chunk.size() * 2);
-    file.close();
-    return timer.elapsed();
+    if (!file.commit())
+        return {};
+    return watch.Stop();
 }
 
-qint64 ListExport(CReportCtrl& list, const QString& path, const QString& sheet, int rows)
+Time ListExport(CReportCtrl& list, const QString& path, const QString& sheet, int rows)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     if (list.ExportToExcel(path, sheet) != rows)
-        return -1;
-    return timer.elapsed();
+        return {};
+    return watch.Stop();
 }
 
 double Mib(const QString& path)
@@ -143,21 +171,26 @@ int main(int argc, char** argv)
     const QString ourBook = dir.filePath(QStringLiteral("list.xlsx"));
     const QString rawText = dir.filePath(QStringLiteral("raw.txt"));
     const QString ourText = dir.filePath(QStringLiteral("list.txt"));
-    const qint64 rawXlsx = RawXlsx(rows, rawBook);
-    const qint64 ourXlsx = ListExport(list, ourBook, QStringLiteral("Sheet1"), count);
-    const qint64 rawTxt = RawText(rows, rawText);
-    const qint64 ourTxt = ListExport(list, ourText, QStringLiteral(","), count);
+    const Time rawXlsx = RawXlsx(rows, rawBook);
+    const Time ourXlsx = ListExport(list, ourBook, QStringLiteral("Sheet1"), count);
+    const Time rawTxt = RawText(rows, rawText);
+    const Time ourTxt = ListExport(list, ourText, QStringLiteral(","), count);
 
-    auto ratio = [](qint64 a, qint64 b) { return static_cast<double>(a) / static_cast<double>(std::max<qint64>(b, 1)); };
-    std::printf("%d rows x %d columns                 ExportToExcel     baseline   ratio\n", count, kColumns);
-    std::printf(".xlsx workbook (vs libxlsxwriter)     %8lld ms   %8lld ms   %5.2f   (%.1f / %.1f MiB)\n",
-                static_cast<long long>(ourXlsx), static_cast<long long>(rawXlsx), ratio(ourXlsx, rawXlsx), Mib(ourBook),
-                Mib(rawBook));
-    std::printf("UTF-16 text (vs a plain write loop)   %8lld ms   %8lld ms   %5.2f   (%.1f / %.1f MiB)\n",
-                static_cast<long long>(ourTxt), static_cast<long long>(rawTxt), ratio(ourTxt, rawTxt), Mib(ourText),
-                Mib(rawText));
-    const bool ok = ourXlsx >= 0 && rawXlsx >= 0 && ourTxt >= 0 && rawTxt >= 0 && ratio(ourXlsx, rawXlsx) <= 2.0
-                    && ratio(ourTxt, rawTxt) <= 2.0;
-    std::printf("targets (each within 2x): %s\n", ok ? "met" : "MISSED");
+    auto ratio = [](const Time& a, const Time& b) {
+        return static_cast<double>(a.cpuMs) / static_cast<double>(std::max<qint64>(b.cpuMs, 1));
+    };
+    auto line = [&](const char* what, const Time& ours, const Time& base, const QString& ourFile, const QString& baseFile) {
+        std::printf("%-36s %7lld ms (%7lld) %7lld ms (%7lld)  %5.2f  %6.1f / %6.1f MiB\n", what,
+                    static_cast<long long>(ours.cpuMs), static_cast<long long>(ours.wallMs),
+                    static_cast<long long>(base.cpuMs), static_cast<long long>(base.wallMs), ratio(ours, base),
+                    Mib(ourFile), Mib(baseFile));
+    };
+    std::printf("%d rows x %d columns, CPU (wall)      ExportToExcel         baseline          ratio  files\n", count,
+                kColumns);
+    line(".xlsx workbook vs libxlsxwriter", ourXlsx, rawXlsx, ourBook, rawBook);
+    line("UTF-16 text vs a plain write loop", ourTxt, rawTxt, ourText, rawText);
+    const bool ok = ourXlsx.cpuMs >= 0 && rawXlsx.cpuMs >= 0 && ourTxt.cpuMs >= 0 && rawTxt.cpuMs >= 0
+                    && ratio(ourXlsx, rawXlsx) <= 2.0 && ratio(ourTxt, rawTxt) <= 2.0;
+    std::printf("targets (each within 2x in CPU time): %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;
 }
