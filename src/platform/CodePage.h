@@ -1,7 +1,7 @@
 #pragma once
 // The system's ANSI code page: every byte string the client forms (cipher input, digests,
 // log files, text files) is in this code page. It is a setting ("AnsiCodePage"), "GBK" by
-// default, which is Windows code page 936.
+// default, which is code page 936.
 #include <QByteArray>
 #include <QString>
 #include <QStringView>

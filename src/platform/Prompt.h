@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// Message box styles and answers keep their Windows values.
+// Message box styles and answers keep their numeric values (IDOK = 1, IDYES = 6, ...).
 enum : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,

@@ -1,5 +1,5 @@
 #pragma once
-// Window messages of the application shell (numbers kept from the original client).
+// Window messages of the application shell (their numbers are part of what peers and pages exchange).
 #include "platform/WindowMessages.h"
 
 // The tray icon's callback to the main frame: wParam = icon ID, lParam = the mouse message.

@@ -103,15 +103,15 @@ TEST(LoginRecords, ReplyIsReadOnlyWhenTheRecordIsThere)
     const auto plain = ParseLoginReply(ReplyBody(449));
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->Accepted());
-    EXPECT_EQ(plain->record.Role, 2);
-    EXPECT_EQ(plain->record.Rights, 0x4567);
-    EXPECT_EQ(plain->record.UserId, 777);
+    EXPECT_EQ(+plain->record.Role, 2);
+    EXPECT_EQ(+plain->record.Rights, 0x4567);
+    EXPECT_EQ(+plain->record.UserId, 777);
     EXPECT_EQ(plain->DisplayName(), QStringLiteral("张三"));
-    EXPECT_EQ(plain->record.Edition, 3);
-    EXPECT_EQ(plain->record.UserCredit, -1);
+    EXPECT_EQ(+plain->record.Edition, 3);
+    EXPECT_EQ(+plain->record.UserCredit, -1);
     EXPECT_EQ(plain->DefaultText(), QStringLiteral("默认"));
     EXPECT_EQ(plain->ErrorText(), QStringLiteral("密码错误"));
-    EXPECT_EQ(plain->record.CompanyFlags, 0x1004);
+    EXPECT_EQ(+plain->record.CompanyFlags, 0x1004);
     EXPECT_FALSE(plain->hasExtension);
 
     // A text that fills its field without a terminator stops at the field's end.

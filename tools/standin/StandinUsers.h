@@ -21,7 +21,7 @@ struct LoginAccount;
 
 inline constexpr int kUserListPieceRecords = 100;
 
-// An account of the table as the platform sends it (its password enciphered like the login's).
+// An account of the table as the server sends it (its password enciphered like the login's).
 UserRecord ToUserRecord(const Enterprise& enterprise, const LoginAccount& account);
 // The reply bodies for these records, in order.
 QList<QByteArray> UserListBodies(int32_t corpId, const QList<UserRecord>& records, int perPiece = kUserListPieceRecords);

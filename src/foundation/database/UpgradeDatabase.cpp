@@ -232,11 +232,11 @@ private:
     {
         if (!Exists(table) || HasColumn(table, QLatin1String(column)))
             return;
-        const dbschema::Column* spec = dbschema::FindColumn(table, QLatin1String(column));
-        if (!spec)
+        const dbschema::Column* def = dbschema::FindColumn(table, QLatin1String(column));
+        if (!def)
             return;
         Exec(QStringLiteral("ALTER TABLE ") + adosql::QuoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
-             + dbschema::ColumnSql(*spec));
+             + dbschema::ColumnSql(*def));
     }
 
     // Every named column narrower than its threshold takes the width of the schema table; a
@@ -251,9 +251,9 @@ private:
         for (const Threshold& t : thresholds) {
             const FieldPtr field = m_rs->GetField(QLatin1String(t.column));
             if (field && field->GetDefinedSize() < t.below) {
-                const dbschema::Column* spec = dbschema::FindColumn(table, QLatin1String(t.column));
-                if (spec)
-                    changes.insert(field->GetName(), dbschema::TypeSql(*spec));
+                const dbschema::Column* def = dbschema::FindColumn(table, QLatin1String(t.column));
+                if (def)
+                    changes.insert(field->GetName(), dbschema::TypeSql(*def));
             }
         }
         m_rs->Close();

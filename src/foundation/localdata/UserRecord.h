@@ -1,5 +1,5 @@
 #pragma once
-// UserRecord: one login account or account group as the platform exchanges it (685 bytes,
+// UserRecord: one login account or account group as the server exchanges it (685 bytes,
 // packed, little-endian, texts UTF-16LE zero-terminated in their fields), and the rows of
 // the local table users that mirror it, one column per named field.
 //

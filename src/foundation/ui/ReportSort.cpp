@@ -222,7 +222,7 @@ std::optional<int64_t> DateValue(QStringView s)
     int y = 0, m = 0, d = 0;
     const qsizetype start = pos;
     if (!ReadNumber(s, pos, 4, y) || pos - start != 4) {
-        // A time alone stands on the day the original date type counts from.
+        // A time alone stands on day 0 of the date type, 1899-12-30.
         auto time = ParseTime(s, 0);
         if (!time)
             return std::nullopt;

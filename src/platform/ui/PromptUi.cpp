@@ -11,7 +11,7 @@ QWidget* AsWidget(QObject* o)
     return qobject_cast<QWidget*>(o);
 }
 
-// Windows filters are "Text (*.txt)|*.txt|All (*.*)|*.*||"; Qt wants "Text (*.txt);;All (*)".
+// Callers give filters as "Text (*.txt)|*.txt|All (*.*)|*.*||"; Qt wants "Text (*.txt);;All (*)".
 QString QtFilter(const QString& filter)
 {
     if (!filter.contains(QLatin1Char('|')))

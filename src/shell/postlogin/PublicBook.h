@@ -83,7 +83,7 @@ GAddressRecord RecordAt(const PublicBookPiece& piece, int i);
 // the 224-byte head for records).
 std::optional<PublicBookPiece> ParsePublicBookPiece(QByteArrayView body);
 
-// A piece's reply body as the platform builds it (the stand-in and tests use it).
+// A piece's reply body as the server builds it (the stand-in and tests use it).
 QByteArray MakePublicBookPiece(int32_t piecesDone, int32_t piecesTotal, int32_t allowedGroupUserId,
                                const QString& allowedGroupCode, const QByteArray& records);
 QByteArray MakePublicBookResult(int32_t result);

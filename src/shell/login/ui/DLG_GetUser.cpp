@@ -110,8 +110,7 @@ int DLG_GetUser::SetProgress(int total, int done)
 {
     if (!m_running)
         return 0;
-    // The bar shows the true proportion for any total (the platform control of the original
-    // took only the low 16 bits of the range).
+    // The bar shows the true proportion for any total, not only the low 16 bits of it.
     if (total > 0) {
         m_progress->setRange(0, total);
         m_progress->setValue(std::clamp(done, 0, total));
