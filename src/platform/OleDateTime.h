@@ -9,7 +9,33 @@
 #include <QString>
 #include <QTime>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace platform {
+
+// A SYSTEMTIME field of a packed record, copied out or in byte by byte: such a field may lie
+// at an odd address, where no reference or pointer to a SYSTEMTIME may be formed. Use the
+// macros with the record, its type and the field's name.
+inline SYSTEMTIME LoadSystemTime(const void* field)
+{
+    SYSTEMTIME value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
+inline void StoreSystemTime(void* field, const SYSTEMTIME& value)
+{
+    std::memcpy(field, &value, sizeof value);
+}
+
+}  // namespace platform
+
+#define PRAVLEN_SYSTEMTIME(record, type, member) \
+    ::platform::LoadSystemTime(reinterpret_cast<const char*>(&(record)) + offsetof(type, member))
+#define PRAVLEN_SET_SYSTEMTIME(record, type, member, value) \
+    ::platform::StoreSystemTime(reinterpret_cast<char*>(&(record)) + offsetof(type, member), (value))
 
 class COleDateTime {
 public:

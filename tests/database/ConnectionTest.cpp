@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace dbtest;
@@ -208,55 +210,188 @@ TEST_F(Connection, SchemaListsTablesAndColumns)
     EXPECT_FALSE(empty.Attach(nullptr));
 }
 
-// Another connection holds the file's write lock: each attempt times out, the set reconnects
-// and tries again, three attempts in all.
-TEST_F(Connection, TimeOutsReconnectAndRetryThreeTimes)
+// Another connection holds the write lock. The statement that meets it fails alone, after the
+// busy time-out, with its two log entries: no reconnect, the open sets and the transaction of
+// the connection stay as they were.
+TEST_F(Connection, ALockFailsTheStatementAloneAndKeepsSetsAndTransaction)
 {
-    platform::Config::Set(QStringLiteral("LocalDatabase/BusyTimeoutMs"), 30);
-    const QString path = NewDatabase(QStringLiteral("busy.dat"), kSecretRow);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    QStringList statements = kSecretRow;
+    for (int i = 2; i <= 10; ++i)
+        statements << QStringLiteral("INSERT INTO notes (Body) VALUES ('note %1')").arg(i);
+    const QString path = NewDatabase(QStringLiteral("busy.dat"), statements);
+
     CAdoConnection holder;
     ASSERT_TRUE(holder.ConnectAccess(path, kPassword));
     CAdoRecordSet hold(&holder);
     ASSERT_TRUE(hold.Open(QStringLiteral("BEGIN IMMEDIATE")));
-    ASSERT_TRUE(hold.Open(QStringLiteral("insert into notes (Body) values ('held')")));
 
     CAdoConnection c;
     ASSERT_TRUE(c.ConnectAccess(path, kPassword));
-    CAdoRecordSet rs(&c);
-    EXPECT_TRUE(rs.Open(QStringLiteral("select * from notes")));   // reading is not blocked
-    EXPECT_FALSE(rs.Open(QStringLiteral("delete from notes")));
-    QStringList entries = LogEntries();
-    ASSERT_EQ(entries.size(), 12);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_EQ(entries[attempt * 4], "delete from notes");
-        EXPECT_TRUE(entries[attempt * 4 + 1].contains(QLatin1String("State: HYT00, Native: 5")));
-        EXPECT_EQ(entries[attempt * 4 + 2], QStringLiteral("超时状态，重新连接数据库..."));
-        EXPECT_EQ(entries[attempt * 4 + 3], QStringLiteral("超时重连，重新连接数据库成功！"));
+    ASSERT_EQ(c.BeginTrans(), 1);
+    CAdoRecordSet first(&c);
+    CAdoRecordSet second(&c);
+    ASSERT_TRUE(first.Open(QStringLiteral("select * from notes order by ID")));   // reading is not blocked
+    ASSERT_TRUE(second.Open(QStringLiteral("select Body from notes where ID > 5")));
+    ASSERT_TRUE(first.MoveNext());
+    ASSERT_TRUE(first.MoveNext());
+
+    CAdoRecordSet writer(&c);
+    EXPECT_FALSE(writer.Open(QStringLiteral("insert into notes (Body) values ('blocked')")));
+    int32_t affected = -1;
+    EXPECT_FALSE(c.Execute(QStringLiteral("delete from notes"), &affected));
+    EXPECT_EQ(affected, 0);
+    const QStringList entries = LogEntries();
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0], "insert into notes (Body) values ('blocked')");
+    EXPECT_TRUE(entries[1].startsWith(QStringLiteral("0 Warning: 打开记录集发生异常. 行: 288 错误信息: Description: database is locked")));
+    EXPECT_TRUE(entries[1].contains(QLatin1String("State: HYT00, Native: 5")));
+    EXPECT_EQ(entries[2], "delete from notes");
+    EXPECT_TRUE(entries[3].startsWith(QStringLiteral("0 Warning2: Execute 方法发生异常. 错误信息: database is locked")));
+
+    // both sets walk on to their real ends
+    QStringList rest;
+    for (; !first.IsEOF(); first.MoveNext()) {
+        QString body;
+        first.GetValueString(QStringLiteral("Body"), body);
+        rest << body;
     }
-    EXPECT_TRUE(c.IsOpen());
+    EXPECT_EQ(rest.size(), 8);
+    EXPECT_EQ(rest.first(), "note 3");
+    EXPECT_EQ(rest.last(), "note 10");
+    EXPECT_EQ(second.GetRecordCount(), 5);
 
-    // once the lock is gone the same statement runs
-    ASSERT_TRUE(hold.Open(QStringLiteral("COMMIT")));
-    EXPECT_TRUE(rs.Open(QStringLiteral("delete from notes where Body='held'")));
-    EXPECT_EQ(CountNotes(c), 1);
+    // the transaction is still the one begun: what it adds once the lock is gone rolls back
+    ASSERT_TRUE(hold.Open(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(writer.Open(QStringLiteral("insert into notes (Body) values ('inside')")));
+    EXPECT_TRUE(c.RollbackTrans());
+    EXPECT_EQ(CountNotes(c), 10);
+    EXPECT_EQ(CountNotes(holder), 10);
+}
 
-    // a reconnect that fails ends the retries at once
-    CAdoConnection lost;
-    const QString copy = testenv::Path(QStringLiteral("gone.dat"));
-    ASSERT_TRUE(QFile::copy(path, copy));
-    ASSERT_TRUE(lost.ConnectAccess(copy, kPassword));
-    CAdoRecordSet onLost(&lost);
-    CAdoConnection lockCopy;
-    ASSERT_TRUE(lockCopy.ConnectAccess(copy, kPassword));
-    CAdoRecordSet lockIt(&lockCopy);
-    ASSERT_TRUE(lockIt.Open(QStringLiteral("BEGIN IMMEDIATE")));
-    ASSERT_TRUE(lockIt.Open(QStringLiteral("insert into notes (Body) values ('held')")));
-    ASSERT_TRUE(QFile::rename(copy, copy + QStringLiteral(".moved")));
-    const int before = int(LogEntries().size());
-    EXPECT_FALSE(onLost.Open(QStringLiteral("delete from notes")));
-    entries = LogEntries().mid(before);
-    ASSERT_GE(entries.size(), 4);
+// Every connection waits for a lock up to the busy time-out (five seconds by default).
+TEST_F(Connection, AShortLockIsWaitedFor)
+{
+    const QString path = NewDatabase(QStringLiteral("wait.dat"), kSecretRow);
+    auto holder = std::make_unique<CAdoConnection>();
+    ASSERT_TRUE(holder->ConnectAccess(path, kPassword));
+    ASSERT_TRUE(holder->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder->Execute(QStringLiteral("insert into notes (Body) values ('first')"));
+        holder->Execute(QStringLiteral("COMMIT"));
+    });
+    CAdoRecordSet rs(&c);
+    EXPECT_TRUE(rs.Open(QStringLiteral("insert into notes (Body) values ('second')")));
+    release.join();
+    EXPECT_TRUE(LogEntries().isEmpty());
+    CAdoRecordSet check(&c);
+    EXPECT_EQ(Rows(check, QStringLiteral("select Body from notes order by ID")),
+              (QStringList{"TOP-SECRET-MARKER 13800138000", "first", "second"}));
+}
+
+// A connection whose file was moved away is really gone: the statement reconnects to the
+// file now at the path and runs there; with no file there the reconnect fails at once.
+TEST_F(Connection, AConnectionReallyGoneReconnects)
+{
+    const QString path = NewDatabase(QStringLiteral("gone.dat"), kSecretRow);
+    const QString moved = path + QStringLiteral(".moved");
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    EXPECT_FALSE(c.IsGone());
+    ASSERT_TRUE(QFile::rename(path, moved));
+    ASSERT_TRUE(QFile::copy(moved, path));   // another file under the same name
+    EXPECT_TRUE(c.IsGone());
+    CAdoRecordSet rs(&c);
+    EXPECT_TRUE(rs.Open(QStringLiteral("insert into notes (Body) values ('after the move')")));
+    QStringList entries = LogEntries();
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[2], QStringLiteral("超时状态，重新连接数据库..."));
-    EXPECT_EQ(entries.last(), QStringLiteral("超时重连，重新连接数据库失败，放弃！"));
+    EXPECT_EQ(entries[3], QStringLiteral("超时重连，重新连接数据库成功！"));
+    EXPECT_FALSE(c.IsGone());
+    EXPECT_EQ(CountNotes(c), 2);
+    CAdoConnection old;
+    ASSERT_TRUE(old.ConnectAccess(moved, kPassword));
+    EXPECT_EQ(CountNotes(old), 1);
+
+    ASSERT_TRUE(QFile::remove(path));
+    const int before = int(LogEntries().size());
+    EXPECT_FALSE(c.Execute(QStringLiteral("insert into notes (Body) values ('nowhere')")));
+    entries = LogEntries().mid(before);
+    ASSERT_EQ(entries.size(), 6);
+    EXPECT_EQ(entries[2], QStringLiteral("超时状态2，重新连接数据库..."));
+    EXPECT_EQ(entries.last(), QStringLiteral("超时重连2，重新连接数据库失败，放弃！"));
+}
+
+// The key of a file is the password's bytes: any byte string can be one, and a file under an
+// earlier password of the same key gets the present one at its next opening, nothing lost.
+TEST_F(Connection, KeysAreBytesAndEarlierKeysAreReplacedOnOpening)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(ado::KeyBytes(ado::PasswordFromKeyBytes(all)), all);
+    EXPECT_EQ(ado::KeyBytes(QStringLiteral("pa;ss 密码")), QStringLiteral("pa;ss 密码").toUtf8());
+    EXPECT_EQ(ado::KeyBytes(QString::fromUtf16(u"\U00010080")), QString::fromUtf16(u"\U00010080").toUtf8());
+
+    // a file keyed with raw bytes that are no UTF-8 opens with the password standing for them
+    const QByteArray raw("Im\x9a\xcb@~`\xa5\xf6\x9c", 10);
+    const QString rawPassword = ado::PasswordFromKeyBytes(raw);
+    const QString path = NewDatabase(QStringLiteral("raw.dat"), kSecretRow, rawPassword);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_key(db, raw.constData(), int(raw.size()));
+    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM notes", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    // a file under an earlier password
+    const QString earlier = QStringLiteral("earlier ☃");
+    const QString old = NewDatabase(QStringLiteral("old.dat"), kSecretRow, earlier);
+    ado::SetEarlierPasswords(rawPassword, {QStringLiteral("other"), earlier});
+    {
+        CAdoConnection inUse;   // held open here: it cannot be rewritten now, but it opens
+        ASSERT_TRUE(inUse.ConnectAccess(old, earlier));
+        CAdoConnection c;
+        ASSERT_TRUE(c.ConnectAccess(old, rawPassword));
+        EXPECT_EQ(CountNotes(c), 1);
+    }
+    CAdoConnection probe;
+    EXPECT_TRUE(probe.ConnectAccess(old, earlier));
+    probe.Close();
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(old, rawPassword));
+    EXPECT_EQ(CountNotes(c), 1);
+    c.Close();
+    ado::SetEarlierPasswords(rawPassword, {});
+    EXPECT_FALSE(probe.ConnectAccess(old, earlier));
+    ASSERT_TRUE(probe.ConnectAccess(old, rawPassword));
+    CAdoRecordSet rs(&probe);
+    EXPECT_EQ(Rows(rs, QStringLiteral("select Body from notes")), QStringList{"TOP-SECRET-MARKER 13800138000"});
+    EXPECT_FALSE(QFile::exists(old + QStringLiteral("t")));
+    EXPECT_EQ(Mode(old), 0600);
+}
+
+// Compaction takes an exclusive lock on the file before its copy: another program holding it
+// (reading or writing) makes it fail with the file as it was; once released it goes through.
+TEST_F(Connection, CompactionNeedsTheFileToItself)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    const QString path = NewDatabase(QStringLiteral("held.dat"), kSecretRow);
+    const QByteArray before = ReadFile(path);
+    for (const char* begin : {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM notes"}) {
+        SCOPED_TRACE(begin);
+        LockHolder other(path, kPassword, begin);
+        ASSERT_TRUE(other.Holding());
+        EXPECT_FALSE(CAdoConnection::CompDB(path, kPassword));
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("t")));
+    }
+    EXPECT_TRUE(CAdoConnection::CompDB(path, kPassword));
+    EXPECT_NE(ReadFile(path), before);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    EXPECT_EQ(CountNotes(c), 1);
 }
 }  // namespace

@@ -326,6 +326,37 @@ TEST_F(RecordSet, AccessFormsOfTheStatements)
     EXPECT_EQ(count, 3);
 }
 
+// A WHERE or ORDER BY may name a column by its select-list alias or by its number, in every
+// form a statement takes; the rows stay updatable through the alias.
+TEST_F(RecordSet, AliasesAndColumnNumbersInWhereAndOrderBy)
+{
+    const struct {
+        const char* sql;
+        AdoParams params;
+        QStringList rows;
+    } cases[] = {
+        {"select Name as n, Age from people order by n", {}, {"Ann|31", "bob|7", "Cid|"}},
+        {"select Name as n, Age from people order by n desc", {}, {"Cid|", "bob|7", "Ann|31"}},
+        {"select Name n, Age a from people where a > 5 order by a", {}, {"bob|7", "Ann|31"}},
+        {"select Name as n from people where n like 'b%'", {}, {"bob"}},
+        {"select p.Name as n from people p where n <> ? order by n", {CAdoVariant(QStringLiteral("bob"))}, {"Ann", "Cid"}},
+        {"select [Name] as [the name], Age from people order by [the name] desc", {}, {"Cid|", "bob|7", "Ann|31"}},
+        {"select top 2 Name as n from people order by n desc", {}, {"Cid", "bob"}},
+        {"select Name as n from people where Born >= #2000-01-01# or n = 'Ann' order by n", {}, {"Ann", "Cid"}},
+        {"select Name, Age from people order by 2 desc, 1", {}, {"Ann|31", "bob|7", "Cid|"}},
+        {"select Age, Name from people where Age is not null order by 1", {}, {"7|bob", "31|Ann"}},
+        {"select Name from people where ID in (select ID from people where Age > 10)", {}, {"Ann"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(dbtest::Rows(rs, QString::fromUtf8(c.sql), c.params), c.rows);
+    }
+    ASSERT_TRUE(rs.Open(QStringLiteral("select Name as n, Age from people where n = 'bob' order by n")));
+    ASSERT_TRUE(rs.PutCollect(QStringLiteral("n"), CAdoVariant(QStringLiteral("Bo"))));
+    ASSERT_TRUE(rs.Update());
+    EXPECT_EQ(Rows(QStringLiteral("select Name from people order by ID")), (QStringList{"Ann", "Bo", "Cid"}));
+}
+
 TEST_F(RecordSet, AggregatesAndGroupsAreReadOnlyButWalk)
 {
     ASSERT_TRUE(rs.Open(QStringLiteral("select Age, count(*) as n from people group by Age order by Age")));

@@ -115,6 +115,8 @@ TEST_F(AutoBackupTest, CopiesTheBookAndPrunesOldCopies)
     ASSERT_TRUE(Connect(c, copy));
     EXPECT_EQ(Query(c, QStringLiteral("select min(UserID), max(UserID), max(length(BZ)) from paddress")),
               QStringList{QStringLiteral("1|1203|300")});
+    EXPECT_EQ(dbtest::Mode(copy), 0600);
+    EXPECT_EQ(dbtest::Mode(folder), 0700);
 }
 
 TEST_F(AutoBackupTest, WorkerCopiesBothBooks)

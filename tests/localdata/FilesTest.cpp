@@ -20,9 +20,12 @@ TEST(LocalFiles, AccountFileNames)
         {100000, QStringLiteral("ab\\c"), QStringLiteral("100000_ab_c")},   // the same file as ab/c
         {100000, QStringLiteral("/\\"), QStringLiteral("100000___")},
         {7, QStringLiteral("张三"), QStringLiteral("7_张三")},
-        {7, QString(), QStringLiteral("7_")},
-        {7, QStringLiteral(".."), std::nullopt},
-        {7, QStringLiteral("../x"), std::nullopt},
+        // dots cannot leave the folder behind "<corp>_"
+        {7, QStringLiteral("li..wei"), QStringLiteral("7_li..wei")},
+        {7, QStringLiteral(".."), QStringLiteral("7_..")},
+        {7, QStringLiteral("../x"), QStringLiteral("7_.._x")},
+        {7, QStringLiteral("..\\.."), QStringLiteral("7_.._..")},
+        {7, QString(), std::nullopt},
         {7, QStringLiteral("a") + QChar(0) + QStringLiteral("b"), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -56,17 +59,32 @@ TEST(LocalFiles, BackupNames)
     EXPECT_EQ(FreeFileName(first), testenv::Path(QStringLiteral("SmsLog_x_3.bak")));
 }
 
-TEST(LocalFiles, TemplateCopyReplacesOnlyWhenAsked)
+// Every copy of the template is a fresh keyed export: the same tables and rows, a salt of its
+// own, readable by the user alone.
+TEST(LocalFiles, TemplateCopiesAreFreshKeyedExports)
 {
-    const QString source = testenv::Path(QStringLiteral("source"));
-    const QString target = testenv::Path(QStringLiteral("target"));
+    const QString source = TemplatePath();
     {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(3 << 20, 'T'));   // more than one read
+        CAdoConnection t;
+        ASSERT_TRUE(Connect(t, source));
+        ASSERT_TRUE(Exec(t, QStringLiteral("insert into smsdy (Msg, Type) values ('shipped', '1')")));
     }
+    const QString target = testenv::Path(QStringLiteral("target.dat"));
+    const QString other = testenv::Path(QStringLiteral("other.dat"));
     ASSERT_TRUE(CopyTemplateTo(source, target, false));
-    EXPECT_EQ(ReadFile(target), ReadFile(source));
+    ASSERT_TRUE(CopyTemplateTo(source, other, false));
+    // SQLCipher keeps a file's salt in its first 16 bytes
+    EXPECT_NE(ReadFile(target).left(16), ReadFile(source).left(16));
+    EXPECT_NE(ReadFile(target).left(16), ReadFile(other).left(16));
+    EXPECT_EQ(dbtest::Mode(target), 0600);
+    CAdoConnection copy;
+    ASSERT_TRUE(Connect(copy, target));
+    CAdoConnection shipped;
+    ASSERT_TRUE(Connect(shipped, source));
+    const QString tables = QStringLiteral("select type, name, sql from sqlite_master order by name");
+    EXPECT_EQ(Query(copy, tables), Query(shipped, tables));
+    EXPECT_EQ(Query(copy, QStringLiteral("select Msg from smsdy")), QStringList{"shipped"});
+    copy.Close();
 
     {
         QFile f(target);
@@ -76,10 +94,21 @@ TEST(LocalFiles, TemplateCopyReplacesOnlyWhenAsked)
     EXPECT_FALSE(CopyTemplateTo(source, target, false));
     EXPECT_EQ(ReadFile(target), QByteArray("kept"));
     EXPECT_TRUE(CopyTemplateTo(source, target, true));
-    EXPECT_EQ(ReadFile(target), ReadFile(source));
+    ASSERT_TRUE(Connect(copy, target));
+    EXPECT_EQ(Count(copy, QStringLiteral("smsdy")), 1);
 
-    EXPECT_FALSE(CopyTemplateTo(testenv::Path(QStringLiteral("missing")), testenv::Path(QStringLiteral("t2")), true));
-    EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("t2"))));
+    // no template, or one that does not open with the password: no file
+    const QString garbage = testenv::Path(QStringLiteral("garbage.dat"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    for (const QString& bad : {testenv::Path(QStringLiteral("missing")), garbage}) {
+        EXPECT_FALSE(CopyTemplateTo(bad, testenv::Path(QStringLiteral("t2")), true));
+        EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("t2"))));
+        EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("t2.new"))));
+    }
 }
 
 TEST(LocalFiles, KeepAsideTakesTheJournalAlong)
@@ -97,6 +126,8 @@ TEST(LocalFiles, KeepAsideTakesTheJournalAlong)
     EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral("-journal")));
     EXPECT_EQ(ReadFile(kept), QByteArray("data"));
     EXPECT_EQ(ReadFile(kept + QStringLiteral("-journal")), QByteArray("journal"));
+    EXPECT_EQ(dbtest::Mode(kept), 0600);
+    EXPECT_EQ(dbtest::Mode(kept + QStringLiteral("-journal")), 0600);
 
     // A second damaged file of the same second gets a name of its own.
     QFile(db).open(QIODevice::WriteOnly);

@@ -98,6 +98,8 @@ TEST_F(SmsLogTest, FiftyThousandRowsKeepTheNewest7500AndMoveTheRest)
     CAdoConnection backup;
     ASSERT_TRUE(Connect(backup, BackupPath()));
     EXPECT_EQ(Count(backup, QStringLiteral("smslog")), 42500);
+    EXPECT_EQ(dbtest::Mode(BackupPath()), 0600);
+    EXPECT_EQ(dbtest::Mode(QFileInfo(BackupPath()).path()), 0700);
     QStringList after = Query(live, kRowSql) + Query(backup, kRowSql);
     std::sort(after.begin(), after.end(), [](const QString& a, const QString& b) {
         return a.section(QLatin1Char('|'), 0, 0).toInt() < b.section(QLatin1Char('|'), 0, 0).toInt();
@@ -202,9 +204,10 @@ TEST_F(SmsLogTest, BackupFileProblemsStopBeforeAnythingMoves)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database");
     }
+    // a template that does not open with the password gives no copy
     EXPECT_EQ(CheckSmsLogSize(files, live, rsA, settings, {}), 0);
     ASSERT_EQ(Prompts::Recorded().size(), 1);
-    EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("系统文件丢失2，请重新安装!"));
+    EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("系统文件丢失1，请重新安装!"));
     EXPECT_EQ(Count(live, QStringLiteral("smslog")), 50000);
 }
 

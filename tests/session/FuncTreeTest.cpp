@@ -191,8 +191,11 @@ TEST(LogBackups, FolderFilesBecomeNodesAndNodesNameTheirFiles)
 
 TEST(LogBackups, NamesThatWouldLeaveTheFolderAreRefused)
 {
-    EXPECT_FALSE(session::LogBackupFolder(7, QStringLiteral("../x")).has_value());
-    // Slashes of a login name map to '_' as in the name of the live database file.
+    // Slashes of a login name map to '_' as in the name of the live database file, so dots
+    // stay inside the folder; only an empty name has no folder.
+    EXPECT_EQ(session::LogBackupFolder(7, QStringLiteral("../x")), testenv::Path(QStringLiteral("Bak_7_.._x")));
+    EXPECT_EQ(session::LogBackupFolder(7, QStringLiteral("li..wei")), testenv::Path(QStringLiteral("Bak_7_li..wei")));
+    EXPECT_FALSE(session::LogBackupFolder(7, QString()).has_value());
     EXPECT_EQ(session::LogBackupFolder(7, QStringLiteral("a/b")), testenv::Path(QStringLiteral("Bak_7_a_b")));
     const QString folder = testenv::Path(QStringLiteral("Bak_7_a"));
     EXPECT_FALSE(session::LogBackupPath(folder, QStringLiteral("备份_../../etc")).has_value());

@@ -8,6 +8,7 @@
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -176,7 +177,7 @@ Figures Raw(const QString& path, const QString& password, const std::vector<Row>
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return f;
-    const QByteArray key = password.toUtf8();
+    const QByteArray key = ado::KeyBytes(password);
     sqlite3_key(db, key.constData(), int(key.size()));
     QElapsedTimer t;
     t.start();

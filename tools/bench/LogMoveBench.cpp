@@ -9,6 +9,7 @@
 #include "foundation/localdata/LocalFiles.h"
 #include "foundation/localdata/SmsLogArchive.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -64,7 +65,7 @@ int Exec(sqlite3* db, const char* sql)
 bool PlainMove(const QString& live, const QString& backup, const QString& password, int* moved)
 {
     sqlite3* db = nullptr;
-    const QByteArray key = password.toUtf8();
+    const QByteArray key = ado::KeyBytes(password);
     if (sqlite3_open_v2(QFile::encodeName(live).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
     sqlite3_key(db, key.constData(), int(key.size()));

@@ -12,6 +12,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -119,7 +120,7 @@ double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         std::abort();
-    const QByteArray key = foundation::LocalDatabasePassword().toUtf8();
+    const QByteArray key = ado::KeyBytes(foundation::LocalDatabasePassword());
     sqlite3_key(db, key.constData(), int(key.size()));
     QElapsedTimer t;
     t.start();

@@ -1,7 +1,11 @@
 #include "foundation/database/DatabasePassword.h"
 
+#include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "public/ado/AdoEngine.h"
 #include "public/des/Des.h"
+
+#include <QStringDecoder>
 
 namespace foundation {
 namespace {
@@ -10,12 +14,37 @@ namespace {
 const char kStoredCipherText[] = "7E31C05B94D2A68F0B1E73C95A4D28F6E0B317C49A5D62E8";
 const char kStoredKey[] = "Kvt&Lmnq";
 constexpr int kStoredKeyLength = 8;
+// The code page earlier builds read the bytes in unless configured otherwise.
+const char kDefaultCodePage[] = "GBK";
 
 }  // namespace
 
+QByteArray DefaultLocalDatabaseKey()
+{
+    QByteArray plain = CDes::DecryptHex(QByteArrayView(kStoredCipherText), QByteArrayView(kStoredKey), kStoredKeyLength);
+    const qsizetype end = plain.indexOf('\0');
+    if (end >= 0)
+        plain.truncate(end);
+    return plain;
+}
+
 QString DefaultLocalDatabasePassword()
 {
-    return CDes::DecryptText(QString::fromLatin1(kStoredCipherText), QString::fromLatin1(kStoredKey), kStoredKeyLength);
+    return ado::PasswordFromKeyBytes(DefaultLocalDatabaseKey());
+}
+
+QStringList EarlierLocalDatabasePasswords()
+{
+    const QByteArray key = DefaultLocalDatabaseKey();
+    const QString present = ado::PasswordFromKeyBytes(key);
+    QStringDecoder byDefault(kDefaultCodePage, QStringConverter::Flag::Stateless);
+    QStringList earlier;
+    const QString readInDefault = byDefault.decode(key);
+    for (const QString& text : {platform::FromAnsi(key), readInDefault}) {
+        if (text != present && !earlier.contains(text))
+            earlier.append(text);
+    }
+    return earlier;
 }
 
 QString LocalDatabasePassword()
@@ -23,7 +52,9 @@ QString LocalDatabasePassword()
     const QVariant value = platform::Config::Value(QString::fromLatin1(kDatabasePasswordSetting));
     if (value.isValid() && !value.toString().isEmpty())
         return value.toString();
-    return DefaultLocalDatabasePassword();
+    const QString password = DefaultLocalDatabasePassword();
+    ado::SetEarlierPasswords(password, EarlierLocalDatabasePasswords());
+    return password;
 }
 
 }  // namespace foundation

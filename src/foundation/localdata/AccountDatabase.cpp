@@ -4,11 +4,13 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
+#include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace localdata {
@@ -27,6 +29,38 @@ void LogAppError(const QString& text)
     SAStatusLog log;
     log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
     log.WriteText(text);
+}
+
+// The live file is there but does not open. Its fresh replacement is made first, beside it,
+// and checked to open: only then is the live file moved aside and the fresh one put in its
+// place. A template that does not open with the password moves nothing.
+bool ReplaceUnreadable(const AccountFiles& files, const QString& live, const QString& password, CAdoConnection& connection,
+                       OpenResult& result, QObject* promptParent)
+{
+    const QString fresh = live + QStringLiteral(".fresh");
+    if (!CopyTemplateTo(files.templatePath, fresh, true)) {
+        LogAppError(QStringLiteral("Local database %1 cannot be opened, and no fresh one can be made from the template").arg(live));
+        Warn(promptParent, kCopyFailedText, kFatalCaption);
+        return false;
+    }
+    // Never overwrite what could still hold the account's data.
+    result.keptAside = KeepDatabaseAside(live);
+    if (result.keptAside.isEmpty()) {
+        QFile::remove(fresh);
+        LogAppError(QStringLiteral("Local database %1 cannot be opened nor moved aside").arg(live));
+        Warn(promptParent, kCannotKeepAsideText.arg(live), kFatalCaption);
+        return false;
+    }
+    LogAppError(QStringLiteral("Local database %1 cannot be opened; kept as %2").arg(live, result.keptAside));
+    Warn(promptParent, kKeptAsideText.arg(result.keptAside), kErrorCaption);
+    if (!QFile::rename(fresh, live) || !connection.ConnectAccess(live, password, -1)) {
+        QFile::remove(fresh);
+        Warn(promptParent, kReopenFailedText, kFatalCaption);
+        return false;
+    }
+    SyncToDisk(QFileInfo(live).absolutePath());
+    result.status = OpenStatus::Replaced;
+    return true;
 }
 
 }  // namespace
@@ -59,19 +93,7 @@ OpenResult OpenAccountDatabase(const AccountFiles& files, CAdoConnection& connec
     const bool exists = QFileInfo::exists(*live);
     if (exists && connection.ConnectAccess(*live, password, -1)) {
         result.status = OpenStatus::Opened;
-    } else {
-        if (exists) {
-            // Never overwrite what could still hold the account's data.
-            result.keptAside = KeepDatabaseAside(*live);
-            if (result.keptAside.isEmpty()) {
-                LogAppError(QStringLiteral("Local database %1 cannot be opened nor moved aside").arg(*live));
-                Warn(promptParent, kCannotKeepAsideText.arg(*live), kFatalCaption);
-                return result;
-            }
-            LogAppError(QStringLiteral("Local database %1 cannot be opened; kept as %2").arg(*live, result.keptAside));
-            Warn(promptParent, kKeptAsideText.arg(result.keptAside), kErrorCaption);
-        }
-        // The shipped template is left as it is; the copy gets the schema upgrade below.
+    } else if (!exists) {
         if (!CopyTemplateTo(files.templatePath, *live, false)) {
             Warn(promptParent, kCopyFailedText, kFatalCaption);
             return result;
@@ -80,8 +102,12 @@ OpenResult OpenAccountDatabase(const AccountFiles& files, CAdoConnection& connec
             Warn(promptParent, kReopenFailedText, kFatalCaption);
             return result;
         }
-        result.status = exists ? OpenStatus::Replaced : OpenStatus::Created;
+        result.status = OpenStatus::Created;
+    } else if (!ReplaceUnreadable(files, *live, password, connection, result, promptParent)) {
+        return result;
     }
+    // Files of earlier versions were readable by others.
+    platform::MakePrivateFile(*live);
 
     recordSetA.SetAdoConnection(&connection);
     recordSetB.SetAdoConnection(&connection);

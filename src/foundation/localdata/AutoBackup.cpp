@@ -4,6 +4,7 @@
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
 #include "platform/Clock.h"
+#include "platform/DataFolder.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoLog.h"
@@ -100,7 +101,7 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
         return false;
 
     const QString folder = AutoBackupFolder(files.folder);
-    QDir().mkpath(folder);
+    platform::MakePrivateFolder(folder);
     for (int i = 0; i < 200 && running.load(); ++i) {
         const QDate date = today.addDays(-i);
         if (IsPrunedCopy(i, date))

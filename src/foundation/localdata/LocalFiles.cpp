@@ -1,12 +1,13 @@
 #include "foundation/localdata/LocalFiles.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "public/ado/AdoConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,13 +16,14 @@ namespace localdata {
 
 std::optional<QString> AccountFileStem(int32_t corpId, const QString& userName)
 {
+    // With '/' and '\' replaced the name is one plain name behind "<corp>_": dots ("li..wei")
+    // cannot leave the folder. Only an empty name or one holding NUL is refused.
+    if (userName.isEmpty() || userName.contains(QChar(0)))
+        return std::nullopt;
     QString user = userName;
     user.replace(QLatin1Char('/'), QLatin1Char('_'));
     user.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString stem = QString::number(corpId) + QLatin1Char('_') + user;
-    if (!platform::IsSafeName(stem))
-        return std::nullopt;
-    return stem;
+    return QString::number(corpId) + QLatin1Char('_') + user;
 }
 
 std::optional<QString> LiveDatabasePath(const QString& folder, int32_t corpId, const QString& userName)
@@ -88,26 +90,8 @@ bool SyncToDisk(const QString& path)
 
 bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace)
 {
-    if (!replace && QFileInfo::exists(target))
-        return false;
-    QFile source(templatePath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray buffer;
-    while (!source.atEnd()) {
-        buffer = source.read(1 << 20);
-        if (buffer.isEmpty() && source.error() != QFileDevice::NoError)
-            return false;   // QSaveFile drops the temporary file
-        if (out.write(buffer) != buffer.size())
-            return false;
-    }
-    if (source.error() != QFileDevice::NoError || !out.commit())
-        return false;
-    // The data is on disk (commit flushes it); the new folder entry must be too.
-    return SyncToDisk(QFileInfo(target).absolutePath());
+    const QString password = foundation::LocalDatabasePassword();
+    return CAdoConnection::CopyDB(templatePath, password, target, password, replace);
 }
 
 QString KeepDatabaseAside(const QString& path)
@@ -118,10 +102,11 @@ QString KeepDatabaseAside(const QString& path)
         target = path + QStringLiteral(".bad-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path, target))
         return QString();
+    platform::MakePrivateFile(target);
     // A rollback journal belongs to its database: it goes along under the matching name.
     const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal))
-        QFile::rename(journal, target + QStringLiteral("-journal"));
+    if (QFileInfo::exists(journal) && QFile::rename(journal, target + QStringLiteral("-journal")))
+        platform::MakePrivateFile(target + QStringLiteral("-journal"));
     SyncToDisk(QFileInfo(path).absolutePath());
     return target;
 }

@@ -4,8 +4,9 @@
 //   live file             "<corp>_<user>.dat"
 //   SMS-log backups       "Bak_<corp>_<user>/SmsLog_自动备份YYYYMMDD HH_MM.bak"
 //   automatic book copies "AutoBackAddress/GAddress_YYYYMMDD.dat", "PAddress_YYYYMMDD.dat"
-// In <user> every '/' and '\' becomes '_'; a name that would still leave the folder (NUL,
-// "..") is refused.
+// In <user> every '/' and '\' becomes '_', so the name stays in its folder; only an empty
+// user name or one holding NUL is refused. The function tree lists the log backups from the
+// same folder names.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,8 +16,8 @@
 
 namespace localdata {
 
-// "<corp>_<user>" with '/' and '\' of the user name replaced by '_'; nothing when the result
-// is not a plain name inside its folder.
+// "<corp>_<user>" with '/' and '\' of the user name replaced by '_'; nothing when the user
+// name is empty or holds NUL.
 std::optional<QString> AccountFileStem(int32_t corpId, const QString& userName);
 // folder/<corp>_<user>.dat
 std::optional<QString> LiveDatabasePath(const QString& folder, int32_t corpId, const QString& userName);
@@ -33,10 +34,12 @@ QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const
 // (n from 2), so that an earlier backup is never replaced.
 QString FreeFileName(const QString& path);
 
-// Writes a copy of the template to `target` through a temporary file that is flushed to disk
-// and renamed over the target (the folder entry is flushed too): the target is then either
-// the whole copy or what it was before. With `replace` false an existing target is left
-// alone and the result is false.
+// Writes a fresh keyed export of the template to `target` under the local database password:
+// a file of its own salt, readable by the user alone, checked to open and be whole, made
+// under a temporary name, flushed to disk and put in place in one step (the folder entry is
+// flushed too). A template that does not open with the password gives false and no file.
+// The target is then either the whole copy or what it was before; with `replace` false an
+// existing target is left alone and the result is false.
 bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace);
 
 // Moves a database file that cannot be opened (and its rollback journal) out of the way to

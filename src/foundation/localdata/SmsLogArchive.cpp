@@ -5,6 +5,7 @@
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
 #include "platform/Clock.h"
+#include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
@@ -77,7 +78,9 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
     ado::ConnectionObject& db = *live.Object();
     const QString step = QStringLiteral("MoveSmsLogRows");
     try {
-        db.ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(kBackupSchema), {backupPath, password});
+        // The key goes as its bytes: a text would be converted on its way in.
+        db.ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(kBackupSchema),
+                      {backupPath, CAdoVariant(ado::KeyBytes(password))});
     } catch (const CAdoError& e) {
         ado::LogSqlError(QStringLiteral("%1: 附加备份文件失败: %2").arg(step, e.Message()));
         return result;
@@ -171,7 +174,7 @@ int CheckSmsLogSize(const AccountFiles& files, CAdoConnection& live, CAdoRecordS
         return 0;
 
     const auto folder = LogBackupFolder(files.folder, files.corpId, files.userName);
-    if (!folder || !QDir().mkpath(*folder)) {
+    if (!folder || !platform::MakePrivateFolder(*folder)) {
         Fatal(promptParent, kLogBackupCopyFailedText);
         return 0;
     }

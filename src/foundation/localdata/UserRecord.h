@@ -3,8 +3,10 @@
 // packed, little-endian, texts UTF-16LE zero-terminated in their fields), and the rows of
 // the local table users that mirror it, one column per named field.
 //
-// Text fields lie at odd offsets: read and write them with PRAVLEN_WIDE / PRAVLEN_SET_WIDE
-// (platform/RecordBytes.h), never through a pointer to the member.
+// Text and date fields lie at odd offsets: read and write texts with PRAVLEN_WIDE /
+// PRAVLEN_SET_WIDE (platform/RecordBytes.h) and dates with PRAVLEN_SYSTEMTIME /
+// PRAVLEN_SET_SYSTEMTIME (platform/OleDateTime.h), never through a pointer or a reference to
+// the member.
 #include "platform/SystemTime.h"
 
 #include <QByteArray>

@@ -24,7 +24,7 @@ CAdoVariant Text(const QString& text)
     return text.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(text);
 }
 
-CAdoVariant Date(const SYSTEMTIME& time)
+CAdoVariant Date(SYSTEMTIME time)
 {
     static const SYSTEMTIME zero{};
     if (std::memcmp(&time, &zero, sizeof zero) == 0)
@@ -76,7 +76,7 @@ AdoParams UserRowValues(const UserRecord& r)
         Text(PRAVLEN_WIDE(r, UserRecord, Name)),
         Text(PRAVLEN_WIDE(r, UserRecord, NickName)),
         Text(PRAVLEN_WIDE(r, UserRecord, Sex)),
-        Date(r.Birthday),
+        Date(PRAVLEN_SYSTEMTIME(r, UserRecord, Birthday)),
         Text(PRAVLEN_WIDE(r, UserRecord, Job)),
         Text(PRAVLEN_WIDE(r, UserRecord, Tel)),
         Text(PRAVLEN_WIDE(r, UserRecord, Fax)),
@@ -93,9 +93,9 @@ AdoParams UserRowValues(const UserRecord& r)
         CAdoVariant(int32_t(r.MmsUsed)),
         CAdoVariant(int32_t(r.MmsSendAll)),
         CAdoVariant(int32_t(r.LoginCount)),
-        Date(r.LoginTime),
+        Date(PRAVLEN_SYSTEMTIME(r, UserRecord, LoginTime)),
         Text(PRAVLEN_WIDE(r, UserRecord, CreateUser)),
-        Date(r.CreateTime),
+        Date(PRAVLEN_SYSTEMTIME(r, UserRecord, CreateTime)),
         Text(PRAVLEN_WIDE(r, UserRecord, BZ)),
         CAdoVariant(int32_t(r.AccessGroup)),
     };

@@ -4,7 +4,6 @@
 #include "platform/CodePage.h"
 #include "platform/DataFolder.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cstdarg>
@@ -17,7 +16,7 @@ void SAStatusLog::Init(const QString& folder, const QString& logName)
     QString folderPath = platform::AppFolder();
     if (!folder.isEmpty()) {
         folderPath += QLatin1Char('/') + folder;
-        QDir().mkpath(folderPath);   // an existing folder is no error; failure shows at write
+        platform::MakePrivateFolder(folderPath);   // an existing folder is no error; failure shows at write
     }
     m_basePath = folderPath + QLatin1Char('/') + logName;
 }
@@ -68,8 +67,13 @@ bool SAStatusLog::WriteLine(QString message)
     const QDateTime now = platform::Clock::Now();   // one reading: file date and line time
     const QString fileName = m_basePath + QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A new log is the user's alone; one left readable by others is made so.
+    const QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, privateFile))
         return false;
+    if (existed)
+        file.setPermissions(privateFile);
     QByteArray line;
     if (m_timeStamp)
         line += now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + " : ";

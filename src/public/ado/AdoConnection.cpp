@@ -6,9 +6,6 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QFile>
-
-#include <cstdio>
 
 namespace {
 
@@ -30,10 +27,7 @@ CAdoConnection::~CAdoConnection()
 
 QString CAdoConnection::AccessConnectionString(const QString& path, const QString& password)
 {
-    QString text = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=") + path;
-    if (!password.isEmpty())
-        text += QStringLiteral("; Jet OLEDB:Database Password=") + password + QLatin1Char(';');
-    return text;
+    return ado::AccessConnectionString(path, password);
 }
 
 QString CAdoConnection::MaskPassword(const QString& connectionString)
@@ -236,7 +230,9 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             ado::LogSqlError(QStringLiteral("%1 Warning2: Execute 方法发生异常. 错误信息: %2; 文件: %3; 行: %4\r\n")
                                  .arg(QString::number(m_number), e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__)));
             const QString errors = GetLastError();
-            if (e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) {
+            // A time-out or a lost link: reconnect and retry, but only when the connection is
+            // really gone; a lock that another connection holds fails this statement alone.
+            if ((e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) && IsGone()) {
                 ado::LogSqlError(QStringLiteral("超时状态2，重新连接数据库..."));
                 Close();
                 if (Open(QString(), -1)) {
@@ -296,43 +292,26 @@ bool CAdoConnection::CreateDB(const QString& path, const QString& password)
 
 bool CAdoConnection::CompDB(const QString& path, const QString& password)
 {
-    if (ado::ConnectionObject::IsFileOpen(path))
-        return false;
-    const QString temp = path + QLatin1Char('t');
-    auto dropTemp = [&] {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    };
-    dropTemp();
     try {
-        {
-            ado::ConnectionObject source;
-            source.Open(AccessConnectionString(path, password));
-            // connections never create files: the empty copy is made first
-            ado::ConnectionObject::Create(temp, password);
-            source.ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS compacted KEY ?2"), {temp, password});
-            source.ExecNoRows(QStringLiteral("SELECT sqlcipher_export('compacted')"));
-            source.ExecNoRows(QStringLiteral("DETACH DATABASE compacted"));
-        }
-        // the copy must open with the same password and be whole before it replaces the file
-        ado::ConnectionObject check;
-        check.Open(AccessConnectionString(temp, password));
-        sqlite3_stmt* stmt = check.Prepare(QStringLiteral("PRAGMA integrity_check"));
-        const bool whole = sqlite3_step(stmt) == SQLITE_ROW
-                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-        sqlite3_finalize(stmt);
-        check.Close();
-        if (!whole) {
-            dropTemp();
-            return false;
-        }
+        ado::ConnectionObject::RewriteFile(path, password, password);
+        return true;
     } catch (const CAdoError&) {
-        dropTemp();
         return false;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        dropTemp();
+}
+
+bool CAdoConnection::CopyDB(const QString& source, const QString& sourcePassword, const QString& target,
+                            const QString& targetPassword, bool replace)
+{
+    try {
+        ado::ConnectionObject::CopyFile(source, sourcePassword, target, targetPassword, replace);
+        return true;
+    } catch (const CAdoError&) {
         return false;
     }
-    return true;
+}
+
+bool CAdoConnection::IsGone() const
+{
+    return !m_object || m_object->IsGone();
 }

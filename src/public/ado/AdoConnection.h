@@ -73,9 +73,22 @@ public:
     static bool CreateDB(const QString& path, const QString& password);
 
     // Compacts a closed file in place: a fresh copy under the same password in "<path>t",
-    // checked, then renamed over the file in one step. FALSE, with the file as it was, when
-    // the file is open in this program, cannot be opened with the password, or any step fails.
+    // checked, then renamed over the file in one step. The file is locked against every
+    // other connection (this program's or another's) from before the copy until the rename.
+    // FALSE, with the file as it was, when the file is open in this program, the lock cannot
+    // be had within the busy time-out, the file cannot be opened with the password, or any
+    // step fails.
     static bool CompDB(const QString& path, const QString& password);
+    // A fresh keyed copy of the file `source` at `target` (its own salt, targetPassword),
+    // checked to open and be whole before it is put in place in one step. With `replace`
+    // false an existing target is left alone and the result is FALSE.
+    static bool CopyDB(const QString& source, const QString& sourcePassword, const QString& target,
+                       const QString& targetPassword, bool replace);
+
+    // True when the connection is really gone (closed, its file moved, deleted or replaced,
+    // or failing to read or write it): the only case in which a time-out or a lost link is
+    // answered with a reconnect. A lock held by another connection is not that.
+    bool IsGone() const;
 
     // The connection string with its password replaced by "******" (for logs).
     static QString MaskPassword(const QString& connectionString);

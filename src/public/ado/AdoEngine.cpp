@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "public/ado/AdoConstants.h"
+#include "public/ado/AdoLog.h"
 #include "public/ado/AdoSql.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -11,23 +12,32 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ado {
 namespace {
 
 constexpr int kChunkRows = 256;
-constexpr int kBusyTimeoutMs = 5000;
 const char* const kSource = "SQLCipher";
+const char* const kExportSchema = "pravlen_export";
 
 QString Utf8(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// The error-list state of a database result: time-outs and lost files get the states the
-// retry rules of the wrapper look for.
+// The error-list state of a database result: a lock wait that ran out is a time-out (HYT00),
+// a file that cannot be read or written a lost link (08S01), one that cannot be opened a
+// failed connect (08001). The wrapper reconnects only when the connection is really gone
+// (ConnectionObject::IsGone), never for a lock another connection holds.
 QString SqlState(int rc)
 {
     switch (rc & 0xff) {
@@ -36,6 +46,8 @@ QString SqlState(int rc)
         return QStringLiteral("HYT00");
     case SQLITE_IOERR:
         return QStringLiteral("08S01");
+    case SQLITE_READONLY:
+        return rc == SQLITE_READONLY_DBMOVED ? QStringLiteral("08S01") : QStringLiteral("HY000");
     case SQLITE_CANTOPEN:
         return QStringLiteral("08001");
     case SQLITE_CONSTRAINT:
@@ -71,6 +83,46 @@ QString FileKey(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// Earlier passwords by the password that replaced them.
+std::mutex g_earlierMutex;
+QHash<QString, QStringList>& Earlier()
+{
+    static QHash<QString, QStringList> earlier;
+    return earlier;
+}
+
+bool IsLowSurrogateByte(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+bool FileIdentity(const QString& path, uint64_t* device, uint64_t* inode)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = uint64_t(st.st_dev);
+    *inode = uint64_t(st.st_ino);
+    return true;
+}
+
+// Flushes a file or a folder entry to disk.
+bool SyncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void RemoveDatabaseFile(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
 }
 
 // ---- SQL functions of the statements written for Access -------------------------------
@@ -255,6 +307,65 @@ bool IsBindable(uint16_t vt)
 
 }  // namespace
 
+// ---- keys ----------------------------------------------------------------------------------
+
+QByteArray KeyBytes(const QString& password)
+{
+    QByteArray key;
+    key.reserve(password.size() * 3);
+    const char16_t* text = reinterpret_cast<const char16_t*>(password.utf16());
+    const qsizetype n = password.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool paired = i > 0 && QChar::isHighSurrogate(text[i - 1]);
+        if (!IsLowSurrogateByte(text[i]) || paired)
+            continue;
+        key += QStringView(text + runStart, i - runStart).toUtf8();
+        key += char(text[i] - 0xDC00);
+        runStart = i + 1;
+    }
+    key += QStringView(text + runStart, n - runStart).toUtf8();
+    return key;
+}
+
+QString PasswordFromKeyBytes(QByteArrayView key)
+{
+    QString password;
+    password.reserve(key.size());
+    for (const char byte : key) {
+        const auto b = static_cast<unsigned char>(byte);
+        password += b < 0x80 ? QChar(char16_t(b)) : QChar(char16_t(0xDC00 + b));
+    }
+    return password;
+}
+
+void SetEarlierPasswords(const QString& password, const QStringList& earlier)
+{
+    std::lock_guard lock(g_earlierMutex);
+    Earlier().insert(password, earlier);
+}
+
+QStringList EarlierPasswords(const QString& password)
+{
+    std::lock_guard lock(g_earlierMutex);
+    return Earlier().value(password);
+}
+
+QString AccessConnectionString(const QString& path, const QString& password)
+{
+    QString text = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0; Data Source=") + path;
+    if (!password.isEmpty())
+        text += QStringLiteral("; Jet OLEDB:Database Password=") + password + QLatin1Char(';');
+    return text;
+}
+
+int BusyTimeoutMs()
+{
+    bool ok = false;
+    const int ms = platform::Config::Value(QString::fromLatin1(kBusyTimeoutSetting), kDefaultBusyTimeoutMs).toInt(&ok);
+    return ok && ms >= 0 ? ms : kDefaultBusyTimeoutMs;
+}
+
 // ---- field descriptions ----------------------------------------------------------------
 
 void DescribeDeclType(const QString& declType, FieldDesc& field)
@@ -345,6 +456,50 @@ bool ConnectionObject::ParseConnectionString(const QString& text, QString* path,
     return true;
 }
 
+sqlite3* ConnectionObject::OpenKeyed(const QString& path, const QByteArray& key, int* resultCode)
+{
+    sqlite3* db = nullptr;
+    // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
+    // thread at a time.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK && !key.isEmpty())
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+    if (rc == SQLITE_OK) {
+        // How long a statement waits for another connection's lock before it fails.
+        sqlite3_busy_timeout(db, BusyTimeoutMs());
+        sqlite3_extended_result_codes(db, 1);
+        // The key is only tried at the first read: a wrong key or a file that is no database
+        // fails here, before anything could be written to it. A file that another connection
+        // holds locked beyond the busy time-out cannot be read yet; its key is tried at the
+        // first statement then.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_BUSY)
+            rc = SQLITE_OK;
+    }
+    *resultCode = rc;
+    if (rc == SQLITE_OK)
+        return db;
+    ErrorRecord e{Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), SqlState(rc), db ? sqlite3_extended_errcode(db) : rc,
+                  QString::fromLatin1(kSource)};
+    if ((rc & 0xff) == SQLITE_NOTADB)
+        e.sqlState = QStringLiteral("HY000");
+    sqlite3_close_v2(db);
+    m_errors = {e};
+    return nullptr;
+}
+
+void ConnectionObject::Adopt(sqlite3* db, const QString& path)
+{
+    RegisterFunctions(db);
+    m_db = db;
+    m_path = path;
+    if (!FileIdentity(path, &m_fileDevice, &m_fileInode))
+        m_fileDevice = m_fileInode = 0;
+    m_registeredPath = FileKey(path);
+    std::lock_guard lock(g_openFilesMutex);
+    ++OpenFiles()[m_registeredPath];
+}
+
 void ConnectionObject::Open(const QString& connectionString)
 {
     Close();
@@ -359,48 +514,37 @@ void ConnectionObject::Open(const QString& connectionString)
     if (info.size() == 0)
         Fail(QStringLiteral("Unrecognized database format '%1'.").arg(path), QStringLiteral("HY000"), SQLITE_NOTADB);
 
-    sqlite3* db = nullptr;
-    // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
-    // thread at a time.
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto failOpen = [&](int code) {
-        ErrorRecord e{Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), SqlState(code), db ? sqlite3_extended_errcode(db) : code,
-                      QString::fromLatin1(kSource)};
-        if ((code & 0xff) == SQLITE_NOTADB)
-            e.sqlState = QStringLiteral("HY000");
-        sqlite3_close_v2(db);
-        m_errors = {e};
-        throw CAdoError(e.description);
-    };
-    if (rc != SQLITE_OK)
-        failOpen(rc);
-    if (!password.isEmpty()) {
-        const QByteArray key = password.toUtf8();
-        rc = sqlite3_key(db, key.constData(), int(key.size()));
-        if (rc != SQLITE_OK)
-            failOpen(rc);
+    int rc = SQLITE_OK;
+    if (sqlite3* db = OpenKeyed(path, KeyBytes(password), &rc)) {
+        Adopt(db, path);
+        return;
     }
-    // The key is only tried at the first read: a wrong key or a file that is no database
-    // fails here, before anything could be written to it.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    // A file that another connection holds locked cannot be read yet; its key is tried at
-    // the first statement then.
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
-        failOpen(rc);
-    // How long a statement waits for another connection's lock before it fails with a
-    // time-out (state HYT00, which the wrapper answers with a reconnect and a retry).
-    bool ok = false;
-    int busyMs = platform::Config::Value(QStringLiteral("LocalDatabase/BusyTimeoutMs"), kBusyTimeoutMs).toInt(&ok);
-    if (!ok || busyMs < 0)
-        busyMs = kBusyTimeoutMs;
-    sqlite3_busy_timeout(db, busyMs);
-    sqlite3_extended_result_codes(db, 1);
-    RegisterFunctions(db);
-    m_db = db;
-    m_path = path;
-    m_registeredPath = FileKey(path);
-    std::lock_guard lock(g_openFilesMutex);
-    ++OpenFiles()[m_registeredPath];
+    if ((rc & 0xff) == SQLITE_NOTADB) {
+        const std::vector<ErrorRecord> refused = m_errors;
+        for (const QString& earlier : EarlierPasswords(password)) {
+            int earlierRc = SQLITE_OK;
+            sqlite3* old = OpenKeyed(path, KeyBytes(earlier), &earlierRc);
+            if (!old)
+                continue;
+            // The file still carries an earlier key: it gets the present one in one step.
+            sqlite3_close_v2(old);
+            try {
+                RewriteFile(path, earlier, password);
+            } catch (const CAdoError& e) {
+                LogSqlError(QStringLiteral("数据库文件换用新密钥失败: %1: %2").arg(path, e.Message()));
+            }
+            for (const QString& candidate : {password, earlier}) {
+                if (sqlite3* db = OpenKeyed(path, KeyBytes(candidate), &earlierRc)) {
+                    m_errors.clear();
+                    Adopt(db, path);
+                    return;
+                }
+            }
+            break;
+        }
+        m_errors = refused;
+    }
+    throw CAdoError(m_errors.empty() ? Utf8(sqlite3_errstr(rc)) : m_errors.front().description);
 }
 
 void ConnectionObject::Close()
@@ -421,15 +565,37 @@ void ConnectionObject::Close()
     m_registeredPath.clear();
 }
 
+bool ConnectionObject::IsGone() const
+{
+    if (!m_db)
+        return true;
+    if (!m_errors.empty()) {
+        const int code = m_errors.front().native;
+        if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN || code == SQLITE_READONLY_DBMOVED)
+            return true;
+    }
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (!FileIdentity(m_path, &device, &inode))
+        return true;
+    return device != m_fileDevice || inode != m_fileInode;
+}
+
 void ConnectionObject::Create(const QString& path, const QString& password)
 {
-    if (QFileInfo::exists(path))
-        throw CAdoError(QStringLiteral("Database already exists."));
+    // The file is made here, empty and private, so that no moment exists in which another
+    // user could open it; the database then starts in it.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        throw CAdoError(errno == EEXIST ? QStringLiteral("Database already exists.")
+                                        : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && !password.isEmpty()) {
-        const QByteArray key = password.toUtf8();
+        const QByteArray key = KeyBytes(password);
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     }
     // the first write gives the file its (encrypted) header
@@ -438,9 +604,100 @@ void ConnectionObject::Create(const QString& path, const QString& password)
     const QString message = rc == SQLITE_OK ? QString() : Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
-        QFile::remove(path);
+        RemoveDatabaseFile(path);
         throw CAdoError(message);
     }
+}
+
+void ConnectionObject::ExportTo(const QString& target, const QString& targetPassword)
+{
+    RequireOpen();
+    Create(target, targetPassword);
+    const QString schema = QString::fromLatin1(kExportSchema);
+    bool attached = false;
+    try {
+        // The key goes as bytes: a text would be converted on its way in.
+        const CAdoVariant key = targetPassword.isEmpty() ? CAdoVariant(QString()) : CAdoVariant(KeyBytes(targetPassword));
+        ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(schema), {target, key});
+        attached = true;
+        ExecNoRows(QStringLiteral("SELECT sqlcipher_export('%1')").arg(schema));
+        attached = false;
+        ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(schema));
+
+        // The copy must open with its password and be whole.
+        ConnectionObject check;
+        check.Open(AccessConnectionString(target, targetPassword));
+        sqlite3_stmt* stmt = check.Prepare(QStringLiteral("PRAGMA integrity_check"));
+        const bool whole = sqlite3_step(stmt) == SQLITE_ROW
+                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+        sqlite3_finalize(stmt);
+        check.Close();
+        if (!whole)
+            Fail(QStringLiteral("The copy of the database is not whole."), QStringLiteral("HY000"), SQLITE_CORRUPT);
+        if (!SyncPath(target))
+            Fail(QStringLiteral("The copy of the database cannot be written to disk."), QStringLiteral("08S01"), SQLITE_IOERR);
+    } catch (...) {
+        if (attached) {
+            try {
+                ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(schema));
+            } catch (const CAdoError&) {
+            }
+        }
+        RemoveDatabaseFile(target);
+        throw;
+    }
+}
+
+void ConnectionObject::RewriteFile(const QString& path, const QString& readPassword, const QString& writePassword)
+{
+    if (IsFileOpen(path))
+        throw CAdoError(QStringLiteral("The file is already in use."));
+    const QString temp = path + QLatin1Char('t');
+    RemoveDatabaseFile(temp);
+    ConnectionObject source;
+    source.Open(AccessConnectionString(path, readPassword));
+    // The exclusive lock: taken by an exclusive transaction and, in exclusive locking mode,
+    // kept after it ends, until the connection closes after the rename. Others wait for it
+    // or fail; a connection of another program that holds the file keeps it from us.
+    source.ExecNoRows(QStringLiteral("PRAGMA main.locking_mode=EXCLUSIVE"));
+    source.ExecNoRows(QStringLiteral("BEGIN EXCLUSIVE"));
+    source.ExecNoRows(QStringLiteral("COMMIT"));
+    source.ExportTo(temp, writePassword);
+    // No journal can belong to the file now (we hold it); one left empty from our own
+    // transaction must not stand beside the new file.
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        RemoveDatabaseFile(temp);
+        throw CAdoError(QStringLiteral("Cannot put the rewritten database in place: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    SyncPath(QFileInfo(path).absolutePath());
+    source.Close();
+}
+
+void ConnectionObject::CopyFile(const QString& source, const QString& sourcePassword, const QString& target,
+                                const QString& targetPassword, bool replace)
+{
+    if (!replace && QFileInfo::exists(target))
+        throw CAdoError(QStringLiteral("Database already exists."));
+    const QString temp = target + QStringLiteral(".new");
+    RemoveDatabaseFile(temp);
+    {
+        ConnectionObject from;
+        from.Open(AccessConnectionString(source, sourcePassword));
+        from.ExportTo(temp, targetPassword);
+    }
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    // Without `replace` the copy is linked in under the target name only when that name is
+    // still free, so that a file made meanwhile is never replaced.
+    const bool placed = replace ? std::rename(from.constData(), to.constData()) == 0
+                                : ::link(from.constData(), to.constData()) == 0 && ::unlink(from.constData()) == 0;
+    if (!placed) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        RemoveDatabaseFile(temp);
+        throw CAdoError(QStringLiteral("Cannot put the copy of the database in place: %1").arg(reason));
+    }
+    SyncPath(QFileInfo(target).absolutePath());
 }
 
 bool ConnectionObject::IsFileOpen(const QString& path)
@@ -832,7 +1089,13 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         m_qualifier = shape.qualifier;
         m_selectList = shape.selectList;
         m_tableRef = shape.tableRef;
-        m_snapshotSql = QStringLiteral("SELECT ") + m_qualifier + QStringLiteral(".rowid ") + shape.fromClause;
+        // The snapshot needs only the rowids; the select list goes along where the WHERE or
+        // ORDER BY names its aliases or column numbers (the rowid then comes last, so that
+        // the numbers stay those of the list).
+        m_snapshotSql = shape.needsSelectList
+                            ? QStringLiteral("SELECT ") + m_selectList + QStringLiteral(", ") + m_qualifier + QStringLiteral(".rowid ")
+                                  + shape.fromClause
+                            : QStringLiteral("SELECT ") + m_qualifier + QStringLiteral(".rowid ") + shape.fromClause;
         m_params = params;
         m_updatable = m_lockType != adLockReadOnly;
         connection->Register(this);
@@ -888,6 +1151,7 @@ void RecordsetObject::EnsureSnapshot()
     if (m_mode != Mode::Keyed || m_snapshotReady)
         return;
     sqlite3_stmt* stmt = m_connection->Prepare(m_snapshotSql);
+    const int rowidColumn = sqlite3_column_count(stmt) - 1;
     std::vector<int64_t> rowids;
     try {
         m_connection->Bind(stmt, m_params);
@@ -897,7 +1161,7 @@ void RecordsetObject::EnsureSnapshot()
     }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rowids.push_back(sqlite3_column_int64(stmt, 0));
+        rowids.push_back(sqlite3_column_int64(stmt, rowidColumn));
     if (rc != SQLITE_DONE)
         m_connection->FailStatement(stmt, true);
     sqlite3_finalize(stmt);

@@ -11,8 +11,11 @@
 #include "public/ado/AdoConvert.h"
 #include "public/ado/AdoVariant.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -47,6 +50,27 @@ struct FieldDesc {
 // Data type, defined size and long-data flag of a declared column type.
 void DescribeDeclType(const QString& declType, FieldDesc& field);
 
+// The key bytes a password text stands for: its characters in UTF-8, except that a character
+// U+DC80..U+DCFF standing alone (not the second half of a pair) is the one raw byte
+// 0x80..0xFF. So any byte string can be a password (PasswordFromKeyBytes), and a password of
+// ordinary characters keys a file exactly as its UTF-8 text.
+QByteArray KeyBytes(const QString& password);
+QString PasswordFromKeyBytes(QByteArrayView key);
+
+// Earlier passwords of files now keyed with `password`: a file that opens only under one of
+// them gets `password` at its next opening (see ConnectionObject::Open).
+void SetEarlierPasswords(const QString& password, const QStringList& earlier);
+QStringList EarlierPasswords(const QString& password);
+
+// The busy time-out of every connection: how long a statement waits for another
+// connection's lock before it fails. Setting "LocalDatabase/BusyTimeoutMs", 5000 by default.
+inline constexpr const char* kBusyTimeoutSetting = "LocalDatabase/BusyTimeoutMs";
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+int BusyTimeoutMs();
+
+// "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=<path>[; Jet OLEDB:Database Password=<pw>;]"
+QString AccessConnectionString(const QString& path, const QString& password);
+
 class RecordsetObject;
 
 class ConnectionObject {
@@ -57,10 +81,17 @@ public:
     ConnectionObject& operator=(const ConnectionObject&) = delete;
 
     // Opens the file the connection string names ("Provider=Microsoft.Jet.OLEDB.4.0;
-    // Data Source=...; Jet OLEDB:Database Password=...;"), keyed with the password.
+    // Data Source=...; Jet OLEDB:Database Password=...;"), keyed with the password. A file
+    // that opens only under one of the password's earlier passwords is rewritten under the
+    // password first (RewriteFile); when that cannot be done now it is opened under the
+    // earlier one and tried again at its next opening.
     void Open(const QString& connectionString);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // True when the connection is really gone: closed, its file no longer the one it opened
+    // (moved, deleted or replaced), or its last failure one of reading or writing the file
+    // itself. A lock that another connection holds is not that.
+    bool IsGone() const;
     sqlite3* Db() const { return m_db; }
     const QString& Path() const { return m_path; }
 
@@ -89,16 +120,41 @@ public:
     void Register(RecordsetObject* rs);
     void Unregister(RecordsetObject* rs);
 
-    // A new, empty file keyed with the password; throws when it exists or cannot be made.
+    // A new, empty file keyed with the password, readable by the user alone (0600); throws
+    // when it exists or cannot be made.
     static void Create(const QString& path, const QString& password);
+    // Writes a keyed copy of this connection's database into the new file `target` (it must
+    // not exist): every table, index, view, trigger and counter, under targetPassword and a
+    // salt of its own. The copy is checked to open and to be whole, and is on disk when this
+    // returns; on any failure it is removed and the error thrown.
+    void ExportTo(const QString& target, const QString& targetPassword);
+    // Rewrites the file at `path` (opened with readPassword) as a keyed copy under
+    // writePassword, renamed over it in one step: compaction (same password) and re-keying.
+    // An exclusive lock on the file is taken before the copy and kept until the rename, so
+    // that no other connection, in this process or another, writes to it meanwhile; a file
+    // open in this process, a lock that cannot be had within the busy time-out or any failed
+    // step throws, with the file as it was.
+    static void RewriteFile(const QString& path, const QString& readPassword, const QString& writePassword);
+    // A keyed copy of the file `source` (opened with sourcePassword) at `target` under
+    // targetPassword, made under a temporary name and then put in place; with `replace` false
+    // an existing target is left alone and the call throws.
+    static void CopyFile(const QString& source, const QString& sourcePassword, const QString& target,
+                         const QString& targetPassword, bool replace);
     // Whether any connection of this process has the file open.
     static bool IsFileOpen(const QString& path);
     // The parts of an Access connection string; false when it names another provider.
     static bool ParseConnectionString(const QString& text, QString* path, QString* password);
 
 private:
+    // Opens and keys the file; the key is tried at once. Nullptr and the error recorded when
+    // that fails.
+    sqlite3* OpenKeyed(const QString& path, const QByteArray& key, int* resultCode);
+    void Adopt(sqlite3* db, const QString& path);
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    uint64_t m_fileDevice = 0;
+    uint64_t m_fileInode = 0;
     QString m_registeredPath;
     std::vector<ErrorRecord> m_errors;
     std::vector<RecordsetObject*> m_recordsets;

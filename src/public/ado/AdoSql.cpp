@@ -2,6 +2,8 @@
 
 #include "platform/OleDateTime.h"
 
+#include <QStringList>
+
 namespace adosql {
 namespace {
 
@@ -42,6 +44,50 @@ std::vector<Token> Significant(const std::vector<Token>& all)
             out.push_back(t);
     }
     return out;
+}
+
+QString Unquoted(const QString& sql, const Token& t)
+{
+    QString text = sql.mid(t.start, t.length);
+    if (t.kind != Token::QuotedName || text.size() < 2)
+        return text;
+    const QChar open = text[0];
+    text = text.mid(1, text.size() - 2);
+    if (open != QLatin1Char('['))
+        text.replace(QString(2, open), QString(open));
+    return text;
+}
+
+bool IsPunct(const QString& sql, const Token& t, char c)
+{
+    return t.kind == Token::Punct && sql[t.start] == QLatin1Char(c);
+}
+
+// The names the select list gives its columns: "expr AS name" or "expr name". Where that
+// cannot be told for sure the last word counts as a name (a name too many only costs time).
+QStringList SelectListAliases(const QString& sql, const std::vector<Token>& tokens, int from, int to)
+{
+    QStringList aliases;
+    auto takeItem = [&](int first, int last) {   // tokens first..last-1
+        if (last - first < 2)
+            return;
+        const Token& name = tokens[size_t(last - 1)];
+        const Token& before = tokens[size_t(last - 2)];
+        if (name.kind != Token::Word && name.kind != Token::QuotedName)
+            return;
+        if (before.kind == Token::Punct && !IsPunct(sql, before, ')'))
+            return;   // "t.Name", "a + b"
+        aliases.append(Unquoted(sql, name));
+    };
+    int itemStart = from;
+    for (int j = from; j < to; ++j) {
+        if (tokens[size_t(j)].depth == 0 && IsPunct(sql, tokens[size_t(j)], ',')) {
+            takeItem(itemStart, j);
+            itemStart = j + 1;
+        }
+    }
+    takeItem(itemStart, to);
+    return aliases;
 }
 
 }  // namespace
@@ -332,6 +378,24 @@ SelectShape AnalyzeSelect(const QString& sql)
         rawTable = rawTable.mid(1, rawTable.size() - 2);
         if (open != QLatin1Char('['))
             rawTable.replace(QString(2, open), QString(open));
+    }
+    const QStringList aliases = SelectListAliases(sql, tokens, k, from);
+    bool inOrderBy = false;
+    for (int j = after; j < n && !shape.needsSelectList; ++j) {
+        const Token& t = tokens[size_t(j)];
+        if (t.depth != 0 && t.kind != Token::Word && t.kind != Token::QuotedName)
+            continue;
+        if ((t.kind == Token::Word || t.kind == Token::QuotedName) && aliases.contains(Unquoted(sql, t), Qt::CaseInsensitive))
+            shape.needsSelectList = true;
+        if (t.depth != 0)
+            continue;
+        if (IsKeyword(sql, t, "by") && j > 0 && IsKeyword(sql, tokens[size_t(j - 1)], "order"))
+            inOrderBy = true;
+        else if (IsKeyword(sql, t, "limit"))
+            inOrderBy = false;
+        else if (inOrderBy && t.kind == Token::Number
+                 && (IsKeyword(sql, tokens[size_t(j - 1)], "by") || IsPunct(sql, tokens[size_t(j - 1)], ',')))
+            shape.needsSelectList = true;   // ORDER BY 2
     }
     shape.keyed = true;
     shape.table = rawTable;

@@ -35,6 +35,9 @@ struct SelectShape {
     QString selectList;   // between SELECT and FROM
     QString tableRef;     // the table and its alias, as written
     QString fromClause;   // "FROM ..." to the end of the statement
+    // The WHERE or ORDER BY names a select-list alias, or orders by a column number: the
+    // rows can only be chosen and ordered with the select list in the statement.
+    bool needsSelectList = false;
 };
 SelectShape AnalyzeSelect(const QString& sql);
 
