@@ -1010,7 +1010,7 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
             name = name.mid(1, name.size() - 2);
         if (name.isEmpty()) {
             m_connection.reset();
-            connection->Fail(QStringLiteral("The Microsoft Jet database engine cannot find the input table or query ''."),
+            connection->Fail(QStringLiteral("The database cannot find the input table or query ''."),
                              QStringLiteral("42S02"));
         }
         sql = QStringLiteral("SELECT * FROM ") + adosql::QuoteIdentifier(name);
@@ -1441,7 +1441,7 @@ void RecordsetObject::BeginMove()
     if (m_mode == Mode::Keyed)
         EnsureSnapshot();
     if (m_editMode != 0)
-        Update();   // moving away saves a pending change, as the platform did
+        Update();   // moving away saves a pending change first
 }
 
 void RecordsetObject::MoveFirst()
