@@ -4,14 +4,16 @@
 //   fill:  the book's group nodes from one read of its group rows
 //          (raw: the same select, every row's three columns read)
 //   send:  the largest group (50 subgroups, half the contacts) into the SMS list
-//          (raw: the same select of its contacts, each made into a send-list entry)
+//          (raw: their count, then the same select of its contacts, each made into a
+//          send-list entry, and the list's copy)
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
-// Best of three runs for fill and send; one move each. Target: each within 2x of raw.
+// Best of ten runs for fill, of three for send; one move each. Target: each within 2x of raw.
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/groups/GroupCodes.h"
 #include "shell/login/Rights.h"
 #include "shell/sendlist/RecipientRecord.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -117,10 +120,10 @@ void Generate(const QString& path, int contacts)
     sqlite3_close(db);
 }
 
-QString Column16(sqlite3_stmt* s, int i)
+QString Column(sqlite3_stmt* s, int i)
 {
-    const void* p = sqlite3_column_text16(s, i);
-    return p ? QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(s, i) / 2) : QString();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
 void Bind(sqlite3_stmt* s, const AdoParams& params)
@@ -150,13 +153,11 @@ double RawFill(sqlite3* db, long long* rows)
 {
     QElapsedTimer t;
     t.start();
-    sqlite3_stmt* s = Prepare(db, groups::DescendantGroupsQuery(QStringLiteral("gaddress"), QString(),
-                                                                 QStringLiteral("GroupID, Name, UserID"),
-                                                                 QStringLiteral("order by length(GroupID), CreateTime")));
+    sqlite3_stmt* s = Prepare(db, groups::GroupTreeQuery(QStringLiteral("gaddress"), QString()));
     long long n = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        const QString code = Column16(s, 0);
-        const QString name = Column16(s, 1);
+        const QString code = Column(s, 0);
+        const QString name = Column(s, 1);
         n += sqlite3_column_int(s, 2) > 0 && !code.isEmpty() && !name.isEmpty();
     }
     sqlite3_finalize(s);
@@ -168,11 +169,16 @@ double RawSend(sqlite3* db, long long* rows)
 {
     QElapsedTimer t;
     t.start();
+    sqlite3_stmt* count = Prepare(db, groups::SubtreeContactsQuery(QStringLiteral("gaddress"), QStringLiteral("("),
+                                                                    QStringLiteral("count(*)")));
+    std::vector<RecipientRecord> entries;
+    if (sqlite3_step(count) == SQLITE_ROW)
+        entries.reserve(size_t(sqlite3_column_int64(count, 0)));
+    sqlite3_finalize(count);
     sqlite3_stmt* s = Prepare(db, groups::SubtreeContactsQuery(QStringLiteral("gaddress"), QStringLiteral("("),
                                                                 QStringLiteral("Name, NickName, Mobile, BZ")));
-    std::vector<RecipientRecord> entries;
     while (sqlite3_step(s) == SQLITE_ROW)
-        entries.push_back(MakeRecipient(Column16(s, 0), Column16(s, 1), Column16(s, 2), QStringLiteral("组1"), Column16(s, 3)));
+        entries.push_back(MakeRecipient(Column(s, 0), Column(s, 1), Column(s, 2), QStringLiteral("组1"), Column(s, 3)));
     sqlite3_finalize(s);
     // The list keeps a copy of what it is given.
     std::vector<RecipientRecord> list(entries.begin(), entries.end());
@@ -238,20 +244,25 @@ int main(int argc, char** argv)
     double fill = 1e30, rawFill = 1e30, send = 1e30, rawSend = 1e30;
     long long fillRows = 0, rawFillRows = 0, sendRows = 0, rawSendRows = 0;
     ISendList* sms = tree.SendList(ISendList::SMS);
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 10; ++run) {
         qDeleteAll(root->takeChildren());
         QElapsedTimer t;
         t.start();
         tree.FillGAddressGroups(root, QString());
         fill = std::min(fill, Ms(t));
-        fillRows = 0;
-        for (QTreeWidgetItemIterator it(root); *it; ++it)
-            ++fillRows;
-        --fillRows;   // the root itself
         rawFill = std::min(rawFill, RawFill(rawDb, &rawFillRows));
-
+    }
+    const std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            ++fillRows;
+            count(item->child(i));
+        }
+    };
+    count(root);
+    for (int run = 0; run < 3; ++run) {
         sms->NewList();
         tree.setCurrentItem(tree.FindNodeByData(root, 1));
+        QElapsedTimer t;
         t.start();
         tree.SendGroupToList(QStringLiteral("gaddress"), session::BOOK_PUBLIC, 0);
         send = std::min(send, Ms(t));

@@ -53,6 +53,13 @@ Query DescendantGroupsQuery(const QString& table, const QString& code, const QSt
             {CAdoVariant(length), CAdoVariant(length), CAdoVariant(code)}};
 }
 
+Query GroupTreeQuery(const QString& table, const QString& code)
+{
+    Query q = DescendantGroupsQuery(table, code, QStringLiteral("GroupID, Name, UserID, CreateTime"));
+    q.sql = QStringLiteral("select GroupID, Name, UserID from (%1) order by length(GroupID), CreateTime").arg(q.sql);
+    return q;
+}
+
 Query SubtreeQuery(const QString& table, const QString& code, const QString& columns, const QString& tail)
 {
     return {QStringLiteral("select %1 from %2 where %3%4").arg(columns, table, kSubtree, Tail(tail)), SubtreeParams(code)};

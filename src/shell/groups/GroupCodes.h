@@ -47,6 +47,10 @@ Query ChildGroupsQuery(const QString& table, const QString& code, const QString&
 // Every group row below `code` at any depth (not the group `code` itself).
 Query DescendantGroupsQuery(const QString& table, const QString& code, const QString& columns,
                             const QString& tail = QString());
+// The groups below `code` as a tree is filled from them: GroupID, Name and UserID, every level
+// before the next, each level's groups oldest first. A read-only walk: the rows come from a
+// subquery, which the record set steps as it goes instead of keeping their row ids.
+Query GroupTreeQuery(const QString& table, const QString& code);
 // Every row of the subtree of `code`: the group row, the groups below it and their contacts.
 Query SubtreeQuery(const QString& table, const QString& code, const QString& columns, const QString& tail = QString());
 // The contacts (UserType '1') of the subtree of `code`; with an empty code every contact of

@@ -27,7 +27,16 @@ const QByteArray kBook = R"json({"enterprises": [
      "groups": [{"userId": 11, "code": "(", "name": "销售部"}, {"userId": 12, "code": "((", "name": "华北区"},
                 {"userId": 14, "code": ")", "name": "技术部"}, {"userId": 15, "code": ")(", "name": "开发组"},
                 {"userId": 16, "code": "))", "name": "测试组"}, {"userId": 17, "code": ")+", "name": "运维组"},
-                {"userId": 18, "code": "*", "name": "市场部"}],
+                {"userId": 18, "code": "*", "name": "市场部"},
+                {"userId": 20, "code": "+", "name": "深1"}, {"userId": 21, "code": "+(", "name": "深2"},
+                {"userId": 22, "code": "+((", "name": "深3"}, {"userId": 23, "code": "+(((", "name": "深4"},
+                {"userId": 24, "code": "+((((", "name": "深5"}, {"userId": 25, "code": "+(((((", "name": "深6"},
+                {"userId": 26, "code": "+((((((", "name": "深7"}, {"userId": 27, "code": "+(((((((", "name": "深8"},
+                {"userId": 28, "code": "+((((((((", "name": "深9"}, {"userId": 29, "code": "+(((((((((", "name": "深10"},
+                {"userId": 30, "code": "+((((((((((", "name": "深11"}, {"userId": 31, "code": "+(((((((((((", "name": "深12"},
+                {"userId": 32, "code": "+((((((((((((", "name": "深13"},
+                {"userId": 33, "code": "+(((((((((((((", "name": "深14"},
+                {"userId": 34, "code": "+((((((((((((((", "name": "深15"}],
      "contacts": [{"userId": 101, "group": "((", "name": "张伟", "mobile": "13800138001"},
                   {"userId": 102, "group": "(", "name": "王芳", "mobile": "13800138002"},
                   {"userId": 103, "group": ")(", "name": "赵磊", "mobile": "13600136006"},
@@ -115,7 +124,7 @@ protected:
 TEST_F(StandinGroups, APublicGroupMovesWithItsSubtreeAndTheServerIsTold)
 {
     QStringList expected = Codes("gaddress");
-    ASSERT_EQ(expected.size(), 12);
+    ASSERT_EQ(expected.size(), 27);
     DragOnto(Group(Node::PublicBook, 11), Group(Node::PublicBook, 14));
 
     // Below 技术部, whose groups use '(' ')' '+', 销售部 takes '*'; only its own rows change.
@@ -147,6 +156,43 @@ TEST_F(StandinGroups, APublicGroupMovesWithItsSubtreeAndTheServerIsTold)
     EXPECT_EQ(Wide(second, 68), QStringLiteral("))"));
     EXPECT_TRUE(Codes("gaddress").contains(QStringLiteral("105|))")));
     EXPECT_EQ(g_hDragSourceWnd, nullptr);
+}
+
+TEST_F(StandinGroups, RefusedPublicMovesChangeNothingAndSendNothing)
+{
+    struct Case {
+        const char* what;
+        QTreeWidgetItem* node;
+        QTreeWidgetItem* target;
+        int answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the root", tree->NodeItem(Node::PublicBook), Group(Node::PublicBook, 14), 0, "对不起，根节点是不允许拖动的！"},
+        {"onto itself", Group(Node::PublicBook, 11), Group(Node::PublicBook, 11), 0, nullptr},
+        {"onto its own child", Group(Node::PublicBook, 11), Group(Node::PublicBook, 12), 0, "对不起，不能拖向自己的子节点！"},
+        {"answered No", Group(Node::PublicBook, 11), Group(Node::PublicBook, 14), platform::IDNO, nullptr},
+        {"codes over 15 characters", Group(Node::PublicBook, 20), Group(Node::PublicBook, 14), platform::IDYES,
+         "对不起，拖到此处后用户组的层次太深，不能拖动！"},
+    };
+    const QStringList rows = Codes("gaddress");
+    const int requests = client->server.RequestCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prompts::ResetScript();
+        if (c.answer)
+            Prompts::QueueAnswer(c.answer);
+        EXPECT_FALSE(tree->MoveGroup(c.node, c.target, session::BOOK_PUBLIC));
+        QStringList errors;
+        for (const platform::PromptRecord& p : Prompts::Recorded()) {
+            if (p.caption == QStringLiteral("错误"))
+                errors << p.text;
+        }
+        EXPECT_EQ(errors.join(QLatin1Char('/')), c.message ? QString::fromUtf8(c.message) : QString());
+    }
+    EXPECT_EQ(Codes("gaddress"), rows);
+    testlink::Pump(200);
+    EXPECT_EQ(client->server.RequestCount(), requests);
 }
 
 TEST_F(StandinGroups, APersonalMoveStaysLocal)

@@ -31,31 +31,70 @@ constexpr int kLongSmsBox = 1124;             // SMS list: 以长短信方式发
 constexpr int kSegmentMarkBox = 1127;         // SMS list: 加入分段标记
 constexpr int kNodeType = QTreeWidgetItem::UserType + 1;
 
-// Every node of the tree has a handle for the requests that name it: a 32-bit number that
-// stays with the node while it lives and is never given again.
+// Every node of the tree has a handle for the requests that name it: a 32-bit number given
+// when it is first asked for, kept while the node lives and never given again.
 std::unordered_map<uint32_t, QTreeWidgetItem*>& Handles()
 {
     static std::unordered_map<uint32_t, QTreeWidgetItem*> handles;
     return handles;
 }
 
+// A node of the tree. Its item data, its fixed-node mark and a picture shared by all group
+// nodes are kept in the node itself: a book of a thousand groups is filled quickly.
 class TreeNode : public QTreeWidgetItem {
 public:
-    explicit TreeNode(QTreeWidget* view) : QTreeWidgetItem(view, kNodeType) { Register(); }
-    explicit TreeNode(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, kNodeType) { Register(); }
-    ~TreeNode() override { Handles().erase(handle); }
-    uint32_t handle = 0;
+    TreeNode() : QTreeWidgetItem(kNodeType) {}
+    explicit TreeNode(QTreeWidget* view) : QTreeWidgetItem(view, kNodeType) {}
+    explicit TreeNode(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, kNodeType) {}
+    ~TreeNode() override
+    {
+        if (m_handle)
+            Handles().erase(m_handle);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (role == kDataRole)
+                return m_data;
+            if (role == kNodeRole)
+                return m_node;
+            if (role == Qt::DecorationRole && m_icon)
+                return *m_icon;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == kDataRole)
+            m_data = value.toInt();
+        else if (column == 0 && role == kNodeRole)
+            m_node = value.toInt();
+        else
+            QTreeWidgetItem::setData(column, role, value);
+    }
+    // The shared picture, which the view that made the node keeps.
+    void SetSharedIcon(const QIcon* icon) { m_icon = icon; }
+    const QIcon* SharedIcon() const { return m_icon; }
+
+    uint32_t Handle() const
+    {
+        if (!m_handle) {
+            static uint32_t last = 0;
+            do {
+                ++last;
+            } while (last == 0 || Handles().count(last));
+            m_handle = last;
+            Handles()[m_handle] = const_cast<TreeNode*>(this);
+        }
+        return m_handle;
+    }
 
 private:
-    void Register()
-    {
-        static uint32_t last = 0;
-        do {
-            ++last;
-        } while (last == 0 || Handles().count(last));
-        handle = last;
-        Handles()[handle] = this;
-    }
+    mutable uint32_t m_handle = 0;
+    int m_data = 0;
+    int m_node = 0;
+    const QIcon* m_icon = nullptr;
 };
 
 }  // namespace
@@ -244,6 +283,21 @@ QIcon CFuncView::NodeIcon(int image, int selectedImage)
     return icon;
 }
 
+const QIcon& CFuncView::GroupIcon()
+{
+    NodeIcon(session::kGroupImage, session::kGroupSelectedImage);
+    return m_icons.at(std::make_pair(session::kGroupImage, session::kGroupSelectedImage));
+}
+
+QTreeWidgetItem* CFuncView::MakeGroupNode(const QString& text, const QIcon& icon, int userId)
+{
+    auto* item = new TreeNode();
+    item->setText(0, text);
+    item->SetSharedIcon(&icon);
+    item->setData(0, kDataRole, userId);
+    return item;
+}
+
 QTreeWidgetItem* CFuncView::InsertNode(QTreeWidgetItem* parent, const QString& text, int image, int selectedImage)
 {
     QTreeWidgetItem* item = parent ? new TreeNode(parent) : new TreeNode(this);
@@ -256,9 +310,13 @@ QTreeWidgetItem* CFuncView::InsertNode(QTreeWidgetItem* parent, const QString& t
 
 QTreeWidgetItem* CFuncView::CloneNode(const QTreeWidgetItem* node, QTreeWidgetItem* parent)
 {
-    QTreeWidgetItem* copy = parent ? new TreeNode(parent) : new TreeNode(this);
+    auto* copy = parent ? new TreeNode(parent) : new TreeNode(this);
     copy->setText(0, node->text(0));
-    copy->setIcon(0, node->icon(0));
+    const QIcon* shared = node->type() == kNodeType ? static_cast<const TreeNode*>(node)->SharedIcon() : nullptr;
+    if (shared)
+        copy->SetSharedIcon(shared);
+    else
+        copy->setIcon(0, node->icon(0));
     copy->setData(0, kDataRole, node->data(0, kDataRole));
     copy->setData(0, kNodeRole, node->data(0, kNodeRole));
     return copy;
@@ -266,7 +324,7 @@ QTreeWidgetItem* CFuncView::CloneNode(const QTreeWidgetItem* node, QTreeWidgetIt
 
 uint32_t CFuncView::NodeHandle(const QTreeWidgetItem* item)
 {
-    return item && item->type() == kNodeType ? static_cast<const TreeNode*>(item)->handle : 0;
+    return item && item->type() == kNodeType ? static_cast<const TreeNode*>(item)->Handle() : 0;
 }
 
 QTreeWidgetItem* CFuncView::NodeFromHandle(uint32_t handle) const
@@ -560,31 +618,45 @@ bool CFuncView::FillGroups(int book, QTreeWidgetItem* node, const QString& code)
         return false;
     // Every group below `code` in one read, each level's groups oldest first; a group hangs
     // below the group whose code is its own without the last character.
-    const groups::Query q = groups::DescendantGroupsQuery(table, code, QStringLiteral("GroupID, Name, UserID"),
-                                                          QStringLiteral("order by length(GroupID), CreateTime"));
+    const groups::Query q = groups::GroupTreeQuery(table, code);
     CAdoRecordSet rs;
     rs.SetAdoConnection(m_session.database);
     if (!rs.OpenWith(q.sql, q.params))
         return false;
+    // The nodes are put together apart from the view and hung below `node` in one step.
     QHash<QString, QTreeWidgetItem*> byCode;
-    byCode.insert(code, node);
-    bool any = false;
+    QList<QTreeWidgetItem*> top;
+    const QIcon& icon = GroupIcon();
+    // Siblings mostly come one after another: the last parent is looked up again cheaply.
+    QString lastParentCode = code;
+    QTreeWidgetItem* lastParent = nullptr;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         QString groupCode, name;
         int32_t userId = 0;
         rs.GetValueString(0, groupCode);
         rs.GetValueString(1, name);
         rs.GetCollect(2, userId);
-        QTreeWidgetItem* parent = byCode.value(groupCode.chopped(1));
-        if (!parent)
+        if (groupCode.size() <= code.size())
+            continue;
+        const QStringView parentCode = QStringView(groupCode).chopped(1);
+        if (parentCode != lastParentCode) {
+            lastParentCode = parentCode.toString();
+            lastParent = byCode.value(lastParentCode);
+        }
+        QTreeWidgetItem* parent = lastParent;
+        const bool onTop = parentCode == code;
+        if (!parent && !onTop)
             continue;   // below a group that has no row: not reachable from the book
-        QTreeWidgetItem* item = InsertNode(parent, name, session::kGroupImage, session::kGroupSelectedImage);
-        SetItemData(item, userId);
+        QTreeWidgetItem* item = MakeGroupNode(name, icon, userId);
+        if (onTop)
+            top.append(item);
+        else
+            parent->addChild(item);
         if (!byCode.contains(groupCode))
             byCode.insert(groupCode, item);
-        any = any || parent == node;
     }
-    return any;
+    node->addChildren(top);
+    return !top.isEmpty();
 }
 
 bool CFuncView::AddUserGroup(const QString& name, int parentUserId, int newUserId)

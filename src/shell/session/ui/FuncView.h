@@ -204,6 +204,9 @@ private:
     QIcon NodeIcon(int image, int selectedImage);
     bool HasRight(uint32_t mask) const { return (m_session.rights & mask) != 0; }
     QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, const QString& text, int image, int selectedImage);
+    // A group node not yet in the tree, with the group picture that the view keeps.
+    QTreeWidgetItem* MakeGroupNode(const QString& text, const QIcon& icon, int userId);
+    const QIcon& GroupIcon();
     void SelectItem(QTreeWidgetItem* item);
     void Act(QTreeWidgetItem* item, const session::NodeAction& action);
     void ShowBookGroup(int book, QTreeWidgetItem* node);

@@ -215,6 +215,9 @@ std::vector<RecipientRecord> CFuncView::ReadContacts(const QString& table, int b
     CAdoRecordSet rs(m_session.database);
     if (!rs.OpenWith(q.sql, q.params))
         return entries;
+    const long rows = rs.GetRecordCount();
+    if (rows > 0)
+        entries.reserve(static_cast<size_t>(rows) * (c.name2.isEmpty() ? 1 : 2));
     QString name, nickName, number, memo, name2, number2;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         rs.GetValueString(0, name);
