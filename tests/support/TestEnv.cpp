@@ -1,14 +1,21 @@
 #include "TestEnv.h"
 
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
 #include "platform/Prompt.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace testenv {
 namespace {
@@ -45,6 +52,16 @@ QString Home()
 QString Path(const QString& name)
 {
     return Home() + QLatin1Char('/') + name;
+}
+
+void EnsureShippedTemplate()
+{
+    const QString path = foundation::TemplateDatabasePath();
+    if (QFileInfo::exists(path))
+        return;
+    const QString mine = path + QStringLiteral(".%1.tmp").arg(::getpid());
+    ASSERT_TRUE(foundation::CreateTemplateDatabase(mine, foundation::LocalDatabasePassword()));
+    ASSERT_EQ(std::rename(QFile::encodeName(mine).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 void Install()

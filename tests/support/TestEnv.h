@@ -10,6 +10,9 @@ namespace testenv {
 QString Home();
 // A path inside it.
 QString Path(const QString& name);
+// The shipped template database beside the test program, as the build puts it beside the
+// client (made once, under a name of this process, and renamed into place).
+void EnsureShippedTemplate();
 // Installs the listener that gives every test its own state. Called by the test mains.
 void Install();
 

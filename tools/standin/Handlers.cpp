@@ -1,6 +1,7 @@
 #include "standin/Handlers.h"
 
 #include "standin/StandIn.h"
+#include "standin/StandinGroups.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinSession.h"
@@ -28,7 +29,10 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallUserList(server, accounts);
     InstallSessionKeepAlive(server, sessions);
     InstallPostLoginReplies(server);
-    InstallPublicBook(server, books ? std::move(books) : std::make_shared<PublicBookDirectory>());
+    if (!books)
+        books = std::make_shared<PublicBookDirectory>();
+    InstallPublicBook(server, books);
+    InstallGroupMoves(server, books);
 }
 
 }  // namespace standin

@@ -14,7 +14,8 @@ void InstallKeepAlive(StandIn& server);
 // Every handler the executable serves. Without `accounts` only keep-alives are answered.
 // With them: login and the account list (code 30) from `accounts`, keep-alives of logged-in
 // sessions (by the head's user ID, on any connection), the requests after login, and the
-// public-book download from `books` (none: every enterprise's book is empty).
+// public-book download from `books` (none: every enterprise's book is empty) with the group
+// moves applied to it.
 void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirectory> accounts = nullptr,
                             std::shared_ptr<PublicBookDirectory> books = nullptr);
 

@@ -37,18 +37,6 @@ namespace {
 
 constexpr int kAccounts = 250;
 
-// The shipped template beside the test program, as the build puts it beside the client: made
-// once under a name of this process and renamed into place.
-void EnsureShippedTemplate()
-{
-    const QString path = foundation::TemplateDatabasePath();
-    if (QFileInfo::exists(path))
-        return;
-    const QString mine = path + QStringLiteral(".%1.tmp").arg(::getpid());
-    ASSERT_TRUE(foundation::CreateTemplateDatabase(mine, foundation::LocalDatabasePassword()));
-    ASSERT_EQ(std::rename(QFile::encodeName(mine).constData(), QFile::encodeName(path).constData()), 0);
-}
-
 // An enterprise with more accounts than one piece of the list holds.
 std::shared_ptr<const standin::LoginDirectory> Directory()
 {
@@ -75,7 +63,7 @@ struct Session {
 
     Session()
     {
-        EnsureShippedTemplate();
+        testenv::EnsureShippedTemplate();
         EXPECT_TRUE(server.Listen());
         const auto directory = Directory();
         standin::InstallDefaultHandlers(server, directory);

@@ -90,12 +90,12 @@ inline const QByteArray kData = R"json({"enterprises": [
       "userCredit": -1},
      {"user": "clerk", "password": "c2", "userId": 2002, "role": 2, "rights": "0x3C583", "userCredit": -1}]}]})json";
 
-// The stand-in serving kData on a free port; returns its public books.
-inline std::shared_ptr<standin::PublicBookDirectory> Serve(standin::StandIn& server)
+// The stand-in serving `data` on a free port; returns its public books.
+inline std::shared_ptr<standin::PublicBookDirectory> Serve(standin::StandIn& server, const QByteArray& data = kData)
 {
     EXPECT_TRUE(server.Listen());
-    auto accounts = standin::LoginDirectory::FromJson(kData);
-    auto directory = standin::PublicBookDirectory::FromJson(kData);
+    auto accounts = standin::LoginDirectory::FromJson(data);
+    auto directory = standin::PublicBookDirectory::FromJson(data);
     EXPECT_TRUE(accounts && directory);
     auto books = std::make_shared<standin::PublicBookDirectory>(std::move(*directory));
     standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)), books);
@@ -122,9 +122,10 @@ struct Client {
     std::shared_ptr<standin::PublicBookDirectory> books;
     QPointer<CMainFrame> frame;
 
-    Client()
+    explicit Client(const QByteArray& data = kData)
     {
-        books = Serve(server);
+        testenv::EnsureShippedTemplate();
+        books = Serve(server, data);
         frame = new CMainFrame;
         EXPECT_EQ(frame->Create(), 0);
         frame->KillTimer(1);

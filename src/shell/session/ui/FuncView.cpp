@@ -1,6 +1,8 @@
 #include "shell/session/ui/FuncView.h"
 
+#include "shell/groups/GroupCodes.h"
 #include "shell/login/Rights.h"
+#include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/WideField.h"
@@ -11,11 +13,12 @@
 #include "public/ado/AdoRecordSet.h"
 
 #include <QAbstractButton>
-#include <QDialog>
+#include <QHash>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 #include <cstring>
+#include <unordered_map>
 
 using session::Node;
 using session::NodeAction;
@@ -26,16 +29,73 @@ constexpr int kDataRole = Qt::UserRole;       // the node's item data (a group's
 constexpr int kNodeRole = Qt::UserRole + 1;   // which fixed node it is (session::Node)
 constexpr int kLongSmsBox = 1124;             // SMS list: 以长短信方式发送
 constexpr int kSegmentMarkBox = 1127;         // SMS list: 加入分段标记
+constexpr int kNodeType = QTreeWidgetItem::UserType + 1;
 
-QDialog* MakeSendList(QWidget* owner, const QString& caption)
+// Every node of the tree has a handle for the requests that name it: a 32-bit number given
+// when it is first asked for, kept while the node lives and never given again.
+std::unordered_map<uint32_t, QTreeWidgetItem*>& Handles()
 {
-    // Stands in for a send list until its window is built: a hidden, modeless window.
-    auto* list = new QDialog(owner);
-    list->setWindowTitle(caption);
-    list->setModal(false);
-    list->hide();
-    return list;
+    static std::unordered_map<uint32_t, QTreeWidgetItem*> handles;
+    return handles;
 }
+
+// A node of the tree. Its item data, its fixed-node mark and a picture shared by all group
+// nodes are kept in the node itself: a book of a thousand groups is filled quickly.
+class TreeNode : public QTreeWidgetItem {
+public:
+    TreeNode() : QTreeWidgetItem(kNodeType) {}
+    explicit TreeNode(QTreeWidget* view) : QTreeWidgetItem(view, kNodeType) {}
+    explicit TreeNode(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, kNodeType) {}
+    ~TreeNode() override
+    {
+        if (m_handle)
+            Handles().erase(m_handle);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (role == kDataRole)
+                return m_data;
+            if (role == kNodeRole)
+                return m_node;
+            if (role == Qt::DecorationRole && m_icon)
+                return *m_icon;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == kDataRole)
+            m_data = value.toInt();
+        else if (column == 0 && role == kNodeRole)
+            m_node = value.toInt();
+        else
+            QTreeWidgetItem::setData(column, role, value);
+    }
+    // The shared picture, which the view that made the node keeps.
+    void SetSharedIcon(const QIcon* icon) { m_icon = icon; }
+    const QIcon* SharedIcon() const { return m_icon; }
+
+    uint32_t Handle() const
+    {
+        if (!m_handle) {
+            static uint32_t last = 0;
+            do {
+                ++last;
+            } while (last == 0 || Handles().count(last));
+            m_handle = last;
+            Handles()[m_handle] = const_cast<TreeNode*>(this);
+        }
+        return m_handle;
+    }
+
+private:
+    mutable uint32_t m_handle = 0;
+    int m_data = 0;
+    int m_node = 0;
+    const QIcon* m_icon = nullptr;
+};
 
 }  // namespace
 
@@ -56,9 +116,19 @@ CFuncView::CFuncView(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         OnDblClick(item);
     });
+    // A group is dragged from the tree; drops are the drop target's (its scrolling replaces
+    // the view's own).
+    setDragEnabled(true);
+    setAutoScroll(false);
+    m_dropTarget.Register(this);
+    RegisterCommands();
 }
 
-CFuncView::~CFuncView() = default;
+CFuncView::~CFuncView()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+}
 
 TreeSession CFuncView::SessionOf(const CMainFrame& frame)
 {
@@ -94,11 +164,13 @@ bool CFuncView::Setup(const TreeSession& session, CBaseView* host, bool build)
 {
     m_session = session;
     m_host = host;
-    if (!m_smsList) {
-        m_smsList = MakeSendList(this, QStringLiteral("短信发送列表(可直接从地址本拖入要发送的组或号码)"));
-        m_faxList = MakeSendList(this, QStringLiteral("传真发送列表"));
-        m_mmsList = MakeSendList(this, QStringLiteral("彩信发送列表"));
+    if (!m_lists[0]) {
+        for (int kind = 0; kind < ISendList::KIND_COUNT; ++kind) {
+            m_lists[static_cast<size_t>(kind)] = sendlist::CreateSendList(kind, this);
+            m_lists[static_cast<size_t>(kind)]->Window()->hide();
+        }
     }
+    RegisterReplies();
     ApplyLongSmsMode();
     LoadImages();
     if (build)
@@ -110,8 +182,8 @@ void CFuncView::ApplyLongSmsMode()
 {
     // The account's long-SMS mode fixes the SMS list's 以长短信方式发送 box: 1 always on
     // (and no segment marks), 2 always off.
-    auto* longSms = platform::GetDlgItem<QAbstractButton>(m_smsList, kLongSmsBox);
-    auto* segmentMarks = platform::GetDlgItem<QAbstractButton>(m_smsList, kSegmentMarkBox);
+    auto* longSms = platform::GetDlgItem<QAbstractButton>(SmsList(), kLongSmsBox);
+    auto* segmentMarks = platform::GetDlgItem<QAbstractButton>(SmsList(), kSegmentMarkBox);
     if (m_session.longSmsMode == 1) {
         if (longSms) {
             longSms->setChecked(true);
@@ -125,24 +197,47 @@ void CFuncView::ApplyLongSmsMode()
     }
 }
 
-// The send lists are empty stand-ins until their windows exist: nothing to save or stop.
+ISendList* CFuncView::SendList(int kind) const
+{
+    return kind >= 0 && kind < ISendList::KIND_COUNT ? m_lists[static_cast<size_t>(kind)] : nullptr;
+}
+
+QWidget* CFuncView::SmsList() const
+{
+    return m_lists[ISendList::SMS] ? m_lists[ISendList::SMS]->Window() : nullptr;
+}
+
+QWidget* CFuncView::FaxList() const
+{
+    return m_lists[ISendList::FAX] ? m_lists[ISendList::FAX]->Window() : nullptr;
+}
+
+QWidget* CFuncView::MmsList() const
+{
+    return m_lists[ISendList::MMS] ? m_lists[ISendList::MMS]->Window() : nullptr;
+}
+
 int CFuncView::QuerySaveSmsList()
 {
-    return 1;
+    return m_lists[ISendList::SMS] ? m_lists[ISendList::SMS]->QuerySaveList() : 1;
 }
 
 int CFuncView::QuerySaveMmsList()
 {
-    return 1;
+    return m_lists[ISendList::MMS] ? m_lists[ISendList::MMS]->QuerySaveList() : 1;
 }
 
 int CFuncView::QuerySaveFaxList()
 {
-    return 1;
+    return m_lists[ISendList::FAX] ? m_lists[ISendList::FAX]->QuerySaveList() : 1;
 }
 
 void CFuncView::StopSendLists()
 {
+    for (ISendList* list : m_lists) {
+        if (list)
+            list->StopThreads();
+    }
 }
 
 void CFuncView::SetPublicRoot(int userId, const QString& name, const QString& code)
@@ -169,10 +264,12 @@ QIcon CFuncView::Image(int index) const
     return m_images[static_cast<size_t>(index)];
 }
 
-QTreeWidgetItem* CFuncView::InsertNode(QTreeWidgetItem* parent, const QString& text, int image, int selectedImage)
+QIcon CFuncView::NodeIcon(int image, int selectedImage)
 {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-    item->setText(0, text);
+    const auto key = std::make_pair(image, selectedImage);
+    auto it = m_icons.find(key);
+    if (it != m_icons.end())
+        return it->second;
     QIcon icon;
     const QIcon normal = Image(image);
     for (const QSize& size : normal.availableSizes())
@@ -182,10 +279,58 @@ QTreeWidgetItem* CFuncView::InsertNode(QTreeWidgetItem* parent, const QString& t
         for (const QSize& size : selected.availableSizes())
             icon.addPixmap(selected.pixmap(size), QIcon::Selected);
     }
-    item->setIcon(0, icon);
+    m_icons.emplace(key, icon);
+    return icon;
+}
+
+const QIcon& CFuncView::GroupIcon()
+{
+    NodeIcon(session::kGroupImage, session::kGroupSelectedImage);
+    return m_icons.at(std::make_pair(session::kGroupImage, session::kGroupSelectedImage));
+}
+
+QTreeWidgetItem* CFuncView::MakeGroupNode(const QString& text, const QIcon& icon, int userId)
+{
+    auto* item = new TreeNode();
+    item->setText(0, text);
+    item->SetSharedIcon(&icon);
+    item->setData(0, kDataRole, userId);
+    return item;
+}
+
+QTreeWidgetItem* CFuncView::InsertNode(QTreeWidgetItem* parent, const QString& text, int image, int selectedImage)
+{
+    QTreeWidgetItem* item = parent ? new TreeNode(parent) : new TreeNode(this);
+    item->setText(0, text);
+    item->setIcon(0, NodeIcon(image, selectedImage));
     item->setData(0, kDataRole, 0);
     item->setData(0, kNodeRole, static_cast<int>(Node::None));
     return item;
+}
+
+QTreeWidgetItem* CFuncView::CloneNode(const QTreeWidgetItem* node, QTreeWidgetItem* parent)
+{
+    auto* copy = parent ? new TreeNode(parent) : new TreeNode(this);
+    copy->setText(0, node->text(0));
+    const QIcon* shared = node->type() == kNodeType ? static_cast<const TreeNode*>(node)->SharedIcon() : nullptr;
+    if (shared)
+        copy->SetSharedIcon(shared);
+    else
+        copy->setIcon(0, node->icon(0));
+    copy->setData(0, kDataRole, node->data(0, kDataRole));
+    copy->setData(0, kNodeRole, node->data(0, kNodeRole));
+    return copy;
+}
+
+uint32_t CFuncView::NodeHandle(const QTreeWidgetItem* item)
+{
+    return item && item->type() == kNodeType ? static_cast<const TreeNode*>(item)->Handle() : 0;
+}
+
+QTreeWidgetItem* CFuncView::NodeFromHandle(uint32_t handle) const
+{
+    const auto it = Handles().find(handle);
+    return it != Handles().end() && it->second->treeWidget() == this ? it->second : nullptr;
 }
 
 void CFuncView::BuildTree()
@@ -471,36 +616,47 @@ bool CFuncView::FillGroups(int book, QTreeWidgetItem* node, const QString& code)
     const QString table = session::TableOfBook(book);
     if (!node || table.isEmpty() || !m_session.database)
         return false;
-    // The groups one level below `code`: one character longer and starting with it, oldest
-    // first. The code is compared as it is: its characters are no wildcards.
+    // Every group below `code` in one read, each level's groups oldest first; a group hangs
+    // below the group whose code is its own without the last character.
+    const groups::Query q = groups::GroupTreeQuery(table, code);
     CAdoRecordSet rs;
     rs.SetAdoConnection(m_session.database);
-    const QString sql = QStringLiteral("select GroupID, Name, UserID from %1 where UserType='0' "
-                                       "and length(GroupID)=? and substr(GroupID,1,?)=? order by CreateTime")
-                            .arg(table);
-    const auto length = static_cast<int32_t>(code.size());
-    if (!rs.OpenWith(sql, {CAdoVariant(length + 1), CAdoVariant(length), CAdoVariant(code)}))
+    if (!rs.OpenWith(q.sql, q.params))
         return false;
-    struct Group {
-        QString code;
-        QString name;
-        int32_t userId = 0;
-    };
-    std::vector<Group> groups;
+    // The nodes are put together apart from the view and hung below `node` in one step.
+    QHash<QString, QTreeWidgetItem*> byCode;
+    QList<QTreeWidgetItem*> top;
+    const QIcon& icon = GroupIcon();
+    // Siblings mostly come one after another: the last parent is looked up again cheaply.
+    QString lastParentCode = code;
+    QTreeWidgetItem* lastParent = nullptr;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        Group group;
-        rs.GetValueString(QStringLiteral("GroupID"), group.code);
-        rs.GetValueString(QStringLiteral("Name"), group.name);
-        rs.GetCollect(QStringLiteral("UserID"), group.userId);
-        groups.push_back(std::move(group));
+        QString groupCode, name;
+        int32_t userId = 0;
+        rs.GetValueString(0, groupCode);
+        rs.GetValueString(1, name);
+        rs.GetCollect(2, userId);
+        if (groupCode.size() <= code.size())
+            continue;
+        const QStringView parentCode = QStringView(groupCode).chopped(1);
+        if (parentCode != lastParentCode) {
+            lastParentCode = parentCode.toString();
+            lastParent = byCode.value(lastParentCode);
+        }
+        QTreeWidgetItem* parent = lastParent;
+        const bool onTop = parentCode == code;
+        if (!parent && !onTop)
+            continue;   // below a group that has no row: not reachable from the book
+        QTreeWidgetItem* item = MakeGroupNode(name, icon, userId);
+        if (onTop)
+            top.append(item);
+        else
+            parent->addChild(item);
+        if (!byCode.contains(groupCode))
+            byCode.insert(groupCode, item);
     }
-    rs.Close();
-    for (const Group& group : groups) {
-        QTreeWidgetItem* item = InsertNode(node, group.name, session::kGroupImage, session::kGroupSelectedImage);
-        SetItemData(item, group.userId);
-        FillGroups(book, item, group.code);
-    }
-    return !groups.empty();
+    node->addChildren(top);
+    return !top.isEmpty();
 }
 
 bool CFuncView::AddUserGroup(const QString& name, int parentUserId, int newUserId)

@@ -1,7 +1,12 @@
 #pragma once
 // The function tree: the left-hand pane of the main window and the client's navigation.
 // Built after login from the account's rights and the enterprise's feature flags; selecting
-// a node asks the page host for a page. It also owns the three send lists.
+// a node asks the page host for a page. Below the book roots it mirrors each book's groups,
+// with their context menus, keys, the drag of a group (into a send list, or within its book to
+// move it) and the server's replies to group changes. It owns the three send lists and is the
+// gateway through which the rest of the client shows and fills them.
+#include <QByteArray>
+#include <QIcon>
 #include <QString>
 #include <QTreeWidget>
 #include <array>
@@ -10,12 +15,16 @@
 #include <map>
 #include <vector>
 
+#include "foundation/ui/CUserDropTarget.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/sendlist/RecipientRecord.h"
 #include "shell/session/FuncTree.h"
 
 class CAdoConnection;
 class CBaseView;
 class CMainFrame;
-class QDialog;
+class ISendList;
+class QMenu;
 
 // What the tree needs of the logged-in session.
 struct TreeSession {
@@ -32,7 +41,7 @@ struct TreeSession {
     QString publicRootCode;
 };
 
-class CFuncView : public QTreeWidget {
+class CFuncView : public QTreeWidget, public CUserDropTree {
     Q_OBJECT
 public:
     explicit CFuncView(QWidget* parent = nullptr);
@@ -53,6 +62,28 @@ public:
     int QuerySaveFaxList();
     // Ends the worker threads of the three send lists.
     void StopSendLists();
+
+    // ---- The send-list gateway. Each shows the list in its normal state, then returns what
+    // the list's operation returns. The New operations need a send right (else 0, nothing
+    // shown). The entries stay the caller's.
+    int AddToSmsList(int count, const RecipientRecord* entries);
+    int ResendSmsBox(int boxId);
+    int OpenSmsBox(int boxId);
+    int NewSmsList();
+    int AddToFaxList(int count, const RecipientRecord* entries);
+    int ResendFaxBox(int boxId);
+    int OpenFaxBox(int boxId);
+    int NewFaxList();
+    int AddToMmsList(int count, const RecipientRecord* entries);
+    int ResendMmsBox(int boxId);
+    int OpenMmsBox(int boxId);
+    int NewMmsList();
+    // The contacts of the selected group's subtree (the whole book on a root) into a send list
+    // (0 SMS, 1 fax, 2 MMS); `table` is the book's table, `book` its kind.
+    void SendGroupToList(const QString& table, int book, int list);
+    // The personal book's group tree for the add-in link: `capacity` entries (one per node of
+    // the whole tree), zero-filled behind the `count` filled from 私人通讯录 in pre-order.
+    std::vector<TreeGroupEntry> ListPersonalGroups(int* capacity, int* count);
     // The local database, once the login sequence has opened it.
     void SetDatabase(CAdoConnection* database) { m_session.database = database; }
     // The public root group may change with every public-book download.
@@ -86,7 +117,43 @@ public:
     QTreeWidgetItem* FindNodeByData(QTreeWidgetItem* node, int data) const;
     void SelectGAddressRoot();
     // The book a node belongs to (session::BookKind; -1 for function and log nodes).
-    int GetBookKind(QTreeWidgetItem* node) const;
+    int GetBookKind(QTreeWidgetItem* node) const override;
+
+    // ---- Group nodes: menus, keys, moves and the server's replies.
+    // The node's context menu as it stands (the caller owns it; null when the node has none).
+    QMenu* BuildContextMenu(QTreeWidgetItem* node);
+    // Shows it at `globalPos`; a chosen entry runs its command.
+    void ShowContextMenu(QTreeWidgetItem* node, const QPoint& globalPos);
+    // Right button: select the node under `pos` (which shows its page), then its menu.
+    void OnRButtonDown(const QPoint& pos);
+    // Delete, Insert, Space and S on the selected node run its book's command; true when the
+    // key was one of them.
+    bool OnTreeKeyDown(int key);
+    // Moves the group `node` with its subtree below `target` of the same book.
+    bool MoveGroup(QTreeWidgetItem* node, QTreeWidgetItem* target, int book) override;
+    // Copies `first` and its following siblings (text, pictures, item data, children) as last
+    // children of `parent`.
+    void CopySubtree(QTreeWidgetItem* first, QTreeWidgetItem* parent);
+    // Replies 35, 36, 46 and 47 (true for these codes) and 2151.
+    bool OnGroupReply(const dispatch::Reply& reply);
+    bool OnQuotaReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    // A drag of the group under the selection (the tree's begin-drag).
+    void OnBeginDrag();
+    // The account groups again: the account list downloaded anew (command 1236).
+    void OnUsersRefresh();
+    // The public book downloaded anew (command 1536).
+    void OnGAddressRefresh();
+
+    // The node marked as the drop target.
+    QTreeWidgetItem* DropHighlight() const override;
+    void SetDropHighlight(QTreeWidgetItem* node) override;
+    // The 32-bit handle by which requests name a node (never 0, never used again); the node
+    // with a handle, or null once it is gone.
+    static uint32_t NodeHandle(const QTreeWidgetItem* item);
+    QTreeWidgetItem* NodeFromHandle(uint32_t handle) const;
+    // Requests of the tree go through the main frame; without one (tests) through this.
+    using RequestSender = std::function<bool(uint32_t code, QByteArray body)>;
+    void SetRequestSender(RequestSender sender) { m_sendRequest = std::move(sender); }
 
     // Commands that nodes run (a double-click on a group runs its book's modify-group
     // command); the books register their handlers here.
@@ -103,14 +170,43 @@ public:
     QTreeWidgetItem* SelectedNode() const;
     QString BackupFolder() const;
     QIcon Image(int index) const;
-    QDialog* SmsList() const { return m_smsList; }
-    QDialog* FaxList() const { return m_faxList; }
-    QDialog* MmsList() const { return m_mmsList; }
+    ISendList* SendList(int kind) const;
+    QWidget* SmsList() const;
+    QWidget* FaxList() const;
+    QWidget* MmsList() const;
     const TreeSession& Session() const { return m_session; }
+    CUserDropTarget* DropTarget() { return &m_dropTarget; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // Where the contacts of a node come from: the group's code and name, or the whole book.
+    struct GroupSource {
+        bool root = false;
+        QString code;
+        QString name;
+    };
+    bool SourceOf(QTreeWidgetItem* node, const QString& table, GroupSource* source) const;
+    std::vector<RecipientRecord> ReadContacts(const QString& table, int book, int list, const GroupSource& source,
+                                              int limit) const;
+    int CountContacts(const QString& table, const GroupSource& source) const;
+    QByteArray DragPayload(const QString& table, int book, const GroupSource& source) const;
+    ISendList* ShownList(int kind);
+    int MenuBookOf(QTreeWidgetItem* node) const;
+    bool IsBookRoot(const QTreeWidgetItem* node) const;
+    QTreeWidgetItem* CloneNode(const QTreeWidgetItem* node, QTreeWidgetItem* parent);
+    bool SendRequest(uint32_t code, QByteArray body);
+    void RegisterCommands();
+    void RegisterReplies();
+    QIcon NodeIcon(int image, int selectedImage);
     bool HasRight(uint32_t mask) const { return (m_session.rights & mask) != 0; }
     QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, const QString& text, int image, int selectedImage);
+    // A group node not yet in the tree, with the group picture that the view keeps.
+    QTreeWidgetItem* MakeGroupNode(const QString& text, const QIcon& icon, int userId);
+    const QIcon& GroupIcon();
     void SelectItem(QTreeWidgetItem* item);
     void Act(QTreeWidgetItem* item, const session::NodeAction& action);
     void ShowBookGroup(int book, QTreeWidgetItem* node);
@@ -128,8 +224,10 @@ private:
     std::array<QTreeWidgetItem*, static_cast<size_t>(session::Node::Count)> m_nodes{};
     std::vector<QIcon> m_images;
     std::map<int, CommandHandler> m_commands;
-    QDialog* m_smsList = nullptr;
-    QDialog* m_faxList = nullptr;
-    QDialog* m_mmsList = nullptr;
+    std::array<ISendList*, 3> m_lists{};
+    std::map<std::pair<int, int>, QIcon> m_icons;
+    CUserDropTarget m_dropTarget;
+    uint32_t m_dropHighlight = 0;   // handle of the drop-target node
+    RequestSender m_sendRequest;
     bool m_ready = false;
 };

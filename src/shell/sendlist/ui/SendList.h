@@ -1,0 +1,60 @@
+#pragma once
+// The three send lists (SMS, fax, MMS) as the function tree and the rest of the client use
+// them. The function tree owns one of each for the whole run and is the gateway through which
+// every page, dialog and command shows and fills them. A send list's own window is built by
+// its subsystem, which registers a factory here; until then a placeholder stands in.
+#include <QString>
+
+#include <functional>
+
+class QMimeData;
+class QWidget;
+struct RecipientRecord;
+
+class ISendList {
+public:
+    // Which list: the `list` argument of the tree's operations.
+    enum Kind : int { SMS = 0, FAX = 1, MMS = 2, KIND_COUNT = 3 };
+    // The 任务模式 boxes of the SMS and MMS lists; the fax list has none.
+    static constexpr int kSmsTaskModeBox = 1128;
+    static constexpr int kMmsTaskModeBox = 1712;
+
+    virtual ~ISendList() = default;
+
+    // The list's modeless window (hidden until used).
+    virtual QWidget* Window() = 0;
+    // The gateway's four calls; each returns what the list's operation returns. The entries
+    // stay the caller's: the list copies them.
+    virtual int AddRecipients(int count, const RecipientRecord* entries) = 0;
+    virtual int ResendList(int boxId) = 0;
+    virtual int LoadList(int boxId) = 0;
+    virtual int NewList() = 0;
+    // Rows now in the list.
+    virtual int RowCount() const = 0;
+    // Its 任务模式 box is ticked (never for the fax list).
+    virtual bool IsTaskMode() const = 0;
+    // A submission is under way.
+    virtual bool IsSending() const = 0;
+    // Asked when the main window closes: whether to save a changed list; 0 when the user
+    // cancels the close.
+    virtual int QuerySaveList() = 0;
+    // WM_USER_DROP: dropped address entries; true when the list took the drop.
+    virtual bool OnUserDrop(const QMimeData* data) = 0;
+    // Ends the list's worker threads.
+    virtual void StopThreads() = 0;
+};
+
+// Makes the window of one kind of send list as a child of `owner`.
+using SendListFactory = std::function<ISendList*(QWidget* owner)>;
+
+namespace sendlist {
+
+// The send lists' subsystems register their windows; an empty factory removes one.
+void RegisterSendList(int kind, SendListFactory factory);
+void ClearSendListRegistrations();
+// The registered window of that kind, or a placeholder.
+ISendList* CreateSendList(int kind, QWidget* owner);
+// The list's window caption.
+QString SendListCaption(int kind);
+
+}  // namespace sendlist

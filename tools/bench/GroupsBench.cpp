@@ -1,0 +1,307 @@
+// bench_GroupsBench [contacts]: a public book of 1,000 groups and 100,000 contacts (by default)
+// in the function tree, each figure beside the same statements run on the raw SQLCipher C API
+// over the same rows in the same run (two copies of one encrypted database):
+//   fill:  the book's group nodes from one read of its group rows
+//          (raw: the same select, every row's three columns read)
+//   send:  the largest group (50 subgroups, half the contacts) into the SMS list
+//          (raw: their count, then the same select of its contacts, each made into a
+//          send-list entry, and the list's copy)
+//   move:  that group with its subtree below another group, one UPDATE in one transaction
+//          (raw: the same UPDATE in a transaction)
+// Best of ten runs for fill, of three for send; one move each. Target: each within 2x of raw.
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/groups/GroupCodes.h"
+#include "shell/login/Rights.h"
+#include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/FuncView.h"
+
+#ifndef SQLITE_HAS_CODEC
+#define SQLITE_HAS_CODEC 1
+#endif
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 1000;
+constexpr int kLargestChildren = 49;   // the largest group and its 49 subgroups hold half the book
+
+double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+sqlite3* OpenRaw(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        std::abort();
+    const QByteArray key = foundation::LocalDatabasePassword().toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    return db;
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        std::abort();
+    }
+}
+
+// The group codes: 20 top groups ('(' to ';'), each with 49 subgroups; the first top group
+// is the largest. Contacts: half in the largest group's subtree, the rest spread evenly.
+void Generate(const QString& path, int contacts)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ, CreateTime) "
+                       "VALUES (?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    const auto text = [&](int i, const QString& s) {
+        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    };
+    std::vector<QString> codes;
+    int id = 1;
+    for (int top = 0; top < kGroups / (kLargestChildren + 1); ++top) {
+        const QString code(QChar(u'(' + top));
+        codes.push_back(code);
+        for (int child = 0; child < kLargestChildren; ++child)
+            codes.push_back(code + QChar(u'(' + child));
+    }
+    for (const QString& code : codes) {
+        sqlite3_bind_int(insert, 1, id);
+        text(2, QStringLiteral("0"));
+        text(3, code);
+        text(4, QStringLiteral("组%1").arg(id));
+        sqlite3_bind_null(insert, 5);
+        sqlite3_bind_null(insert, 6);
+        sqlite3_bind_null(insert, 7);
+        text(8, QStringLiteral("2024-01-01 08:00:00"));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        ++id;
+    }
+    const int largest = kLargestChildren + 1;
+    for (int i = 0; i < contacts; ++i) {
+        const int group = i < contacts / 2 ? i % largest : largest + i % (int(codes.size()) - largest);
+        sqlite3_bind_int(insert, 1, 100000 + i);
+        text(2, QStringLiteral("1"));
+        text(3, codes[size_t(group)]);
+        text(4, QStringLiteral("客户%1").arg(i));
+        text(5, QStringLiteral("小%1").arg(i % 100));
+        text(6, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+        text(7, QStringLiteral("第%1位客户的备注").arg(i));
+        text(8, QStringLiteral("2024-01-02 08:00:00"));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+QString Column(sqlite3_stmt* s, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+}
+
+void Bind(sqlite3_stmt* s, const AdoParams& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const CAdoVariant& v = params[i];
+        if (v.vt() == VT_BSTR)
+            sqlite3_bind_text16(s, i + 1, v.Text().utf16(), int(v.Text().size() * 2), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(s, i + 1, v.Integer());
+    }
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const groups::Query& q)
+{
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = q.sql.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.constData(), sqlite3_errmsg(db));
+        std::abort();
+    }
+    Bind(s, q.params);
+    return s;
+}
+
+double RawFill(sqlite3* db, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* s = Prepare(db, groups::GroupTreeQuery(QStringLiteral("gaddress"), QString()));
+    long long n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const QString code = Column(s, 0);
+        const QString name = Column(s, 1);
+        n += sqlite3_column_int(s, 2) > 0 && !code.isEmpty() && !name.isEmpty();
+    }
+    sqlite3_finalize(s);
+    *rows = n;
+    return Ms(t);
+}
+
+double RawSend(sqlite3* db, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* count = Prepare(db, groups::SubtreeContactsQuery(QStringLiteral("gaddress"), QStringLiteral("("),
+                                                                    QStringLiteral("count(*)")));
+    std::vector<RecipientRecord> entries;
+    if (sqlite3_step(count) == SQLITE_ROW)
+        entries.reserve(size_t(sqlite3_column_int64(count, 0)));
+    sqlite3_finalize(count);
+    sqlite3_stmt* s = Prepare(db, groups::SubtreeContactsQuery(QStringLiteral("gaddress"), QStringLiteral("("),
+                                                                QStringLiteral("Name, NickName, Mobile, BZ")));
+    while (sqlite3_step(s) == SQLITE_ROW)
+        entries.push_back(MakeRecipient(Column(s, 0), Column(s, 1), Column(s, 2), QStringLiteral("组1"), Column(s, 3)));
+    sqlite3_finalize(s);
+    // The list keeps a copy of what it is given.
+    std::vector<RecipientRecord> list(entries.begin(), entries.end());
+    *rows = static_cast<long long>(list.size());
+    return Ms(t);
+}
+
+double RawMove(sqlite3* db, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    Exec(db, "BEGIN");
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "update gaddress set GroupID=?||substr(GroupID,?) where substr(GroupID,1,?)=?", -1, &s, nullptr);
+    const QString to = QStringLiteral(")Y"), from = QStringLiteral("(");
+    sqlite3_bind_text16(s, 1, to.utf16(), int(to.size() * 2), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 2, 2);
+    sqlite3_bind_int(s, 3, 1);
+    sqlite3_bind_text16(s, 4, from.utf16(), int(from.size() * 2), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        std::abort();
+    *rows = sqlite3_changes(db);
+    sqlite3_finalize(s);
+    Exec(db, "COMMIT");
+    return Ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::Prompts::SetScripted(true);
+    const int contacts = argc > 1 ? std::max(2000, atoi(argv[1])) : 100000;
+
+    const QString password = foundation::LocalDatabasePassword();
+    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    const QString raw = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(ours, password))
+        return 1;
+    Generate(ours, contacts);
+    if (!QFile::copy(ours, raw))
+        return 1;
+
+    CAdoConnection db;
+    if (!db.ConnectAccess(ours, password))
+        return 1;
+    CBaseView host;
+    CFuncView tree;
+    TreeSession session;
+    session.rights = UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_SEND_ACCOUNTS | UserRights::RIGHT_MODIFY;
+    session.enterpriseId = 100000;
+    session.database = &db;
+    session.publicRootUserId = 0;
+    tree.Setup(session, &host, true);
+    tree.SetRequestSender([](uint32_t, QByteArray) { return true; });
+    QTreeWidgetItem* root = tree.NodeItem(session::Node::PublicBook);
+    sqlite3* rawDb = OpenRaw(raw);
+
+    double fill = 1e30, rawFill = 1e30, send = 1e30, rawSend = 1e30;
+    long long fillRows = 0, rawFillRows = 0, sendRows = 0, rawSendRows = 0;
+    ISendList* sms = tree.SendList(ISendList::SMS);
+    for (int run = 0; run < 10; ++run) {
+        qDeleteAll(root->takeChildren());
+        QElapsedTimer t;
+        t.start();
+        tree.FillGAddressGroups(root, QString());
+        fill = std::min(fill, Ms(t));
+        rawFill = std::min(rawFill, RawFill(rawDb, &rawFillRows));
+    }
+    const std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            ++fillRows;
+            count(item->child(i));
+        }
+    };
+    count(root);
+    for (int run = 0; run < 3; ++run) {
+        sms->NewList();
+        tree.setCurrentItem(tree.FindNodeByData(root, 1));
+        QElapsedTimer t;
+        t.start();
+        tree.SendGroupToList(QStringLiteral("gaddress"), session::BOOK_PUBLIC, 0);
+        send = std::min(send, Ms(t));
+        sendRows = sms->RowCount();
+        rawSend = std::min(rawSend, RawSend(rawDb, &rawSendRows));
+    }
+    sms->NewList();
+
+    // The largest group ('(', UserID 1) below the second top group (')', UserID 51).
+    long long rawMoveRows = 0;
+    const double rawMove = RawMove(rawDb, &rawMoveRows);
+    platform::Prompts::QueueAnswer(platform::IDYES);
+    QElapsedTimer t;
+    t.start();
+    const bool moved = tree.MoveGroup(tree.FindNodeByData(root, 1), tree.FindNodeByData(root, kLargestChildren + 2),
+                                      session::BOOK_PUBLIC);
+    const double move = Ms(t);
+    long long moveRows = -1;
+    {
+        CAdoRecordSet rs(&db);
+        int32_t n = -1;
+        if (moved && rs.Open(QStringLiteral("select count(*) from gaddress where substr(GroupID,1,2)=')Y'")) && !rs.IsEOF())
+            rs.GetCollect(0, n);
+        moveRows = n;
+    }
+    sqlite3_close(rawDb);
+
+    std::printf("GroupsBench: public book of %d groups and %d contacts, largest group %lld contacts, SQLCipher %s\n",
+                kGroups, contacts, rawSendRows, sqlite3_libversion());
+    std::printf("%-44s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
+    bool met = true;
+    auto line = [&](const char* what, double ms, long long rows, double rawMs, long long rawRows) {
+        const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+        met = met && ratio <= 2.0 && rows == rawRows;
+        std::printf("%-44s %10.1f %10lld %10.1f %10lld %8.2f\n", what, ms, rows, rawMs, rawRows, ratio);
+    };
+    line("fill the public subtree (group nodes)", fill, fillRows, rawFill, rawFillRows);
+    line("send the largest group to the SMS list", send, sendRows, rawSend, rawSendRows);
+    line("move the largest group with its subtree", move, moveRows, rawMove, rawMoveRows);
+    std::printf("target (each within 2x of raw, same rows) %s\n", met ? "met" : "NOT met");
+    return fillRows == rawFillRows && sendRows == rawSendRows && moveRows == rawMoveRows ? 0 : 1;
+}
