@@ -29,5 +29,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mktemplate: could not write %s\n", qPrintable(output));
         return 1;
     }
+    // Database files are made private; the template ships with the program and holds no
+    // user's data, so every user of the installation may read it.
+    QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
     return 0;
 }

@@ -30,7 +30,10 @@ QByteArray DefaultLocalDatabaseKey()
 
 QString DefaultLocalDatabasePassword()
 {
-    return ado::PasswordFromKeyBytes(DefaultLocalDatabaseKey());
+    const QString password = ado::PasswordFromKeyBytes(DefaultLocalDatabaseKey());
+    // Files of earlier builds open under it too, and get it at that opening.
+    ado::SetEarlierPasswords(password, EarlierLocalDatabasePasswords());
+    return password;
 }
 
 QStringList EarlierLocalDatabasePasswords()
@@ -52,9 +55,7 @@ QString LocalDatabasePassword()
     const QVariant value = platform::Config::Value(QString::fromLatin1(kDatabasePasswordSetting));
     if (value.isValid() && !value.toString().isEmpty())
         return value.toString();
-    const QString password = DefaultLocalDatabasePassword();
-    ado::SetEarlierPasswords(password, EarlierLocalDatabasePasswords());
-    return password;
+    return DefaultLocalDatabasePassword();
 }
 
 }  // namespace foundation

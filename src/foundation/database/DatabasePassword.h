@@ -19,13 +19,13 @@ inline constexpr const char* kDatabasePasswordSetting = "LocalDatabase/Password"
 
 // The deciphered built-in bytes, up to the first zero byte.
 QByteArray DefaultLocalDatabaseKey();
-// The same bytes as a password text (see ado::PasswordFromKeyBytes): the default of the setting.
+// The same bytes as a password text (see ado::PasswordFromKeyBytes): the default of the
+// setting. Files under one of its earlier passwords are re-keyed when they are opened.
 QString DefaultLocalDatabasePassword();
 // The passwords earlier builds derived from the same bytes: read as text in the configured
 // ANSI code page and in the default one ("GBK"), without repeats.
 QStringList EarlierLocalDatabasePasswords();
-// The setting, or its default. With the default, files under an earlier password are re-keyed
-// when they are opened.
+// The setting, or its default.
 QString LocalDatabasePassword();
 
 }  // namespace foundation
