@@ -305,7 +305,7 @@ void StandIn::HandlePacket(Connection* c, const _Socket_Head& head, QByteArray&&
     request.wireBody = std::move(wire);
     const QList<Reply> replies = m_silent ? QList<Reply>() : Answer(request);
     std::optional<uint32_t> due;
-    if (auto delay = m_replyDelays.find(head.Command); delay != m_replyDelays.end())
+    if (auto delay = m_replyDelays.find(+head.Command); delay != m_replyDelays.end())
         due = platform::Clock::GetTickCount() + static_cast<uint32_t>(delay->second);
     Record(std::move(request));
     for (const Reply& reply : replies)
@@ -383,13 +383,13 @@ void StandIn::Record(Request request)
 
 QList<Reply> StandIn::Answer(const Request& request)
 {
-    auto script = m_scripts.find(request.head.Command);
+    auto script = m_scripts.find(+request.head.Command);
     if (script != m_scripts.end() && !script->second.empty()) {
         QList<Reply> replies = std::move(script->second.front());
         script->second.pop_front();
         return replies;
     }
-    auto handler = m_handlers.find(request.head.Command);
+    auto handler = m_handlers.find(+request.head.Command);
     if (handler != m_handlers.end())
         return handler->second(*this, request);
     if (m_fallback)

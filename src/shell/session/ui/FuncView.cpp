@@ -342,12 +342,12 @@ void CFuncView::BuildTree()
     }
     m_nodes.fill(nullptr);
 
-    for (const session::NodeSpec& spec : session::BuildNodeTable(m_session.rights, m_session.companyFlags)) {
-        QTreeWidgetItem* parent = spec.parent == Node::None ? nullptr : NodeItem(spec.parent);
-        QTreeWidgetItem* item = InsertNode(parent, spec.text, spec.image, spec.selectedImage);
-        item->setData(0, kNodeRole, static_cast<int>(spec.id));
-        m_nodes[static_cast<size_t>(spec.id)] = item;
-        switch (spec.id) {
+    for (const session::NodeSpec& node : session::BuildNodeTable(m_session.rights, m_session.companyFlags)) {
+        QTreeWidgetItem* parent = node.parent == Node::None ? nullptr : NodeItem(node.parent);
+        QTreeWidgetItem* item = InsertNode(parent, node.text, node.image, node.selectedImage);
+        item->setData(0, kNodeRole, static_cast<int>(node.id));
+        m_nodes[static_cast<size_t>(node.id)] = item;
+        switch (node.id) {
         case Node::Accounts:
             SetItemData(item, -1);
             FillUserGroups(item, QString());
