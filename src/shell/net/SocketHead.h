@@ -80,10 +80,10 @@ inline _Socket_Head MakeHead(uint32_t command, uint8_t compression, uint32_t use
     return head;
 }
 
-// The fields of a head in their natural alignment, for records that keep a head to be looked
-// at (the stand-in's record of requests, test owners). A packed head's multi-byte fields sit at
-// odd offsets, so a reference bound to one of them (a comparison taking its arguments by
-// reference, a container's find) would be misaligned; these never are.
+// A copy of a head's fields in their natural alignment, for records that keep a head to be
+// looked at (the stand-in's record of requests, test owners). A packed head's multi-byte fields
+// sit at odd offsets, so a reference bound to one of them (a comparison taking its arguments
+// by reference, a container's find) would be misaligned; these never are.
 struct SocketHeadFields {
     uint32_t Command = 0;
     uint8_t Compression = 0;
@@ -101,20 +101,6 @@ struct SocketHeadFields {
           UserId(head.UserId), BodyLength(head.BodyLength), PackedLength(head.PackedLength),
           BodyPointer(head.BodyPointer), Reserved(head.Reserved)
     {
-    }
-    operator _Socket_Head() const  // NOLINT
-    {
-        _Socket_Head head;
-        head.Command = Command;
-        head.Compression = Compression;
-        head.Tag = Tag;
-        head.Marker = Marker;
-        head.UserId = UserId;
-        head.BodyLength = BodyLength;
-        head.PackedLength = PackedLength;
-        head.BodyPointer = BodyPointer;
-        head.Reserved = Reserved;
-        return head;
     }
 };
 
