@@ -64,8 +64,8 @@ TEST(Compression, RoundTripsInBothModesIncludingEmptyAndIncompressible)
             _Socket_Head head = MakeHead(24, mode, 0, 0);
             QByteArray body = plain;
             ASSERT_TRUE(net::EncodeBody(head, body, lzo)) << int(mode);
-            EXPECT_EQ(head.BodyLength, uint32_t(plain.size()));
-            EXPECT_EQ(head.PackedLength, uint32_t(body.size()));
+            EXPECT_EQ(uint32_t(head.BodyLength), uint32_t(plain.size()));
+            EXPECT_EQ(uint32_t(head.PackedLength), uint32_t(body.size()));
             EXPECT_LE(uint64_t(body.size()), net::CompressBound(mode, plain.size()));
             QByteArray back;
             ASSERT_EQ(net::DecodeBody(head, body, lzo, &back), net::Decoded::Ok) << int(mode) << " " << plain.size();
@@ -151,7 +151,7 @@ TEST(Assembler, PacketsSplitAtEveryByteOrMergedComeOutWhole)
         for (qsizetype at = 0; at < stream.size(); at += chunk) {
             const auto result = assembler.Feed(stream.constData() + at, std::min<qsizetype>(chunk, stream.size() - at),
                                                [&](const _Socket_Head& h, QByteArray&& body) {
-                                                   got.emplace_back(h.Command, body.size());
+                                                   got.emplace_back(uint32_t(h.Command), body.size());
                                                    return true;
                                                });
             ASSERT_EQ(result.status, net::PacketAssembler::Status::Ok);
@@ -174,7 +174,7 @@ TEST(Assembler, StopsAfterTheAskedNumberOfPacketsAndGoesOnWithTheRest)
     net::PacketAssembler assembler;
     std::vector<uint32_t> codes;
     const auto sink = [&](const _Socket_Head& h, QByteArray&&) {
-        codes.push_back(h.Command);
+        codes.push_back(uint32_t(h.Command));
         return true;
     };
     auto first = assembler.Feed(stream.constData(), stream.size(), sink, 2);
@@ -252,7 +252,7 @@ TEST(Assembler, BodiesGrowWithTheBytesThatArriveAndUnknownModesAreSkippedUnkept)
     net::PacketAssembler assembler;
     std::vector<std::pair<uint32_t, QByteArray>> got;
     assembler.Feed(stream.constData(), stream.size(), [&](const _Socket_Head& h, QByteArray&& body) {
-        got.emplace_back(h.Command, body);
+        got.emplace_back(uint32_t(h.Command), body);
         return true;
     });
     ASSERT_EQ(got.size(), 2u);
@@ -391,7 +391,7 @@ TEST(GatewayText, RequestOfAHundredByteBody)
     QByteArray wire;
     ASSERT_TRUE(net::gateway::ParseRequestText(text, &back, &wire));
     EXPECT_EQ(wire, body);
-    EXPECT_EQ(back.Command, 24u);
+    EXPECT_EQ(uint32_t(back.Command), 24u);
 }
 
 TEST(GatewayText, ReplyWalk)
@@ -400,7 +400,7 @@ TEST(GatewayText, ReplyWalk)
     const auto walk = [](const QByteArray& reply) {
         std::vector<uint32_t> codes;
         net::gateway::WalkReply(reply, 1 << 20, [&](const _Socket_Head& h, QByteArray&&) {
-            codes.push_back(h.Command);
+            codes.push_back(uint32_t(h.Command));
             return true;
         });
         return codes;
@@ -410,7 +410,7 @@ TEST(GatewayText, ReplyWalk)
         std::vector<std::pair<uint32_t, QByteArray>> got;
         net::PacketAssembler assembler(1 << 20);
         net::gateway::ReplyReader reader(assembler, [&](const _Socket_Head& h, QByteArray&& body) {
-            got.emplace_back(h.Command, body);
+            got.emplace_back(uint32_t(h.Command), body);
             return true;
         });
         for (char c : reply)

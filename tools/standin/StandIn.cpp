@@ -349,16 +349,18 @@ void StandIn::HandleHttp(Connection* c)
         path = slash < 0 ? QByteArray("/") : path.mid(slash);
     }
     Request request;
+    _Socket_Head packetHead{};
     request.viaGateway = true;
     request.httpHead = head;
     request.form = form;
     if (parts.value(0) != "POST" || path != net::gateway::kPath) {
         respond("404 Not Found", "not found");
-    } else if (!net::gateway::ParseRequestText(form, &request.head, &request.wireBody)) {
+    } else if (!net::gateway::ParseRequestText(form, &packetHead, &request.wireBody)) {
         respond("400 Bad Request", "bad request");
     } else {
-        request.rawHead = HeadBytes(request.head);
-        request.decoded = net::DecodeBody(request.head, request.wireBody, m_lzo, &request.body) == net::Decoded::Ok;
+        request.head = packetHead;
+        request.rawHead = HeadBytes(packetHead);
+        request.decoded = net::DecodeBody(packetHead, request.wireBody, m_lzo, &request.body) == net::Decoded::Ok;
         QList<QByteArray> packets;
         for (const Reply& reply : m_silent ? QList<Reply>() : Answer(request))
             if (!reply.closeAfter || !reply.rawPieces.isEmpty() || reply.command != 0)
@@ -383,13 +385,14 @@ void StandIn::Record(Request request)
 
 QList<Reply> StandIn::Answer(const Request& request)
 {
-    auto script = m_scripts.find(+request.head.Command);
+    const uint32_t command = request.head.Command;
+    auto script = m_scripts.find(command);
     if (script != m_scripts.end() && !script->second.empty()) {
         QList<Reply> replies = std::move(script->second.front());
         script->second.pop_front();
         return replies;
     }
-    auto handler = m_handlers.find(+request.head.Command);
+    auto handler = m_handlers.find(command);
     if (handler != m_handlers.end())
         return handler->second(*this, request);
     if (m_fallback)

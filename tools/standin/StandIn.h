@@ -34,7 +34,7 @@ namespace standin {
 struct Request {
     int connection = 0;        // TCP connection number (from 1); 0 for a gateway post
     bool viaGateway = false;
-    _Socket_Head head{};       // as received
+    SocketHeadFields head;     // as received
     QByteArray rawHead;        // the 30 head bytes as they came
     QByteArray wireBody;       // the bytes that followed the head (compressed when Compression != 0)
     QByteArray body;           // the plain body (when decoded)

@@ -80,6 +80,30 @@ inline _Socket_Head MakeHead(uint32_t command, uint8_t compression, uint32_t use
     return head;
 }
 
+// A copy of a head's fields in their natural alignment, for records that keep a head to be
+// looked at (the stand-in's record of requests, test owners). A packed head's multi-byte fields
+// sit at odd offsets, so a reference bound to one of them (a comparison taking its arguments
+// by reference, a container's find) would be misaligned; these never are.
+struct SocketHeadFields {
+    uint32_t Command = 0;
+    uint8_t Compression = 0;
+    uint32_t Tag = 0;
+    uint8_t Marker = 0;
+    uint32_t UserId = 0;
+    uint32_t BodyLength = 0;
+    uint32_t PackedLength = 0;
+    uint32_t BodyPointer = 0;
+    uint32_t Reserved = 0;
+
+    SocketHeadFields() = default;
+    SocketHeadFields(const _Socket_Head& head)  // NOLINT: a head converts as it is
+        : Command(head.Command), Compression(head.Compression), Tag(head.Tag), Marker(head.Marker),
+          UserId(head.UserId), BodyLength(head.BodyLength), PackedLength(head.PackedLength),
+          BodyPointer(head.BodyPointer), Reserved(head.Reserved)
+    {
+    }
+};
+
 // A received packet as the server link hands it to its owner window.
 struct SocketPacket {
     _Socket_Head head;  // as received (Compression, PackedLength and the rest as on the wire)

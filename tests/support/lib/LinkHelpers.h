@@ -28,7 +28,7 @@ LinkOptions DirectTo(uint16_t port);
 class LinkOwner : public QObject, public platform::MessageReceiver {
 public:
     struct Packet {
-        _Socket_Head head;
+        SocketHeadFields head;
         QByteArray body;
     };
     std::vector<Packet> packets;
