@@ -13,6 +13,7 @@
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/groups/GroupCodes.h"
 #include "shell/login/Rights.h"
@@ -52,7 +53,7 @@ sqlite3* OpenRaw(const QString& path)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         std::abort();
-    const QByteArray key = foundation::LocalDatabasePassword().toUtf8();
+    const QByteArray key = ado::KeyBytes(foundation::LocalDatabasePassword());
     sqlite3_key(db, key.constData(), int(key.size()));
     return db;
 }
