@@ -1,4 +1,4 @@
-#include "OpenpyxlReader.h"
+#include "lib/OpenpyxlReader.h"
 #include "TestEnv.h"
 #include "lib/XlrdReader.h"
 

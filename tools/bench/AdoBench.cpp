@@ -4,6 +4,7 @@
 //   open:   open "select * from smslog" and count its rows
 //   walk:   read every field of every row (numbers, texts, dates)
 // Target: each wrapper figure within 2x of the raw one.
+#include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/OleDateTime.h"
@@ -174,11 +175,9 @@ COleDateTime Date16(sqlite3_stmt* s, int c)
 Figures Raw(const QString& path, const QString& password, const std::vector<Row>& rows)
 {
     Figures f;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    sqlite3* db = bench::OpenKeyed(path, password);
+    if (!db)
         return f;
-    const QByteArray key = ado::KeyBytes(password);
-    sqlite3_key(db, key.constData(), int(key.size()));
     QElapsedTimer t;
     t.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

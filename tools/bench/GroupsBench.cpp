@@ -9,6 +9,7 @@
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
 // Best of ten runs for fill, of three for send; one move each. Target: each within 2x of raw.
+#include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/Prompt.h"
@@ -43,18 +44,13 @@ namespace {
 constexpr int kGroups = 1000;
 constexpr int kLargestChildren = 49;   // the largest group and its 49 subgroups hold half the book
 
-double Ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::Ms;
 
 sqlite3* OpenRaw(const QString& path)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
+    if (!db)
         std::abort();
-    const QByteArray key = ado::KeyBytes(foundation::LocalDatabasePassword());
-    sqlite3_key(db, key.constData(), int(key.size()));
     return db;
 }
 

@@ -4,6 +4,7 @@
 // ATTACH + INSERT ... SELECT + DELETE of the same rows by an id range in one transaction,
 // through the raw SQLCipher API. Target: within 2x of the baseline.
 #define SQLITE_HAS_CODEC 1
+#include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/localdata/LocalFiles.h"
@@ -64,11 +65,10 @@ int Exec(sqlite3* db, const char* sql)
 // The baseline: the same rows by their id range.
 bool PlainMove(const QString& live, const QString& backup, const QString& password, int* moved)
 {
-    sqlite3* db = nullptr;
-    const QByteArray key = ado::KeyBytes(password);
-    if (sqlite3_open_v2(QFile::encodeName(live).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    sqlite3* db = bench::OpenKeyed(live, password);
+    if (!db)
         return false;
-    sqlite3_key(db, key.constData(), int(key.size()));
+    const QByteArray key = ado::KeyBytes(password);
     bool ok = true;
     sqlite3_stmt* attach = nullptr;
     sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS bak KEY ?2", -1, &attach, nullptr);

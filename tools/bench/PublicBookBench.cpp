@@ -6,6 +6,7 @@
 //   store:    the same pieces, already in memory, written by the frame's row writer
 //   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values
 // Target: the download within 2x of the raw inserts.
+#include "BenchSupport.h"
 #include "books/GAddressRecord.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -44,10 +45,7 @@ namespace {
 constexpr int32_t kCorp = 100000;
 constexpr int kPieceSize = 1000;
 
-double Ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using bench::Ms;
 
 long long Count(CAdoConnection& db)
 {
@@ -117,11 +115,9 @@ double Store(const QString& path, const QList<QByteArray>& bodies, long long* ro
 
 double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
+    if (!db)
         std::abort();
-    const QByteArray key = ado::KeyBytes(foundation::LocalDatabasePassword());
-    sqlite3_key(db, key.constData(), int(key.size()));
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* insert = nullptr;
