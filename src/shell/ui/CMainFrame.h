@@ -17,6 +17,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -283,6 +284,7 @@ public:
     std::vector<KeywordEntry> m_keywords;
     QStringList m_unsupportedChars;        // characters some phones or regions do not support
     QStringList m_blockedNumbers;          // the server's blacklist
+    QSet<QString> m_blockedNumberSet;      // the same numbers, for the send lists' look-ups
     QString m_strOwnMobile;
     QString m_strAllowedGroupCode;
     int m_nAllowedGroupID = -1;
