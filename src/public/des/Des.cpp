@@ -1,7 +1,5 @@
 #include "public/des/Des.h"
 
-#include "foundation/TextHelpers.h"
-
 #include "platform/CodePage.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 
@@ -9,6 +7,18 @@
 #include <cstring>
 
 namespace {
+
+// 0-9, a-f, A-F; anything else 0.
+int HexNibble(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
 
 // The tables of the Data Encryption Standard, entries 1-based bit positions.
 constexpr uint8_t kIP[64] = {
@@ -285,7 +295,7 @@ bool CDes::Decrypt(const char* hexText, int hexTextLen, unsigned char* out, int*
 
     uint8_t work[kWorkBytes] = {};
     for (int i = 0; i + 1 < hexTextLen && hexText[i] && hexText[i + 1]; i += 2)
-        work[i / 2] = uint8_t(16 * HexDigitValue(QLatin1Char(hexText[i])) + HexDigitValue(QLatin1Char(hexText[i + 1])));
+        work[i / 2] = uint8_t(16 * HexNibble(hexText[i]) + HexNibble(hexText[i + 1]));
     bool ok = true;
     try {
         SetKey(key, keyLen);
