@@ -114,7 +114,7 @@ DLG_User_ModifyP::DLG_User_ModifyP(CBookPage* page, QWidget* parent) : QDialog(p
     m_pointsBox->hide();
     m_pointsLabel->hide();
     m_points->hide();
-    const int wide = m_name->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E00)));
+    const int wide = m_name->fontMetrics().horizontalAdvance(QString(14, QChar(0x4E00)));
     m_name->setMinimumWidth(wide);
     m_nick->setMinimumWidth(wide);
     Fill();

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 
 namespace booktest {
 
@@ -58,6 +59,18 @@ inline QList<int> ItemData(const CReportCtrl* list)
     for (int row = 0; row < list->GetItemCount(); ++row)
         data << int(list->GetItemData(row));
     return data;
+}
+
+// With PRAVLEN_SHOT_DIR set, the widget as the user sees it goes into "<dir>/<name>.png".
+inline void Shot(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->window()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 }  // namespace booktest

@@ -90,7 +90,7 @@ TEST_F(ContactEditor, OpensWithTheRecordAndKeepsPointsAndRegionHidden)
     shell::SetWide(c.Sex, u"未知");
     shell::SetWide(c.BZ, QString(159, QLatin1Char('x')));
     DLG_User_ModifyP dialog(&personal);
-    dialog.SetContact(c, QStringLiteral("私人通讯录\\销售部"), false, false);
+    dialog.SetContact(c, QStringLiteral("私人通讯录\\销售部\\华北区\\北京分公司\\大客户组\\重点维护客户名单"), false, false);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("通讯录用户信息"));
     EXPECT_EQ(GetDlgItem<QPushButton>(&dialog, DLG_User_ModifyP::IDOK_BUTTON)->text(), QStringLiteral("确 定"));
@@ -127,6 +127,17 @@ TEST_F(ContactEditor, OpensWithTheRecordAndKeepsPointsAndRegionHidden)
 
     Edit(&dialog, DLG_User_ModifyP::IDC_NAME)->setText(QStringLiteral("张伟"));
     Edit(&dialog, DLG_User_ModifyP::IDC_MOBILE)->setText(QStringLiteral("13800000000"));
+    const struct {
+        int id;
+        const char* text;
+    } shown[] = {{DLG_User_ModifyP::IDC_NICKNAME, "老张"},   {DLG_User_ModifyP::IDC_LTD, "北京星辰贸易有限公司"},
+                 {DLG_User_ModifyP::IDC_JOB, "采购经理"},    {DLG_User_ModifyP::IDC_ADDR, "北京市朝阳区建国路88号"},
+                 {DLG_User_ModifyP::IDC_TEL, "010-65001234"}, {DLG_User_ModifyP::IDC_FAX, "010-65001235"},
+                 {DLG_User_ModifyP::IDC_EMAIL, "zhangwei@xingchen.cn"}, {DLG_User_ModifyP::IDC_QQ, "10001"}};
+    for (const auto& f : shown)
+        Edit(&dialog, f.id)->setText(QString::fromUtf8(f.text));
+    bz->setPlainText(QStringLiteral("每月初联系，询问新品需求。"));
+    booktest::Shot(&dialog, QStringLiteral("contact-editor-modify"));
     ASSERT_TRUE(Ok(dialog));
     const _PAddress back = dialog.GetContact();
     EXPECT_EQ(shell::GetWide(back.Sex), QString());   // neither 男 nor 女: saved empty
@@ -218,6 +229,7 @@ TEST_F(ContactEditor, AddModeStoresEachContactAndClearsOnlyThePersonalFields)
     GetDlgItem<QPlainTextEdit>(&dialog, DLG_User_ModifyP::IDC_BZ)->setPlainText(QStringLiteral("老客户"));
     GetDlgItem<QComboBox>(&dialog, DLG_User_ModifyP::IDC_SEX)->setCurrentIndex(2);
     GetDlgItem<QDateEdit>(&dialog, DLG_User_ModifyP::IDC_BIRTHDAY)->setDate(QDate(1990, 5, 6));
+    booktest::Shot(&dialog, QStringLiteral("contact-editor-add"));
 
     EXPECT_FALSE(Ok(dialog));   // stays open for the next contact
     EXPECT_TRUE(dialog.isVisible());
@@ -351,6 +363,7 @@ TEST_F(ContactEditor, AccountEditorAddModeSendsAndClears)
     EXPECT_EQ(GetDlgItem<QPushButton>(&dialog, DLG_User_Modify2::IDOK_BUTTON)->text(), QStringLiteral("添 加"));
     Edit(&dialog, DLG_User_Modify2::IDC_NAME)->setText(QStringLiteral("周杰"));
     Edit(&dialog, DLG_User_Modify2::IDC_QQ)->setText(QStringLiteral("555"));
+    booktest::Shot(&dialog, QStringLiteral("account-editor"));
     EXPECT_FALSE(Ok(dialog));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(PRAVLEN_WIDE(sent[0], UserRecord, Name), QStringLiteral("周杰"));
@@ -406,6 +419,8 @@ TEST(FindUser, FlagsGoInAndOutInTheirOrderAndTheScopeStartsOnThisList)
         f[size_t(flag)] = 1;
         dialog.SetSearchFields(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]);
         dialog.show();
+        if (flag == 8)
+            booktest::Shot(&dialog, QStringLiteral("find-dialog"));
         for (int b = 0; b < 9; ++b)
             EXPECT_EQ(GetDlgItem<QCheckBox>(&dialog, boxes[b])->isChecked(), b == flag) << flag << " " << b;
         Edit(&dialog, DLG_FindUser::IDC_TEXT)->setText(QStringLiteral("王"));
@@ -460,6 +475,8 @@ TEST(GroupSelect, ListsTheGroupsDepthFirstAndRefusesRootAndNothing)
     EXPECT_EQ(walk, (QStringList{QStringLiteral("销售部"), QStringLiteral("-华北区"), QStringLiteral("--北京"),
                                  QStringLiteral("技术部"), QStringLiteral("-华北区")}));
 
+    tree->expandAll();
+    booktest::Shot(&dialog, QStringLiteral("group-picker"));
     auto* ok = GetDlgItem<QPushButton>(&dialog, DLG_GroupSelect::IDOK_BUTTON);
     ok->click();
     EXPECT_EQ(Told(), QStringList(QStringLiteral("错误|你不能选择根目录做为保存组!")));

@@ -158,6 +158,10 @@ TEST_F(PersonalPage, StoredContactsAreListedWithTheirOwnKeys)
         shell::SetWide(c.UserType, u"1");
         shell::SetWide(c.Name, name);
         shell::SetWide(c.Sex, u"女");
+        shell::SetWide(c.Mobile, u"13800138000");
+        shell::SetWide(c.Ltd, u"北京星辰贸易有限公司");
+        shell::SetWide(c.Job, u"采购经理");
+        shell::SetWide(c.Email, u"buyer@xingchen.cn");
         c.Birthday = SYSTEMTIME{1999, 12, 0, 31, 0, 0, 0, 0};
         ASSERT_TRUE(page->InsertContact(c, true));
     }
@@ -176,6 +180,7 @@ TEST_F(PersonalPage, StoredContactsAreListedWithTheirOwnKeys)
         ASSERT_TRUE(page->ReadContact(back, ids[row]));
         EXPECT_EQ(shell::GetWide(back.Name), List()->GetItemText(row, 1));
     }
+    booktest::Shot(page.get(), QStringLiteral("personal-page"));
     // A refresh lists the contact stored without a row too.
     ASSERT_TRUE(page->ShowGroup(-1));
     EXPECT_EQ(List()->GetItemCount(), 4);

@@ -94,6 +94,7 @@ TEST_F(PublicPage, HiddenNumbersAreListedMaskedFromTheDownloadedBook)
         images << page->List()->GetItemImage(row);
     EXPECT_EQ(images, (QList<int>{books::IMAGE_FEMALE, books::IMAGE_MALE, books::IMAGE_UNKNOWN}));
     EXPECT_EQ(page->GroupPath(), QStringLiteral("公用通讯录\\销售部"));
+    booktest::Shot(page, QStringLiteral("public-page"));
 
     // A row waiting for its reply shows the lock, then its own image again.
     ASSERT_TRUE(page->SetRowLocked(0, true));
