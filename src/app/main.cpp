@@ -1,3 +1,4 @@
+#include "books/ui/BookPage.h"
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CPravlenApp.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
+    books::RegisterBookPages();
 
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))
