@@ -352,6 +352,22 @@ TEST_F(ModemWorker, ModemRefusalsOfADeleteAreReportedAsRefused)
     EXPECT_EQ(modem.Commands().filter(QStringLiteral("AT+CMGD=")).size(), 6);
 }
 
+TEST_F(ModemWorker, AHungUpLineTimesOutSendsAndANewOpenWorks)
+{
+    StartModem({{"capacity", 50}});
+    Open(2);
+    modem.HangUp();
+    QTest::qWait(300);
+    PostSend(QStringLiteral("10086"), QStringLiteral("x"));
+    EXPECT_EQ(SendResult(), -2);
+
+    StartModem({{"capacity", 20}});
+    Open(4);
+    EXPECT_EQ(worker.Capacity(), 20);
+    PostSend(QStringLiteral("10086"), QStringLiteral("x"));
+    EXPECT_EQ(SendResult(), 1);
+}
+
 TEST_F(ModemWorker, QuitEndsAWaitAtOnceAndPostsNothing)
 {
     StartModem({{"silent", true}});

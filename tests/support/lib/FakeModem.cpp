@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace testmodem {
@@ -40,6 +42,8 @@ bool FakeModem::Start(int port, const QJsonObject& config)
 
     m_socat = std::make_unique<QProcess>();
     m_socat->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Ends with the test, also when the test dies.
+    m_socat->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_socat->start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + modemEnd,
                                              QStringLiteral("pty,raw,echo=0,link=") + m_client});
     if (!m_socat->waitForStarted(5000)) {
@@ -59,6 +63,7 @@ bool FakeModem::Start(int port, const QJsonObject& config)
 
     m_script = std::make_unique<QProcess>();
     m_script->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_script->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_script->start(Python(), {QStringLiteral(PRAVLEN_TEST_SUPPORT_DIR "/fake_modem.py"), modemEnd,
                                QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});
     if (!m_script->waitForStarted(5000)) {
