@@ -297,15 +297,15 @@ TEST_F(ModemWorker, ReadAllPostsEveryStoredMessageThenTheCount)
     const ModemMessageRecord first = *results.results[0].record;
     const ModemMessageRecord second = *results.results[1].record;
     EXPECT_EQ(results.results[0].cookie, kCookie);
-    EXPECT_EQ(first.Index, 1);
-    EXPECT_EQ(first.FromReadAll, 1);
-    EXPECT_EQ(first.StatusReport, 0);
+    EXPECT_EQ(int(first.Index), 1);
+    EXPECT_EQ(int(first.FromReadAll), 1);
+    EXPECT_EQ(int(first.StatusReport), 0);
     EXPECT_EQ(PRAVLEN_WIDE(first, ModemMessageRecord, Address), QStringLiteral("+8613800138000"));
     EXPECT_EQ(PRAVLEN_WIDE(first, ModemMessageRecord, Text), QStringLiteral("你好"));
     EXPECT_EQ(PRAVLEN_WIDE(first, ModemMessageRecord, TimeStamp), QStringLiteral("24.05.06 07:08:09"));
     EXPECT_EQ(PRAVLEN_WIDE(first, ModemMessageRecord, ServiceCentre), kCentre);
-    EXPECT_EQ(second.Index, 3);
-    EXPECT_EQ(second.FromReadAll, 1);
+    EXPECT_EQ(int(second.Index), 3);
+    EXPECT_EQ(int(second.FromReadAll), 1);
     EXPECT_EQ(PRAVLEN_WIDE(second, ModemMessageRecord, Text), QStringLiteral("Hello W"));
 }
 
@@ -318,8 +318,8 @@ TEST_F(ModemWorker, AnnouncedMessageIsReadAndPostedWithItsIndex)
     ASSERT_TRUE(message);
     ASSERT_TRUE(message->record);
     EXPECT_EQ(message->cookie, kCookie);
-    EXPECT_EQ(message->record->Index, 17);
-    EXPECT_EQ(message->record->FromReadAll, 0);
+    EXPECT_EQ(int(message->record->Index), 17);
+    EXPECT_EQ(int(message->record->FromReadAll), 0);
     EXPECT_EQ(PRAVLEN_WIDE(*message->record, ModemMessageRecord, Text), QStringLiteral("你好"));
     QTest::qWait(300);
     EXPECT_EQ(results.Of(WM_MODEM_MESSAGE).size(), 1);
