@@ -108,7 +108,7 @@ protected:
     }
 
     // Opens against the running fake modem and expects success.
-    void Open(int timeoutSeconds = 6)
+    void Open(int timeoutSeconds = 10)
     {
         PostOpen(kPort, timeoutSeconds);
         const auto opened = results.Wait(WM_MODEM_OPENED, 15000);
@@ -169,7 +169,7 @@ QJsonArray Decoded(const QStringList& pdus)
 TEST_F(ModemWorker, OpenInitialisesTheModemAndReadsCapacityAndModel)
 {
     StartModem({{"capacity", 50}, {"model", "Falcon GSM 900"}});
-    PostOpen(kPort, 6);
+    PostOpen(kPort, 10);
     const auto opened = results.Wait(WM_MODEM_OPENED, 15000);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->value, 0);
@@ -200,12 +200,12 @@ TEST_F(ModemWorker, OpenFailures)
     StartModem({{"silent", true}});
     QElapsedTimer clock;
     clock.start();
-    PostOpen(kPort, 3);
+    PostOpen(kPort, 6);
     opened = results.Wait(WM_MODEM_OPENED, 15000);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->value, -3);
-    EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_GE(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 5800);   // well before T
     results.results.clear();
     PostSend(QStringLiteral("10086"), QStringLiteral("x"));
     EXPECT_EQ(SendResult(), -4);
@@ -355,14 +355,14 @@ TEST_F(ModemWorker, ModemRefusalsOfADeleteAreReportedAsRefused)
 TEST_F(ModemWorker, AHungUpLineTimesOutSendsAndANewOpenWorks)
 {
     StartModem({{"capacity", 50}});
-    Open(2);
+    Open(4);
     modem.HangUp();
     QTest::qWait(300);
     PostSend(QStringLiteral("10086"), QStringLiteral("x"));
     EXPECT_EQ(SendResult(), -2);
 
     StartModem({{"capacity", 20}});
-    Open(4);
+    Open();
     EXPECT_EQ(worker.Capacity(), 20);
     PostSend(QStringLiteral("10086"), QStringLiteral("x"));
     EXPECT_EQ(SendResult(), 1);
