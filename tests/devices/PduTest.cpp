@@ -67,7 +67,7 @@ QJsonArray GammuDecode(const QStringList& pdus)
 
 }  // namespace
 
-TEST(SubmitPdu, IsExactlyTheUcs2SubmitOfThePart)
+TEST(SubmitPdu, IsTheUcs2SubmitByteForByte)
 {
     QString pdu;
     int length = 0;
