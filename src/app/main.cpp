@@ -1,5 +1,8 @@
 #include "books/ui/BookPage.h"
+#include "books/ui/DLG_GroupSelect.h"
+#include "devices/modem/ui/DLG_SYSSetup.h"
 #include "platform/ui/PromptUi.h"
+#include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 
 #include <QApplication>
@@ -17,6 +20,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
     books::RegisterBookPages();
+    // The auxiliary-reception settings save received messages into a group of the personal book.
+    DLG_SYSSetup::SetGroupChooser([](QWidget* parent, QString* groupName) {
+        DLG_GroupSelect chooser(parent);
+        chooser.SetMainFrame(g_pMainFrame);
+        return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
+    });
 
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))
