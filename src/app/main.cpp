@@ -1,5 +1,6 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/ui/DLG_Send.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
+    sms::RegisterSmsSendList();
 
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))
