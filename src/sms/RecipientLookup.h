@@ -24,6 +24,7 @@ public:
 
     explicit RecipientLookup(CAdoConnection* db = nullptr) : m_db(db) {}
     void SetDatabase(CAdoConnection* db);
+    CAdoConnection* Database() const { return m_db; }
 
     // Reads the blacklist and the given books into memory; the look-ups then ask no query
     // until Release.

@@ -270,13 +270,26 @@ void DLG_Send::InitControls()
 void DLG_Send::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
-    m_lookup.SetDatabase(frame ? frame->GetDatabase() : nullptr);
     OnInitDialog();
 }
 
 void DLG_Send::SetDatabase(CAdoConnection* db)
 {
-    m_lookup.SetDatabase(db);
+    m_db = db;
+}
+
+void DLG_Send::PreloadLookups()
+{
+    const bool match = m_frame && m_frame->Settings().AutoMatchNames;
+    Lookup().Preload(match && Right(UserRights::RIGHT_PERSONAL_BOOK), match && Right(UserRights::RIGHT_PUBLIC_BOOK));
+}
+
+sms::RecipientLookup& DLG_Send::Lookup()
+{
+    CAdoConnection* db = m_db ? m_db : m_frame ? m_frame->GetDatabase() : nullptr;
+    if (m_lookup.Database() != db)
+        m_lookup.SetDatabase(db);
+    return m_lookup;
 }
 
 void DLG_Send::OnInitDialog()
@@ -453,7 +466,7 @@ int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
     SetListShown(false);
     const bool bulk = count > 64;
     if (bulk)
-        m_lookup.Preload(Right(UserRights::RIGHT_PERSONAL_BOOK), Right(UserRights::RIGHT_PUBLIC_BOOK));
+        PreloadLookups();
     for (int i = 0; i < count; ++i)
         AddRecipient(entries[i], -1);
     if (bulk)
@@ -495,7 +508,7 @@ void DLG_Send::AddRecipient(RecipientRecord r, int position)
     }
     shell::SetWide(r.Mobile, mobile);
     const bool append = position < 0;
-    if (append && m_lookup.IsBlacklisted(mobile)) {
+    if (append && Lookup().IsBlacklisted(mobile)) {
         if (m_backAskAgain) {
             DLG_AddBack question(FieldView(r.Name).toString() + QLatin1Char(',') + mobile, this);
             question.SetAnswers(m_backAskAgain, m_backAllow);
@@ -508,9 +521,9 @@ void DLG_Send::AddRecipient(RecipientRecord r, int position)
     if (r.Name[0] == 0 && m_frame && m_frame->Settings().AutoMatchNames) {
         sms::MatchedContact contact;
         const bool found = (Right(UserRights::RIGHT_PERSONAL_BOOK)
-                            && m_lookup.Match(sms::RecipientLookup::Personal, mobile, &contact))
+                            && Lookup().Match(sms::RecipientLookup::Personal, mobile, &contact))
                            || (Right(UserRights::RIGHT_PUBLIC_BOOK)
-                               && m_lookup.Match(sms::RecipientLookup::Public, mobile, &contact));
+                               && Lookup().Match(sms::RecipientLookup::Public, mobile, &contact));
         if (found) {
             shell::SetWide(r.Name, contact.name);
             shell::SetWide(r.NickName, contact.nickName);
@@ -595,7 +608,7 @@ int DLG_Send::OnDropRecipients(const QMimeData* data, platform::LPARAM)
     SetListShown(false);
     const bool bulk = n > 64;
     if (bulk)
-        m_lookup.Preload(Right(UserRights::RIGHT_PERSONAL_BOOK), Right(UserRights::RIGHT_PUBLIC_BOOK));
+        PreloadLookups();
     for (size_t i = 0; i < n; ++i) {
         const RecipientRecord& e = (*entries)[i];
         if (i == 0 && IsTaskEntry(e) && FieldView(e.GroupID) == kPublicBookSource) {

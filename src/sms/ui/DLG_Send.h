@@ -92,9 +92,10 @@ public:
     explicit DLG_Send(QWidget* owner = nullptr);
     ~DLG_Send() override;
 
-    // Keeps the main frame and looks up in its database.
+    // Keeps the main frame; the look-ups use its database as it is at the time (the frame
+    // opens it after the function tree made the lists).
     void SetMainFrame(CMainFrame* frame);
-    // The database the look-ups use (the frame's, unless set after SetMainFrame).
+    // A database of its own for the look-ups in place of the frame's.
     void SetDatabase(CAdoConnection* db);
 
     // ---- ISendList.
@@ -191,8 +192,13 @@ private:
     void WarnTaskModeCap();
     bool AskDuplicate(const QString& name, const QString& number);
     void SetListShown(bool shown);
+    // Points the look-ups at the database in use now.
+    sms::RecipientLookup& Lookup();
+    // For a bulk add: the blacklist and, when names are matched, the books read once.
+    void PreloadLookups();
 
     CMainFrame* m_frame = nullptr;
+    CAdoConnection* m_db = nullptr;
     sms::RecipientLookup m_lookup;
     QHash<QString, int> m_numbers;   // each number of the list with its count of rows
 
