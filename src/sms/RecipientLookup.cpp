@@ -26,24 +26,46 @@ QString Text(CAdoRecordSet& rs, int column)
 
 void RecipientLookup::SetDatabase(CAdoConnection* db)
 {
-    Release();
+    Drop();
     m_db = db;
+}
+
+QString RecipientLookup::Fingerprint()
+{
+    CAdoRecordSet rs(m_db);
+    QString changes, version;
+    if (rs.Open(QStringLiteral("select total_changes()")) && !rs.IsEOF())
+        rs.GetValueString(0, changes);
+    CAdoRecordSet pragma(m_db);
+    if (pragma.Open(QStringLiteral("PRAGMA data_version")) && !pragma.IsEOF())
+        pragma.GetValueString(0, version);
+    if (changes.isEmpty() || version.isEmpty())
+        return {};   // unknown: never equal
+    return changes + QLatin1Char('/') + version;
 }
 
 void RecipientLookup::Preload(bool personal, bool publicBook)
 {
-    Release();
     m_preloaded = true;
     if (!m_db)
         return;
-    CAdoRecordSet rs(m_db);
-    if (rs.Open(QStringLiteral("select Mobile from Back where Status=1"))) {
-        for (; !rs.IsEOF(); rs.MoveNext())
-            m_blacklist.insert(Text(rs, 0));
+    const QString now = Fingerprint();
+    if (now.isEmpty() || now != m_fingerprint) {
+        Drop();
+        m_preloaded = true;
+        m_fingerprint = now;
     }
-    if (personal)
+    if (!m_blacklistLoaded) {
+        m_blacklistLoaded = true;
+        CAdoRecordSet rs(m_db);
+        if (rs.Open(QStringLiteral("select Mobile from Back where Status=1"))) {
+            for (; !rs.IsEOF(); rs.MoveNext())
+                m_blacklist.insert(Text(rs, 0));
+        }
+    }
+    if (personal && !m_bookLoaded[Personal])
         LoadBook(Personal);
-    if (publicBook)
+    if (publicBook && !m_bookLoaded[Public])
         LoadBook(Public);
 }
 
@@ -62,9 +84,11 @@ void RecipientLookup::LoadBook(Book book)
     });
 }
 
-void RecipientLookup::Release()
+void RecipientLookup::Drop()
 {
     m_preloaded = false;
+    m_fingerprint.clear();
+    m_blacklistLoaded = false;
     m_blacklist.clear();
     for (int b = 0; b < 2; ++b) {
         m_books[b].clear();

@@ -27,9 +27,12 @@ public:
     CAdoConnection* Database() const { return m_db; }
 
     // Reads the blacklist and the given books into memory; the look-ups then ask no query
-    // until Release.
+    // until Release. What an earlier bulk add read is used again while the database is
+    // unchanged since (no change on this connection, no commit by another one).
     void Preload(bool personal, bool publicBook);
-    void Release();
+    void Release() { m_preloaded = false; }
+    // Forgets what was read.
+    void Drop();
     bool Preloaded() const { return m_preloaded; }
 
     bool IsBlacklisted(const QString& number);
@@ -44,12 +47,16 @@ private:
     };
     static const char* Table(Book book) { return book == Personal ? "paddress" : "gaddress"; }
     void LoadBook(Book book);
+    // Changes on this connection and commits of others: equal while nothing was written.
+    QString Fingerprint();
 
     CAdoConnection* m_db = nullptr;
     bool m_preloaded = false;
     QSet<QString> m_blacklist;
     std::vector<Entry> m_books[2];
     bool m_bookLoaded[2] = {false, false};
+    bool m_blacklistLoaded = false;
+    QString m_fingerprint;   // of the database when the sets above were read
 };
 
 }  // namespace sms

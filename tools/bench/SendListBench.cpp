@@ -2,7 +2,8 @@
 // repeat an earlier number, 10,000 numbers are in the blacklist (table Back) and names are
 // matched against a personal book of 100,000 contacts. Beside it, in the same run, the
 // simplest correct filter: std hash sets for the blacklist and the numbers seen, a hash map
-// of the book's numbers for the names, and a report list filled with the rows kept.
+// of the book's numbers for the names (both read once for the run), and a report list filled
+// with the rows kept. Both are fed in chunks of 100,000 records.
 //
 //   bench_SendListBench [records]
 //
@@ -150,6 +151,9 @@ Figures RunBaseline(CAdoConnection& db, int records)
     CReportCtrl list;
     for (int c = 0; c < 6; ++c)
         list.InsertColumn(c, QString::number(c), CReportCtrl::LVCFMT_LEFT, 80);
+    std::unordered_set<std::u16string> blacklist;
+    std::unordered_map<std::u16string, std::u16string> names;
+    std::unordered_set<std::u16string> seen;
     ResetPeak();
     qint64 elapsed = 0;
     for (qint64 first = 0; first < records; first += kChunk) {
@@ -157,10 +161,8 @@ Figures RunBaseline(CAdoConnection& db, int records)
         MakeChunk(chunk, first, count);
         QElapsedTimer t;
         t.start();
-        // Read once per chunk, as the list does for each bulk add.
-        std::unordered_set<std::u16string> blacklist;
-        std::unordered_map<std::u16string, std::u16string> names;
-        {
+        if (first == 0) {
+            // Read once for the whole run.
             CAdoRecordSet rs(&db);
             rs.Open(QStringLiteral("select Mobile from Back where Status=1"));
             for (QString m; !rs.IsEOF(); rs.MoveNext()) {
@@ -175,9 +177,6 @@ Figures RunBaseline(CAdoConnection& db, int records)
                 names.emplace(m.mid(3).toStdU16String(), n.toStdU16String());   // "+86" off
             }
         }
-        static std::unordered_set<std::u16string> seen;
-        if (first == 0)
-            seen.clear();
         for (const RecipientRecord& r : chunk) {
             const std::u16string number(r.Mobile);
             if (blacklist.count(number) || !seen.insert(number).second)

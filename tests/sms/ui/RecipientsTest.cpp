@@ -275,3 +275,34 @@ TEST_F(SendList, BlacklistedNumbersFollowTheQuestionsAnswers)
     EXPECT_EQ(script.Handled(), 2);
     EXPECT_EQ(list->RowCount(), 2 + 97);   // 001 and 002 blacklisted, 003 already there
 }
+
+TEST_F(SendList, ABulkAddSeesBlacklistChangesMadeSinceTheLastOne)
+{
+    // The list's own connection, and a second one writing to the same file.
+    const QString path = testenv::Path(QStringLiteral("blacklist-changes.dat"));
+    CAdoConnection mine, other;
+    ASSERT_TRUE(CAdoConnection::CreateDB(path, QStringLiteral("pw")));
+    ASSERT_TRUE(mine.ConnectAccess(path, QStringLiteral("pw")));
+    ASSERT_TRUE(other.ConnectAccess(path, QStringLiteral("pw")));
+    auto run = [](CAdoConnection& db, const QString& sql, const AdoParams& params = {}) {
+        CAdoRecordSet rs(&db);
+        return rs.OpenWith(sql, params);
+    };
+    ASSERT_TRUE(run(mine, dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("Back")))));
+    list->SetDatabase(&mine);
+    list->SetBlacklistAnswers(false, false);
+    list->SetDuplicateAnswers(false, true);
+    const auto batch = Mobiles(100);
+    Add(batch);
+    EXPECT_EQ(list->RowCount(), 100);
+    // Written on the list's connection, then by another connection: each is seen at once.
+    ASSERT_TRUE(run(mine, QStringLiteral("insert into Back (Status, Mobile) values (1, '13900000001')")));
+    list->OnCommand(DLG_Send::ID_CLEAR);
+    Add(batch);
+    EXPECT_EQ(list->RowCount(), 99);
+    ASSERT_TRUE(run(other, QStringLiteral("insert into Back (Status, Mobile) values (1, '13900000002')")));
+    list->OnCommand(DLG_Send::ID_CLEAR);
+    Add(batch);
+    EXPECT_EQ(list->RowCount(), 98);
+    EXPECT_FALSE(Numbers().contains(QStringLiteral("13900000002")));
+}
