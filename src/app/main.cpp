@@ -4,6 +4,7 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/ui/DLG_Send.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
         chooser.SetMainFrame(g_pMainFrame);
         return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
     });
+    sms::RegisterSmsSendList();
 
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))

@@ -5,6 +5,7 @@
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinSession.h"
+#include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
 #include "shell/net/CommandCodes.h"
 
@@ -33,6 +34,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
         books = std::make_shared<PublicBookDirectory>();
     InstallPublicBook(server, books);
     InstallGroupMoves(server, books);
+    InstallKeywordReports(server, std::make_shared<KeywordReports>());
 }
 
 }  // namespace standin

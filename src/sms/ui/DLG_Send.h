@@ -1,0 +1,251 @@
+#pragma once
+// The SMS send list: a modeless window that the function tree keeps for the whole run. The
+// user writes one text (with counters, long-SMS and split-mark options, placeholders and the
+// signature), collects recipients (books, drops, typed and pasted numbers, the recipient
+// editor) and schedules it. Every recipient goes through AddRecipient, which applies the
+// number check, the local blacklist, name matching, the duplicate check and the task-mode cap.
+//
+// Rows live in the report list's store; the numbers of the rows are counted in a hash, so a
+// duplicate allowed twice stays counted while one of the two rows remains.
+#include "platform/WindowMessages.h"
+#include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "sms/RecipientLookup.h"
+#include "sms/SmsText.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class CAdoConnection;
+class CMainFrame;
+class CReportCtrl;
+class CUserDropTarget;
+class QAbstractButton;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+class DLG_Send : public QDialog, public ISendList, public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 131,
+        IDC_TEXT = 1053,
+        IDC_SEND = 1064,
+        IDC_RESEND = 1078,
+        IDC_NEW = 1077,
+        IDC_SAVE = 1075,
+        IDC_PHRASES = 1074,
+        IDC_SCHEDULE = 1093,
+        IDC_DATE = 1088,
+        IDC_TIME = 1090,
+        IDC_TASK_MODE = 1128,
+        IDC_DUPLICATES = 1120,
+        IDC_LOG = 1122,
+        IDC_SPLIT_MARKS = 1127,
+        IDC_LONG_SMS = 1124,
+        IDC_INSERT_NAME = 1066,
+        IDC_INSERT_NICKNAME = 1068,
+        IDC_INSERT_MEMO = 1082,
+        IDC_NUMBERS = 1125,
+        IDC_ADD_NUMBERS = 1126,
+        IDC_LIST = 1051,
+        IDC_LIST_GROUP = 1055,
+        IDC_TEXT_GROUP = 1062,
+        IDC_BUTTON_GROUP = 1106,
+        IDC_CHARS = 1111,
+        IDC_PARTS = 1113,
+        IDC_PHS = 1115,
+        IDC_SIGNATURE_LABEL = 1519,
+        IDC_SIGNATURE = 1511,
+        IDC_BLINK = 1083,
+        IDC_BUS_MESSAGE = 1436,
+    };
+    // Commands of the list's menu and keys.
+    enum : int {
+        ID_ADD = 1244,
+        ID_MODIFY = 1245,
+        ID_DELETE = 1246,
+        ID_CLEAR = 1247,
+        ID_IMPORT = 1248,
+        ID_EXPORT = 1249,
+        ID_REFRESH = 1250,
+        ID_QUOTE_IMPORT = 1251,
+        ID_PASTE = 1264,
+    };
+    static constexpr int kTaskModeRows = 100;
+    static constexpr int kAskDuplicatesAbove = 2000;
+    static constexpr int kTypedTextChars = 990;
+    // The date both pickers hold in dated mode.
+    static QDateTime DatedMarker();
+
+    explicit DLG_Send(QWidget* owner = nullptr);
+    ~DLG_Send() override;
+
+    // Keeps the main frame; the look-ups use its database as it is at the time (the frame
+    // opens it after the function tree made the lists).
+    void SetMainFrame(CMainFrame* frame);
+    // A database of its own for the look-ups in place of the frame's.
+    void SetDatabase(CAdoConnection* db);
+
+    // ---- ISendList.
+    QWidget* Window() override { return this; }
+    int AddRecipients(int count, const RecipientRecord* entries) override;
+    int ResendList(int boxId) override;
+    int LoadList(int boxId) override;
+    int NewList() override;
+    int RowCount() const override;
+    bool IsTaskMode() const override;
+    bool IsSending() const override { return m_sending; }
+    int QuerySaveList() override;
+    bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data, 0) != 0; }
+    void StopThreads() override {}
+
+    // ---- Recipients.
+    // Position -1 appends; a row number replaces that row.
+    void AddRecipient(RecipientRecord record, int position);
+    // WM_USER_DROP: the dropped UserDragData; 0 when refused.
+    virtual int OnDropRecipients(const QMimeData* data, platform::LPARAM unused);
+    RecipientRecord GetRecipientAt(int row) const;
+    void UpdateCountCaption();
+    void OnCommand(int id);
+    void OnAddTypedNumbers();                 // 1126, Enter in 1125
+    // The list's context menu as it would open now (the caller owns it); null when it is
+    // not shown (a sent list, or while sending).
+    QMenu* BuildContextMenu();
+    // The answers of the duplicate warning and the blacklist question.
+    void SetDuplicateAnswers(bool askAgain, bool allow);
+    void SetBlacklistAnswers(bool askAgain, bool allow);
+    int NumberCount(const QString& number) const { return m_numbers.value(number); }
+
+    // ---- Composition.
+    void SetMessageText(const QString& text);
+    void InsertText(const QString& text);
+    void RecountText();
+    QString MessageText() const;
+    sms::SmsCount LastCount() const { return m_count; }
+    // The checks of the text when a send starts; true to go on. A pass also takes the text
+    // to send and arms the keyword report of this send.
+    bool CheckTextBeforeSend();
+    QString TextToSend() const { return m_textToSend; }
+    // 1 to go on, 0 when a severe keyword stopped the program. Count -1: the rows.
+    int CheckKeywords(const QString& text, int count);
+    bool FindUnsupportedText(const QString& text, QString* entry) const;
+    bool KeywordHitFlag() const { return m_keywordHit; }
+    QString KeywordFound() const { return m_keywordFound; }
+
+    // ---- The window.
+    void EnableEditing(bool on);
+    void SetDatedMode(int flag);
+    bool IsDatedMode() const { return m_datedMode; }
+    void PrepareMemoSend();
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    CReportCtrl* List() const { return m_list; }
+    // Hooks for the dialogs other parts of the client build (phrases, bus-company message,
+    // quote import); each does nothing while unset.
+    std::function<void()> onPhrases, onBusMessage, onQuoteImport;
+
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void InitControls();
+    void OnInitDialog();
+    void LayoutControls();
+    void OnListKey(int key);
+    void OnPaste();
+    void OnAdd();
+    void OnModify();
+    void OnDelete();
+    void OnClear();
+    void OnImport();
+    void OnExport();
+    void OnTaskModeClicked();
+    void OnLongSmsClicked();
+    void OnSplitMarksClicked();
+    void OnScheduleClicked();
+    void OnTextChanged();
+    void ShowSignature();
+    void InsertDefaultText();
+    int LongSmsMode() const;
+    bool Right(uint32_t mask) const;
+    bool NumbersHidden() const;
+    void WriteRow(int row, const RecipientRecord& record);
+    void CountNumber(const QString& number, int delta);
+    void WarnTaskModeCap();
+    bool AskDuplicate(const QString& name, const QString& number);
+    void SetListShown(bool shown);
+    // Points the look-ups at the database in use now.
+    sms::RecipientLookup& Lookup();
+    // For a bulk add: the blacklist and, when names are matched, the books read once.
+    void PreloadLookups();
+
+    CMainFrame* m_frame = nullptr;
+    CAdoConnection* m_db = nullptr;
+    sms::RecipientLookup m_lookup;
+    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
+
+    // Controls.
+    QPlainTextEdit* m_text = nullptr;
+    CReportCtrl* m_list = nullptr;
+    QGroupBox* m_listGroup = nullptr;
+    QGroupBox* m_textGroup = nullptr;
+    QGroupBox* m_buttonGroup = nullptr;
+    QLineEdit* m_numbersEdit = nullptr;
+    QPushButton* m_addNumbers = nullptr;
+    QCheckBox* m_schedule = nullptr;
+    QDateEdit* m_date = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QCheckBox* m_taskMode = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_log = nullptr;
+    QCheckBox* m_splitMarks = nullptr;
+    QCheckBox* m_longSms = nullptr;
+    QLabel* m_chars = nullptr;
+    QLabel* m_parts = nullptr;
+    QLabel* m_phs = nullptr;
+    QLabel* m_signatureLabel = nullptr;
+    QLabel* m_signature = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
+
+    // State.
+    bool m_running = false;      // set up
+    bool m_modified = false;
+    bool m_sending = false;
+    bool m_editing = true;
+    bool m_datedMode = false;
+    bool m_settingText = false;
+    int m_boxType = 0;           // 1: a sent list
+    bool m_dupAskAgain = true, m_dupAllow = false;
+    bool m_backAskAgain = true, m_backAllow = false;
+    sms::SmsCount m_count;
+    // Keyword state.
+    bool m_keywordHit = false;
+    QString m_keywordFound;
+    bool m_reportPending = false;
+    QString m_lastReported;
+    bool m_acceptedUnsupported = false;
+    QString m_textToSend;
+};
+
+namespace sms {
+// Puts DLG_Send in the place of the SMS list's placeholder.
+void RegisterSmsSendList();
+}
