@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <cstdio>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -53,17 +53,17 @@ int main(int argc, char* argv[])
 
     // Baseline: the same strings taken from the same bytes into a plain hash set.
     t.restart();
-    std::unordered_set<std::u16string> plain;
+    QSet<QString> plain;
     plain.reserve(kNumbers);
     for (int i = 0; i < kNumbers; ++i) {
         const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
-        plain.emplace(field, std::char_traits<char16_t>::length(field));
+        plain.insert(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
     }
     const double plainBuildMs = Ms(t);
     t.restart();
     int plainHits = 0;
     for (const QString& p : probes)
-        plainHits += plain.count(std::u16string(reinterpret_cast<const char16_t*>(p.utf16()), size_t(p.size()))) ? 1 : 0;
+        plainHits += plain.contains(p) ? 1 : 0;
     const double plainLookupMs = Ms(t);
 
     const double frameMs = replyMs + lookupMs;

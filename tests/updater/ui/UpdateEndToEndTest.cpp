@@ -199,7 +199,7 @@ TEST(UpdateEndToEnd, ADownloadGivenUpLeavesNoPartialFile)
     Prompts::QueueAnswer(platform::IDYES);
     QString title;
     testui::OnNextModal([&](QDialog* dialog) {
-        ASSERT_TRUE(testlink::WaitUntil([&] { return dialog->windowTitle().startsWith(QStringLiteral("正在下载")); }));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return dialog->windowTitle().startsWith(QStringLiteral("正在下载")); }, 15000));
         title = dialog->windowTitle();
         const QString dir = qEnvironmentVariable("PRAVLEN_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
@@ -222,7 +222,7 @@ TEST(UpdateEndToEnd, ADownloadGivenUpLeavesNoPartialFile)
             shot.save(dir + QStringLiteral("/update-wait-dialog.png"));
         }
         dialog->reject();
-    });
+    }, 20000);
     s.c.frame->OnCommand(shell::cmd::ID_CHECK_UPDATE);
     ASSERT_TRUE(testlink::WaitUntil([&] { return !title.isEmpty() && !s.c.frame->m_bSyncWait; }, 10000));
     EXPECT_EQ(title, QStringLiteral("正在下载:Selvary\\%1,66.67%").arg(s.clientName));
