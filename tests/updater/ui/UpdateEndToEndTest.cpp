@@ -199,7 +199,7 @@ TEST(UpdateEndToEnd, ADownloadGivenUpLeavesNoPartialFile)
     Prompts::QueueAnswer(platform::IDYES);
     QString title;
     testui::OnNextModal([&](QDialog* dialog) {
-        ASSERT_TRUE(testlink::WaitUntil([&] { return dialog->windowTitle().startsWith(QStringLiteral("正在下载")); }, 15000));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return dialog->windowTitle().startsWith(QStringLiteral("正在下载:")); }, 15000));
         title = dialog->windowTitle();
         const QString dir = qEnvironmentVariable("PRAVLEN_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
@@ -225,7 +225,7 @@ TEST(UpdateEndToEnd, ADownloadGivenUpLeavesNoPartialFile)
     }, 20000);
     s.c.frame->OnCommand(shell::cmd::ID_CHECK_UPDATE);
     ASSERT_TRUE(testlink::WaitUntil([&] { return !title.isEmpty() && !s.c.frame->m_bSyncWait; }, 10000));
-    EXPECT_EQ(title, QStringLiteral("正在下载:Selvary\\%1,66.67%").arg(s.clientName));
+    EXPECT_EQ(title.toStdString(), QStringLiteral("正在下载:Selvary\\%1,66.67%").arg(s.clientName).toStdString());
     EXPECT_TRUE(s.UpdateFiles().isEmpty());
     QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(s.record));
