@@ -4,6 +4,7 @@
 #include "standin/StandinGroups.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
+#include "standin/StandinReplies.h"
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
@@ -30,6 +31,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallUserList(server, accounts);
     InstallSessionKeepAlive(server, sessions);
     InstallPostLoginReplies(server);
+    InstallServerTime(server, std::make_shared<const ServerClock>());
     if (!books)
         books = std::make_shared<PublicBookDirectory>();
     InstallPublicBook(server, books);

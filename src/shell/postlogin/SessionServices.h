@@ -2,12 +2,16 @@
 // Calls of the post-login sequence and the main frame's timers into parts of the client that
 // live beside the shell (pages, the phone box, the spreadsheet add-in link, uploads). Each owner registers its call with the main frame when it exists; a call nobody
 // registered does nothing.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct ConnectionSettings;
+struct _SM_User;
 
 namespace postlogin {
 
@@ -30,6 +34,36 @@ struct SessionServices {
     std::function<void(int64_t addinWindow, unsigned message, int64_t lParam)> sendAddinMessage;
     // The restriction mask handed to the add-in with its ready message.
     std::function<int()> addinStatus;
+
+    // ---- Dialogs the main frame's replies and commands open. A dialog that returns bytes
+    // hands back the request the frame sends; nothing means cancelled (nothing is sent).
+    // The password dialog (DLG_Passwd) on a copy of the remembered account; true on OK with
+    // the new plain password in the copy's password field.
+    std::function<bool(_SM_User& account)> changePassword;
+    // The account-information dialog (DLG_MsgSetup) on the body of reply 37; on OK the body
+    // of request 38 (88-byte head and the entries).
+    std::function<std::optional<QByteArray>(QByteArrayView reply)> userInfoDialog;
+    // The personal-settings dialog (DLG_MsgSetup2) on the body of reply 102; on OK the body
+    // of request 103 (272-byte head and the entries).
+    std::function<std::optional<QByteArray>(QByteArrayView reply)> personalSettingsDialog;
+    // The channel dialog (DLG_ChangeTD) on the body of reply 147; on OK with a changed choice
+    // its 292-byte record and 2-byte force flag (the frame puts the enterprise ID at +20).
+    std::function<std::optional<QByteArray>(QByteArrayView reply)> channelDialog;
+    // The open recharge dialog's handler of reply 235 (DLG_CJCard::OnRechargeReply).
+    std::function<void(QByteArrayView reply)> rechargeReply;
+    // After reply 103 changed the user's mobile number: the reminders, e-mail-to-SMS and SP
+    // pages load their lists again.
+    std::function<void()> reloadReminders;
+    std::function<void()> reloadMailSms;
+    std::function<void()> reloadSpList;
+    // The banner shows the notice's picture with its tooltip.
+    std::function<void(const QByteArray& picture, const QString& tooltip)> showBanner;
+    // The birthday-search dialog (DLG_FindSR), limited to the books the rights allow.
+    std::function<void(bool publicBook, bool personalBook)> birthdaySearch;
+    // The number-region lookup dialog (DLG_HDQuery), kept as the frame's open region dialog.
+    std::function<void()> regionLookup;
+    // The phone box's dial pad, shown and brought forward.
+    std::function<void()> showDialPad;
 };
 
 }  // namespace postlogin

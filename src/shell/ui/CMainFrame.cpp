@@ -569,6 +569,9 @@ platform::LRESULT CMainFrame::OnMessage(unsigned message, platform::WPARAM wPara
         return OnPacket(wParam);
     case WM_SOCKET_ERROR:
         return OnSocketError(wParam, lParam);
+    case WM_BANNER_CLICK:
+        OnCommand(ID_REFERRAL);
+        return 1;
     default:
         return 0;
     }
@@ -580,52 +583,6 @@ platform::LRESULT CMainFrame::OnMessage(unsigned message, platform::WPARAM wPara
 QAction* CMainFrame::FindCommand(unsigned id) const
 {
     return platform::GetDlgItem<QAction>(this, static_cast<int>(id));
-}
-
-void CMainFrame::UpdateCommandUI()
-{
-    if (QAction* a = FindCommand(ID_VIEW_TOOLBAR))
-        a->setChecked(m_wndToolBar && !m_wndToolBar->isHidden());
-    if (QAction* a = FindCommand(ID_VIEW_STATUS_BAR))
-        a->setChecked(m_wndStatusBar && !m_wndStatusBar->isHidden());
-}
-
-void CMainFrame::ToggleBar(QWidget* bar)
-{
-    if (!bar)
-        return;
-    bar->setVisible(bar->isHidden());
-    UpdateCommandUI();
-}
-
-void CMainFrame::OnCommand(unsigned id)
-{
-    switch (id) {
-    case ID_APP_ABOUT:
-    case ID_ABOUT_KEY:
-        OnAppAbout();
-        break;
-    case ID_APP_EXIT:
-        OnClose();
-        break;
-    case ID_VIEW_TOOLBAR:
-        ToggleBar(m_wndToolBar);
-        break;
-    case ID_VIEW_STATUS_BAR:
-        ToggleBar(m_wndStatusBar);
-        break;
-    case ID_TRAY_SHOW:
-        ShowMainWindow(false);
-        break;
-    case ID_TRAY_EXIT:
-        if (m_bSessionRunning.load())
-            QMetaObject::invokeMethod(this, [this] { OnClose(); }, Qt::QueuedConnection);
-        else
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-        break;
-    default:
-        break;
-    }
 }
 
 void CMainFrame::OnAppAbout()

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <atomic>
@@ -49,6 +50,9 @@ class WindowTimers;
 namespace localdata {
 struct AccountFiles;
 class AutoBackupWorker;
+}
+namespace update {
+class Download;
 }
 
 class CMainFrame : public QMainWindow, public platform::MessageReceiver {
@@ -167,6 +171,17 @@ public:
 
     // The main frame's own replies (session, account and update codes); 1 when handled.
     int OnServerReply(const dispatch::Reply& reply);
+    // The update list (replies 123 and 127): compared with the installation, the user asked,
+    // the newer files downloaded behind the wait dialog. `manual`: the answer to the user's
+    // own check, which also tells when nothing is newer.
+    void OnUpdateList(QByteArrayView body, bool manual);
+    // One chunk of the download (reply 124, only while the download is awaited).
+    void OnUpdateChunk(QByteArrayView body);
+    // Starts the updater of the installation folder with the client's own file name.
+    bool StartUpdater();
+    // How the frame opens web addresses and documents (the desktop's opener by default;
+    // tests put their own).
+    void SetUrlOpener(std::function<bool(const QUrl& url)> opener) { m_openUrl = std::move(opener); }
 
     // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.
     // Opens it (made from the template when missing; an unreadable one is kept aside and a
@@ -254,7 +269,9 @@ public:
 
     // ---- Commands (menu bar, toolbar, accelerators, tray menu).
     void OnCommand(unsigned id);
+    // Greys the commands whose condition does not hold (rights, enterprise, login extension).
     void UpdateCommandUI();
+    bool IsCommandEnabled(unsigned id);
     QAction* FindCommand(unsigned id) const;   // the menu or toolbar action of a command
     // The tray's pop-up menu as it stands (session running or not); the caller owns it.
     QMenu* BuildTrayMenu();
@@ -307,6 +324,7 @@ public:
     QPointer<QWidget> m_pWhiteListDlg;
     DLG_GetUser* m_pWaitDlg = nullptr;     // made on first use
     int m_bSyncWait = 0;
+    int m_bClockSetAsked = 0;              // the user agreed to adopt the server's time
 
 protected:
     bool event(QEvent* e) override;
@@ -325,6 +343,18 @@ private:
     QAction* AddCommand(QMenu* menu, const QString& text, unsigned id);
     void OnAppAbout();
     void ToggleBar(QWidget* bar);
+    // Reply handlers and commands of their own.
+    void OnServerTimeReply(QByteArrayView body);
+    void OnNoticeReply(QByteArrayView body);
+    void OnChannelReply(QByteArrayView body);
+    void OnChangePassword();
+    void OnDataMaintenance();
+    void OnBirthdaySearch();
+    void OnWebPlatform();
+    void OnHelpDocument();
+    void ShowSendList(int kind, bool startNew);
+    void LogMissingHook(const char* what) const;
+    bool OpenUrl(const QUrl& url);
 
     CFuncView* m_pFuncView = nullptr;
     CBaseView* m_pBaseView = nullptr;
@@ -348,6 +378,8 @@ private:
     std::unique_ptr<CAdoRecordSet> m_pRecordSetB;
     std::unique_ptr<localdata::AutoBackupWorker> m_pAutoBackup;
     postlogin::SessionServices m_services;
+    std::shared_ptr<update::Download> m_pDownload;   // the update download under way
+    std::function<bool(const QUrl& url)> m_openUrl;
 
     // The synchronous request under way (SendSynchronousRequest), kept to be sent again.
     struct PendingSync {

@@ -1,6 +1,7 @@
 // The session's timers on the program clock: keep-alive, the reply watchdog with its
 // reconnect, the after-login checks, the notice scroller and the upload pump.
 #include "SessionFixture.h"
+#include "standin/StandinReplies.h"
 
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
@@ -20,6 +21,11 @@ namespace {
 // Logs in on the frozen clock and waits until the sequence's requests are answered.
 void LogInAt(Client& c, const char* user = "Admin", const char* password = "demo123")
 {
+    // A notice without text: its scroller (timer 10) would run beside the timers here.
+    c.server.SetHandler(CMD_GET_NOTICE, [](standin::StandIn&, const standin::Request&) {
+        return QList<standin::Reply>{
+            standin::Reply::Packet(CMD_GET_NOTICE, standin::NoticeBody({}, QStringLiteral("http://127.0.0.1/")))};
+    });
     Clock::Freeze(kStart, 5000);
     ASSERT_TRUE(c.LogInSettled(100000, QString::fromUtf8(user), QString::fromUtf8(password)));
 }

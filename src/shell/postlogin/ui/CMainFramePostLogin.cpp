@@ -143,6 +143,7 @@ bool CMainFrame::FinishLogin()
     SetTimer(kTimerKeepAlive, kKeepAliveMs);
     SetTimer(kTimerAfterLogin, kAfterLoginMs);
     m_bSessionRunning = 1;
+    UpdateCommandUI();
     StartAutoBackup();
     return true;
 }

@@ -78,6 +78,8 @@ public:
     int ResendMmsBox(int boxId);
     int OpenMmsBox(int boxId);
     int NewMmsList();
+    // Shows a send list (0 SMS, 1 fax, 2 MMS) in its normal state, its content kept.
+    void ShowSendList(int kind) { ShownList(kind); }
     // The contacts of the selected group's subtree (the whole book on a root) into a send list
     // (0 SMS, 1 fax, 2 MMS); `table` is the book's table, `book` its kind.
     void SendGroupToList(const QString& table, int book, int list);

@@ -1,0 +1,191 @@
+// The main frame's menu, toolbar and tray commands: what they send and when they are offered.
+#include "postlogin/ui/SessionFixture.h"
+
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "public/des/Des.h"
+#include "shell/ShellCommands.h"
+#include "shell/SettingsFile.h"
+#include "shell/net/CommandCodes.h"
+#include "standin/StandinReplies.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+using namespace shell::cmd;
+using platform::Prompts;
+using sessiontest::Client;
+
+TEST(FrameCommands, ThePasswordChangeSendsTheNewPasswordEncipheredWithTheUserName)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    const int from = c.server.RequestCount();
+    // Without its dialog the command sends nothing.
+    c.frame->OnCommand(ID_CHANGE_PASSWORD);
+    c.frame->Services().changePassword = [](_SM_User& account) {
+        EXPECT_EQ(shell::GetWide(account.UserName), QStringLiteral("Admin"));
+        shell::SetWide(account.Password, QStringLiteral("Xin-mima9"));
+        return true;
+    };
+    c.frame->OnCommand(ID_CHANGE_PASSWORD);
+    ASSERT_TRUE(c.server.WaitForRequests(from + 1));
+    EXPECT_EQ(c.Codes(from), QList<uint32_t>{CMD_CHANGE_PASSWORD});
+    const QByteArray body = c.server.Requests().last().body;
+    ASSERT_EQ(body.size(), 165);
+    EXPECT_EQ(body.left(5), QByteArray::fromHex("01e9030000"));
+    EXPECT_EQ(platform::ReadWide(body.data() + 5, 16), QStringLiteral("Admin"));
+    EXPECT_EQ(CDes::DecryptText(platform::ReadWide(body.data() + 37, 64), QStringLiteral("Admin"), 8),
+              QStringLiteral("Xin-mima9"));
+}
+
+TEST(FrameCommands, DialogRepliesSendWhatTheirDialogsReturn)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    CMainFrame& f = *c.frame;
+    int from = c.server.RequestCount();
+    // No dialog registered: logged, nothing sent.
+    f.OnServerReply({CMD_GET_USER_INFO, nullptr, QByteArray(332, '\0')});
+    f.OnServerReply({CMD_CHANNEL, nullptr, QByteArray(296, '\0')});
+    QTest::qWait(100);
+    EXPECT_EQ(c.server.RequestCount(), from);
+
+    f.Services().userInfoDialog = [](QByteArrayView reply) -> std::optional<QByteArray> {
+        EXPECT_EQ(reply.size(), 332);
+        return QByteArray(88, 'h');
+    };
+    f.Services().channelDialog = [](QByteArrayView) -> std::optional<QByteArray> { return QByteArray(294, '\x7'); };
+    f.Services().personalSettingsDialog = [](QByteArrayView) -> std::optional<QByteArray> { return std::nullopt; };
+    f.OnServerReply({CMD_GET_USER_INFO, nullptr, QByteArray(332, '\0')});
+    f.OnServerReply({CMD_PERSONAL_SETTINGS, nullptr, QByteArray(316, '\0')});   // cancelled
+    f.OnServerReply({CMD_CHANNEL, nullptr, QByteArray(296, '\0')});
+    ASSERT_TRUE(c.server.WaitForRequests(from + 2));
+    QTest::qWait(100);
+    EXPECT_EQ(c.Codes(from), (QList<uint32_t>{CMD_SET_USER_INFO, CMD_CHANNEL}));
+    const QList<standin::Request> requests = c.server.Requests();
+    EXPECT_EQ(requests[from].body, QByteArray(88, 'h'));
+    const QByteArray channel = requests[from + 1].body;
+    ASSERT_EQ(channel.size(), 294);
+    EXPECT_EQ(channel.mid(20, 4), QByteArray::fromHex("a0860100"));
+    EXPECT_EQ(channel.mid(24, 4), QByteArray(4, '\x7'));
+}
+
+TEST(FrameCommands, SendButtonsBeforeLoginAndTheWhiteListBySwitch)
+{
+    CMainFrame* f = new CMainFrame;
+    ASSERT_EQ(f->Create(), 0);
+    f->KillTimer(1);
+    // Before login (user ID 0) the send buttons are offered whatever the rights.
+    f->m_nRights = 0;
+    f->UpdateCommandUI();
+    EXPECT_TRUE(f->FindCommand(ID_TB_SEND_SMS)->isEnabled());
+    EXPECT_TRUE(f->FindCommand(ID_TB_SEND_MMS)->isEnabled());
+    EXPECT_TRUE(f->IsCommandEnabled(ID_TRAY_SEND_SMS));
+    // After it, a send right is needed.
+    f->m_nUserID = 1001;
+    f->UpdateCommandUI();
+    EXPECT_FALSE(f->FindCommand(ID_TB_SEND_SMS)->isEnabled());
+    EXPECT_FALSE(f->FindCommand(ID_TB_SEND_MMS)->isEnabled());
+    f->m_nRights = 0x100;
+    f->UpdateCommandUI();
+    EXPECT_TRUE(f->FindCommand(ID_TB_SEND_MMS)->isEnabled());
+
+    // The white list needs the accounts right and the extension's switch.
+    f->m_nRights = 0x1BF7FF;
+    f->m_nRole = 0;
+    f->UpdateCommandUI();
+    EXPECT_FALSE(f->FindCommand(ID_WHITELIST)->isEnabled());
+    EXPECT_FALSE(f->FindCommand(ID_CALL_TYPES)->isEnabled());   // no phone box
+    f->OnServerReply({CMD_LOGIN_EXTENSION, nullptr, standin::LoginExtensionBody(70, 1)});
+    EXPECT_TRUE(f->FindCommand(ID_WHITELIST)->isEnabled());
+    f->m_nRights = 0x1BF7FF & ~0x20;
+    f->UpdateCommandUI();
+    EXPECT_FALSE(f->FindCommand(ID_WHITELIST)->isEnabled());
+    f->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(FrameCommands, DataMaintenanceEmptiesTheLogsSavesCompactionAndCloses)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    CAdoConnection* db = c.frame->GetDatabase();
+    for (const char* table : {"smslog", "mmslog", "faxlog"})
+        ASSERT_TRUE(db->Execute(QStringLiteral("insert into %1 (SendID, SubTime) values (7, '2026-03-01 10:00:00')")
+                                    .arg(QLatin1String(table))))
+            << table;
+    ASSERT_EQ(c.Count(QStringLiteral("select count(*) from faxlog")), 1);
+    Prompts::ResetScript();
+
+    testui::OnNextModal([](QDialog* dialog) { dialog->accept(); });
+    c.frame->OnCommand(ID_DATA_MAINTENANCE);
+    // The window is on its way out; the database is still the frame's until then.
+    ASSERT_TRUE(c.frame);
+    for (const char* table : {"smslog", "mmslog", "faxlog"})
+        EXPECT_EQ(c.Count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
+    ConnectionSettings saved{};
+    AccountList accounts;
+    shell::LoadSettingsFile(c.frame->SettingsPath(), saved, accounts);
+    EXPECT_EQ(saved.CompactPending, 1);
+    ASSERT_EQ(Prompts::Recorded().size(), 1);
+    EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("数据维护成功完成，现将退出本软件，请手工重新启动！"));
+    EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("信息"));
+    EXPECT_TRUE(testlink::WaitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !c.frame;
+    }));
+}
+
+TEST(FrameCommands, DataMaintenanceCancelledChangesNothing)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    ASSERT_TRUE(c.frame->GetDatabase()->Execute(QStringLiteral("insert into smslog (SendID, SubTime) values (7, '2026-03-01 10:00:00')")));
+    Prompts::ResetScript();
+    testui::OnNextModal([](QDialog* dialog) { dialog->reject(); });
+    c.frame->OnCommand(ID_DATA_MAINTENANCE);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from smslog")), 1);
+    EXPECT_EQ(c.frame->Settings().CompactPending, 0);
+    EXPECT_TRUE(c.frame && c.frame->isVisible());
+    EXPECT_TRUE(Prompts::Recorded().isEmpty());
+}
+
+TEST(FrameCommands, TrayExitBeforeLoginQuitsWithoutAQuestion)
+{
+    CMainFrame* f = new CMainFrame;
+    ASSERT_EQ(f->Create(), 0);
+    f->KillTimer(1);
+    f->OnCommand(ID_TRAY_EXIT);
+    // The program's loop ends at once (a stuck one would end with 7 after the time-out).
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(Prompts::Recorded().isEmpty());
+    delete f;
+}
+
+TEST(FrameCommands, TheWebPlatformOpensTheSignedAddressOnlyForAWebLink)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    QList<QUrl> opened;
+    c.frame->SetUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    c.frame->m_strWebPlatform.clear();
+    c.frame->OnCommand(ID_TB_WEB_PLATFORM);
+    c.frame->m_strWebPlatform = QStringLiteral("file:///etc/passwd");
+    c.frame->OnCommand(ID_TB_WEB_PLATFORM);
+    EXPECT_TRUE(opened.isEmpty());
+    c.frame->m_strWebPlatform = QStringLiteral("http://work.example/in.asp");
+    c.frame->OnCommand(ID_TB_WEB_PLATFORM);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).section(QLatin1Char('&'), 0, 1),
+              QStringLiteral("http://work.example/in.asp?CorpID=100000&LoginName=Admin"));
+    // The help file opens only when the installation has one.
+    c.frame->OnCommand(ID_HELP_DOCUMENT);
+    EXPECT_EQ(opened.size(), 1);
+}

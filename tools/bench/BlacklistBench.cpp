@@ -1,0 +1,81 @@
+// The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
+// 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
+// same strings built and probed in the same run. Target: within 2x of the baseline.
+#include "shell/net/CommandCodes.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/StandinReplies.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    constexpr int kNumbers = 100'000;
+    constexpr int kLookups = 1'000'000;
+
+    QStringList numbers;
+    numbers.reserve(kNumbers);
+    for (long long i = 0; i < kNumbers; ++i)
+        numbers.append(QString::asprintf("1%010lld", (i * 2654435761LL) % 10'000'000'000LL));
+    const QByteArray body = standin::BlockedNumbersBody(numbers);
+    // Probes: every other one a listed number, the rest numbers not listed.
+    std::vector<QString> probes;
+    probes.reserve(kLookups);
+    for (int i = 0; i < kLookups; ++i)
+        probes.push_back(i % 2 ? numbers[(i * 7919) % kNumbers] : QString::asprintf("2%010d", i));
+
+    auto* frame = new CMainFrame;
+    QElapsedTimer t;
+    t.start();
+    frame->OnServerReply({CMD_GET_BLOCKED_NUMBERS, nullptr, body});
+    const double replyMs = Ms(t);
+    t.restart();
+    int frameHits = 0;
+    for (const QString& p : probes)
+        frameHits += frame->m_blockedNumberSet.contains(p) ? 1 : 0;
+    const double lookupMs = Ms(t);
+
+    // Baseline: the same strings taken from the same bytes into a plain hash set.
+    t.restart();
+    QSet<QString> plain;
+    plain.reserve(kNumbers);
+    for (int i = 0; i < kNumbers; ++i) {
+        const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
+        plain.insert(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
+    }
+    const double plainBuildMs = Ms(t);
+    t.restart();
+    int plainHits = 0;
+    for (const QString& p : probes)
+        plainHits += plain.contains(p) ? 1 : 0;
+    const double plainLookupMs = Ms(t);
+
+    const double frameMs = replyMs + lookupMs;
+    const double baseMs = plainBuildMs + plainLookupMs;
+    std::printf("reply 239, %d numbers:   frame %.1f ms   plain set %.1f ms\n", kNumbers, replyMs, plainBuildMs);
+    std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms\n", kLookups, lookupMs, plainLookupMs);
+    std::printf("together: %.1f ms vs %.1f ms = %.2fx (target within 2x: %s)\n", frameMs, baseMs, frameMs / baseMs,
+                frameMs <= 2 * baseMs ? "met" : "missed");
+    delete frame;
+    if (frameHits != plainHits || frameHits != kLookups / 2) {
+        std::printf("hits differ: %d vs %d\n", frameHits, plainHits);
+        return 1;
+    }
+    return 0;
+}
