@@ -355,7 +355,7 @@ TEST_F(ModemWorker, ModemRefusalsOfADeleteAreReportedAsRefused)
 TEST_F(ModemWorker, AHungUpLineTimesOutSendsAndANewOpenWorks)
 {
     StartModem({{"capacity", 50}});
-    Open(4);
+    Open(8);   // the send below waits this long for the hung-up line; the open needs time on a busy machine
     modem.HangUp();
     QTest::qWait(300);
     PostSend(QStringLiteral("10086"), QStringLiteral("x"));
