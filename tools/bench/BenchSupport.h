@@ -1,10 +1,16 @@
 #pragma once
-// What the benchmarks share: milliseconds of a timer and the raw baseline's keyed connection.
+// What the benchmarks share: milliseconds of a timer, the raw baseline's keyed connection and the
+// process's memory figures.
+#include "foundation/database/DatabasePassword.h"
 #include "public/ado/AdoEngine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1
@@ -30,6 +36,46 @@ inline sqlite3* OpenKeyed(const QString& path, const QString& password)
     const QByteArray key = ado::KeyBytes(password);
     sqlite3_key(db, key.constData(), int(key.size()));
     return db;
+}
+
+// The same, keyed with the local database's password; a file that does not open ends the run.
+inline sqlite3* OpenRaw(const QString& path)
+{
+    sqlite3* db = OpenKeyed(path, foundation::LocalDatabasePassword());
+    if (!db)
+        std::abort();
+    return db;
+}
+
+// Runs a statement of the baseline; a failure ends the run.
+inline void Exec(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        std::abort();
+    }
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
+inline long StatusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts the peak resident size ("VmHWM:") afresh.
+inline void ResetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
 }
 
 }  // namespace bench

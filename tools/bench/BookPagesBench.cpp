@@ -26,22 +26,8 @@ namespace {
 
 using bench::Ms;
 
-sqlite3* OpenRaw(const QString& path)
-{
-    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
-    if (!db)
-        std::abort();
-    return db;
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
-        std::abort();
-    }
-}
+using bench::Exec;
+using bench::OpenRaw;
 
 // One group row ('(', UserID 10) holding every contact, and a few contacts at the top.
 void Generate(const QString& path, int contacts)

@@ -46,22 +46,8 @@ constexpr int kLargestChildren = 49;   // the largest group and its 49 subgroups
 
 using bench::Ms;
 
-sqlite3* OpenRaw(const QString& path)
-{
-    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
-    if (!db)
-        std::abort();
-    return db;
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
-        std::abort();
-    }
-}
+using bench::Exec;
+using bench::OpenRaw;
 
 // The group codes: 20 top groups ('(' to ';'), each with 49 subgroups; the first top group
 // is the largest. Contacts: half in the largest group's subtree, the rest spread evenly.

@@ -6,6 +6,7 @@
 //
 // Targets: fill and each sort within 3x of the vector, the list's peak under 1 GiB. The
 // exit code is 1 when a target is missed.
+#include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 
 #include <QApplication>
@@ -112,24 +113,8 @@ private:
     int m_end[kColumns] = {};
 };
 
-long StatusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 double Mb(long kb)
 {

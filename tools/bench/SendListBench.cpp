@@ -9,6 +9,7 @@
 //
 // Targets: within 3x of the baseline, the process's peak under 1 GiB. Exit code 1 when a
 // target is missed.
+#include "BenchSupport.h"
 #include "foundation/database/Schema.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
@@ -60,24 +61,8 @@ void MakeChunk(std::vector<RecipientRecord>& chunk, qint64 first, int count)
         chunk[size_t(j)] = MakeRecipient({}, {}, RecordNumber(first + j), {}, {});
 }
 
-long StatusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
+using bench::ResetPeak;
+using bench::StatusKb;
 
 bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params = {})
 {
