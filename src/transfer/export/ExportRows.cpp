@@ -12,6 +12,8 @@ KeyedRowReader::~KeyedRowReader()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
+    if (m_ownTransaction && m_connection && m_connection->Db())
+        sqlite3_exec(m_connection->Db(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStringList& fields, QString* error)
@@ -27,6 +29,9 @@ bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStri
         *error = e.Message();
         return false;
     }
+    // One read transaction for the whole walk: each row's read then takes no lock of its own.
+    if (sqlite3_get_autocommit(m_connection->Db()))
+        m_ownTransaction = sqlite3_exec(m_connection->Db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     const int count = sqlite3_column_count(m_stmt);
     m_columns.assign(size_t(fields.size()), -1);
     m_isDate.assign(size_t(fields.size()), false);

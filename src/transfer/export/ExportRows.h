@@ -40,6 +40,7 @@ public:
 private:
     std::shared_ptr<ado::ConnectionObject> m_connection;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_ownTransaction = false;
     std::vector<int> m_columns;   // statement column of each field, -1 when absent
     std::vector<bool> m_isDate;
     std::vector<CAdoVariant> m_values;
