@@ -119,7 +119,8 @@ void ExportDialog::FillFields(const QList<QPair<int, QString>>& fields, int fixe
     while (m_fields->columnCount() > 0)
         m_fields->removeColumn(0);
     m_fields->Init(1, fixed, -1, -1);
-    m_fields->InsertColumn(0, QStringLiteral("顺序"), CSortList::LVCFMT_LEFT, 40);
+    // 40 pixels of text beside the row's check box, so that two-digit numbers show whole.
+    m_fields->InsertColumn(0, QStringLiteral("顺序"), CSortList::LVCFMT_LEFT, 40 + 24);
     m_fields->InsertColumn(1, QStringLiteral("  字段名"), CSortList::LVCFMT_LEFT, 120);
     int row = 0;
     for (const auto& [id, title] : fields) {
