@@ -12,8 +12,10 @@ KeyedRowReader::~KeyedRowReader()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
-    if (m_ownTransaction && m_connection && m_connection->Db())
-        sqlite3_exec(m_connection->Db(), "COMMIT", nullptr, nullptr, nullptr);
+    // The transaction only read: ending it either way leaves the connection as it was.
+    if (m_ownTransaction && m_connection && m_connection->Db()
+        && sqlite3_exec(m_connection->Db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_connection->Db(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStringList& fields, QString* error)

@@ -117,6 +117,10 @@ TEST_F(ListExport, SendLogWritesAnEmptyLineForAMissingRecord)
                                         .arg(QString(5000, QChar(0x4e2d))));
     EXPECT_EQ(ReadAll(path), expected);
     EXPECT_EQ(LastText(), Done("发送日志", 3, expected.size(), path));
+    // The export's reads are over: the page's connection starts its own transactions again.
+    EXPECT_EQ(data.db.BeginTrans(), 1);
+    EXPECT_TRUE(data.Run(QStringLiteral("delete from smslog where SendID=3")));
+    EXPECT_TRUE(data.db.CommitTrans());
 }
 
 TEST_F(ListExport, SendLogUnderTheAllSentFlagAndAfterClearing)
