@@ -5,6 +5,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/ui/DLG_Send.h"
+#include "transfer/export/ui/DLG_Send_Inport.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,6 +29,12 @@ int main(int argc, char* argv[])
         return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
     });
     sms::RegisterSmsSendList();
+    DLG_Send::SetListExporter([](DLG_Send* list) {
+        DLG_Send_Inport dialog(list, list->List());
+        dialog.SetImport(0);
+        dialog.SetRecipientSink([list](const RecipientRecord& r, int row) { list->AddRecipient(r, row); });
+        dialog.DoModal();
+    });
 
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))

@@ -789,7 +789,19 @@ void DLG_Send::OnExport()
 {
     if (NumbersHidden())
         return;
-    // The send-list export dialog is not part of this client yet.
+    if (ListExporter())
+        ListExporter()(this);
+}
+
+std::function<void(DLG_Send*)>& DLG_Send::ListExporter()
+{
+    static std::function<void(DLG_Send*)> exporter;
+    return exporter;
+}
+
+void DLG_Send::SetListExporter(std::function<void(DLG_Send* list)> exporter)
+{
+    ListExporter() = std::move(exporter);
 }
 
 QMenu* DLG_Send::BuildContextMenu()

@@ -155,6 +155,8 @@ public:
     // Hooks for the dialogs other parts of the client build (phrases, bus-company message,
     // quote import); each does nothing while unset.
     std::function<void()> onPhrases, onBusMessage, onQuoteImport;
+    // The export of the recipient list (command 1249), set once at start-up.
+    static void SetListExporter(std::function<void(DLG_Send* list)> exporter);
 
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
@@ -177,6 +179,7 @@ private:
     void OnClear();
     void OnImport();
     void OnExport();
+    static std::function<void(DLG_Send*)>& ListExporter();
     void OnTaskModeClicked();
     void OnLongSmsClicked();
     void OnSplitMarksClicked();

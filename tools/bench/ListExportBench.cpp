@@ -1,0 +1,129 @@
+// Exports a send log of 1,000,000 rows, shown in its page's list (item value SendID), with
+// every field ticked, and prints the time beside one plain SELECT of the same rows whose
+// texts are written with stdio, measured in the same run.
+//
+//   bench_ListExportBench [rows]
+//
+// Target: within 3x of the baseline. Exit code 1 when it is missed.
+#include "BenchSupport.h"
+
+#include "foundation/database/Schema.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "transfer/export/ui/ListExportDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("log.dat"));
+    const QString password = QStringLiteral("pw");
+    platform::Prompts::SetScripted(true);
+
+    CAdoConnection db;
+    if (!CAdoConnection::CreateDB(dbPath, password) || !db.ConnectAccess(dbPath, password)) {
+        std::fprintf(stderr, "cannot create the database\n");
+        return 2;
+    }
+    {
+        CAdoRecordSet rs(&db);
+        rs.Open(dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("smslog"))));
+        for (const dbschema::Index& index : dbschema::Indexes())
+            if (QString::fromUtf8(index.table).compare(QStringLiteral("smslog"), Qt::CaseInsensitive) == 0)
+                rs.Open(dbschema::CreateIndexSql(index));
+    }
+    sqlite3* raw = db.Object()->Db();
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "insert into smslog (SendID, RecvNum, Recver, Msg, Status, SubTime) values (?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray number = QByteArray("139") + QByteArray::number(10000000 + i);
+        const QByteArray msg = QStringLiteral("您好，您的订单%1已发货,请注意查收。").arg(i).toUtf8();
+        const QByteArray when = QStringLiteral("2024-%1-%2 %3:%4:00")
+                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                    .toUtf8();
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, number.constData(), int(number.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, "王伟", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, msg.constData(), int(msg.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 5, 10 + i % 4);
+        sqlite3_bind_text(insert, 6, when.constData(), int(when.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+
+    // The page's list: one row per record, item value SendID.
+    CReportCtrl list;
+    list.SetColumns(QStringLiteral("接收号码,100;"));
+    for (int i = 0; i < rows; ++i) {
+        const QString number = QStringLiteral("139") + QString::number(10000000 + i);
+        list.InsertItemEx(i, number, {});
+        list.SetItemData(i, CReportCtrl::ItemValue(i + 1));
+    }
+
+    // Baseline: one plain SELECT, texts written with stdio.
+    const QString basePath = dir.filePath(QStringLiteral("base.txt"));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        sqlite3* plain = bench::OpenKeyed(dbPath, password);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(plain, "select RecvNum, Recver, SubTime, Status, Msg from smslog order by SendID", -1,
+                           &select, nullptr);
+        FILE* out = std::fopen(QFile::encodeName(basePath).constData(), "wb");
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < 5; ++c) {
+                if (c)
+                    std::fputc(',', out);
+                std::fputs(reinterpret_cast<const char*>(sqlite3_column_text(select, c)), out);
+            }
+            std::fputs("\r\n", out);
+        }
+        std::fclose(out);
+        sqlite3_finalize(select);
+        sqlite3_close(plain);
+    }
+    const double baseMs = bench::Ms(timer);
+
+    const QString path = dir.filePath(QStringLiteral("export.txt"));
+    DLG_SMSLog_Export dialog;
+    dialog.SetSource(nullptr, &list, 0);
+    CAdoRecordSet pageSet(&db);
+    dialog.SetSource(&pageSet, &list, 0);
+    platform::GetDlgItem<QLineEdit>(&dialog, DLG_SMSLog_Export::IDC_FILE)->setText(path);
+    timer.restart();
+    platform::GetDlgItem<QAbstractButton>(&dialog, 1)->click();
+    const double exportMs = bench::Ms(timer);
+
+    const auto prompts = platform::Prompts::Recorded();
+    const bool done = !prompts.isEmpty() && prompts.last().caption == QStringLiteral("导出成功");
+    const double ratio = exportMs / std::max(baseMs, 1.0);
+    std::printf("send log export of %d rows: %.0f ms (%lld bytes); plain select + stdio: %.0f ms (%lld bytes); "
+                "ratio %.2f (target 3)\n",
+                rows, exportMs, qlonglong(QFileInfo(path).size()), baseMs, qlonglong(QFileInfo(basePath).size()),
+                ratio);
+    if (!done) {
+        std::printf("the export did not finish: %s\n", prompts.isEmpty() ? "" : prompts.last().text.toUtf8().constData());
+        return 1;
+    }
+    return ratio <= 3.0 ? 0 : 1;
+}
