@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QtEndian>
 
 using platform::GetDlgItem;
@@ -271,4 +272,16 @@ TEST_F(MasSetup, TheFrameCommandSavesTheEditedRecordToTheSettingsFile)
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     frame->OnClose();
     delete frame.data();
+}
+
+TEST_F(MasSetup, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    DLG_MasSetup dialog;
+    dialog.SetSettings(Filled());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.grab().save(dir + QStringLiteral("/mas-setup.png")));
 }
