@@ -124,6 +124,8 @@ save('short', [short], [(60, 3, False), (None, 3, False), (64, 3, False)], ttype
 # 300 beats per minute.
 fast = [(60, 3, False), (67, 2, False)]
 save('tempo300', [melody_track(fast)], fast, bpm=300, tempo_us=200000, ttype=0)
+# A tempo the table holds exactly takes that entry.
+save('tempo125', [melody_track(fast)], fast, bpm=125, tempo_us=480000, ttype=0)
 
 # Leading rests are skipped.
 lead = [(None, 3, False), (65, 3, False), (None, 2, False), (67, 3, False)]
@@ -202,7 +204,7 @@ private:
 TEST(MidiRingtone, EachFileGivesTheModelsHexWithAndWithoutTheHeader)
 {
     ASSERT_FALSE(Made().cases.isEmpty()) << Made().error.toStdString();
-    for (const char* name : {"tune", "track3", "short", "tempo300", "leadrest", "title15", "many", "many1scale"}) {
+    for (const char* name : {"tune", "track3", "short", "tempo300", "tempo125", "leadrest", "title15", "many", "many1scale"}) {
         const QJsonObject c = Case(name);
         const QString file = c.value(QStringLiteral("file")).toString();
         const QByteArray title = c.value(QStringLiteral("title")).toString().toLatin1();
