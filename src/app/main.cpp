@@ -4,6 +4,7 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/mas/ui/DLG_MasSetup.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 
@@ -39,5 +40,6 @@ int main(int argc, char* argv[])
     CPravlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments()))
         return 1;
+    sms::RegisterMasSetup(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

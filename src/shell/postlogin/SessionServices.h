@@ -64,6 +64,9 @@ struct SessionServices {
     std::function<void()> regionLookup;
     // The phone box's dial pad, shown and brought forward.
     std::function<void()> showDialPad;
+    // The MAS settings dialog (DLG_MasSetup) on a copy of the settings record; true on OK
+    // with the edited record in the copy.
+    std::function<bool(ConnectionSettings& settings)> masSetup;
 };
 
 }  // namespace postlogin

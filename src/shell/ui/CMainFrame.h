@@ -349,6 +349,7 @@ private:
     void OnChannelReply(QByteArrayView body);
     void OnChangePassword();
     void OnDataMaintenance();
+    void OnMasSetup();
     void OnBirthdaySearch();
     void OnWebPlatform();
     void OnHelpDocument();

@@ -135,6 +135,9 @@ void CMainFrame::OnCommand(unsigned id)
         else
             LogMissingHook("region-lookup dialog");
         break;
+    case ID_MAS_SETUP:
+        OnMasSetup();
+        break;
     case ID_REFERRAL:
         SendRequest(CMD_GET_COMMEND_INFO, replies::MakeReferralRequest(m_nUserID));
         break;
@@ -193,6 +196,19 @@ void CMainFrame::OnChangePassword()
         return;
     SendRequest(CMD_CHANGE_PASSWORD, replies::MakeChangePasswordRequest(m_nUserID, shell::GetWide(account.UserName),
                                                                           shell::GetWide(account.Password)));
+}
+
+void CMainFrame::OnMasSetup()
+{
+    if (!m_services.masSetup) {
+        LogMissingHook("MAS settings dialog");
+        return;
+    }
+    ConnectionSettings copy = m_settings;
+    if (!m_services.masSetup(copy))
+        return;
+    m_settings = copy;
+    SaveSettings();
 }
 
 void CMainFrame::OnDataMaintenance()
