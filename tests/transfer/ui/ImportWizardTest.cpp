@@ -405,3 +405,26 @@ TEST_F(ImportWizard, PublicBookQueueHoldsEachRowOnceAfterACancelledRun)
     wizard.FreeRecords();
     EXPECT_TRUE(EndMessageShown());
 }
+
+TEST_F(ImportWizard, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVLEN_SHOT_DIR"))
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR is not set";
+    const QString path = WriteGbk(QStringLiteral("通讯录.csv"),
+                                  {QStringLiteral("张三,13800138000,北京市海淀区,老客户"), QStringLiteral("李四,13900139000,上海市浦东新区,"),
+                                   QStringLiteral("王五,075583456789,深圳市南山区,需要回访")});
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 7);
+    wizard.resize(640, 420);
+    booktest::Shot(&wizard, QStringLiteral("import_wizard_preview"));
+    wizard.OnColumnClick(2);
+    QMenu* menu = wizard.ColumnMenu();
+    ASSERT_NE(menu, nullptr);
+    QCoreApplication::processEvents();
+    booktest::Shot(menu, QStringLiteral("import_wizard_column_menu"));
+    menu->close();
+}
