@@ -406,6 +406,28 @@ TEST_F(ImportWizard, PublicBookQueueHoldsEachRowOnceAfterACancelledRun)
     EXPECT_TRUE(EndMessageShown());
 }
 
+TEST_F(ImportWizard, NamelessContactsTakeTheDefaultNameWhenOneIsSet)
+{
+    shell::SetWide(frame->Settings().DefaultName, u"新客户");
+    const QString path = WriteGbk(QStringLiteral("names.csv"), {QStringLiteral(",13800138000"), QStringLiteral("张三,13900139000")});
+    ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("手机号码"), 7)};
+    for (int target : {IMPORT_PERSONAL_BOOK, IMPORT_PUBLIC_BOOK}) {
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_TRUE(wizard.SetFields(fields, 2, target));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        wizard.OnColumnClick(0);
+        wizard.OnAutoOrder();
+        wizard.show();
+        wizard.accept();
+        if (target == IMPORT_PUBLIC_BOOK) {
+            ASSERT_EQ(wizard.Queue().size(), 2);
+            EXPECT_EQ(shell::GetWide(wizard.Queue()[0]->Name), QStringLiteral("新客户"));
+            wizard.FreeRecords();
+        }
+    }
+    EXPECT_EQ(Rows("Name, Mobile"), (QStringList{QStringLiteral("新客户|13800138000"), QStringLiteral("张三|13900139000")}));
+}
+
 TEST_F(ImportWizard, Screenshots)
 {
     if (qEnvironmentVariableIsEmpty("PRAVLEN_SHOT_DIR"))
