@@ -372,6 +372,7 @@ void DLG_User_InportP2::accept()
     m_progress->ShowCounter();
     const int result = m_progress->DoModal();
     m_running.store(false);
+    CommitBatch();
     // A cancelled worker stops before its next line; it is waited for before the next run or
     // when the wizard goes, and its undelivered rows are dropped.
     if (m_run) {
@@ -381,6 +382,15 @@ void DLG_User_InportP2::accept()
     }
     if (result == platform::IDOK)
         done(QDialog::Accepted);
+}
+
+void DLG_User_InportP2::CommitBatch()
+{
+    if (!m_batchTransaction)
+        return;
+    m_batchTransaction = false;
+    if (CAdoConnection* db = BookDatabase())
+        db->CommitTrans();
 }
 
 void DLG_User_InportP2::StopWorker()
@@ -493,14 +503,19 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
 {
     IImportSink* sink = Sink();
     if (import::IsBookTarget(m_target)) {
+        // Batches that follow each other closely share one transaction, committed at least
+        // once a second, at the end and when the run is cancelled: a commit per batch would
+        // cost a disk flush per few hundred rows.
         CAdoConnection* db = BookDatabase();
-        m_batchTransaction = db && db->BeginTrans() > 0;
+        if (!m_batchTransaction && db) {
+            m_batchTransaction = db->BeginTrans() > 0;
+            m_transactionAge.start();
+        }
         DeliverBookRows(*run, batch.addresses);
         DeliverBookRows(*run, batch.carOwners);
         DeliverBookRows(*run, batch.members);
-        if (m_batchTransaction)
-            db->CommitTrans();
-        m_batchTransaction = false;
+        if (batch.last || !m_running.load() || m_transactionAge.elapsed() >= kCommitMs)
+            CommitBatch();
     } else {
         for (const _PAddress& a : batch.addresses) {
             if (!m_running.load())

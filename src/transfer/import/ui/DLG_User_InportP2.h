@@ -45,6 +45,8 @@ public:
     static constexpr int kBatchRows = 256;
     static constexpr int kBatchMs = 50;
     static constexpr int kProgressMs = 100;
+    // The rows of a book target are committed at least this often.
+    static constexpr int kCommitMs = 1000;
 
     // `parent` opens the wizard; it is also the sink of the rows when it implements
     // IImportSink and no other sink is set.
@@ -92,6 +94,7 @@ private:
 
     void StartRun();
     void StopWorker();
+    void CommitBatch();
     void Work(std::shared_ptr<RunState> run);
     void Post(const std::shared_ptr<RunState>& run, std::unique_ptr<Batch> batch);
     void Deliver(const std::shared_ptr<RunState>& run, Batch& batch);
@@ -117,6 +120,7 @@ private:
     std::thread m_worker;
     std::shared_ptr<RunState> m_run;
     bool m_batchTransaction = false;
+    QElapsedTimer m_transactionAge;
 
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
