@@ -2,11 +2,12 @@
 // The personal address book's page (page 2): the contacts of one group of paddress at a time,
 // at most the preview-rows setting of them until the user asks for all records.
 #include "books/ui/BookPage.h"
+#include "transfer/import/ImportRecords.h"
 
 #include <QMenu>
 #include <QPointer>
 
-class CFPAddress : public CBookPage {
+class CFPAddress : public CBookPage, public IImportSink {
     Q_OBJECT
 public:
     enum : int { IDD = 162, IDC_LIST = 1182, ID_SHOW_ALL = 1424 };
@@ -28,6 +29,11 @@ public:
     bool InsertContact(_PAddress record, bool addToList);
     // The contact row with this UserID, whole; all zero when there is none.
     bool ReadContact(_PAddress& record, int userId);
+
+    // The import wizard's rows: stored in the group the page shows, no list row.
+    void ImportAddress(const _PAddress& record, int) override { InsertContact(record, false); }
+    QString ImportGroupCode() const override { return CurrentGroupCode(); }
+    CAdoConnection* ImportDatabase() const override { return Database(); }
 
     // The " 显示所有记录 " menu while it is up.
     QMenu* ShowAllMenu() const { return m_showAllMenu; }

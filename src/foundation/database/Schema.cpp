@@ -153,6 +153,8 @@ std::vector<Index> BuildIndexes()
     add("mmssendtemp", {"ItemID", "Mobile"}, 18);
     add("uboxlog", {"UboxID", "Status", "CallNum", "CallTime", "KHAddID", "YWYAddID"}, 20);
     add("WLLog", {"WLLogID", "Rtx_GroupTaskID", "Status", "SubTime"}, 25);
+    // The duplicate check of imports into the member book looks rows up by Mobile.
+    add("saddress", {"Mobile"}, 28);
     return x;
 }
 

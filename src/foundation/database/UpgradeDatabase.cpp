@@ -120,6 +120,9 @@ public:
         CreateIndexes(25);
         AddMissingColumn(QStringLiteral("WLLog"), "Reader");
         AddMissingColumn(QStringLiteral("WLLog"), "Mobile");
+        // 28: the member book's mobile numbers are looked up by the import's duplicate check
+        if (Exists(QStringLiteral("saddress")))
+            CreateIndexes(28);
 
         Exec(QStringLiteral("RELEASE upgrade_all"));
         m_rs->Close();

@@ -1,7 +1,7 @@
 #include "foundation/ui/CReportCtrl.h"
 
 #include "foundation/ui/ReportModel.h"
-#include "foundation/ui/ReportSort.h"
+#include "foundation/ReportSort.h"
 #include "platform/Prompt.h"
 #include "transfer/COdbcSheet.h"
 

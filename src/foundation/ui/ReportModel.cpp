@@ -1,6 +1,6 @@
 #include "foundation/ui/ReportModel.h"
 
-#include "foundation/ui/ReportSort.h"
+#include "foundation/ReportSort.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>

@@ -14,6 +14,7 @@
 #include "sms/ui/RecipientDialogs.h"
 #include "sms/ui/SendListArt.h"
 #include "sms/ui/TypingLimit.h"
+#include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -782,7 +783,23 @@ void DLG_Send::OnImport()
         if (answer != platform::IDYES)
             m_duplicates->setChecked(false);
     }
-    // The import wizard is not part of this client yet.
+    // The wizard hands every imported row to AddRecipient, appended.
+    struct Sink : IImportSink {
+        DLG_Send* list;
+        explicit Sink(DLG_Send* l) : list(l) {}
+        void ImportRecipient(const RecipientRecord& record, int position) override { list->AddRecipient(record, position); }
+    } sink(this);
+    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("昵称"), 1),
+                                      MakeImportField(QStringLiteral("手机号码"), 7), MakeImportField(QStringLiteral("备注"), 12)};
+    SetListShown(false);
+    {
+        DLG_User_InportP2 wizard(this);
+        wizard.SetSink(&sink);
+        wizard.SetFields(fields, 4, IMPORT_SMS_LIST);
+        wizard.DoModal();
+    }
+    UpdateCountCaption();
+    SetListShown(true);
 }
 
 void DLG_Send::OnExport()

@@ -4,6 +4,7 @@
 // value, two dates by time, two texts by their UTF-16 code units; cells of different
 // classes compare by class (empty < number < date < text). This is a total order, so a
 // column that mixes classes sorts the same way every time, and the sort is stable.
+#include <QDate>
 #include <QStringView>
 
 #include <cstdint>
@@ -23,6 +24,10 @@ double NumberValue(QStringView text);
 // "2024-01-05", "2024/1/5", "2024.01.05", "2024年1月5日", each optionally followed by a
 // time "12:30[:45[.123]]", or a time alone; milliseconds on one scale, nothing for no date.
 std::optional<int64_t> DateValue(QStringView text);
+// The calendar date of a text as DateValue reads it (any time after it is dropped), and also
+// eight digits "yyyymmdd"; nothing for a time alone or a text that is no date. The import
+// wizard's date rule reads its dates with this parser (after turning "." into "-").
+std::optional<QDate> DateOfText(QStringView text);
 CellKind Classify(QStringView trimmed);
 // The integer at the start of a text as _wtoi reads it (blanks, sign, digits), 0 for none.
 int LeadingInt(QStringView text);

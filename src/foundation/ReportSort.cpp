@@ -1,4 +1,4 @@
-#include "foundation/ui/ReportSort.h"
+#include "foundation/ReportSort.h"
 
 #include <QDate>
 
@@ -258,6 +258,22 @@ std::optional<int64_t> DateValue(QStringView s)
         time = *t;
     }
     return date.toJulianDay() * kDayMs + time;
+}
+
+std::optional<QDate> DateOfText(QStringView s)
+{
+    constexpr int64_t kDayMs = 86400000;
+    if (s.size() == 8 && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        const QDate date(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
+        return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    }
+    // A date needs its four-digit year first; a time alone is no date.
+    if (s.size() < 4 || !std::all_of(s.begin(), s.begin() + 4, [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const auto value = DateValue(s);
+    if (!value)
+        return std::nullopt;
+    return QDate::fromJulianDay(*value / kDayMs);
 }
 
 CellKind Classify(QStringView trimmed)

@@ -1,0 +1,78 @@
+#pragma once
+// The import wizard's calling interface: how an opener names the fields it offers
+// (ImportFieldDesc), the destinations (ImportTarget), the number-file row the wizard builds
+// (NumberFileEntry) and the one interface behind which an opener receives the rows
+// (IImportSink).
+#include "books/CustomerRecords.h"
+#include "books/PAddress.h"
+#include "shell/sendlist/RecipientRecord.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class CAdoConnection;
+
+// One field an opener offers. Built by the caller, copied by value into the wizard.
+struct ImportFieldDesc {
+    char16_t title[64];   // menu item and, once assigned, column header
+    int32_t reserved;     // 0
+    int32_t fieldId;      // the destination field; its meaning depends on the target
+    int32_t column;       // 0-based file column, -1 = none
+};
+static_assert(sizeof(ImportFieldDesc) == 140);
+static_assert(offsetof(ImportFieldDesc, reserved) == 128);
+static_assert(offsetof(ImportFieldDesc, fieldId) == 132);
+static_assert(offsetof(ImportFieldDesc, column) == 136);
+
+// One row of a number file.
+struct NumberFileEntry {
+    char16_t Mobile[32];
+    char16_t Msg[520];
+};
+static_assert(sizeof(NumberFileEntry) == 1104);
+static_assert(offsetof(NumberFileEntry, Msg) == 64);
+
+enum ImportTarget : int32_t {
+    IMPORT_PERSONAL_BOOK = 0,
+    IMPORT_QUEUE = 1,
+    IMPORT_SMS_LIST = 2,
+    IMPORT_CAR_OWNER_BOOK = 3,
+    IMPORT_MEMBER_BOOK = 4,
+    IMPORT_PUBLIC_BOOK = 5,
+    IMPORT_BLACKLIST = 6,
+    IMPORT_FAX_LIST = 7,
+    IMPORT_MMS_LIST = 8,
+    IMPORT_CHANNEL_BINDING = 9,
+    IMPORT_NUMBER_FILE = 10,
+    IMPORT_GROUP_MEMBERS = 11,
+    IMPORT_WHITE_LIST = 12,
+};
+inline constexpr int kImportTargetCount = 13;
+// The wizard holds at most this many field descriptors (menu ids 1225-1284) and reads at
+// most this many fields of a line.
+inline constexpr int kMaxImportFields = 60;
+
+ImportFieldDesc MakeImportField(const QString& title, int fieldId);
+
+// The opener's add operations. The wizard calls them on the user-interface thread, one per
+// accepted row in file order; the int is 0 for the three books and -1 (append) otherwise.
+// Each target uses one of them:
+//   0, 6, 9, 12   ImportAddress      2, 7, 8, 11   ImportRecipient
+//   3             ImportCarOwner     4             ImportMember
+//   10            ImportNumber       1, 5          none (the wizard queues the rows)
+class IImportSink {
+public:
+    virtual ~IImportSink() = default;
+    virtual void ImportAddress(const _PAddress&, int) {}
+    virtual void ImportRecipient(const RecipientRecord&, int) {}
+    virtual void ImportCarOwner(const CAddressRecord&, int) {}
+    virtual void ImportMember(const SAddressRecord&, int) {}
+    virtual void ImportNumber(const NumberFileEntry&, int) {}
+    // Books: the code of the group the page shows (the GroupID of imported rows; empty at the
+    // book's top) and the database its rows go to (the duplicate check reads it; each batch
+    // of rows is one transaction on it). Null: the main frame's.
+    virtual QString ImportGroupCode() const { return {}; }
+    virtual CAdoConnection* ImportDatabase() const { return nullptr; }
+};

@@ -1,0 +1,133 @@
+#pragma once
+// The import wizard (dialog 264): the user picks a txt or csv file, previews its first lines,
+// ties file columns to the opener's fields by clicking the column headers, and starts the
+// run. A worker thread reads the file and turns its lines into the target's records; the
+// records reach the user-interface thread in file order in batches, where the duplicate
+// check, the duplicate warning and the opener's add operation (its IImportSink) run, one
+// transaction per batch for the books. The user waits in the progress window meanwhile and
+// may cancel it; rows delivered until then stay.
+#include "transfer/import/ImportPlacement.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class DLG_GetUser;
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+class DLG_User_InportP2 : public QDialog {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 264,
+        IDC_FILE_GROUP = 1148,
+        IDC_PATH = 1145,
+        IDC_BROWSE = 1146,
+        IDC_LIST = 1147,
+        IDC_DUPLICATES = 1350,
+        IDC_BIRTHDAY_ID = 1351,
+        IDC_ZERO_PREFIX = 1352,
+    };
+    enum : int { ID_AUTO_ORDER = 1223, ID_NO_IMPORT = 1224, ID_FIELD_FIRST = 1225 };
+    static constexpr int kPreviewLines = 11;
+    // A batch goes to the user-interface thread after this many rows or this long.
+    static constexpr int kBatchRows = 256;
+    static constexpr int kBatchMs = 50;
+    static constexpr int kProgressMs = 100;
+    // The rows of a book target are committed at least this often.
+    static constexpr int kCommitMs = 1000;
+
+    // `parent` opens the wizard; it is also the sink of the rows when it implements
+    // IImportSink and no other sink is set.
+    explicit DLG_User_InportP2(QWidget* parent = nullptr);
+    ~DLG_User_InportP2() override;
+
+    // The opener's add operations in place of the parent's.
+    void SetSink(IImportSink* sink) { m_sink = sink; }
+    // Copies the descriptors and prepares the target. Refuses (logged, nothing taken) a count
+    // outside 0..60 or a target outside 0..12.
+    bool SetFields(const ImportFieldDesc* fields, int count, int target);
+    // IDOK after a run that ended (its end message or a stop), IDCANCEL when closed.
+    int DoModal();
+
+    // Targets 1 and 5: the rows of the last run, in file order (heap copies the caller frees
+    // with FreeRecords).
+    const QList<_PAddress*>& Queue() const { return m_queue; }
+    void FreeRecords();
+
+    // ---- The steps of the dialog.
+    void OnBrowseFile();
+    // The preview of a chosen file; false (nothing changed) when it cannot be read.
+    bool PreviewFile(const QString& path);
+    void OnColumnClick(int column);
+    void OnFieldMenu(int id);
+    void OnAutoOrder();
+    void accept() override;   // "导 入"
+    void reject() override;
+
+    // ---- What tests and the opener look at.
+    int FieldCount() const { return m_count; }
+    int Target() const { return m_target; }
+    const ImportFieldDesc& Field(int i) const { return m_fields[size_t(i)]; }
+    int ColumnCount() const { return m_columnCount; }
+    QTableWidget* List() const { return m_list; }
+    QMenu* ColumnMenu() const { return m_menu; }
+    DLG_GetUser* Progress() const { return m_progress; }
+    bool IsRunning() const { return m_running.load(); }
+    QString DefaultName() const { return m_defaultName; }
+    QString HeaderText(int column) const;
+
+private:
+    struct Batch;
+    struct RunState;
+
+    void StartRun();
+    void StopWorker();
+    void CommitBatch();
+    void Work(std::shared_ptr<RunState> run);
+    void Post(const std::shared_ptr<RunState>& run, std::unique_ptr<Batch> batch);
+    void Deliver(const std::shared_ptr<RunState>& run, Batch& batch);
+    template <class R>
+    void DeliverBookRows(RunState& run, std::vector<R>& rows);
+    bool IsDuplicate(CAdoConnection* db, const QString& mobile, const QString& group) const;
+    void EndRun(RunState& run, int result);
+    void SetHeader(int column, const QString& text);
+    IImportSink* Sink() const;
+    CAdoConnection* BookDatabase() const;
+
+    std::array<ImportFieldDesc, kMaxImportFields> m_fields{};
+    int m_count = 0;
+    int m_target = -1;
+    int m_columnCount = 0;
+    int m_clickedColumn = -1;
+    QString m_defaultName;
+    QString m_sheet;
+    QList<_PAddress*> m_queue;
+    IImportSink* m_sink = nullptr;
+
+    std::atomic<bool> m_running{false};
+    std::thread m_worker;
+    std::shared_ptr<RunState> m_run;
+    bool m_batchTransaction = false;
+    QElapsedTimer m_transactionAge;
+
+    QLineEdit* m_path = nullptr;
+    QPushButton* m_browse = nullptr;
+    QTableWidget* m_list = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_birthdayId = nullptr;
+    QCheckBox* m_zeroPrefix = nullptr;
+    QPointer<QMenu> m_menu;
+    DLG_GetUser* m_progress = nullptr;
+};

@@ -1,0 +1,452 @@
+// The import wizard end to end: GBK text files made here, read on the worker thread and
+// delivered on the user-interface thread into the personal book (the wizard's parent being
+// its page), into every other target through a recording sink, with scripted duplicate
+// warnings, and cancelled halfway.
+#include "books/ui/BookTestUtil.h"
+
+#include "books/ui/CFPAddress.h"
+#include "platform/CodePage.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "shell/WideField.h"
+#include "shell/login/ui/DLG_GetUser.h"
+#include "sms/ui/RecipientDialogs.h"
+#include "transfer/import/ui/DLG_User_InportP2.h"
+#include "ui/NextModal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+
+using platform::Prompts;
+
+namespace {
+
+const char16_t* const kBookTitles[] = {u"姓名",     u"昵称",     u"性别",     u"生日", u"公司",   u"职务", u"地址",
+                                       u"手机号码", u"电话号码", u"传真号码", u"Email", u"QQ号码", u"备注"};
+
+std::vector<ImportFieldDesc> BookFields()
+{
+    std::vector<ImportFieldDesc> fields;
+    for (int i = 0; i < 13; ++i)
+        fields.push_back(MakeImportField(QString::fromUtf16(kBookTitles[i]), i));
+    return fields;
+}
+
+QString WriteGbk(const QString& name, const QStringList& lines)
+{
+    const QString path = testenv::Path(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines)
+        file.write(platform::ToAnsi(line) + "\r\n");
+    return path;
+}
+
+// Ties file column c to descriptor i through the column menu, as the user does.
+void Assign(DLG_User_InportP2& wizard, int column, int descriptor)
+{
+    wizard.OnColumnClick(column);
+    ASSERT_NE(wizard.ColumnMenu(), nullptr);
+    auto* action = platform::GetDlgItem<QAction>(wizard.ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST + descriptor);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    wizard.ColumnMenu()->close();
+}
+
+void Tick(DLG_User_InportP2& wizard, int id, bool on)
+{
+    platform::GetDlgItem<QCheckBox>(&wizard, id)->setChecked(on);
+}
+
+bool EndMessageShown()
+{
+    for (const auto& p : Prompts::Recorded()) {
+        if (p.caption == QStringLiteral("提示") && p.text.startsWith(QStringLiteral("导入成功，共用时")))
+            return true;
+    }
+    return false;
+}
+
+// Answers every duplicate warning that comes up the same way, and counts them.
+struct WarningScript {
+    bool allow = false, dontAsk = false, ok = true;
+    int shown = 0;
+    QTimer timer;
+    QList<QPointer<QDialog>> seen;
+    WarningScript()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* w = qobject_cast<DLG_AddWarning*>(QApplication::activeModalWidget());
+            if (!w || seen.contains(w))
+                return;
+            seen << w;
+            ++shown;
+            EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("[")));
+            platform::GetDlgItem<QRadioButton>(w, allow ? CAnswerDialog::IDC_ALLOW : CAnswerDialog::IDC_REFUSE)->setChecked(true);
+            platform::GetDlgItem<QCheckBox>(w, CAnswerDialog::IDC_DONT_ASK)->setChecked(dontAsk);
+            if (ok)
+                w->accept();
+            else
+                w->reject();
+        });
+        timer.start(2);
+    }
+};
+
+class ImportWizard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = std::make_unique<CFPAddress>();
+        page->SetDatabase(&books.db);
+    }
+    QStringList Rows(const char* columns)
+    {
+        QStringList rows;
+        CAdoRecordSet rs(&books.db);
+        EXPECT_TRUE(rs.Open(QStringLiteral("select %1 from paddress where UserType='1' order by UserID").arg(QLatin1String(columns))));
+        while (!rs.IsEOF()) {
+            QStringList cells;
+            for (int i = 0; i < rs.GetFieldsCount(); ++i) {
+                QString v;
+                rs.GetValueString(i, v);
+                cells << v;
+            }
+            rows << cells.join(QLatin1Char('|'));
+            rs.MoveNext();
+        }
+        return rows;
+    }
+    int Count() { return int(Rows("UserID").size()); }
+
+    booktest::Frame frame;
+    grouptest::Books books;
+    std::unique_ptr<CFPAddress> page;
+};
+
+}  // namespace
+
+TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
+{
+    QString longNote(2000, u'x');
+    QString sixtyOne = QStringLiteral("六十一,13900000005,,末");
+    for (int i = 4; i <= 60; ++i)
+        sixtyOne += QStringLiteral(",f%1").arg(i);
+    const QString path = WriteGbk(QStringLiteral("book.csv"),
+                                  {QStringLiteral("张三,+8613800138000,,带\"引号\"的备注"), QStringLiteral("李四,83456789,,"),
+                                   QStringLiteral(",13900000001,110101900101123,"),
+                                   QStringLiteral(",13900000002,110101199001011234,"), QStringLiteral(",13900000003,1990.1.2,"),
+                                   QStringLiteral("长行,13900000004,,") + longNote, sixtyOne, QString()});
+    const auto fields = BookFields();
+    int result = 0;
+    {
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+        testui::OnNextModal([&](QDialog*) {
+            ASSERT_TRUE(wizard.PreviewFile(path));
+            EXPECT_EQ(wizard.List()->columnCount(), 4);
+            EXPECT_EQ(wizard.List()->rowCount(), 8);
+            EXPECT_EQ(wizard.List()->item(0, 0)->text(), QStringLiteral("张三"));
+            EXPECT_EQ(wizard.HeaderText(0), QStringLiteral("       "));
+            Assign(wizard, 0, 0);
+            Assign(wizard, 1, 7);
+            Assign(wizard, 2, 3);
+            Assign(wizard, 3, 12);
+            EXPECT_EQ(wizard.HeaderText(1), QStringLiteral("手机号码"));
+            Tick(wizard, DLG_User_InportP2::IDC_ZERO_PREFIX, true);
+            Tick(wizard, DLG_User_InportP2::IDC_BIRTHDAY_ID, true);
+            wizard.accept();
+        });
+        result = wizard.DoModal();
+    }
+    EXPECT_EQ(result, platform::IDOK);
+    EXPECT_TRUE(EndMessageShown());
+    EXPECT_EQ(Rows("Name, Mobile, substr(Birthday,1,10), BZ"),
+              (QStringList{QStringLiteral("张三|13800138000||带\"引号\"的备注"), QStringLiteral("李四|083456789||"),
+                           QStringLiteral("IP2|13900000001|1990-01-01|"), QStringLiteral("IP3|13900000002|1990-01-01|"),
+                           QStringLiteral("IP4|13900000003|1990-01-02|"),
+                           QStringLiteral("长行|13900000004||") + QString(159, u'x'), QStringLiteral("六十一|13900000005||末")}));
+
+    // Box 1352 unticked: the fixed-line number stays as written.
+    const QString second = WriteGbk(QStringLiteral("second.txt"), {QStringLiteral("王五,83456789")});
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(second));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 1);
+    Assign(wizard, 1, 7);   // column 1 taken from 昵称 for 手机号码
+    EXPECT_EQ(wizard.Field(1).column, -1);
+    EXPECT_EQ(wizard.Field(7).column, 1);
+    wizard.accept();
+    EXPECT_EQ(Rows("Name, Mobile").last(), QStringLiteral("王五|83456789"));
+}
+
+TEST_F(ImportWizard, RefusalsKeepTheWizardOpen)
+{
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    EXPECT_FALSE(wizard.SetFields(fields.data(), 61, IMPORT_PERSONAL_BOOK));
+    EXPECT_FALSE(wizard.SetFields(fields.data(), 13, 13));
+    EXPECT_EQ(wizard.FieldCount(), 0);
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    wizard.show();
+    wizard.accept();
+    ASSERT_TRUE(wizard.PreviewFile(WriteGbk(QStringLiteral("a.csv"), {QStringLiteral("a,b")})));
+    wizard.accept();
+    EXPECT_FALSE(wizard.PreviewFile(testenv::Path(QStringLiteral("book.xls"))));
+    const auto prompts = Prompts::Recorded();
+    ASSERT_EQ(prompts.size(), 3);
+    EXPECT_EQ(prompts[0].text, QStringLiteral("请先选择导入的文件名！"));
+    EXPECT_EQ(prompts[1].text, QStringLiteral("请先在左边列表中选择相应的导入字段！"));
+    EXPECT_EQ(prompts[2].text, QStringLiteral("打开文件:%1\n产生错误!").arg(testenv::Path(QStringLiteral("book.xls"))));
+    for (const auto& p : prompts)
+        EXPECT_EQ(p.caption, QStringLiteral("错误"));
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(Count(), 0);
+
+    // The menu offers only the fields that have no column, and " 不导入 " frees one.
+    wizard.OnColumnClick(0);
+    platform::GetDlgItem<QAction>(wizard.ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST + 7)->trigger();
+    wizard.OnColumnClick(1);
+    EXPECT_EQ(platform::GetDlgItem<QAction>(wizard.ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST + 7), nullptr);
+    wizard.OnColumnClick(0);
+    platform::GetDlgItem<QAction>(wizard.ColumnMenu(), DLG_User_InportP2::ID_NO_IMPORT)->trigger();
+    EXPECT_EQ(wizard.Field(7).column, -1);
+    EXPECT_EQ(wizard.HeaderText(0), QStringLiteral("  "));
+}
+
+namespace {
+
+struct Recorder : IImportSink {
+    QStringList calls;
+    void ImportAddress(const _PAddress& r, int i) override
+    {
+        calls << QStringLiteral("A%1:%2:%3").arg(i).arg(shell::GetWide(r.Name), shell::GetWide(r.Mobile));
+    }
+    void ImportRecipient(const RecipientRecord& r, int i) override
+    {
+        calls << QStringLiteral("R%1:%2:%3").arg(i).arg(shell::GetWide(r.Name), shell::GetWide(r.Mobile));
+    }
+    void ImportCarOwner(const CAddressRecord& r, int i) override
+    {
+        calls << QStringLiteral("C%1:%2:%3").arg(i).arg(shell::GetWide(r.Name), shell::GetWide(r.Mobile));
+    }
+    void ImportMember(const SAddressRecord& r, int i) override
+    {
+        calls << QStringLiteral("S%1:%2:%3").arg(i).arg(shell::GetWide(r.Name), shell::GetWide(r.Mobile));
+    }
+    void ImportNumber(const NumberFileEntry& r, int i) override
+    {
+        calls << QStringLiteral("N%1::%2").arg(i).arg(shell::GetWide(r.Mobile));
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportWizard, EveryTargetDeliversTheRowsThatCount)
+{
+    const QString path = WriteGbk(QStringLiteral("all.csv"), {QStringLiteral("张三,13800138000"), QStringLiteral("李四,83456789"),
+                                                              QStringLiteral(",+8613912345678"), QString(),
+                                                              QStringLiteral("王五,abc")});
+    const QString all4 = QStringLiteral(":张三:13800138000|:李四:83456789|:%1:13912345678|:王五:abc");
+    const struct {
+        int target;
+        int nameId, numberId;
+        QString expected;   // calls, each "<sink><int>" + ":name:number"
+    } cases[] = {
+        {IMPORT_PERSONAL_BOOK, 0, 7, QStringLiteral("A0") + all4.arg(QStringLiteral("IP2")).replace(u'|', QStringLiteral("|A0"))},
+        {IMPORT_QUEUE, 0, 7, QStringLiteral("Q") + all4.arg(QStringLiteral("IP2")).replace(u'|', QStringLiteral("|Q"))},
+        {IMPORT_SMS_LIST, 0, 7, QStringLiteral("R-1") + all4.arg(QString()).replace(u'|', QStringLiteral("|R-1"))},
+        {IMPORT_CAR_OWNER_BOOK, 0, 8,
+         QStringLiteral("C0:张三:13800138000|C0:李四:83456789|C0::+8613912345678|C0:王五:abc")},
+        {IMPORT_MEMBER_BOOK, 1, 8,
+         QStringLiteral("S0:张三:13800138000|S0:李四:83456789|S0::+8613912345678|S0:王五:abc")},
+        {IMPORT_PUBLIC_BOOK, 0, 7, QStringLiteral("Q") + all4.arg(QStringLiteral("IP2")).replace(u'|', QStringLiteral("|Q"))},
+        {IMPORT_BLACKLIST, 0, 7, QStringLiteral("A-1:IP0:13800138000|A-1:IP1:83456789|A-1:IP2:13912345678|A-1:IP3:")},
+        {IMPORT_FAX_LIST, 0, 7, QStringLiteral("R-1") + all4.arg(QString()).replace(u'|', QStringLiteral("|R-1"))},
+        {IMPORT_MMS_LIST, 0, 7, QStringLiteral("R-1:张三:13800138000|R-1::13912345678")},
+        {IMPORT_CHANNEL_BINDING, 0, 7, QStringLiteral("A-1:IP0:13800138000|A-1:IP1:83456789|A-1:IP2:13912345678|A-1:IP3:")},
+        {IMPORT_NUMBER_FILE, 0, 7, QStringLiteral("N-1::13800138000|N-1::83456789|N-1::13912345678|N-1::")},
+        {IMPORT_GROUP_MEMBERS, 0, 7, QStringLiteral("R-1:张三:13800138000|R-1::13912345678")},
+        {IMPORT_WHITE_LIST, 0, 7, QStringLiteral("A-1:IP0:13800138000|A-1:IP1:83456789|A-1:IP2:13912345678|A-1:IP3:")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Recorder sink;
+        DLG_User_InportP2 wizard(page.get());
+        wizard.SetSink(&sink);
+        ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("名"), c.nameId), MakeImportField(QStringLiteral("号"), c.numberId)};
+        ASSERT_TRUE(wizard.SetFields(fields, 2, c.target));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        wizard.OnColumnClick(0);
+        wizard.OnAutoOrder();
+        wizard.show();
+        wizard.accept();
+        QStringList calls = sink.calls;
+        for (const _PAddress* a : wizard.Queue())
+            calls << QStringLiteral("Q:%1:%2").arg(shell::GetWide(a->Name), shell::GetWide(a->Mobile));
+        wizard.FreeRecords();
+        EXPECT_EQ(calls.join(u'|'), c.expected);
+        EXPECT_TRUE(EndMessageShown());
+        EXPECT_FALSE(wizard.isVisible());
+        Prompts::ResetScript();
+    }
+    // The book target through its page: the same four rows, stored.
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(ImportWizard, DuplicateWarningAnswers)
+{
+    const struct {
+        bool existing;   // the number is in the book before the run
+        bool allow, dontAsk, ok;
+        int warnings, rows;
+    } cases[] = {
+        {true, false, false, true, 3, 1},  {true, true, false, true, 3, 4},   {true, true, true, true, 1, 4},
+        {true, false, true, true, 1, 1},   {true, true, false, false, 3, 1},  {false, false, false, true, 2, 1},
+        {false, true, true, true, 1, 3},   {false, true, false, false, 2, 1},
+    };
+    const QString path = WriteGbk(QStringLiteral("dup.csv"), {QStringLiteral("甲,13800000000"), QStringLiteral("乙,13800000000"),
+                                                              QStringLiteral("丙,13800000000")});
+    const auto fields = BookFields();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.existing << c.allow << c.dontAsk << c.ok);
+        books.Run(QStringLiteral("delete from paddress"));
+        if (c.existing)
+            books.Contact("paddress", QString(), QStringLiteral("旧"), 1, QStringLiteral("13800000000"));
+        WarningScript script;
+        script.allow = c.allow;
+        script.dontAsk = c.dontAsk;
+        script.ok = c.ok;
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        Assign(wizard, 0, 0);
+        Assign(wizard, 1, 7);
+        Tick(wizard, DLG_User_InportP2::IDC_DUPLICATES, true);
+        wizard.show();
+        wizard.accept();
+        EXPECT_EQ(script.shown, c.warnings);
+        EXPECT_EQ(Count(), c.rows);
+        Prompts::ResetScript();
+    }
+}
+
+TEST_F(ImportWizard, CancelKeepsTheDeliveredRowsAndTheWizard)
+{
+    QStringList lines;
+    for (int i = 0; i < 200000; ++i)
+        lines << QStringLiteral("联系人%1,139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
+    const QString path = WriteGbk(QStringLiteral("big.csv"), lines);
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 7);
+    wizard.show();
+    // Cancel once rows have arrived.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (wizard.Progress()->IsRunning() && Count() > 0)
+            wizard.Progress()->reject();
+    });
+    poll.start(5);
+    wizard.accept();
+    poll.stop();
+    const int rows = Count();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 200000);
+    EXPECT_FALSE(EndMessageShown());
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_FALSE(wizard.IsRunning());
+    // The rows are whole and in file order.
+    const QStringList stored = Rows("Name, Mobile");
+    EXPECT_EQ(stored.first(), QStringLiteral("联系人0|13900000000"));
+    EXPECT_EQ(stored.last(), QStringLiteral("联系人%1|139%2").arg(rows - 1).arg(rows - 1, 8, 10, QLatin1Char('0')));
+}
+
+TEST_F(ImportWizard, PublicBookQueueHoldsEachRowOnceAfterACancelledRun)
+{
+    QStringList lines;
+    for (int i = 0; i < 50000; ++i)
+        lines << QStringLiteral("人%1,139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
+    const QString path = WriteGbk(QStringLiteral("public.csv"), lines);
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PUBLIC_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    wizard.OnColumnClick(0);
+    wizard.OnAutoOrder();
+    wizard.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (wizard.Progress()->IsRunning() && !wizard.Queue().isEmpty())
+            wizard.Progress()->reject();
+    });
+    poll.start(2);
+    wizard.accept();
+    poll.stop();
+    ASSERT_TRUE(wizard.isVisible());
+    ASSERT_GT(wizard.Queue().size(), 0);
+    ASSERT_LT(wizard.Queue().size(), 50000);
+
+    wizard.accept();
+    ASSERT_EQ(wizard.Queue().size(), 50000);
+    for (int i : {0, 1, 49999})
+        EXPECT_EQ(shell::GetWide(wizard.Queue()[i]->Name), QStringLiteral("人%1").arg(i));
+    wizard.FreeRecords();
+    EXPECT_TRUE(EndMessageShown());
+}
+
+TEST_F(ImportWizard, NamelessContactsTakeTheDefaultNameWhenOneIsSet)
+{
+    shell::SetWide(frame->Settings().DefaultName, u"新客户");
+    const QString path = WriteGbk(QStringLiteral("names.csv"), {QStringLiteral(",13800138000"), QStringLiteral("张三,13900139000")});
+    ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("手机号码"), 7)};
+    for (int target : {IMPORT_PERSONAL_BOOK, IMPORT_PUBLIC_BOOK}) {
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_TRUE(wizard.SetFields(fields, 2, target));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        wizard.OnColumnClick(0);
+        wizard.OnAutoOrder();
+        wizard.show();
+        wizard.accept();
+        if (target == IMPORT_PUBLIC_BOOK) {
+            ASSERT_EQ(wizard.Queue().size(), 2);
+            EXPECT_EQ(shell::GetWide(wizard.Queue()[0]->Name), QStringLiteral("新客户"));
+            wizard.FreeRecords();
+        }
+    }
+    EXPECT_EQ(Rows("Name, Mobile"), (QStringList{QStringLiteral("新客户|13800138000"), QStringLiteral("张三|13900139000")}));
+}
+
+TEST_F(ImportWizard, Screenshots)
+{
+    if (qEnvironmentVariableIsEmpty("PRAVLEN_SHOT_DIR"))
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR is not set";
+    const QString path = WriteGbk(QStringLiteral("通讯录.csv"),
+                                  {QStringLiteral("张三,13800138000,北京市海淀区,老客户"), QStringLiteral("李四,13900139000,上海市浦东新区,"),
+                                   QStringLiteral("王五,075583456789,深圳市南山区,需要回访")});
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 7);
+    wizard.resize(640, 420);
+    booktest::Shot(&wizard, QStringLiteral("import_wizard_preview"));
+    wizard.OnColumnClick(2);
+    QMenu* menu = wizard.ColumnMenu();
+    ASSERT_NE(menu, nullptr);
+    QCoreApplication::processEvents();
+    booktest::Shot(menu, QStringLiteral("import_wizard_column_menu"));
+    menu->close();
+}
