@@ -445,6 +445,8 @@ void DLG_Send::StopSend()
     send->setToolTip(QStringLiteral("立即发送"));
     send->setIcon(sendlistart::Icon(sendlistart::SendArt));
     m_sending = false;
+    m_submitId = 0;
+    m_timers->KillTimer(TIMER_TIMEOUT);
     m_timers->KillTimer(TIMER_START);
     m_timers->KillTimer(TIMER_PACE);
     EnableEditing(m_boxType != 1);
