@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTimeEdit>
 #include <QTimeZone>
+#include <QtTest/QTest>
 
 #include <cstring>
 
@@ -441,6 +442,28 @@ TEST_F(Submit, ARefusedTaskKeepsTheListUnsent)
     EXPECT_EQ(Prompts::Recorded().last().text,
               QStringLiteral("短信任务提交出错,余额不足。\r\n请转到短信任务刷新验证提交是否成功。"));
     EXPECT_EQ(list->GetBoxType(), 0);
+}
+
+TEST_F(Submit, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    script->SetSilent(true);
+    settings().SubmitSpeed = 1;
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(12);
+    list->SetMessageText(QStringLiteral("本周六上午九点在公司三楼举办新品发布会，欢迎光临。"));
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   正在发送... 10/12"));
+    testlink::Pump(100);
+    list->grab().save(dir + QStringLiteral("/sms-send-list-sending.png"));
 }
 
 }  // namespace
