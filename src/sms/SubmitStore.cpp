@@ -27,13 +27,25 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
     };
     if (replace && !Exec(db, QStringLiteral("delete from smsitem where BoxID=?"), {CAdoVariant(int32_t(boxId))}))
         return fail();
-    const QString insert = QStringLiteral(
-        "insert into smsitem (BoxID, GroupID, Name, NikeName, Mobile, BZ, Status) values (?, ?, ?, ?, ?, ?, ?)");
-    for (const BoxItemRow& r : rows) {
-        if (!Exec(db, insert,
-                  {CAdoVariant(int32_t(boxId)), CAdoVariant(r.groupId), CAdoVariant(r.name), CAdoVariant(r.nickName),
-                   CAdoVariant(r.mobile), CAdoVariant(r.memo), CAdoVariant(r.status)}))
+    {
+        // One prepared insert for every row.
+        CAdoRecordSet rs(&db);
+        if (!rs.Open(QStringLiteral("select BoxID, GroupID, Name, NikeName, Mobile, BZ, Status from smsitem where 0=1"),
+                     adCmdText, adOpenStatic, adLockOptimistic))
             return fail();
+        const CAdoVariant box{int32_t(boxId)};
+        for (const BoxItemRow& r : rows) {
+            rs.AddNew();
+            rs.PutCollect(0, box);
+            rs.PutCollect(1, CAdoVariant(r.groupId));
+            rs.PutCollect(2, CAdoVariant(r.name));
+            rs.PutCollect(3, CAdoVariant(r.nickName));
+            rs.PutCollect(4, CAdoVariant(r.mobile));
+            rs.PutCollect(5, CAdoVariant(r.memo));
+            rs.PutCollect(6, CAdoVariant(r.status));
+            if (!rs.Update())
+                return fail();
+        }
     }
     // One writer in one transaction: the keys rise in the order of the inserts.
     std::vector<int32_t> ids;

@@ -14,6 +14,7 @@
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
