@@ -104,11 +104,9 @@ DLG_Send::DLG_Send(QWidget* owner) : QDialog(owner)
 
 DLG_Send::~DLG_Send()
 {
+    // The handlers registered with the frame's router find this window gone and do nothing
+    // (the frame may be part way through its own destruction here).
     StopStatusThread();
-    if (m_frameGuard) {
-        m_frameGuard->Router().Unregister(dispatch::ReplyOwner::SmsSendList);
-        m_frameGuard->Router().Unregister(dispatch::ReplyOwner::SmsSubmit);
-    }
 }
 
 void DLG_Send::InitControls()
@@ -297,12 +295,17 @@ void DLG_Send::InitControls()
 void DLG_Send::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
-    m_frameGuard = frame;
     if (frame) {
+        QPointer<DLG_Send> self(this);
         frame->Router().Register(dispatch::ReplyOwner::SmsSendList,
-                                 [this](const dispatch::ReplyBlock& block, QByteArrayView body) { OnServerReply(block, body); });
-        frame->Router().Register(dispatch::ReplyOwner::SmsSubmit,
-                                 [this](const dispatch::Reply& reply) { OnSubmitReply(reply); });
+                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+                                     if (self)
+                                         self->OnServerReply(block, body);
+                                 });
+        frame->Router().Register(dispatch::ReplyOwner::SmsSubmit, [self](const dispatch::Reply& reply) {
+            if (self)
+                self->OnSubmitReply(reply);
+        });
     }
     OnInitDialog();
 }

@@ -258,7 +258,6 @@ private:
     void PreloadLookups();
 
     CMainFrame* m_frame = nullptr;
-    QPointer<CMainFrame> m_frameGuard;
     CAdoConnection* m_db = nullptr;
     sms::RecipientLookup m_lookup;
     QHash<QString, int> m_numbers;   // each number of the list with its count of rows
