@@ -1,8 +1,12 @@
 #include "standin/StandinSms.h"
 
 #include "platform/RecordBytes.h"
+#include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
+#include "sms/SubmitRecords.h"
 #include "standin/StandIn.h"
+
+#include <cstring>
 
 namespace standin {
 
@@ -25,6 +29,142 @@ void InstallKeywordReports(StandIn& server, std::shared_ptr<KeywordReports> repo
             reports->Add(*report);
         return QList<Reply>();
     });
+}
+
+void SmsSubmitScript::Answer(const QString& number, const SubmitAnswer& answer)
+{
+    std::lock_guard lock(m_lock);
+    m_answers.insert(number, answer);
+}
+
+void SmsSubmitScript::SetSilent(bool silent)
+{
+    std::lock_guard lock(m_lock);
+    m_silent = silent;
+}
+
+void SmsSubmitScript::SetTaskResult(int result, const QString& text)
+{
+    std::lock_guard lock(m_lock);
+    m_taskResult = result;
+    m_taskText = text;
+}
+
+void SmsSubmitScript::SetWrongSubmitId(bool wrong)
+{
+    std::lock_guard lock(m_lock);
+    m_wrongId = wrong;
+}
+
+SubmitAnswer SmsSubmitScript::AnswerFor(const QString& number)
+{
+    std::lock_guard lock(m_lock);
+    SubmitAnswer a = m_answers.value(number);
+    if (a.sendId == 0)
+        a.sendId = m_nextSendId++;
+    return a;
+}
+
+bool SmsSubmitScript::Silent() const
+{
+    std::lock_guard lock(m_lock);
+    return m_silent;
+}
+
+bool SmsSubmitScript::WrongSubmitId() const
+{
+    std::lock_guard lock(m_lock);
+    return m_wrongId;
+}
+
+int SmsSubmitScript::TaskResult() const
+{
+    std::lock_guard lock(m_lock);
+    return m_taskResult;
+}
+
+QString SmsSubmitScript::TaskText() const
+{
+    std::lock_guard lock(m_lock);
+    return m_taskText;
+}
+
+namespace {
+
+QList<Reply> BatchReply(SmsSubmitScript& script, const QByteArray& body)
+{
+    const auto head = platform::ReadRecord<sms::SmsBatchSubmitHeader>(body);
+    if (!head || script.Silent())
+        return {};
+    auto out = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
+    out.SubmitID = script.WrongSubmitId() ? head->SubmitID + 1 : head->SubmitID;
+    out.CorpID = head->CorpID;
+    out.UserID = head->UserID;
+    QByteArray items;
+    qsizetype at = sizeof(sms::SmsBatchSubmitHeader) + head->SharedTextBytes;
+    int n = 0;
+    for (int i = 0; i < head->Count; ++i) {
+        const auto item = platform::ReadRecord<sms::SmsBatchSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
+        if (!item)
+            break;
+        at += qsizetype(sizeof(sms::SmsBatchSubmitItem)) + item->TextBytes;
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile));
+        auto r = platform::ZeroRecord<sms::SmsBatchReplyItem>();
+        r.Status = a.status;
+        r.Row = item->Row;
+        r.ItemID = item->ItemID;
+        r.SendID = a.sendId;
+        r.KF = a.kf;
+        shell::SetWide(r.SendNum, a.sendNum);
+        items += platform::RecordBytes(r);
+        ++n;
+    }
+    out.Count = n;
+    return {Reply{CMD_SUBMIT_SMS_BATCH, platform::RecordBytes(out) + items}};
+}
+
+QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
+{
+    const auto head = platform::ReadRecord<sms::SmsSubmitHeader>(body);
+    if (!head || script.Silent())
+        return {};
+    QByteArray items;
+    int n = 0;
+    for (int i = 0; i < head->Count; ++i) {
+        const qsizetype at = qsizetype(sizeof(sms::SmsSubmitHeader)) + qsizetype(i) * qsizetype(sizeof(sms::SmsSubmitItem));
+        const auto item = platform::ReadRecord<sms::SmsSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
+        if (!item)
+            break;
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile));
+        sms::SmsSubmitItem r = *item;
+        r.Status = a.status;
+        r.SendID = a.sendId;
+        shell::SetWide(r.SendNum, a.sendNum);
+        items += platform::RecordBytes(r);
+        ++n;
+    }
+    auto out = platform::ZeroRecord<sms::SmsSubmitReplyHeader>();
+    out.Count = n;
+    return {Reply{CMD_SUBMIT_SMS, platform::RecordBytes(out) + items}};
+}
+
+}  // namespace
+
+void InstallSmsSubmit(StandIn& server, std::shared_ptr<SmsSubmitScript> script)
+{
+    server.SetHandler(CMD_SUBMIT_SMS_BATCH,
+                      [script](StandIn&, const Request& request) { return BatchReply(*script, request.body); });
+    server.SetHandler(CMD_SUBMIT_SMS, [script](StandIn&, const Request& request) { return SingleReply(*script, request.body); });
+    server.SetHandler(CMD_SUBMIT_SMS_TASK, [script](StandIn&, const Request& request) {
+        if (request.body.size() < qsizetype(sizeof(sms::SmsTaskSubmitHeader)) || script->Silent())
+            return QList<Reply>();
+        QByteArray body(4 + 96, '\0');
+        const int32_t result = script->TaskResult();
+        std::memcpy(body.data(), &result, 4);
+        platform::WriteWide(body.data() + 4, 48, script->TaskText());
+        return QList<Reply>{Reply{CMD_SUBMIT_SMS_TASK, body}};
+    });
+    server.SetHandler(CMD_ANNOUNCE_BULK_SEND, [](StandIn&, const Request&) { return QList<Reply>(); });
 }
 
 }  // namespace standin

@@ -6,6 +6,8 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
@@ -91,6 +93,7 @@ DLG_Send::DLG_Send(QWidget* owner) : QDialog(owner)
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setWindowIcon(sendlistart::Icon(sendlistart::SmallIcon));
+    m_timers = std::make_unique<platform::WindowTimers>(this, [this](unsigned id) { OnTimer(id); });
     InitControls();
     resize(1000, 560);
     m_running = true;
@@ -102,7 +105,9 @@ DLG_Send::DLG_Send(QWidget* owner) : QDialog(owner)
 
 DLG_Send::~DLG_Send()
 {
-    m_running = false;
+    // The handlers registered with the frame's router find this window gone and do nothing
+    // (the frame may be part way through its own destruction here).
+    StopStatusThread();
 }
 
 void DLG_Send::InitControls()
@@ -231,6 +236,26 @@ void DLG_Send::InitControls()
         connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, std::move(f));
     };
     click(IDC_NEW, [this] { NewList(); });
+    click(IDC_SEND, [this] { OnSendButton(); });
+    click(IDC_SAVE, [this] {
+        if (SaveBox(1))
+            hide();
+    });
+    click(IDC_RESEND, [this] {
+        if (m_boxId <= 0)
+            return;
+        if (Prompts::MessageBox(this,
+                                QStringLiteral("你选择的是\"重新发送\"，本任务中所有短信将会被再次重新发送！\r\n是否继续？"),
+                                QStringLiteral("提问"), platform::MB_YESNO | platform::MB_ICONQUESTION)
+            == platform::IDYES)
+            ResendList(m_boxId);
+    });
+    // Rows added, removed or moved: ItemIDs of a save still running no longer fit the rows.
+    QAbstractItemModel* model = m_list->View()->model();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, signal, this, [this] { ++m_generation; });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ++m_generation; });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { ++m_generation; });
     click(IDC_INSERT_NAME, [this] { InsertText(kNamePlaceholder); });
     click(IDC_INSERT_NICKNAME, [this] { InsertText(kNickNamePlaceholder); });
     click(IDC_INSERT_MEMO, [this] { InsertText(kMemoPlaceholder); });
@@ -271,12 +296,26 @@ void DLG_Send::InitControls()
 void DLG_Send::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    if (frame) {
+        QPointer<DLG_Send> self(this);
+        frame->Router().Register(dispatch::ReplyOwner::SmsSendList,
+                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+                                     if (self)
+                                         self->OnServerReply(block, body);
+                                 });
+        frame->Router().Register(dispatch::ReplyOwner::SmsSubmit, [self](const dispatch::Reply& reply) {
+            if (self)
+                self->OnSubmitReply(reply);
+        });
+    }
     OnInitDialog();
 }
 
-void DLG_Send::SetDatabase(CAdoConnection* db)
+void DLG_Send::SetDatabase(CAdoConnection* db, const QString& password)
 {
     m_db = db;
+    m_dbPassword = password;
+    m_hasPassword = !password.isNull();
 }
 
 void DLG_Send::PreloadLookups()
@@ -900,54 +939,11 @@ void DLG_Send::OnTaskModeClicked()
                             QStringLiteral("错误"));
         m_taskMode->setChecked(false);
     }
+    ApplyTaskModeControls();
 }
 
 // ---------------------------------------------------------------------------------------
 // Lists as a whole.
-
-int DLG_Send::NewList()
-{
-    if (m_sending) {
-        Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), QStringLiteral("错误"));
-        return 0;
-    }
-    if (!QuerySaveList())
-        return 0;
-    SetDatedMode(0);
-    EnableEditing(true);
-    m_schedule->setChecked(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
-    OnClear();
-    m_settingText = true;
-    m_text->clear();
-    m_settingText = false;
-    InsertDefaultText();
-    OnScheduleClicked();
-    RecountText();
-    m_modified = false;
-    m_boxType = 0;
-    m_taskMode->setChecked(false);
-    m_taskMode->setEnabled(Right(UserRights::RIGHT_TASKS));
-    m_text->setFocus();
-    return 1;
-}
-
-int DLG_Send::LoadList(int)
-{
-    return 0;   // saved lists are not kept by this client yet
-}
-
-int DLG_Send::ResendList(int)
-{
-    return 0;   // saved lists are not kept by this client yet
-}
-
-int DLG_Send::QuerySaveList()
-{
-    return 1;   // saved lists are not kept by this client yet
-}
 
 // ---------------------------------------------------------------------------------------
 // Composition.

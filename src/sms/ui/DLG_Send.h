@@ -12,13 +12,21 @@
 #include "shell/sendlist/ui/SendList.h"
 #include "sms/RecipientLookup.h"
 #include "sms/SmsText.h"
+#include "sms/SubmitRecords.h"
+#include "sms/SubmitStore.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
 
+#include <QByteArrayView>
+
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
 
 class CAdoConnection;
 class CMainFrame;
@@ -34,6 +42,13 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
+namespace dispatch {
+struct Reply;
+struct ReplyBlock;
+}
+namespace platform {
+class WindowTimers;
+}
 
 class DLG_Send : public QDialog, public ISendList, public platform::MessageReceiver {
     Q_OBJECT
@@ -96,7 +111,37 @@ public:
     // opens it after the function tree made the lists).
     void SetMainFrame(CMainFrame* frame);
     // A database of its own for the look-ups in place of the frame's.
-    void SetDatabase(CAdoConnection* db);
+    // The password opens the workers' own connections to its file (default: the local
+    // database password).
+    void SetDatabase(CAdoConnection* db, const QString& password = QString());
+
+    // ---- Boxes.
+    enum : int { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_PACE = 11 };
+    static constexpr int kTimeoutMs = 60000;
+    int SaveBox(int force);
+    int GetBoxId() const { return m_boxId; }
+    int GetBoxType() const { return m_boxType; }
+    // Clears the run flag: the status thread writes what is queued and ends; the items thread
+    // is waited for.
+    void StopStatusThread();
+    // Waits for the rows being saved and puts their new ItemIDs in the list.
+    void FinishItemsSave();
+    sms::ResultWriter& Results() { return m_results; }
+
+    // ---- Submission.
+    void OnSendButton();
+    void SubmitNextBatch();
+    // Replies 2109 and 2062: 1 when handled.
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    // Reply 101: 1 when handled.
+    int OnSubmitReply(const dispatch::Reply& reply);
+    void OnTimer(unsigned id);
+    platform::WindowTimers& Timers() { return *m_timers; }
+    void SeedSubmitIds(uint32_t seed) { m_random.seed(seed); }
+    int SubmittedCount() const { return m_submitted; }
+    int32_t SubmitIdInFlight() const { return m_submitId; }
+    // Request 2062 from the rows (task mode).
+    void SubmitTask();
 
     // ---- ISendList.
     QWidget* Window() override { return this; }
@@ -109,7 +154,7 @@ public:
     bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data, 0) != 0; }
-    void StopThreads() override {}
+    void StopThreads() override { StopStatusThread(); }
 
     // ---- Recipients.
     // Position -1 appends; a row number replaces that row.
@@ -181,6 +226,21 @@ private:
     void OnExport();
     static std::function<void(DLG_Send*)>& ListExporter();
     void OnTaskModeClicked();
+    void ApplyTaskModeControls();
+    QDateTime ScheduleTime() const;
+    sms::DatabaseFile WorkerFile() const;
+    CAdoConnection* Database() const;
+    void StartItemsSave(bool replace);
+    void ApplyPendingIds();
+    int SaveBoxChecked(int force, bool checkSchedule);
+    void EmptyList();
+    void StopSend();
+    void ReloadPages(std::initializer_list<const char*> pages);
+    void SendLargeNotice();
+    // The status table for one result: false when it stops the send.
+    bool ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out,
+                     const QString& serverText);
+    void PaceNext();
     void OnLongSmsClicked();
     void OnSplitMarksClicked();
     void OnScheduleClicked();
@@ -246,6 +306,37 @@ private:
     QString m_lastReported;
     bool m_acceptedUnsupported = false;
     QString m_textToSend;
+
+    // Boxes and workers.
+    int m_boxId = 0;
+    QString m_dbPassword;
+    bool m_hasPassword = false;
+    uint64_t m_generation = 0;   // rises with every change of the rows
+    sms::ItemsWriter m_items;
+    std::mutex m_idsLock;
+    // The ItemIDs a finished save left for the list, with the row generation it copied.
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
+    int m_savedBoxType = 0;
+    sms::ResultWriter m_results;
+    std::unique_ptr<platform::WindowTimers> m_timers;
+
+    // Send state.
+    int m_currentRow = 0;
+    int m_submitted = 0;
+    int m_blacklisted = 0, m_unsupported = 0, m_empty = 0;
+    uint32_t m_startTick = 0;
+    int32_t m_submitId = 0;
+    bool m_review = false;
+    bool m_individual = false;
+    bool m_logResults = false;
+    QDateTime m_scheduleTime;
+    std::mt19937 m_random{std::random_device{}()};
+    // The batch in flight: its items' names, numbers and texts.
+    struct Sent {
+        int32_t row, itemId;
+        QString name, mobile, text;
+    };
+    std::vector<Sent> m_inFlight;
 };
 
 namespace sms {

@@ -25,6 +25,8 @@ public:
     bool IsTodayOnly() const { return m_todayOnly; }
     QString BackupFile() const { return m_backupFile; }
     bool IsLoaded() const { return m_loaded; }
+    // The next showing loads the page again.
+    void ReloadWhenShown() { m_loaded = false; }
 
 protected:
     // Fills the page; called by ShowPage when the page loads.

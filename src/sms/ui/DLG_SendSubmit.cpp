@@ -1,0 +1,879 @@
+// The send list's boxes (saving, loading, resending and starting lists) and its submission:
+// batches of request 2109 paced by the replies, the task request 2062, the replies and the
+// results handed to the status thread.
+#include "sms/ui/DLG_Send.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/Page.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/ui/SendListArt.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <cstring>
+
+using platform::Prompts;
+
+namespace {
+
+const QString kBusyText = QStringLiteral("正在发送短信中，此操作无效!");
+const QString kTitle = QStringLiteral("短信发送列表");
+constexpr unsigned kResendTimer = 12;
+
+QString Field(const char16_t* field, size_t n)
+{
+    return shell::GetWide(field, n);
+}
+
+template <size_t N>
+QString Field(const char16_t (&field)[N])
+{
+    return shell::GetWide(field, N);
+}
+
+int32_t LoginInt(const CMainFrame* frame, size_t at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, frame->m_loginReply.data() + at, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+CAdoConnection* DLG_Send::Database() const
+{
+    return m_db ? m_db : m_frame ? m_frame->GetDatabase() : nullptr;
+}
+
+sms::DatabaseFile DLG_Send::WorkerFile() const
+{
+    sms::DatabaseFile file;
+    CAdoConnection* db = Database();
+    if (!db || !db->IsOpen() || !db->Object())
+        return file;
+    file.path = db->Object()->Path();
+    file.password = m_hasPassword ? m_dbPassword : foundation::LocalDatabasePassword();
+    return file;
+}
+
+QDateTime DLG_Send::ScheduleTime() const
+{
+    if (!m_schedule->isChecked())
+        return {};
+    const QTime t = m_time->time();
+    return QDateTime(m_date->date(), QTime(t.hour(), t.minute(), 0));
+}
+
+void DLG_Send::ReloadPages(std::initializer_list<const char*> pages)
+{
+    CBaseView* host = m_frame ? m_frame->GetBaseView() : nullptr;
+    if (!host)
+        return;
+    for (const char* name : pages) {
+        CPage* page = host->PageOfClass(name);
+        if (!page || qobject_cast<CPlaceholderPage*>(page))
+            continue;
+        page->ReloadWhenShown();
+        if (page->isVisible())
+            page->ShowPage(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving.
+
+int DLG_Send::SaveBox(int force)
+{
+    return SaveBoxChecked(force, true);
+}
+
+int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
+{
+    if (!force && !m_modified)
+        return 1;
+    const QString text = MessageText().left(1023);
+    if (text.isEmpty()) {
+        Prompts::MessageBox(this, QStringLiteral("输入的短信内容不能为空!"), QStringLiteral("错误"));
+        m_text->setFocus();
+        return 0;
+    }
+    m_textToSend = text;
+    m_textToSend.remove(QLatin1Char('\r'));
+    if (RowCount() == 0) {
+        Prompts::MessageBox(this, QStringLiteral("列表里没输入要发送的目标号码!"), QStringLiteral("错误"));
+        return 0;
+    }
+    const QDateTime schedule = ScheduleTime();
+    if (schedule.isValid() && !m_datedMode && checkSchedule && schedule < platform::Clock::Now()) {
+        Prompts::MessageBox(this, QStringLiteral("定时时间不能小于当前时间，请调整!"), QStringLiteral("错误"));
+        m_date->setFocus();
+        return 0;
+    }
+    m_scheduleTime = schedule;
+    CAdoConnection* db = Database();
+    if (!db)
+        return 0;
+    const CAdoVariant timer = schedule.isValid() ? CAdoVariant(COleDateTime::FromQDateTime(schedule)) : CAdoVariant(nullptr);
+    const AdoParams values = {CAdoVariant(QString::number(m_boxType)), CAdoVariant(text), timer,
+                              CAdoVariant(int32_t(IsTaskMode())), CAdoVariant(int32_t(m_longSms->isChecked())),
+                              CAdoVariant(int32_t(m_splitMarks->isChecked()))};
+    bool replace = false;
+    if (m_boxId > 0) {
+        int32_t changed = 0;
+        AdoParams p = values;
+        p << CAdoVariant(int32_t(m_boxId));
+        if (!db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
+                                        "where BoxID=?"),
+                         p, &changed))
+            return 0;
+        replace = changed > 0;
+        if (!replace)
+            m_boxId = 0;   // the box is gone: the list becomes a new one
+    }
+    if (m_boxId == 0) {
+        AdoParams p = values;
+        p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
+        if (!db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
+                                        "values (?, ?, ?, ?, ?, ?, ?)"),
+                         p))
+            return 0;
+        CAdoRecordSet rs(db);
+        if (!rs.Open(QStringLiteral("select max(BoxID) from smsbox")) || rs.IsEOF())
+            return 0;
+        CAdoVariant id;
+        rs.GetCollect(0, id);
+        m_boxId = int(id.Integer());
+        m_modified = true;   // a new box gets every row
+    }
+    if (m_modified) {
+        StartItemsSave(replace);
+        m_modified = false;
+    }
+    return 1;
+}
+
+void DLG_Send::StartItemsSave(bool replace)
+{
+    std::vector<sms::BoxItemRow> rows;
+    const int n = RowCount();
+    rows.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        sms::BoxItemRow row;
+        row.name = m_list->GetItemText(r, 0);
+        row.nickName = m_list->GetItemText(r, 1);
+        row.mobile = m_list->GetItemText(r, 2);
+        row.status = sms::StatusCode(m_list->ItemTextView(r, 3));
+        row.groupId = m_list->GetItemText(r, 4);
+        row.memo = m_list->GetItemText(r, 5).left(1023);
+        rows.push_back(std::move(row));
+    }
+    const uint64_t generation = m_generation;
+    m_savedBoxType = m_boxType;
+    QPointer<DLG_Send> self(this);
+    m_items.Start(WorkerFile(), m_boxId, std::move(rows), replace,
+                  [this, self, generation](std::optional<std::vector<int32_t>> ids) {
+                      {
+                          std::lock_guard lock(m_idsLock);
+                          if (ids)
+                              m_pendingIds.emplace(generation, std::move(*ids));
+                      }
+                      QMetaObject::invokeMethod(
+                          self.data(), [self] {
+                              if (self)
+                                  self->ApplyPendingIds();
+                          },
+                          Qt::QueuedConnection);
+                  });
+}
+
+void DLG_Send::ApplyPendingIds()
+{
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
+    {
+        std::lock_guard lock(m_idsLock);
+        pending.swap(m_pendingIds);
+    }
+    if (!pending)
+        return;
+    // Rows added, removed or moved since the copy: the list is modified and saved anew.
+    if (pending->first == m_generation && int(pending->second.size()) == RowCount()) {
+        for (int r = 0; r < RowCount(); ++r)
+            m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t(pending->second[size_t(r)])));
+    }
+    if (m_running) {
+        if (m_savedBoxType == 1)
+            ReloadPages({"CFSmsYF"});
+        else
+            ReloadPages({"CFSmsDF"});
+    }
+}
+
+void DLG_Send::FinishItemsSave()
+{
+    m_items.Join();
+    ApplyPendingIds();
+}
+
+void DLG_Send::StopStatusThread()
+{
+    m_running = false;
+    m_items.Join();
+    m_results.Stop();
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and starting lists.
+
+void DLG_Send::EmptyList()
+{
+    EnableEditing(true);
+    m_schedule->setChecked(false);
+    const QDateTime now = platform::Clock::Now();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
+    OnClear();
+    m_settingText = true;
+    m_text->clear();
+    m_settingText = false;
+    InsertDefaultText();
+    OnScheduleClicked();
+    RecountText();
+    m_modified = false;
+    m_boxId = 0;
+    m_boxType = 0;
+}
+
+int DLG_Send::NewList()
+{
+    if (m_sending) {
+        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+        return 0;
+    }
+    if (!QuerySaveList())
+        return 0;
+    SetDatedMode(0);
+    EmptyList();
+    UpdateCountCaption();
+    m_taskMode->setChecked(false);
+    m_taskMode->setEnabled(Right(UserRights::RIGHT_TASKS));
+    ApplyTaskModeControls();
+    m_text->setFocus();
+    return 1;
+}
+
+int DLG_Send::QuerySaveList()
+{
+    if (!m_modified)
+        return 1;
+    const int answer = Prompts::MessageBox(this, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
+                                           platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (answer == platform::IDYES)
+        return SaveBox(0);
+    if (answer == platform::IDNO) {
+        EmptyList();
+        UpdateCountCaption();
+        return 1;
+    }
+    return 0;
+}
+
+int DLG_Send::LoadList(int boxId)
+{
+    if (m_sending) {
+        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+        return 0;
+    }
+    if (boxId > 0 && boxId == m_boxId)
+        return 1;
+    if (!QuerySaveList())
+        return 0;
+    CAdoConnection* db = Database();
+    if (!db)
+        return 0;
+    FinishItemsSave();
+    CAdoRecordSet box(db);
+    if (!box.OpenWith(QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"),
+                      {CAdoVariant(int32_t(boxId))})
+        || box.IsEOF())
+        return 0;
+    CAdoVariant type, msg, task, longSms, fd;
+    COleDateTime timer;
+    box.GetCollect(0, type);
+    box.GetCollect(1, msg);
+    const bool hasTimer = box.GetCollect(2, timer) && timer.GetStatus() == COleDateTime::valid;
+    box.GetCollect(3, task);
+    box.GetCollect(4, longSms);
+    box.GetCollect(5, fd);
+    box.Close();
+
+    m_boxType = type.Text() == QLatin1String("1") ? 1 : 0;
+    m_settingText = true;
+    m_text->setPlainText(msg.Text());
+    m_settingText = false;
+    const QDateTime when = hasTimer ? timer.ToQDateTime() : QDateTime();
+    if (when.isValid() && when.date() == DatedMarker().date()) {
+        // Saved in dated mode: it opens in dated mode again.
+        SetDatedMode(1);
+        m_time->setTime(when.time());
+    } else if (when.isValid()) {
+        SetDatedMode(0);
+        m_schedule->setChecked(true);
+        m_date->setDate(when.date());
+        m_time->setTime(when.time());
+    } else {
+        SetDatedMode(0);
+        m_schedule->setChecked(false);
+        const QDateTime now = platform::Clock::Now();
+        m_date->setDate(now.date());
+        m_time->setTime(now.time());
+    }
+    m_taskMode->setChecked(task.Integer() != 0);
+    m_longSms->setChecked(longSms.Integer() != 0);
+    m_splitMarks->setChecked(fd.Integer() != 0);
+    OnScheduleClicked();
+    EnableEditing(m_boxType != 1);
+    if (m_boxType == 1) {
+        platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+        platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+    }
+    ApplyTaskModeControls();
+
+    m_list->DeleteAllItems();
+    m_numbers.clear();
+    CAdoRecordSet items(db);
+    if (items.OpenWith(QStringLiteral("select GroupID, Name, NikeName, Mobile, BZ, Status, SendID, ItemID from smsitem "
+                                      "where BoxID=? order by ItemID"),
+                       {CAdoVariant(int32_t(boxId))})) {
+        const long count = items.GetRecordCount();
+        if (count > kAskDuplicatesAbove && m_duplicates->isChecked()) {
+            const int answer = Prompts::MessageBox(
+                this,
+                QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
+                QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
+            if (answer != platform::IDYES)
+                m_duplicates->setChecked(false);
+        }
+        SetListShown(false);
+        const bool bulk = count > 64;
+        if (bulk)
+            PreloadLookups();
+        while (!items.IsEOF()) {
+            CAdoVariant v[8];
+            for (int c = 0; c < 8; ++c)
+                items.GetCollect(c, v[c]);
+            RecipientRecord r = MakeRecipient(v[1].Text(), v[2].Text(), v[3].Text(), v[0].Text(), v[4].Text());
+            shell::SetWide(r.Status, v[5].Text());
+            r.SendID = int32_t(v[6].Integer());
+            r.ItemID = int32_t(v[7].Integer());
+            AddRecipient(r, -1);
+            items.MoveNext();
+        }
+        if (bulk)
+            m_lookup.Release();
+        SetListShown(true);
+    }
+    RecountText();
+    UpdateCountCaption();
+    m_boxId = boxId;
+    m_modified = false;
+    activateWindow();
+    return 1;
+}
+
+int DLG_Send::ResendList(int boxId)
+{
+    if (m_sending) {
+        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+        return 0;
+    }
+    if (!LoadList(boxId))
+        return 0;
+    EnableEditing(true);
+    if (IsTaskMode())
+        m_taskMode->setEnabled(false);
+    OnScheduleClicked();
+    RecountText();
+    ApplyTaskModeControls();
+    for (int r = 0; r < RowCount(); ++r)
+        m_list->SetItemText(r, 3, QStringLiteral("未发"));
+    m_boxId = 0;
+    m_boxType = 0;
+    m_modified = true;
+    activateWindow();
+    return 1;
+}
+
+void DLG_Send::ApplyTaskModeControls()
+{
+    const bool task = IsTaskMode();
+    if (task) {
+        m_log->setChecked(false);
+        m_splitMarks->setChecked(false);
+    }
+    m_log->setEnabled(!task && m_editing);
+    m_splitMarks->setEnabled(!task && m_editing && LongSmsMode() != 1);
+    for (int id : {IDC_INSERT_NAME, IDC_INSERT_NICKNAME})
+        platform::GetDlgItem<QWidget>(this, id)->setEnabled(!task && m_editing);
+}
+
+// ---------------------------------------------------------------------------------------
+// Submission.
+
+void DLG_Send::StopSend()
+{
+    setWindowTitle(kTitle);
+    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
+    send->setToolTip(QStringLiteral("立即发送"));
+    send->setIcon(sendlistart::Icon(sendlistart::SendArt));
+    m_sending = false;
+    m_submitId = 0;
+    m_timers->KillTimer(TIMER_TIMEOUT);
+    m_timers->KillTimer(TIMER_START);
+    m_timers->KillTimer(TIMER_PACE);
+    EnableEditing(m_boxType != 1);
+    ApplyTaskModeControls();
+    platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+    platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+}
+
+void DLG_Send::SendLargeNotice()
+{
+    if (!m_frame)
+        return;
+    if (!m_lastReported.isEmpty() && m_textToSend == m_lastReported) {
+        m_review = true;
+        return;
+    }
+    const uint8_t* login = m_frame->m_loginReply.data();
+    int threshold = LoginInt(m_frame, 441);
+    if (threshold <= 0)
+        return;
+    const int hour = platform::Clock::Now().time().hour();
+    const int start = login[438], end = login[439], factor = login[440];
+    if ((hour < start || hour > end) && factor > 0)
+        threshold = factor * threshold / 10;
+    if (RowCount() < threshold)
+        return;
+    m_lastReported = m_textToSend;
+    auto notice = platform::ZeroRecord<sms::LargeSendNotice>();
+    notice.CorpID = m_frame->m_nCorpID;
+    notice.UserID = m_frame->m_nUserID;
+    notice.RowCount = RowCount();
+    if (m_frame->m_pCurrentAccount)
+        shell::SetWide(notice.LoginName, shell::GetWide(m_frame->m_pCurrentAccount->UserName));
+    QString text = MessageText();
+    text.remove(QLatin1Char('\r'));
+    text.remove(QChar(0x0001));
+    QString signature;
+    m_frame->GetSignature(signature);
+    shell::SetWide(notice.Text, text.left(480) + signature);
+    m_frame->SendRequest(CMD_ANNOUNCE_BULK_SEND, platform::RecordBytes(notice));
+    if (login[437])
+        m_review = true;
+}
+
+void DLG_Send::OnSendButton()
+{
+    if (m_sending) {
+        StopSend();
+        return;
+    }
+    if (!CheckTextBeforeSend())
+        return;
+    if (!SaveBox(1))
+        return;
+    // The send starts once the rows carry the keys they were saved under.
+    FinishItemsSave();
+    m_sending = true;
+    EnableEditing(false);
+    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
+    send->setToolTip(QStringLiteral("停止发送"));
+    send->setIcon(sendlistart::Icon(sendlistart::StopArt));
+    send->setEnabled(true);
+    m_currentRow = m_submitted = 0;
+    m_blacklisted = m_unsupported = m_empty = 0;
+    m_reportPending = true;
+    m_keywordHit = false;
+    m_review = false;
+    m_submitId = 0;
+    m_inFlight.clear();
+    if (IsTaskMode()) {
+        SubmitTask();
+        return;
+    }
+    SendLargeNotice();
+    if (m_log->isChecked() && RowCount() > kAskDuplicatesAbove) {
+        const int answer = Prompts::MessageBox(
+            this, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
+            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
+        if (answer != platform::IDYES)
+            m_log->setChecked(false);
+    }
+    if (m_frame) {
+        QString signature;
+        m_frame->GetSignature(signature);
+        if (!signature.isEmpty())
+            m_textToSend.remove(signature);
+    }
+    m_individual = m_textToSend.contains(QStringLiteral("\"%Name%\"")) || m_textToSend.contains(QStringLiteral("\"%NickName%\""))
+                   || m_textToSend.contains(QStringLiteral("\"%Memo%\""));
+    if (!m_review && !CheckKeywords(m_textToSend, -1)) {
+        StopSend();
+        return;
+    }
+    m_logResults = m_log->isChecked();
+    m_startTick = platform::Clock::GetTickCount();
+    m_timers->SetTimer(TIMER_START, 200);
+}
+
+void DLG_Send::SubmitNextBatch()
+{
+    if (!m_sending || !m_frame)
+        return;
+    const ConnectionSettings& settings = m_frame->Settings();
+    const int batch = sms::BatchSize(settings.SubmitSpeed);
+    auto head = platform::ZeroRecord<sms::SmsBatchSubmitHeader>();
+    head.SubmitID = int32_t(m_random());
+    head.CorpID = m_frame->m_nCorpID;
+    head.UserID = m_frame->m_nUserID;
+    head.LongSms = m_longSms->isChecked() ? 1 : 0;
+    head.SplitMarks = m_splitMarks->isChecked() ? 1 : 0;
+    head.MaxSmsLength = m_frame->GetMaxSmsLength();
+    int signatureLength = 0;
+    const int partLength = m_frame->GetLongSmsPartLength(signatureLength);
+    head.LongPartLength = head.LongSms ? partLength : 0;
+    QString signature;
+    head.SignatureFront = m_frame->GetSignature(signature) == 1 ? 1 : 0;
+    shell::SetWide(head.Signature, signature);
+    head.SharedTextBytes = m_individual ? 0 : int32_t((m_textToSend.size() + 1) * 2);
+    const int rows = RowCount();
+    head.RowCount = rows;
+
+    const QString defName = Field(settings.DefaultName), defNick = Field(settings.DefaultNickName),
+                  defMemo = Field(settings.DefaultMemo);
+    const QDateTime nowUtc = platform::Clock::Now().toUTC();
+    std::vector<sms::SmsBatchSubmitItem> items;
+    std::vector<Sent> sent;
+    while (m_currentRow < rows && int(items.size()) < batch) {
+        const int row = m_currentRow;
+        const QStringView state = m_list->ItemTextView(row, 3);
+        const QString code = sms::StatusCode(state);
+        if (code != QLatin1String("0") && code != QLatin1String("2")) {
+            ++m_currentRow;
+            continue;
+        }
+        const RecipientRecord r = GetRecipientAt(row);
+        QString text = m_textToSend;
+        if (m_individual) {
+            auto value = [](const QString& field, const QString& fallback) { return field.isEmpty() ? fallback : field; };
+            text.replace(QStringLiteral("\"%Name%\""), value(Field(r.Name), defName));
+            text.replace(QStringLiteral("\"%NickName%\""), value(Field(r.NickName), defNick));
+            text.replace(QStringLiteral("\"%Memo%\""), value(Field(r.BZ), defMemo));
+            if (!m_review && !CheckKeywords(text, -1)) {
+                StopSend();
+                return;
+            }
+        }
+        const QString mobile = Field(r.Mobile);
+        if (m_frame->m_blockedNumberSet.contains(mobile)) {
+            m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
+            ++m_blacklisted;
+        } else if (text.isEmpty()) {
+            m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
+            ++m_empty;
+        } else {
+            auto item = platform::ZeroRecord<sms::SmsBatchSubmitItem>();
+            item.Row = row;
+            item.ItemID = r.ItemID;
+            if (m_review || m_keywordHit) {
+                item.Review = 1;
+                item.ReviewReason = m_keywordHit ? 1 : 2;
+            }
+            QDateTime when = m_scheduleTime;
+            if (m_datedMode && m_scheduleTime.isValid())
+                when = sms::DatedSendTime(Field(r.BZ), m_scheduleTime, nowUtc);
+            else if (settings.SubmitSpeed == 0 && m_scheduleTime.isValid())
+                when = m_scheduleTime.addSecs(row);
+            item.SendTime = platform::ToSystemTime(when);
+            shell::SetWide(item.Name, Field(r.Name).left(11));
+            shell::SetWide(item.Mobile, mobile.left(11));
+            if (m_individual)
+                item.TextBytes = int32_t((text.size() + 1) * 2);
+            items.push_back(item);
+            sent.push_back({row, r.ItemID, Field(r.Name), mobile, text});
+        }
+        ++m_currentRow;
+    }
+    if (!items.empty()) {
+        head.Count = int32_t(items.size());
+        QByteArray body = platform::RecordBytes(head);
+        if (!m_individual)
+            body += sms::WideBytes(m_textToSend);
+        for (size_t i = 0; i < items.size(); ++i) {
+            body += platform::RecordBytes(items[i]);
+            if (m_individual)
+                body += sms::WideBytes(sent[i].text);
+        }
+        m_submitId = head.SubmitID;
+        m_inFlight = std::move(sent);
+        setWindowTitle(QStringLiteral("短信发送列表   正在发送... %1/%2").arg(m_currentRow).arg(rows));
+        m_frame->SendRequest(CMD_SUBMIT_SMS_BATCH, std::move(body));
+        m_timers->SetTimer(TIMER_TIMEOUT, kTimeoutMs);
+        return;
+    }
+    // Nothing left: the list is sent.
+    m_inFlight.clear();
+    m_boxType = 1;
+    // A schedule that passed while sending does not keep the list from being stored as sent.
+    SaveBoxChecked(1, false);
+    StopSend();
+    const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+    Prompts::MessageBox(this,
+                        QStringLiteral("短信发送完成,成功提交%1个号码!用时%2秒。%3")
+                            .arg(m_submitted)
+                            .arg(seconds)
+                            .arg(sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
+                        QStringLiteral("信息"));
+    ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+}
+
+bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out,
+                           const QString& serverText)
+{
+    const bool ok = r.status == 0 || r.status == 1;
+    if (r.row >= 0 && r.row < RowCount()) {
+        m_list->SetItemText(r.row, 3, ok ? QStringLiteral("提交成功") : QStringLiteral("提交失败"));
+        if (ok) {
+            ++m_submitted;
+        } else if (r.status == 6) {
+            ++m_unsupported;
+        } else {
+            if (m_sending)
+                StopSend();
+            Prompts::MessageBox(this,
+                                sms::StopMessage(r.status, m_submitted, batch ? QStringLiteral("个号码") : QStringLiteral("条短信"),
+                                                 serverText, sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
+                                QStringLiteral("错误"), platform::MB_ICONWARNING);
+            ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+            return false;
+        }
+    }
+    sms::SaveItemStatus s;
+    s.sendId = r.sendId;
+    s.state = ok ? QStringLiteral("1") : QStringLiteral("2");
+    s.itemId = r.itemId;
+    s.status = r.status;
+    s.kf = batch ? r.kf : 0;
+    s.sendNum = r.sendNum;
+    if (batch && queueIndex >= 0 && size_t(queueIndex) < m_inFlight.size()) {
+        const Sent& from = m_inFlight[size_t(queueIndex)];
+        s.name = from.name;
+        s.mobile = from.mobile;
+        s.text = from.text;
+    } else {
+        s.name = r.name;
+        s.mobile = r.mobile;
+        s.text = r.text;
+    }
+    s.log = batch ? m_logResults : m_log->isChecked();
+    out->push_back(std::move(s));
+    return true;
+}
+
+void DLG_Send::PaceNext()
+{
+    if (!m_sending || !m_frame)
+        return;
+    if (m_frame->Settings().SubmitSpeed == 0 && (!m_scheduleTime.isValid() || m_scheduleTime.date().year() < 2025))
+        m_timers->SetTimer(TIMER_PACE, 1000);
+    else
+        SubmitNextBatch();
+}
+
+int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body)
+{
+    if (block.Code == int32_t(CMD_SUBMIT_SMS_TASK)) {
+        if (body.size() < 4)
+            return 1;
+        int32_t result = 0;
+        std::memcpy(&result, body.data(), 4);
+        const QString text = platform::ReadWide(body.data() + 4, size_t(std::min<qsizetype>((body.size() - 4) / 2, 1024)));
+        m_timers->KillTimer(TIMER_TIMEOUT);
+        if (result <= 0) {
+            if (m_sending)
+                StopSend();
+            Prompts::MessageBox(
+                this,
+                QStringLiteral("短信任务提交出错,%1。\r\n请转到短信任务刷新验证提交是否成功。").arg(text),
+                QStringLiteral("错误"), platform::MB_ICONWARNING);
+        } else {
+            for (int r = 0; r < RowCount(); ++r)
+                m_list->SetItemText(r, 3, QStringLiteral("提交成功"));
+            m_boxType = 1;
+            m_modified = true;   // the rows' states are stored with the box
+            SaveBoxChecked(1, false);
+            if (m_sending)
+                StopSend();
+            const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+            Prompts::MessageBox(
+                this, QStringLiteral("短信任务提交完成,用时%1秒。\r\n可转到短信任务中刷新查看状态。").arg(seconds),
+                QStringLiteral("信息"));
+        }
+        ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+        return 1;
+    }
+    if (block.Code != int32_t(CMD_SUBMIT_SMS_BATCH))
+        return 0;
+    const auto reply = sms::ParseBatchReply(body, int(m_inFlight.size()));
+    // Only the answer to the batch in flight, for this account, acts.
+    if (!reply || !m_sending || !m_frame || m_submitId == 0 || reply->submitId != m_submitId
+        || reply->corpId != m_frame->m_nCorpID || reply->userId != m_frame->m_nUserID)
+        return 1;
+    m_timers->KillTimer(TIMER_TIMEOUT);
+    m_submitId = 0;
+    if (reply->count <= 0) {
+        StopSend();
+        Prompts::MessageBox(this, QStringLiteral("短信提交出错,错误代码:%1。\r\n%2").arg(reply->count).arg(reply->text),
+                            QStringLiteral("错误"));
+        ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+        return 1;
+    }
+    std::vector<sms::SaveItemStatus> results;
+    bool goOn = true;
+    for (size_t i = 0; i < reply->items.size() && goOn; ++i)
+        goOn = ApplyResult(reply->items[i], int(i), true, &results, reply->text);
+    if (!results.empty()) {
+        if (!m_results.IsRunning() && m_running)
+            m_results.Start(WorkerFile());
+        m_results.Push(std::move(results));
+    }
+    if (goOn)
+        PaceNext();
+    return 1;
+}
+
+int DLG_Send::OnSubmitReply(const dispatch::Reply& packet)
+{
+    if (packet.code != CMD_SUBMIT_SMS)
+        return 0;
+    const auto reply = sms::ParseSubmitReply(packet.body);
+    if (!reply || !m_frame)
+        return 1;
+    // The single submits come from the quick send and the automatic reply, never from a
+    // batch of this list: their results are recorded and the send in progress goes on.
+    if (reply->count <= 0) {
+        Prompts::MessageBox(this, QStringLiteral("短信提交出错,错误代码:%1。\r\n%2").arg(reply->count).arg(reply->text),
+                            QStringLiteral("错误"));
+        return 1;
+    }
+    if (reply->items.empty() || reply->items[0].corpId != m_frame->m_nCorpID
+        || reply->items[0].userId != m_frame->m_nUserID)
+        return 1;
+    std::vector<sms::SaveItemStatus> results;
+    for (sms::SubmitResult r : reply->items) {
+        r.row = -1;
+        ApplyResult(r, -1, false, &results, reply->text);
+    }
+    if (!m_results.IsRunning() && m_running)
+        m_results.Start(WorkerFile());
+    m_results.Push(std::move(results));
+    return 1;
+}
+
+void DLG_Send::OnTimer(unsigned id)
+{
+    switch (id) {
+    case TIMER_START:
+    case TIMER_PACE:
+        m_timers->KillTimer(id);
+        SubmitNextBatch();
+        break;
+    case TIMER_TIMEOUT:
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            break;
+        StopSend();
+        m_submitId = 0;
+        if (m_frame && m_frame->Settings().ResendOnTimeout) {
+            setWindowTitle(QStringLiteral("短信发送列表   提交超时，准备重发！"));
+            m_timers->SetTimer(kResendTimer, 2000);
+        } else {
+            Prompts::MessageBox(this, QStringLiteral("提交短信超时，请检查网络连接!"), QStringLiteral("错误"));
+        }
+        break;
+    case kResendTimer:
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            OnSendButton();
+        break;
+    default:
+        break;
+    }
+}
+
+void DLG_Send::SubmitTask()
+{
+    if (!m_frame)
+        return;
+    const int n = RowCount();
+    QString text = MessageText().left(1023);
+    text.remove(QLatin1Char('\r'));
+    text.remove(QChar(0x0001));
+    auto head = platform::ZeroRecord<sms::SmsTaskSubmitHeader>();
+    head.CorpID = m_frame->m_nCorpID;
+    head.UserID = m_frame->m_nUserID;
+    shell::SetWide(head.Text, text);
+    head.Schedule = platform::ToSystemTime(m_scheduleTime);
+    head.LongSms = m_longSms->isChecked() ? 1 : 0;
+    head.SplitMarks = m_splitMarks->isChecked() ? 1 : 0;
+    head.Count = n;
+    QByteArray entries;
+    entries.reserve(qsizetype(n) * qsizetype(sizeof(sms::SmsTaskEntry)));
+    int64_t total = 0;
+    for (int r = 0; r < n; ++r) {
+        auto e = platform::ZeroRecord<sms::SmsTaskEntry>();
+        const QStringView group = m_list->ItemTextView(r, 4);
+        if (m_list->ItemTextView(r, 1) == kTaskGroupNickName) {
+            if (group == u"号码文件")
+                e.Kind = 1;
+            else if (group == kPublicBookSource)
+                e.Kind = 2;
+        }
+        shell::SetWide(e.Name, m_list->ItemTextView(r, 0));
+        shell::SetWide(e.Number, m_list->ItemTextView(r, e.Kind == 0 ? 2 : 5));
+        e.Count = e.Kind == 0 ? 1 : m_list->ItemTextView(r, 2).toInt();
+        total += e.Count;
+        entries += platform::RecordBytes(e);
+    }
+    head.Total = int32_t(total);
+    if (!CheckKeywords(text, int(total))) {
+        if (m_sending)
+            StopSend();
+        return;
+    }
+    head.KeywordHit = m_keywordHit ? 1 : 0;
+    shell::SetWide(head.Keyword, m_keywordFound);
+    head.NeedsApproval =
+        Right(UserRights::RIGHT_TASK_NEEDS_APPROVAL) && !Right(UserRights::RIGHT_APPROVE_TASKS) ? 1 : 0;
+    m_frame->SendRequest(CMD_SUBMIT_SMS_TASK, platform::RecordBytes(head) + entries);
+    m_startTick = platform::Clock::GetTickCount();
+}

@@ -1,0 +1,469 @@
+// Submission of the SMS send list against the platform stand-in: the batches of request 2109
+// with their bytes, the replies' effects on the rows, the stored items and the send log, the
+// stops, the pacing on the program clock, dated sends and the task request 2062.
+#include "postlogin/ui/SessionFixture.h"
+
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/FuncView.h"
+#include "sms/SubmitRecords.h"
+#include "sms/ui/DLG_Send.h"
+#include "standin/StandinSms.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QRegularExpression>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QtTest/QTest>
+
+#include <cstring>
+
+using platform::Prompts;
+
+namespace {
+
+int32_t Int(const QByteArray& body, qsizetype at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, body.constData() + at, 4);
+    return v;
+}
+
+uint16_t Word(const QByteArray& body, qsizetype at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, body.constData() + at, 2);
+    return v;
+}
+
+QString Wide(const QByteArray& body, qsizetype at, int chars)
+{
+    return platform::ReadWide(body.constData() + at, size_t(chars));
+}
+
+class Submit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sendlist::ClearSendListRegistrations();
+        sms::RegisterSmsSendList();
+        Prompts::ResetScript();
+        client = std::make_unique<sessiontest::Client>();
+        script = std::make_shared<standin::SmsSubmitScript>();
+        standin::InstallSmsSubmit(client->server, script);
+        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        list = dynamic_cast<DLG_Send*>(client->frame->GetFuncView()->SendList(ISendList::SMS));
+        ASSERT_NE(list, nullptr);
+        list->SeedSubmitIds(7);
+        settings().SubmitSpeed = 2;
+        settings().ResendOnTimeout = 0;
+    }
+    void TearDown() override
+    {
+        platform::Clock::UseSystem();
+        client.reset();
+        sendlist::ClearSendListRegistrations();
+        Prompts::ResetScript();
+    }
+
+    ConnectionSettings& settings() { return client->frame->Settings(); }
+    static QString Number(int i) { return QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')); }
+    void AddRows(int n, const QString& memo = {})
+    {
+        std::vector<RecipientRecord> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, memo));
+        list->AddRecipients(int(rows.size()), rows.data());
+    }
+    QList<QByteArray> Bodies(uint32_t code) const
+    {
+        QList<QByteArray> out;
+        for (const standin::Request& r : client->server.Requests()) {
+            if (r.head.Command == code)
+                out << r.body;
+        }
+        return out;
+    }
+    // Runs the send to its end (real timers and the stand-in's answers).
+    void SendAll()
+    {
+        list->OnSendButton();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 10000));
+        ASSERT_TRUE(list->Results().WaitIdle(10000));
+    }
+    QStringList Column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < list->RowCount(); ++r)
+            out << list->List()->GetItemText(r, c);
+        return out;
+    }
+    QList<QStringList> Rows(const QString& sql) const
+    {
+        QList<QStringList> out;
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        EXPECT_TRUE(rs.Open(sql));
+        while (!rs.IsEOF()) {
+            QStringList row;
+            for (long c = 0; c < rs.GetFieldsCount(); ++c) {
+                CAdoVariant v;
+                rs.GetCollect(int(c), v);
+                row << (v.vt() == VT_BSTR ? v.Text() : QString::number(v.Integer()));
+            }
+            out << row;
+            rs.MoveNext();
+        }
+        return out;
+    }
+    // The answer the stand-in would give to this request 2109, every item with `status`.
+    static QByteArray ReplyTo(const QByteArray& request, int submitIdDelta = 0)
+    {
+        auto head = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
+        head.SubmitID = Int(request, 0) + submitIdDelta;
+        head.CorpID = Int(request, 4);
+        head.UserID = Int(request, 8);
+        head.Count = Int(request, 100);
+        QByteArray body = platform::RecordBytes(head);
+        for (int i = 0; i < head.Count; ++i) {
+            const qsizetype at = 136 + Int(request, 96) + i * 224;
+            auto item = platform::ZeroRecord<sms::SmsBatchReplyItem>();
+            item.Row = Int(request, at);
+            item.ItemID = Int(request, at + 4);
+            item.SendID = 900 + i;
+            body += platform::RecordBytes(item);
+        }
+        return body;
+    }
+    void Deliver(uint32_t code, const QByteArray& body)
+    {
+        dispatch::ReplyBlock block;
+        block.Code = int32_t(code);
+        block.BodyLength = int32_t(body.size());
+        list->OnServerReply(block, body);
+    }
+    // The clock stands still from here; timers run when the test moves it.
+    void FreezeAt(const QDateTime& now) { platform::Clock::Freeze(now, 1000000); }
+    void Advance(int ms)
+    {
+        platform::Clock::Advance(ms);
+        list->Timers().FireDue();
+    }
+
+    std::unique_ptr<sessiontest::Client> client;
+    std::shared_ptr<standin::SmsSubmitScript> script;
+    DLG_Send* list = nullptr;
+};
+
+TEST_F(Submit, TwentyFiveRowsGoInThreeBatchesAndEveryResultIsStored)
+{
+    standin::SubmitAnswer quoted;
+    quoted.sendId = 777;
+    quoted.kf = 2;
+    quoted.sendNum = QStringLiteral("106'57");
+    script->Answer(Number(12), quoted);
+    AddRows(25);
+    const QString text = QStringLiteral("周末店庆，全场八折");
+    list->SetMessageText(text);
+    SendAll();
+
+    const QList<QByteArray> batches = Bodies(CMD_SUBMIT_SMS_BATCH);
+    ASSERT_EQ(batches.size(), 3);
+    const int shared = int((text.size() + 1) * 2);
+    const QList<QStringList> items = Rows(QStringLiteral("select Mobile, ItemID, Status, SendID from smsitem order by ItemID"));
+    ASSERT_EQ(items.size(), 25);
+    QHash<QString, int> itemIds;
+    for (const QStringList& row : items)
+        itemIds.insert(row[0], row[1].toInt());
+    int n[3] = {10, 10, 5};
+    for (int b = 0; b < 3; ++b) {
+        const QByteArray& body = batches[b];
+        SCOPED_TRACE(b);
+        EXPECT_EQ(Int(body, 100), n[b]);
+        EXPECT_EQ(Int(body, 104), 25);
+        EXPECT_EQ(Int(body, 96), shared);
+        EXPECT_EQ(Wide(body, 136, 64), text);
+        ASSERT_EQ(body.size(), 136 + shared + n[b] * 224);
+        for (int i = 0; i < n[b]; ++i) {
+            const qsizetype at = 136 + shared + i * 224;
+            const QString mobile = Wide(body, at + 156, 32);
+            EXPECT_EQ(mobile, Number(b * 10 + i));
+            EXPECT_EQ(Int(body, at), b * 10 + i);
+            EXPECT_EQ(Int(body, at + 4), itemIds.value(mobile, -1)) << mobile.toStdString();
+            EXPECT_EQ(Int(body, at + 220), 0);
+        }
+    }
+    EXPECT_NE(Int(batches[0], 0), Int(batches[1], 0));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^短信发送完成,成功提交25个号码!用时\\d+秒。$"))
+                    .match(Prompts::Recorded().last().text)
+                    .hasMatch())
+        << Prompts::Recorded().last().text.toStdString();
+    EXPECT_EQ(Column(3), QStringList(25, QStringLiteral("提交成功")));
+    for (const QStringList& row : items)
+        EXPECT_EQ(row[2], QStringLiteral("1"));
+    EXPECT_EQ(items[12][3], QStringLiteral("777"));
+    EXPECT_EQ(Rows(QStringLiteral("select BoxType from smsbox")), QList<QStringList>{{QStringLiteral("1")}});
+
+    const QList<QStringList> log =
+        Rows(QStringLiteral("select SendID, SendNum, Recver, RecvNum, Msg, Status, KF from smslog order by SendID"));
+    ASSERT_EQ(log.size(), 25);
+    const QStringList quotedRow = {QStringLiteral("777"), QStringLiteral("106'57"), QStringLiteral("客户12"), Number(12),
+                                   text, QStringLiteral("0"), QStringLiteral("2")};
+    EXPECT_TRUE(log.contains(quotedRow));
+    // The send list shows a sent list read-only.
+    EXPECT_EQ(list->GetBoxType(), 1);
+}
+
+TEST_F(Submit, RefusedItemsMarkTheirRowsAndQuotaStopsTheSend)
+{
+    standin::SubmitAnswer unsupported, quota;
+    unsupported.status = 6;
+    quota.status = 3;
+    script->Answer(Number(2), unsupported);
+    script->Answer(Number(14), quota);
+    client->frame->m_blockedNumberSet.insert(Number(5));
+    AddRows(25);
+    list->SetMessageText(QStringLiteral("通知"));
+    SendAll();
+
+    const QStringList states = Column(3);
+    for (int r = 0; r < 25; ++r) {
+        SCOPED_TRACE(r);
+        if (r == 2 || r == 5 || r == 14)
+            EXPECT_EQ(states[r], QStringLiteral("提交失败"));
+        else if (r < 14)
+            EXPECT_EQ(states[r], QStringLiteral("提交成功"));
+        else
+            EXPECT_EQ(states[r], QStringLiteral("未发"));
+    }
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 2);
+    EXPECT_EQ(Prompts::Recorded().last().text,
+              QStringLiteral("提交短信失败,共已发送12个号码!\r\n错误原因：你的短信可用量不足，请与系统管理员联系!\r\n"
+                             "\r\n\r\n其中：黑名单数量：1\r\n　　　不支持数量：1\r\n"));
+    EXPECT_EQ(Prompts::Recorded().last().caption, QStringLiteral("错误"));
+    // A stopped send stays unsent; the refused items were stored as failed.
+    EXPECT_EQ(list->GetBoxType(), 0);
+    EXPECT_EQ(Rows(QStringLiteral("select Status from smsitem where Mobile='13800000002'")),
+              QList<QStringList>{{QStringLiteral("2")}});
+}
+
+TEST_F(Submit, OnlyTheAnswerToTheBatchInFlightActsAndTheTimeOutStillFires)
+{
+    script->SetSilent(true);
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(25);
+    list->SetMessageText(QStringLiteral("通知"));
+    list->OnSendButton();
+    ASSERT_TRUE(list->IsSending());
+    Advance(200);
+    ASSERT_TRUE(client->server.WaitForRequests(1));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    const QByteArray first = Bodies(CMD_SUBMIT_SMS_BATCH)[0];
+    EXPECT_EQ(list->Timers().Interval(DLG_Send::TIMER_TIMEOUT), std::optional<int>(60000));
+
+    // The quick send's answer (row -100) is recorded and changes nothing of the send.
+    Advance(30000);
+    auto head = platform::ZeroRecord<sms::SmsSubmitReplyHeader>();
+    head.Count = 1;
+    auto item = platform::ZeroRecord<sms::SmsSubmitItem>();
+    item.Row = -100;
+    item.CorpID = client->frame->m_nCorpID;
+    item.UserID = client->frame->m_nUserID;
+    item.SendID = 4242;
+    shell::SetWide(item.Mobile, QStringLiteral("13912345678"));
+    shell::SetWide(item.Text, QStringLiteral("自动回复"));
+    dispatch::Reply quick;
+    quick.code = CMD_SUBMIT_SMS;
+    const QByteArray quickBody = platform::RecordBytes(head) + platform::RecordBytes(item);
+    quick.body = quickBody;
+    list->OnSubmitReply(quick);
+    // A stale answer: another submit id, with an error count, is ignored as well.
+    QByteArray stale = ReplyTo(first, 1);
+    std::memset(stale.data() + 12, 0xff, 4);
+    Deliver(CMD_SUBMIT_SMS_BATCH, stale);
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first, 1));
+    EXPECT_TRUE(list->IsSending());
+    EXPECT_EQ(list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT), std::optional<uint32_t>(1000200));
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 1);
+    EXPECT_EQ(Column(3), QStringList(25, QStringLiteral("未发")));
+    ASSERT_TRUE(list->Results().WaitIdle(5000));
+    EXPECT_EQ(Rows(QStringLiteral("select SendID, RecvNum, Msg from smslog")),
+              (QList<QStringList>{{QStringLiteral("4242"), QStringLiteral("13912345678"), QStringLiteral("自动回复")}}));
+
+    const int before = int(Prompts::Recorded().size());
+    Advance(30000);
+    EXPECT_FALSE(list->IsSending());
+    ASSERT_GT(Prompts::Recorded().size(), before);
+    EXPECT_EQ(Prompts::Recorded().last().text, QStringLiteral("提交短信超时，请检查网络连接!"));
+    // The late answer to the timed-out batch no longer acts.
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
+    EXPECT_EQ(Column(3), QStringList(25, QStringLiteral("未发")));
+}
+
+TEST_F(Submit, ATimeOutWithResendOnStartsAgainTwoSecondsLater)
+{
+    script->SetSilent(true);
+    settings().ResendOnTimeout = 1;
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(3);
+    list->SetMessageText(QStringLiteral("通知"));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    Advance(60000);
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   提交超时，准备重发！"));
+    Advance(1999);
+    EXPECT_FALSE(list->IsSending());
+    Advance(1);
+    EXPECT_TRUE(list->IsSending());
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
+    EXPECT_EQ(Int(Bodies(CMD_SUBMIT_SMS_BATCH)[1], 100), 3);
+}
+
+TEST_F(Submit, LevelZeroPacesUnscheduledSendsAndStepsScheduledOnes)
+{
+    settings().SubmitSpeed = 0;
+    script->SetSilent(true);
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(3);
+    list->SetMessageText(QStringLiteral("通知"));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    EXPECT_EQ(Int(Bodies(CMD_SUBMIT_SMS_BATCH)[0], 100), 1);
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[0]));
+    EXPECT_EQ(list->Timers().Interval(DLG_Send::TIMER_PACE), std::optional<int>(1000));
+    Advance(999);
+    testlink::Pump(50);
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 1);
+    Advance(1);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
+    list->OnSendButton();   // stop
+    ASSERT_FALSE(list->IsSending());
+
+    // A schedule in 2026: no pause, and row k goes out k seconds after the schedule.
+    client->server.ClearRecord();
+    list->NewList();
+    AddRows(3);
+    list->SetMessageText(QStringLiteral("通知"));
+    platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_SCHEDULE)->click();
+    platform::GetDlgItem<QDateEdit>(list, DLG_Send::IDC_DATE)->setDate(QDate(2026, 6, 2));
+    platform::GetDlgItem<QTimeEdit>(list, DLG_Send::IDC_TIME)->setTime(QTime(9, 30));
+    list->OnSendButton();
+    Advance(200);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == k + 1; }));
+        const QByteArray body = Bodies(CMD_SUBMIT_SMS_BATCH)[k];
+        const qsizetype at = 136 + Int(body, 96) + 12;
+        EXPECT_EQ(platform::FromSystemTime(*platform::ReadRecord<SYSTEMTIME>(body.mid(at))),
+                  QDateTime(QDate(2026, 6, 2), QTime(9, 30, k)));
+        Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(body));
+        EXPECT_FALSE(list->Timers().IsArmed(DLG_Send::TIMER_PACE));
+    }
+    EXPECT_FALSE(list->IsSending());
+}
+
+TEST_F(Submit, DatedModeSendsOnTheMemosDay)
+{
+    script->SetSilent(true);
+    FreezeAt(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toLocalTime());
+    list->SetDatedMode(1);
+    platform::GetDlgItem<QTimeEdit>(list, DLG_Send::IDC_TIME)->setTime(QTime(8, 15));
+    const std::vector<RecipientRecord> rows = {
+        MakeRecipient(QStringLiteral("甲"), {}, Number(1), {}, QStringLiteral("12-31 生日")),
+        MakeRecipient(QStringLiteral("乙"), {}, Number(2), {}, QStringLiteral("01-05"))};
+    list->AddRecipients(2, rows.data());
+    list->SetMessageText(QStringLiteral("生日快乐"));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    const QByteArray body = Bodies(CMD_SUBMIT_SMS_BATCH)[0];
+    const qsizetype first = 136 + Int(body, 96) + 12;
+    const int expected[2][4] = {{2026, 12, 31, 8}, {2027, 1, 5, 8}};
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype at = first + i * 224;
+        EXPECT_EQ(Word(body, at), expected[i][0]);
+        EXPECT_EQ(Word(body, at + 2), expected[i][1]);
+        EXPECT_EQ(Word(body, at + 6), expected[i][2]);
+        EXPECT_EQ(Word(body, at + 8), expected[i][3]);
+        EXPECT_EQ(Word(body, at + 10), 15);
+    }
+}
+
+TEST_F(Submit, APublicGroupTaskGoesAsOneEntryAndItsAcceptanceMarksTheBox)
+{
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    RecipientRecord entry = MakeRecipient(QStringLiteral("销售部"), kTaskGroupNickName, QStringLiteral("3500"),
+                                          kPublicBookSource, QStringLiteral("0001"));
+    list->AddRecipients(1, &entry);
+    ASSERT_TRUE(list->IsTaskMode());
+    EXPECT_FALSE(platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_LOG)->isEnabled());
+    list->SetMessageText(QStringLiteral("新品到店"));
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }));
+    const QList<QByteArray> tasks = Bodies(CMD_SUBMIT_SMS_TASK);
+    ASSERT_EQ(tasks.size(), 1);
+    const QByteArray& body = tasks[0];
+    ASSERT_EQ(body.size(), 4460 + 248);
+    EXPECT_EQ(Int(body, 8), 3500);
+    EXPECT_EQ(Wide(body, 12, 2048), QStringLiteral("新品到店"));
+    EXPECT_EQ(Int(body, 4132), 1);
+    EXPECT_EQ(Int(body, 4204), 0);   // the account may approve tasks
+    EXPECT_EQ(Int(body, 4460), 2);
+    EXPECT_EQ(Wide(body, 4464, 64), QStringLiteral("销售部"));
+    EXPECT_EQ(Wide(body, 4460 + 132, 24), QStringLiteral("0001"));
+    EXPECT_EQ(Int(body, 4460 + 180), 3500);
+    EXPECT_EQ(Column(3), QStringList{QStringLiteral("提交成功")});
+    EXPECT_EQ(Prompts::Recorded().last().text,
+              QStringLiteral("短信任务提交完成,用时0秒。\r\n可转到短信任务中刷新查看状态。"));
+    EXPECT_EQ(Rows(QStringLiteral("select BoxType, Task from smsbox")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("1")}}));
+}
+
+TEST_F(Submit, ARefusedTaskKeepsTheListUnsent)
+{
+    script->SetTaskResult(-3, QStringLiteral("余额不足"));
+    RecipientRecord entry = MakeRecipient(QStringLiteral("号码文件A"), kTaskGroupNickName, QStringLiteral("20"),
+                                          QStringLiteral("号码文件"), QStringLiteral("F7"));
+    list->AddRecipients(1, &entry);
+    list->SetMessageText(QStringLiteral("新品到店"));
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }));
+    EXPECT_EQ(Int(Bodies(CMD_SUBMIT_SMS_TASK)[0], 4460), 1);
+    EXPECT_EQ(Prompts::Recorded().last().text,
+              QStringLiteral("短信任务提交出错,余额不足。\r\n请转到短信任务刷新验证提交是否成功。"));
+    EXPECT_EQ(list->GetBoxType(), 0);
+}
+
+TEST_F(Submit, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    script->SetSilent(true);
+    settings().SubmitSpeed = 1;
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(12);
+    list->SetMessageText(QStringLiteral("本周六上午九点在公司三楼举办新品发布会，欢迎光临。"));
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   正在发送... 10/12"));
+    testlink::Pump(100);
+    list->grab().save(dir + QStringLiteral("/sms-send-list-sending.png"));
+}
+
+}  // namespace

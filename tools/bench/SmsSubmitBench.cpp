@@ -1,0 +1,284 @@
+// bench_SmsSubmitBench [rows]: a large SMS send list saved and sent, beside the simplest
+// correct work of the same kind in the same run.
+//   save:  DLG_Send::SaveBox of the list, until the rows hold their new ItemIDs
+//   raw:   the same rows inserted with the raw SQLCipher C API (one transaction, one prepared
+//          INSERT, bound values)
+//   send:  the list sent at speed level 7 (200 per request) to the stand-in over loopback,
+//          with the detailed log, until the last result is written to smsitem and smslog
+//   link + raw writes: the same requests and replies over the frame's link with nothing
+//          else done between them, then the results written with raw SQLCipher (one
+//          transaction, prepared UPDATE and INSERT)
+// Targets: save within 2x of raw; send within 2x of link + raw writes.
+#include "BenchSupport.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/net/LinkOptions.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/SubmitRecords.h"
+#include "sms/ui/DLG_Send.h"
+#include "standin/StandIn.h"
+#include "standin/StandinSms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kCorp = 100000;
+using bench::Ms;
+
+QString Number(int i)
+{
+    return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 600000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+long long Count(CAdoConnection& db, const QString& sql)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(sql))
+        return -1;
+    int32_t n = -1;
+    rs.GetCollect(0, n);
+    return n;
+}
+
+CMainFrame* MakeFrame(const QString& home, uint16_t port)
+{
+    auto* frame = new CMainFrame;
+    if (frame->Create() != 0)
+        std::abort();
+    frame->KillTimer(1);
+    frame->m_nCorpID = kCorp;
+    frame->m_nUserID = 1001;
+    frame->m_nRights = int(UserRights::RIGHT_SEND);
+    _SM_User account{};
+    account.CorpId = kCorp;
+    shell::SetWide(account.UserName, u"bench");
+    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
+    frame->m_pCurrentAccount = frame->Accounts().back().get();
+    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
+        || !frame->OpenLocalDatabase(false))
+        std::abort();
+    frame->GetFuncView()->Setup(frame, false);
+    frame->GetSocket()->SetOwner(frame);
+    frame->GetSocket()->SetUserId(1001);
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    frame->GetSocket()->Connect(options, true);
+    frame->Settings().SubmitSpeed = 7;
+    frame->Settings().ResendOnTimeout = 0;
+    return frame;
+}
+
+double RawInsert(const QString& path, int rows)
+{
+    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
+    if (!db)
+        std::abort();
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into smsitem (BoxID, GroupID, Name, NikeName, Mobile, BZ, Status) values (?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("客户%1").arg(i), mobile = Number(i);
+        sqlite3_bind_int(st, 1, 1);
+        sqlite3_bind_text16(st, 2, u"", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 3, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 4, u"", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 5, mobile.utf16(), int(mobile.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 6, u"", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 7, u"0", -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = Ms(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+double RawResults(const QString& path, int rows, const QString& text)
+{
+    sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
+    if (!db)
+        std::abort();
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *up = nullptr, *in = nullptr;
+    sqlite3_prepare_v2(db, "update smsitem set SendID=?, Status=? where ItemID=?", -1, &up, nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into smslog (SendID,SendNum,Recver,RecvNum,Msg,Status,SubTime,KF) "
+                       "values (?,?,?,?,?,?,julianday('now'),?)",
+                       -1, &in, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("客户%1").arg(i), mobile = Number(i);
+        sqlite3_bind_int(up, 1, 5000 + i);
+        sqlite3_bind_text16(up, 2, u"1", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(up, 3, i + 1);
+        sqlite3_step(up);
+        sqlite3_reset(up);
+        sqlite3_bind_int(in, 1, 5000 + i);
+        sqlite3_bind_text16(in, 2, u"10657", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(in, 3, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(in, 4, mobile.utf16(), int(mobile.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(in, 5, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_int(in, 6, 0);
+        sqlite3_bind_int(in, 7, 1);
+        sqlite3_step(in);
+        sqlite3_reset(in);
+    }
+    sqlite3_finalize(up);
+    sqlite3_finalize(in);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = Ms(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
+    platform::Prompts::SetScripted(true);
+    const QString text = QStringLiteral("本周六全场八折，欢迎光临！");
+
+    QThread serverThread;
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    auto script = std::make_shared<standin::SmsSubmitScript>();
+    standin::InstallSmsSubmit(*server, script);
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
+
+    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(rawFile, foundation::LocalDatabasePassword()))
+        return 1;
+    const double rawInsert = RawInsert(rawFile, rows);
+    const double rawResults = RawResults(rawFile, rows, text);
+
+    CMainFrame* frame = MakeFrame(home.path(), server->Port());
+    auto* list = new DLG_Send;
+    list->SetMainFrame(frame);
+    platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
+    {
+        std::vector<RecipientRecord> records;
+        records.reserve(size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, {}));
+        list->AddRecipients(int(records.size()), records.data());
+    }
+    list->SetMessageText(text);
+
+    QElapsedTimer t;
+    t.start();
+    if (!list->SaveBox(1))
+        return 1;
+    list->FinishItemsSave();
+    const double save = Ms(t);
+    CAdoConnection& db = *frame->GetDatabase();
+    const long long saved = Count(db, QStringLiteral("select count(*) from smsitem"));
+
+    // The link alone: the same number of round trips, each next request sent from the reply.
+    const int batches = (rows + 199) / 200;
+    std::vector<QByteArray> bodies;
+    {
+        auto head = platform::ZeroRecord<sms::SmsBatchSubmitHeader>();
+        head.CorpID = kCorp;
+        head.UserID = 1001;
+        head.SharedTextBytes = int32_t((text.size() + 1) * 2);
+        head.RowCount = rows;
+        for (int b = 0; b < batches; ++b) {
+            head.Count = std::min(200, rows - b * 200);
+            head.SubmitID = b + 1;
+            QByteArray body = platform::RecordBytes(head) + sms::WideBytes(text);
+            for (int i = 0; i < head.Count; ++i) {
+                auto item = platform::ZeroRecord<sms::SmsBatchSubmitItem>();
+                item.Row = b * 200 + i;
+                shell::SetWide(item.Mobile, Number(item.Row));
+                body += platform::RecordBytes(item);
+            }
+            bodies.push_back(body);
+        }
+    }
+    int answered = 0;
+    frame->Router().Register(dispatch::ReplyOwner::SmsSendList, [&](const dispatch::ReplyBlock&, QByteArrayView) {
+        if (++answered < batches)
+            frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[size_t(answered)]);
+    });
+    t.restart();
+    frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[0]);
+    if (!WaitFor([&] { return answered >= batches; }))
+        return 1;
+    const double link = Ms(t);
+    list->SetMainFrame(frame);   // the list takes the replies again
+
+    platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
+    t.restart();
+    list->OnSendButton();
+    if (!WaitFor([&] { return !list->IsSending(); }) || !list->Results().WaitIdle(600000))
+        return 1;
+    const double send = Ms(t);
+    const long long logged = Count(db, QStringLiteral("select count(*) from smslog"));
+    const long long sent = Count(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
+
+    std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
+    std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x base");
+    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher inserts of the rows (baseline)", rawInsert, rows);
+    std::printf("%-52s %10.1f %10lld %8.2f\n", "SaveBox until the rows hold their ItemIDs", save, saved, save / rawInsert);
+    const double base = link + rawResults;
+    std::printf("%-52s %10.1f %10d\n", "link alone, same round trips", link, batches);
+    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher writes of the results", rawResults, rows);
+    std::printf("%-52s %10.1f %10lld %8.2f\n", "send to the last result written (detailed log)", send, logged, send / base);
+    const bool rowsOk = saved == rows && logged == rows && sent == rows;
+    const bool met = save <= 2.0 * rawInsert && send <= 2.0 * base;
+    std::printf("rows %s; targets (save within 2x of raw, send within 2x of link + raw writes) %s\n",
+                rowsOk ? "all there" : "MISSING", met ? "met" : "NOT met");
+
+    delete list;
+    frame->OnClose();
+    delete frame;
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return rowsOk ? 0 : 1;
+}
