@@ -120,7 +120,7 @@ QList<Reply> BatchReply(SmsSubmitScript& script, const QByteArray& body)
         ++n;
     }
     out.Count = n;
-    return {Reply{CMD_SUBMIT_SMS_BATCH, platform::RecordBytes(out) + items}};
+    return {Reply::Packet(CMD_SUBMIT_SMS_BATCH, platform::RecordBytes(out) + items)};
 }
 
 QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
@@ -145,7 +145,7 @@ QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
     }
     auto out = platform::ZeroRecord<sms::SmsSubmitReplyHeader>();
     out.Count = n;
-    return {Reply{CMD_SUBMIT_SMS, platform::RecordBytes(out) + items}};
+    return {Reply::Packet(CMD_SUBMIT_SMS, platform::RecordBytes(out) + items)};
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ void InstallSmsSubmit(StandIn& server, std::shared_ptr<SmsSubmitScript> script)
         const int32_t result = script->TaskResult();
         std::memcpy(body.data(), &result, 4);
         platform::WriteWide(body.data() + 4, 48, script->TaskText());
-        return QList<Reply>{Reply{CMD_SUBMIT_SMS_TASK, body}};
+        return QList<Reply>{Reply::Packet(CMD_SUBMIT_SMS_TASK, body)};
     });
     server.SetHandler(CMD_ANNOUNCE_BULK_SEND, [](StandIn&, const Request&) { return QList<Reply>(); });
 }

@@ -39,11 +39,6 @@ const QString kBusyText = QStringLiteral("正在发送短信中，此操作无�
 const QString kTitle = QStringLiteral("短信发送列表");
 constexpr unsigned kResendTimer = 12;
 
-QString Field(const char16_t* field, size_t n)
-{
-    return shell::GetWide(field, n);
-}
-
 template <size_t N>
 QString Field(const char16_t (&field)[N])
 {

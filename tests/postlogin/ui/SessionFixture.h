@@ -13,11 +13,13 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_Login.h"
+#include "shell/net/CommandCodes.h"
 #include "shell/ui/CMainFrame.h"
 #include "standin/Handlers.h"
 #include "standin/StandIn.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
+#include "standin/StandinReplies.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -154,6 +156,22 @@ struct Client {
     {
         LogIn(corp, user, password);
         return frame && Settled();
+    }
+
+    // Waits until the frame has taken every answer to the requests that end the login (keywords,
+    // blacklist, notice, update list, server time): the stand-in answers a request as it records
+    // it, and a marked blacklist pushed after the last of them comes back in order behind them.
+    // The blacklist is empty again afterwards, as the stand-in's own answer leaves it.
+    bool LoginRepliesTaken()
+    {
+        if (!testlink::WaitUntil([&] { return Codes().contains(CMD_SERVER_TIME); }))
+            return false;
+        const QString marker = QStringLiteral("00000000000");
+        server.Push(standin::Reply::Packet(CMD_GET_BLOCKED_NUMBERS, standin::BlockedNumbersBody({marker})));
+        if (!testlink::WaitUntil([&] { return frame && frame->m_blockedNumberSet.contains(marker); }))
+            return false;
+        server.Push(standin::Reply::Packet(CMD_GET_BLOCKED_NUMBERS, standin::BlockedNumbersBody({})));
+        return testlink::WaitUntil([&] { return frame && frame->m_blockedNumberSet.isEmpty(); });
     }
 
     // Waits until every request sent so far has its answer (the watchdog is off).

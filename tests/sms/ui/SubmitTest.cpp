@@ -15,6 +15,7 @@
 #include "shell/session/ui/FuncView.h"
 #include "sms/SubmitRecords.h"
 #include "sms/ui/DLG_Send.h"
+#include "standin/StandinReplies.h"
 #include "standin/StandinSms.h"
 
 #include <QCheckBox>
@@ -60,6 +61,7 @@ protected:
         script = std::make_shared<standin::SmsSubmitScript>();
         standin::InstallSmsSubmit(client->server, script);
         ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
         list = dynamic_cast<DLG_Send*>(client->frame->GetFuncView()->SendList(ISendList::SMS));
         ASSERT_NE(list, nullptr);
         list->SeedSubmitIds(7);
@@ -228,7 +230,11 @@ TEST_F(Submit, RefusedItemsMarkTheirRowsAndQuotaStopsTheSend)
     quota.status = 3;
     script->Answer(Number(2), unsupported);
     script->Answer(Number(14), quota);
-    client->frame->m_blockedNumberSet.insert(Number(5));
+    // The server's blacklist holds the sixth number. Its answer to the login's request goes out
+    // first (the stand-in answers a request as it records it), so this one is the last word.
+    ASSERT_TRUE(testlink::WaitUntil([&] { return client->Codes().contains(CMD_GET_BLOCKED_NUMBERS); }));
+    client->server.Push(standin::Reply::Packet(CMD_GET_BLOCKED_NUMBERS, standin::BlockedNumbersBody({Number(5)})));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return client->frame->m_blockedNumberSet.contains(Number(5)); }));
     AddRows(25);
     list->SetMessageText(QStringLiteral("通知"));
     SendAll();
