@@ -44,13 +44,13 @@ TEST(StandinLogin, AcceptsTheRightPasswordWithRecordAndExtension)
     const auto reply = ParseLoginReply(body);
     ASSERT_TRUE(reply);
     EXPECT_TRUE(reply->Accepted());
-    EXPECT_EQ(reply->record.UserId, 7);
-    EXPECT_EQ(reply->record.Rights, 0x3C583);
-    EXPECT_EQ(reply->record.CompanyFlags, 0x1004);
-    EXPECT_EQ(reply->record.Edition, 3);
+    EXPECT_EQ(+reply->record.UserId, 7);
+    EXPECT_EQ(+reply->record.Rights, 0x3C583);
+    EXPECT_EQ(+reply->record.CompanyFlags, 0x1004);
+    EXPECT_EQ(+reply->record.Edition, 3);
     EXPECT_EQ(reply->DisplayName(), QStringLiteral("管理员"));
-    EXPECT_EQ(reply->extension.MaxSmsChars, 64);
-    EXPECT_EQ(reply->extension.Compression, 2);
+    EXPECT_EQ(+reply->extension.MaxSmsChars, 64);
+    EXPECT_EQ(+reply->extension.Compression, 2);
     EXPECT_EQ(shell::GetWide(reply->extension.AltServer1), QStringLiteral("alt.example:99"));
 
     // Without an extension the record comes alone.

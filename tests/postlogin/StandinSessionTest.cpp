@@ -54,5 +54,5 @@ TEST(StandinSession, KeepAliveByUserIdOnAnyConnectionAndSilence)
     const QList<standin::Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_NE(requests[3].connection, requests[0].connection);
-    EXPECT_EQ(requests[3].head.UserId, 1001u);
+    EXPECT_EQ(+requests[3].head.UserId, 1001u);
 }
