@@ -34,7 +34,11 @@ public:
         QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
         m_poll.start();
     }
-    void Then(std::function<void(QDialog*)> act) { m_acts.push_back(std::move(act)); }
+    // The next dialog to open gets `act`; one still open a second later is rejected.
+    void Then(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kRejectAfterMs}); }
+    // The same for a dialog that may rightly stay open for long (a wizard running its work, a
+    // progress window): it is rejected only when still open after a minute.
+    void ThenKeepOpen(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kKeepOpenMs}); }
     int Handled() const { return m_handled; }
     QStringList Captions() const { return m_captions; }
 
@@ -47,18 +51,26 @@ private:
         dialog->setProperty("scripted", true);
         ++m_handled;
         m_captions << dialog->windowTitle();
-        QTimer::singleShot(1000, dialog, [dialog] {
+        Act act{{}, kRejectAfterMs};
+        if (!m_acts.empty()) {
+            act = std::move(m_acts.front());
+            m_acts.pop_front();
+        }
+        QTimer::singleShot(act.rejectAfterMs, dialog, [dialog] {
             if (dialog->isVisible())
                 dialog->reject();
         });
-        if (m_acts.empty())
-            return;
-        auto act = std::move(m_acts.front());
-        m_acts.pop_front();
-        act(dialog);
+        if (act.run)
+            act.run(dialog);
     }
+    static constexpr int kRejectAfterMs = 1000;
+    static constexpr int kKeepOpenMs = 60000;
+    struct Act {
+        std::function<void(QDialog*)> run;
+        int rejectAfterMs;
+    };
     QTimer m_poll;
-    std::deque<std::function<void(QDialog*)>> m_acts;
+    std::deque<Act> m_acts;
     int m_handled = 0;
     QStringList m_captions;
 };

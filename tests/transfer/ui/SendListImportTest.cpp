@@ -27,7 +27,7 @@ TEST_F(SendListImport, ImportedRowsJoinTheListThroughItsChecks)
     sendlisttest::ModalScript script;
     QStringList titles;
     int target = -1;
-    script.Then([&](QDialog* dialog) {
+    script.ThenKeepOpen([&](QDialog* dialog) {
         auto* wizard = qobject_cast<DLG_User_InportP2*>(dialog);
         ASSERT_NE(wizard, nullptr);
         target = wizard->Target();
@@ -41,7 +41,7 @@ TEST_F(SendListImport, ImportedRowsJoinTheListThroughItsChecks)
         // Started outside the script's poll, which keeps answering the dialogs of the run.
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    script.Then([](QDialog*) {});
+    script.ThenKeepOpen([](QDialog*) {});
     script.Then([](QDialog* question) { question->reject(); });
     list->OnCommand(DLG_Send::ID_IMPORT);
     EXPECT_EQ(script.Handled(), 3);
