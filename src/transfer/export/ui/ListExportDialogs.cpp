@@ -112,12 +112,6 @@ DLG_SMSJS_Export::DLG_SMSJS_Export(QWidget* parent)
               -1);
 }
 
-void DLG_SMSJS_Export::SetSource(CAdoRecordSet* rs, CReportCtrl* list)
-{
-    m_rs = rs;
-    m_list = list;
-}
-
 QString DLG_SMSJS_Export::RowQuery() const
 {
     return QStringLiteral("select * from smsrecv where RecvID=?");
@@ -162,8 +156,7 @@ DLG_SmsList_Export::DLG_SmsList_Export(QWidget* parent)
 
 void DLG_SmsList_Export::SetSource(CAdoRecordSet* rs, CReportCtrl* list, int kind)
 {
-    m_rs = rs;
-    m_list = list;
+    ListExportDialog::SetSource(rs, list);
     m_kind = kind;
     const QString third = kind == 2 ? QStringLiteral("传真标题") : QStringLiteral("短信内容");
     SetFields({{0, QStringLiteral("撰写时间"), QStringLiteral("撰写时间")},
@@ -216,8 +209,7 @@ DLG_SMSLog_Export::DLG_SMSLog_Export(QWidget* parent)
 
 void DLG_SMSLog_Export::SetSource(CAdoRecordSet* rs, CReportCtrl* list, int allSent)
 {
-    m_rs = rs;
-    m_list = list;
+    ListExportDialog::SetSource(rs, list);
     m_allSent = allSent;
 }
 
@@ -274,12 +266,6 @@ DLG_SmsQueryLog_Export::DLG_SmsQueryLog_Export(QWidget* parent)
                {3, QStringLiteral("状态"), QStringLiteral("状态")},
                {4, QStringLiteral("发送时间"), QStringLiteral("发送时间")}},
               -1);
-}
-
-void DLG_SmsQueryLog_Export::SetSource(CAdoRecordSet* rs, CReportCtrl* list)
-{
-    m_rs = rs;
-    m_list = list;
 }
 
 QString DLG_SmsQueryLog_Export::RowQuery() const

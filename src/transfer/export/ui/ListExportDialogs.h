@@ -12,6 +12,14 @@ namespace transfer {
 
 class ListExportDialog : public ExportDialog {
     Q_OBJECT
+public:
+    // The page's record set and the list whose rows are exported.
+    void SetSource(CAdoRecordSet* rs, CReportCtrl* list)
+    {
+        m_rs = rs;
+        m_list = list;
+    }
+
 protected:
     ListExportDialog(const ExportDialogSpec& spec, QWidget* parent) : ExportDialog(spec, parent) {}
     struct Field {
@@ -49,7 +57,6 @@ public:
         IDC_HEADER = 1416, IDC_SELECTED = 1418,
     };
     explicit DLG_SMSJS_Export(QWidget* parent = nullptr);
-    void SetSource(CAdoRecordSet* rs, CReportCtrl* list);
 
 protected:
     QString BrowseStartName() const override { return QStringLiteral("SmsRecv"); }
@@ -110,7 +117,6 @@ public:
         IDC_HEADER = 1416,
     };
     explicit DLG_SmsQueryLog_Export(QWidget* parent = nullptr);
-    void SetSource(CAdoRecordSet* rs, CReportCtrl* list);
 
 protected:
     QString BrowseStartName() const override { return QStringLiteral("SmsQuery"); }
