@@ -1,5 +1,6 @@
 #include "books/ui/DLG_GroupSelect.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoRecordSet.h"
@@ -63,14 +64,7 @@ DLG_GroupSelect::DLG_GroupSelect(QWidget* parent) : QDialog(parent)
     platform::SetControlId(icon, IDC_ICON);
     icon->setPixmap(shell::AppIcon().pixmap(32, 32));
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_GroupSelect::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_GroupSelect::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON, Qt::Vertical);
 
     auto* side = new QVBoxLayout;
     side->addWidget(buttons);

@@ -1,5 +1,6 @@
 #include "books/ui/DLG_User_Modify2.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "books/ui/EditorFields.h"
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
@@ -72,14 +73,7 @@ DLG_User_Modify2::DLG_User_Modify2(QWidget* parent, CAdoConnection* database)
     grid->addWidget(m_pathEdit, 6, 1, 1, 3);
     m_bz->setFixedHeight(m_bz->fontMetrics().lineSpacing() * 3 + 10);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(m_ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    m_ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_User_Modify2::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_User_Modify2::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON, Qt::Horizontal, &m_ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -1,5 +1,6 @@
 #include "books/ui/DLG_User_ModifyP.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "books/ui/CFGAddress2.h"
 #include "books/ui/CFPAddress.h"
 #include "books/ui/EditorFields.h"
@@ -93,14 +94,7 @@ DLG_User_ModifyP::DLG_User_ModifyP(CBookPage* page, QWidget* parent) : QDialog(p
     grid->addWidget(m_pointsBox, 9, 2, 1, 2);
     m_bz->setFixedHeight(m_bz->fontMetrics().lineSpacing() * 4 + 10);
 
-    auto* buttons = new QDialogButtonBox(this);
-    m_ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(m_ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    m_ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_User_ModifyP::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_User_ModifyP::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON, Qt::Horizontal, &m_ok);
     // The region belongs to the number it was looked up for.
     connect(m_mobile, &QLineEdit::textChanged, m_region, &QLineEdit::clear);
 

@@ -1,5 +1,6 @@
 #include "devices/modem/ui/DLG_SYSSetup.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
@@ -148,14 +149,7 @@ DLG_SYSSetup::DLG_SYSSetup(QWidget* parent) : QDialog(parent)
 
     connect(m_phoneType, &QComboBox::activated, this, [this] { OnPhoneTypeChanged(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_SYSSetup::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_SYSSetup::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(modemBox);

@@ -1,5 +1,6 @@
 #include "shell/groups/ui/DLG_Group_Modify.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
@@ -49,14 +50,7 @@ DLG_Group_Modify::DLG_Group_Modify(QWidget* parent, CAdoConnection* database)
     form->addRow(m_creatorLabel, m_creator);
     form->addRow(QStringLiteral("创建时间"), m_time);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_Group_Modify::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_Group_Modify::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

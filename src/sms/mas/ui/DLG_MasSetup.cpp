@@ -1,5 +1,6 @@
 #include "sms/mas/ui/DLG_MasSetup.h"
 
+#include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
@@ -109,14 +110,7 @@ DLG_MasSetup::DLG_MasSetup(QWidget* parent) : QDialog(parent)
     account->setColumnStretch(1, 1);
     accountBox->setLayout(account);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(ok, IDOK_BUTTON);
-    platform::SetControlId(cancel, IDCANCEL_BUTTON);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_MasSetup::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_MasSetup::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, IDOK_BUTTON, IDCANCEL_BUTTON);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(basicBox);
