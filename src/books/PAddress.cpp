@@ -8,6 +8,8 @@
 
 #include <QDate>
 
+#include <limits>
+
 namespace books {
 
 namespace {
@@ -203,12 +205,10 @@ std::optional<int32_t> InsertPAddress(CAdoConnection& db, const _PAddress& c)
                                     "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,now())"),
                      params))
         return std::nullopt;
-    if (!rs.Open(QStringLiteral("select last_insert_rowid()")) || rs.IsEOF())
+    const int64_t id = db.GetLastInsertId();
+    if (id <= 0 || id > std::numeric_limits<int32_t>::max())
         return std::nullopt;
-    int32_t id = 0;
-    if (!rs.GetCollect(0, id) || id <= 0)
-        return std::nullopt;
-    return id;
+    return int32_t(id);
 }
 
 GAddressRecord ToGAddress(const _PAddress& c)

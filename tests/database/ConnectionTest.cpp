@@ -395,3 +395,60 @@ TEST_F(Connection, CompactionNeedsTheFileToItself)
     EXPECT_EQ(CountNotes(c), 1);
 }
 }  // namespace
+
+TEST_F(Connection, StatementsRunAgainWithTheirOwnValuesAndSeeSchemaChanges)
+{
+    const QString path = NewDatabase(QStringLiteral("a.dat"), {QStringLiteral("CREATE TABLE t (ID INTEGER PRIMARY KEY, A TEXT)")});
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    EXPECT_EQ(c.GetLastInsertId(), 0);
+    const QString insert = QStringLiteral("insert into t (A) values (?)");
+    for (const char* a : {"one", "two", "three"}) {
+        CAdoRecordSet rs(&c);
+        EXPECT_TRUE(rs.OpenWith(insert, {CAdoVariant(QString::fromLatin1(a))}));
+    }
+    EXPECT_EQ(c.GetLastInsertId(), 3);
+
+    // The same text open twice at once: each set walks its own rows.
+    const QString select = QStringLiteral("select A from t where ID>=? order by ID");
+    CAdoRecordSet first(&c);
+    CAdoRecordSet second(&c);
+    ASSERT_TRUE(first.OpenWith(select, {CAdoVariant(int32_t(1))}));
+    ASSERT_TRUE(second.OpenWith(select, {CAdoVariant(int32_t(3))}));
+    const auto text = [](CAdoRecordSet& rs, int column) {
+        CAdoVariant v;
+        rs.GetCollect(column, v);
+        return v.Text();
+    };
+    EXPECT_EQ(text(first, 0), QStringLiteral("one"));
+    EXPECT_EQ(text(second, 0), QStringLiteral("three"));
+    first.MoveNext();
+    EXPECT_EQ(text(first, 0), QStringLiteral("two"));
+    second.MoveNext();
+    EXPECT_TRUE(second.IsEOF());
+    first.Close();
+    second.Close();
+
+    // A statement opened before a column was added describes the new column afterwards.
+    {
+        CAdoRecordSet rs(&c);
+        ASSERT_TRUE(rs.Open(QStringLiteral("select * from t")));
+        EXPECT_EQ(rs.GetFieldsCount(), 2);
+    }
+    EXPECT_TRUE(c.Execute(QStringLiteral("alter table t add column B text default 'b'")));
+    {
+        CAdoRecordSet rs(&c);
+        ASSERT_TRUE(rs.Open(QStringLiteral("select * from t")));
+        EXPECT_EQ(rs.GetFieldsCount(), 3);
+        EXPECT_EQ(text(rs, 2), QStringLiteral("b"));
+    }
+    // A failed insert leaves the last key as it was.
+    {
+        CAdoRecordSet rs(&c);
+        EXPECT_FALSE(rs.OpenWith(QStringLiteral("insert into t (ID, A) values (?, ?)"),
+                                 {CAdoVariant(int32_t(1)), CAdoVariant(QStringLiteral("dup"))}));
+    }
+    EXPECT_EQ(c.GetLastInsertId(), 3);
+    c.Close();
+    EXPECT_EQ(c.GetLastInsertId(), 0);
+}

@@ -1,5 +1,7 @@
 #include "DbTestUtil.h"
 
+#include <QRegularExpression>
+
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/Schema.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -100,8 +102,16 @@ TEST_F(Upgrade, TemplateAndOlderFileEndWithTheSameSchema)
     const QString older = OlderFile(QStringLiteral("old.dat"));
     ::Upgrade(older);
     const QStringList expected = DescribeSchema(templ);
-    EXPECT_EQ(DescribeSchema(older), expected);
+    const QStringList upgraded = DescribeSchema(older);
+    EXPECT_EQ(upgraded, expected);
     EXPECT_TRUE(LogEntries().isEmpty()) << qPrintable(LogEntries().join(QLatin1Char('\n')));
+    // the member book's mobile numbers gained their index
+    const qsizetype member = upgraded.indexOf(QRegularExpression(QStringLiteral("saddress .*")));
+    ASSERT_GE(member, 0);
+    bool mobileIndex = false;
+    for (qsizetype i = member + 1; i < upgraded.size() && upgraded[i].startsWith(QLatin1Char(' ')); ++i)
+        mobileIndex = mobileIndex || (upgraded[i].startsWith(QLatin1String("  index ")) && upgraded[i].endsWith(QLatin1String("|Mobile")));
+    EXPECT_TRUE(mobileIndex) << qPrintable(upgraded.mid(member, 40).join(QLatin1Char('\n')));
 
     // the rows of the older file are all there, its counters go on
     CAdoConnection c;

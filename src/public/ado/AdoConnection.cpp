@@ -205,6 +205,11 @@ RecordsetPtr CAdoConnection::OpenSchema(long schema)
     }
 }
 
+int64_t CAdoConnection::GetLastInsertId() const
+{
+    return m_object && m_object->IsOpen() ? sqlite3_last_insert_rowid(m_object->Db()) : 0;
+}
+
 RecordsetPtr CAdoConnection::Execute(const QString& sql, int32_t* recordsAffected, long options)
 {
     return Execute(sql, AdoParams(), recordsAffected, options);

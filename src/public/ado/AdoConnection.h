@@ -63,6 +63,10 @@ public:
     RecordsetPtr Execute(const QString& sql, const AdoParams& params, int32_t* recordsAffected = nullptr,
                          long options = adCmdText);
 
+    // The key of the row that the last successful insert on this connection added (0 when
+    // none, or when closed).
+    int64_t GetLastInsertId() const;
+
     // Nesting level (1 for the outer transaction); -1 on error.
     long BeginTrans();
     bool CommitTrans();

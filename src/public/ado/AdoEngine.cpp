@@ -555,6 +555,7 @@ void ConnectionObject::Close()
     m_recordsets.clear();
     for (RecordsetObject* rs : sets)
         rs->Abandon();
+    DropIdleStatements();
     sqlite3_close_v2(m_db);   // rolls back an open transaction
     m_db = nullptr;
     m_transactionLevel = 0;
@@ -742,11 +743,34 @@ void ConnectionObject::RequireOpen()
         Fail(QStringLiteral("Operation is not allowed when the object is closed."), QStringLiteral("HY000"));
 }
 
+QByteArray ConnectionObject::Rewritten(const QString& sql)
+{
+    for (auto it = m_rewritten.rbegin(); it != m_rewritten.rend(); ++it) {
+        if (it->first == sql) {
+            QByteArray text = it->second;
+            if (it != m_rewritten.rbegin())
+                std::rotate(std::prev(it.base()), it.base(), m_rewritten.end());
+            return text;
+        }
+    }
+    QByteArray text = adosql::RewriteAccessSql(sql).toUtf8();
+    if (m_rewritten.size() >= kRewrittenTexts)
+        m_rewritten.erase(m_rewritten.begin());
+    m_rewritten.emplace_back(sql, text);
+    return text;
+}
+
 sqlite3_stmt* ConnectionObject::Prepare(const QString& sql)
 {
     RequireOpen();
-    const QString text = adosql::RewriteAccessSql(sql);
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = Rewritten(sql);
+    for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
+        if (it->sql == utf8) {
+            sqlite3_stmt* stmt = it->stmt;
+            m_idle.erase(std::prev(it.base()));
+            return stmt;
+        }
+    }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
@@ -763,6 +787,60 @@ sqlite3_stmt* ConnectionObject::Prepare(const QString& sql)
         }
     }
     return stmt;
+}
+
+namespace {
+
+// Whether a statement changes the schema (CREATE, ALTER, DROP), by its first word.
+bool ChangesSchema(sqlite3_stmt* stmt, const char* text)
+{
+    if (sqlite3_stmt_readonly(stmt))
+        return false;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '(')
+        ++text;
+    for (const char* word : {"CREATE", "ALTER", "DROP"}) {
+        if (qstrnicmp(text, word, uint(std::strlen(word))) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ConnectionObject::Release(sqlite3_stmt* stmt)
+{
+    if (!stmt)
+        return;
+    // The key is the text the statement was prepared from, as the database keeps it.
+    const char* text = sqlite3_sql(stmt);
+    if (!m_db || !text || ChangesSchema(stmt, text)) {
+        sqlite3_finalize(stmt);
+        if (m_db && text)
+            DropIdleStatements();
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const QByteArray key(text);
+    for (const IdleStatement& idle : m_idle) {
+        if (idle.sql == key) {
+            // one kept statement per text is enough
+            sqlite3_finalize(stmt);
+            return;
+        }
+    }
+    if (m_idle.size() >= kIdleStatements) {
+        sqlite3_finalize(m_idle.front().stmt);
+        m_idle.erase(m_idle.begin());
+    }
+    m_idle.push_back({key, stmt});
+}
+
+void ConnectionObject::DropIdleStatements()
+{
+    for (const IdleStatement& idle : m_idle)
+        sqlite3_finalize(idle.stmt);
+    m_idle.clear();
 }
 
 void ConnectionObject::BindValue(sqlite3_stmt* stmt, int index, const CAdoVariant& v)
@@ -832,7 +910,7 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     try {
         Bind(stmt, params);
     } catch (...) {
-        sqlite3_finalize(stmt);
+        Release(stmt);
         throw;
     }
     int rc;
@@ -841,7 +919,7 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     if (rc != SQLITE_DONE)
         FailStatement(stmt, true);
     const int64_t changed = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(m_db);
-    sqlite3_finalize(stmt);
+    Release(stmt);
     return changed;
 }
 
@@ -915,11 +993,11 @@ void RecordsetObject::RequireOpen()
 void RecordsetObject::ReleaseStatements()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        m_connection ? m_connection->Release(m_stmt) : void(sqlite3_finalize(m_stmt));
         m_stmt = nullptr;
     }
     for (sqlite3_stmt* s : std::as_const(m_statements))
-        sqlite3_finalize(s);
+        m_connection ? m_connection->Release(s) : void(sqlite3_finalize(s));
     m_statements.clear();
 }
 
@@ -1021,7 +1099,7 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         shape.tableRef = shape.qualifier;
         shape.fromClause = QStringLiteral("FROM ") + shape.qualifier;
     } else {
-        sql = adosql::RewriteAccessSql(source);
+        sql = QString::fromUtf8(connection->Rewritten(source));
     }
 
     sqlite3_stmt* stmt = nullptr;
@@ -1030,7 +1108,7 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         connection->Bind(stmt, params);
     } catch (...) {
         if (stmt)
-            sqlite3_finalize(stmt);
+            connection->Release(stmt);
         m_connection.reset();
         throw;
     }
@@ -1047,7 +1125,7 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         }
         if (affected && !sqlite3_stmt_readonly(stmt))
             *affected = sqlite3_changes(db);
-        sqlite3_finalize(stmt);
+        connection->Release(stmt);
         m_connection.reset();
         return;
     }
@@ -1056,15 +1134,20 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         shape = adosql::AnalyzeSelect(sql);
     if (shape.keyed) {
         // only real tables have rowids
-        sqlite3_stmt* q = nullptr;
         bool isTable = false;
-        if (sqlite3_prepare_v2(db, "SELECT type FROM sqlite_master WHERE name=?1 COLLATE NOCASE", -1, &q, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        try {
+            q = connection->Prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name=? COLLATE NOCASE"));
+        } catch (const CAdoError&) {
+            q = nullptr;
+        }
+        if (q) {
             const QByteArray name = shape.table.toUtf8();
             sqlite3_bind_text(q, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(q) == SQLITE_ROW)
                 isTable = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "table") == 0;
+            connection->Release(q);
         }
-        sqlite3_finalize(q);
         shape.keyed = isTable;
     }
     if (shape.keyed) {
@@ -1077,7 +1160,7 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
 
     DescribeFields(stmt, shape.keyed);
     if (shape.keyed) {
-        sqlite3_finalize(stmt);
+        connection->Release(stmt);
         m_mode = Mode::Keyed;
         m_table = shape.table;
         for (const FieldDesc& f : m_fields) {
@@ -1156,7 +1239,7 @@ void RecordsetObject::EnsureSnapshot()
     try {
         m_connection->Bind(stmt, m_params);
     } catch (...) {
-        sqlite3_finalize(stmt);
+        m_connection->Release(stmt);
         throw;
     }
     int rc;
@@ -1164,7 +1247,7 @@ void RecordsetObject::EnsureSnapshot()
         rowids.push_back(sqlite3_column_int64(stmt, rowidColumn));
     if (rc != SQLITE_DONE)
         m_connection->FailStatement(stmt, true);
-    sqlite3_finalize(stmt);
+    m_connection->Release(stmt);
     m_rowids = std::move(rowids);
     m_deleted.clear();
     m_deletedCount = 0;

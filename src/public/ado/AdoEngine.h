@@ -105,8 +105,14 @@ public:
     void RequireOpen();
 
     // Prepares one statement (Access forms rewritten); throws on a syntax error or a second
-    // statement in the text. The caller finalizes.
+    // statement in the text. A statement of the same text given back by Release is reused.
+    // The caller hands it back with Release (or finalizes it).
     sqlite3_stmt* Prepare(const QString& sql);
+    // Takes back a statement of Prepare: reset, its values cleared, and kept for the next
+    // Prepare of the same text (the least recently used beyond kIdleStatements finalized).
+    void Release(sqlite3_stmt* stmt);
+    // The text with its Access forms rewritten, in UTF-8 (the last texts remembered).
+    QByteArray Rewritten(const QString& sql);
     void Bind(sqlite3_stmt* stmt, const AdoParams& params);
     void BindValue(sqlite3_stmt* stmt, int index, const CAdoVariant& value);
     // Runs a statement that returns no rows; the rows changed.
@@ -150,6 +156,18 @@ private:
     // that fails.
     sqlite3* OpenKeyed(const QString& path, const QByteArray& key, int* resultCode);
     void Adopt(sqlite3* db, const QString& path);
+    // Finalizes the kept statements (before closing, and after a change of the schema, since
+    // a kept statement would still describe the old columns until it next runs).
+    void DropIdleStatements();
+
+    static constexpr size_t kIdleStatements = 24;
+    static constexpr size_t kRewrittenTexts = 32;
+    struct IdleStatement {
+        QByteArray sql;
+        sqlite3_stmt* stmt;
+    };
+    std::vector<IdleStatement> m_idle;   // most recently used last
+    std::vector<std::pair<QString, QByteArray>> m_rewritten;   // most recently used last
 
     sqlite3* m_db = nullptr;
     QString m_path;
