@@ -4,6 +4,7 @@
 #include "lib/Pictures.h"
 
 #include "foundation/ui/controls/CPictureEx.h"
+#include "foundation/ui/controls/GifBlocks.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/WindowMessages.h"
@@ -249,4 +250,31 @@ TEST(Banner, ClickPostsTheReferralOrOpensOnlyWebLinks)
     QCoreApplication::sendPostedEvents(&frame);
     EXPECT_EQ(frame.messages, QList<unsigned>{CPictureEx::WM_BANNER_CLICK});
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(Banner, AFrameKeepsTheBlocksBetweenItsControlExtensionAndItsImage)
+{
+    QByteArray gif = ThreeFrames();
+    const qsizetype control = gif.indexOf(QByteArray("\x21\xF9\x04", 3));
+    ASSERT_GT(control, 0);
+    const QByteArray comment("\x21\xFE\x05hello\x00", 9);
+    gif.insert(control + 8, comment);
+
+    banner::GifBlocks blocks(gif);
+    ASSERT_TRUE(blocks.Valid());
+    const auto first = blocks.ExtractFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->delay, 10);
+    EXPECT_TRUE(first->gif.contains(comment));
+    EXPECT_TRUE(first->gif.endsWith(QByteArray("\x00\x3B", 2)));   // the image's last sub-block, the trailer
+    EXPECT_TRUE(first->gif.startsWith(gif.left(13 + blocks.ColourTableSize())));
+    EXPECT_EQ(first->width, 8);
+    int more = 0;
+    while (blocks.ExtractFrame())
+        ++more;
+    EXPECT_EQ(more, 2);
+
+    CPictureEx banner;
+    ASSERT_TRUE(banner.Load(gif));
+    EXPECT_EQ(banner.FrameCount(), 3);
 }

@@ -46,7 +46,7 @@ TEST(ServiceScreens, Screenshot)
         QPointer<CMainFrame> frame = new CMainFrame;
         ASSERT_EQ(frame->Create(), 0);
         frame->KillTimer(1);
-        frame->resize(1100, 600);
+        frame->resize(1320, 600);
         testpictures::Convert({QStringLiteral("-size"), QStringLiteral("420x60"), QStringLiteral("gradient:orange-purple"),
                                QStringLiteral("-gravity"), QStringLiteral("center"), QStringLiteral("-pointsize"),
                                QStringLiteral("28"), QStringLiteral("-fill"), QStringLiteral("white"),
