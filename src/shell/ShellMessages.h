@@ -7,7 +7,7 @@ inline constexpr unsigned WM_TRAY_NOTIFY = platform::WM_USER + 260;
 // Phone-box events posted to the main frame.
 inline constexpr unsigned PhoneBoxEvent = platform::WM_USER + 270;
 // The toolbar banner was clicked on a referral link.
-inline constexpr unsigned WM_BANNER_CLICK = platform::WM_USER + 3541;
+inline constexpr unsigned WM_BANNER_CLICK = platform::WM_USER + 3541;   // CPictureEx::WM_BANNER_CLICK
 // Client → spreadsheet add-in.
 inline constexpr unsigned WM_ADDIN_NOT_READY = platform::WM_USER + 2011;
 inline constexpr unsigned WM_ADDIN_READY = platform::WM_USER + 2012;

@@ -5,6 +5,7 @@
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinReplies.h"
+#include "standin/StandinService.h"
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
@@ -37,6 +38,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallPublicBook(server, books);
     InstallGroupMoves(server, books);
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
+    InstallFeedback(server, std::make_shared<FeedbackDesk>());
 }
 
 }  // namespace standin

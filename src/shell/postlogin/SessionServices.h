@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+class QDialog;
+class QWidget;
 struct ConnectionSettings;
 struct _SM_User;
 
@@ -56,14 +59,46 @@ struct SessionServices {
     std::function<void()> reloadReminders;
     std::function<void()> reloadMailSms;
     std::function<void()> reloadSpList;
-    // The banner shows the notice's picture with its tooltip.
-    std::function<void(const QByteArray& picture, const QString& tooltip)> showBanner;
     // The birthday-search dialog (DLG_FindSR), limited to the books the rights allow.
     std::function<void(bool publicBook, bool personalBook)> birthdaySearch;
     // The number-region lookup dialog (DLG_HDQuery), kept as the frame's open region dialog.
     std::function<void()> regionLookup;
     // The phone box's dial pad, shown and brought forward.
     std::function<void()> showDialPad;
+    // ---- Dialogs and windows of the side services' replies (CMainFrame::OnServiceReply).
+    // A dialog made by a hook belongs to the caller, which runs it modally and keeps it as
+    // the open dialog of its kind while it runs; replies for it are passed while it is open.
+    // The referral list (DLG_Commend_My) on the body of reply 2005, modal.
+    std::function<void(QByteArrayView reply)> referralList;
+    // The referral dialog (DLG_Commend) on the 644-byte referral-programme record of 2011.
+    std::function<QDialog*(QWidget* parent, QByteArrayView record)> makeReferralDialog;
+    // Reply 2007 for the open referral dialog (DLG_Commend::OnServerReply).
+    std::function<void(QDialog* dialog, QByteArrayView reply)> referralReply;
+    // The gift choice (DLG_Commend_DH) on the body of reply 2010; on OK the chosen gift's name
+    // and points.
+    struct Gift {
+        QString name;
+        int32_t points = 0;
+    };
+    std::function<std::optional<Gift>(QByteArrayView reply)> giftDialog;
+    // The region text of reply 2014 for the open region-lookup dialog (DLG_HDQuery::SetResult).
+    std::function<void(const QString& region)> regionResult;
+    // Reply 2072 for the current call pop-up, and 2073 for the pop-up whose call record ID it
+    // names; the pop-up's call record ID.
+    std::function<void(QByteArrayView reply)> currentCallPopupReply;
+    std::function<int32_t(QWidget* popup)> callPopupRecordId;
+    std::function<void(QWidget* popup, QByteArrayView reply)> callPopupReply;
+    // The call-type editor (DLG_UBox_CallType) on the body of reply 2079; on OK the type
+    // names in list order.
+    std::function<std::optional<QStringList>(QByteArrayView reply)> callTypesDialog;
+    // The contact's call log (DLG_UBox_UserLog) on the body of reply 2082, modal.
+    std::function<void(QByteArrayView reply)> contactCallLog;
+    // The acknowledgement of a recording chunk (reply 2083), for the recording upload.
+    std::function<void(QByteArrayView reply)> recordingUploadReply;
+    // The white-list dialog (DLG_White2) on the 308-byte record of reply 2118, and the
+    // replies 2118 to 2120 for it while it is open (DLG_White2::OnServerReply).
+    std::function<QDialog*(QWidget* parent, QByteArrayView record)> makeWhiteListDialog;
+    std::function<void(QDialog* dialog, uint32_t code, QByteArrayView reply)> whiteListReply;
     // The MAS settings dialog (DLG_MasSetup) on a copy of the settings record; true on OK
     // with the edited record in the copy.
     std::function<bool(ConnectionSettings& settings)> masSetup;

@@ -1,6 +1,7 @@
 #include "shell/ui/CMainFrame.h"
 
 #include "foundation/localdata/AutoBackup.h"
+#include "foundation/ui/controls/CPictureEx.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/WindowTimers.h"
@@ -37,6 +38,8 @@
 using namespace shell::cmd;
 
 CMainFrame* g_pMainFrame = nullptr;
+
+static_assert(CPictureEx::WM_BANNER_CLICK == WM_BANNER_CLICK);
 
 namespace {
 
@@ -116,6 +119,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_pRecordSetA = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
     m_pRecordSetB = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
     m_router.Register(dispatch::ReplyOwner::MainFrame, [this](const dispatch::Reply& reply) { OnServerReply(reply); });
+    m_router.Register(dispatch::ReplyOwner::MainFrameService,
+                      [this](const dispatch::ReplyBlock& block, QByteArrayView body) { OnServiceReply(block, body); });
     g_pMainFrame = this;
 }
 
@@ -237,12 +242,14 @@ bool CMainFrame::CreateToolBar()
 
 bool CMainFrame::CreateBanner(int width, int height)
 {
-    auto* banner = new QLabel(m_wndToolBar);
+    auto* banner = new CPictureEx(m_wndToolBar);
+    banner->SetNotifyWindow(this);
+    banner->SetDisplaySize(width, height);
+    banner->SetBkColor(QColor(128, 128, 128));   // no effect before a picture is loaded
     banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     banner->setLineWidth(1);
-    // Grey until the banner's picture arrives.
-    banner->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(128, 128, 128); }"));
     banner->setFixedSize(width, height);
+    banner->SetUrlOpener([this](const QUrl& url) { return OpenUrl(url); });
     platform::SetControlId(banner, static_cast<int>(ID_TB_BANNER));
     m_wndToolBar->addWidget(banner);
     m_banner = banner;

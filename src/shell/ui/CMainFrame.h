@@ -39,6 +39,8 @@ class CProcessSocket;
 class DLG_GetUser;
 class DLG_Login;
 class CTrayIcon;
+class QDialog;
+class CPictureEx;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -118,7 +120,7 @@ public:
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QStatusBar* StatusBarWnd() const { return m_wndStatusBar; }
     QSplitter* Splitter() const { return m_wndSplitter; }
-    QWidget* Banner() const { return m_banner; }
+    CPictureEx* Banner() const { return m_banner; }
     CTrayIcon* Tray() const { return m_tray; }
     const QList<QIcon>& ToolbarImages() const { return m_toolbarImages; }
     int SpareIconIndex() const { return m_nSpareIcon; }
@@ -171,6 +173,19 @@ public:
 
     // The main frame's own replies (session, account and update codes); 1 when handled.
     int OnServerReply(const dispatch::Reply& reply);
+    // The side services' replies (referrals, gifts, signed pages, call centre, white list);
+    // 0 for a code it does not take.
+    int OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    // Opens an address the server sent when it is an http or https address.
+    bool OpenWebPage(const QString& address);
+
+    // ---- Settings and feedback.
+    // Command 32790: the system settings dialog on copies of the settings and the login
+    // extension; OK stores, saves and, after 立即优化, cleans up and closes the program.
+    void OnSystemSetup();
+    // The feedback form with a preset type and request 83; refused within 300000 ms of the
+    // last submission.
+    void SubmitFeedback(const QString& type);
     // The update list (replies 123 and 127): compared with the installation, the user asked,
     // the newer files downloaded behind the wait dialog. `manual`: the answer to the user's
     // own check, which also tells when nothing is newer.
@@ -306,7 +321,7 @@ public:
     QString m_strAllowedGroupCode;
     int m_nAllowedGroupID = -1;
     QString m_strAllowedGroupName;
-    uint32_t m_dwLastFeedback = 0;         // tick count of the last feedback
+    std::optional<uint32_t> m_dwLastFeedback;   // tick count of the last feedback (none yet)
     qint64 m_hAddinWnd = 0;                // spreadsheet add-in window
     int m_bAddinWaiting = 0;
     int m_bLoginCompleted = 0;
@@ -355,6 +370,8 @@ private:
     void OnHelpDocument();
     void ShowSendList(int kind, bool startNew);
     void LogMissingHook(const char* what) const;
+    // Runs a dialog a hook made, modally, kept in `open` while it runs; deletes it after.
+    int RunServiceDialog(QDialog* dialog, QPointer<QWidget>& open);
     bool OpenUrl(const QUrl& url);
 
     CFuncView* m_pFuncView = nullptr;
@@ -362,7 +379,7 @@ private:
     QList<QIcon> m_toolbarImages;
     ConnectionSettings m_settings{};
     AccountList m_accounts;
-    QWidget* m_banner = nullptr;
+    CPictureEx* m_banner = nullptr;
     int m_nSpareIcon = -1;
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;

@@ -109,6 +109,12 @@ void CMainFrame::OnCommand(unsigned id)
     case ID_DATA_MAINTENANCE:
         OnDataMaintenance();
         break;
+    case ID_SYSTEM_SETUP:
+        OnSystemSetup();
+        break;
+    case ID_TB_FEEDBACK:
+        SubmitFeedback(QStringLiteral("意见建议"));
+        break;
     case ID_SEND_SMS:
         ShowSendList(ISendList::SMS, false);
         break;

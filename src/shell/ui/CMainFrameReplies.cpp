@@ -2,13 +2,16 @@
 // go to the handler of the feature they belong to.
 #include "shell/ui/CMainFrame.h"
 
+#include "foundation/ui/controls/CPictureEx.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/replies/FrameReplies.h"
+#include "shell/service/ServiceRequests.h"
 
+#include <QCursor>
 #include <QLoggingCategory>
 
 #include <cstring>
@@ -77,6 +80,14 @@ int CMainFrame::OnServerReply(const dispatch::Reply& reply)
     case CMD_NOTICE:
         OnNoticeReply(body);
         return 1;
+    case CMD_SEND_FEEDBACK:
+        if (service::FeedbackAccepted(body))
+            Prompts::MessageBox(this, QStringLiteral("你的意见提交成功，非常感谢！"), QStringLiteral("信息"),
+                                platform::MB_ICONINFORMATION);
+        else
+            Prompts::MessageBox(this, QStringLiteral("你的意见提交失败，请与管理员联系！"), QStringLiteral("信息"),
+                                platform::MB_ICONWARNING);
+        return 1;
     case CMD_SERVER_MESSAGE:
         Prompts::MessageBox(this, replies::TextAt(body, 0, body.size() / 2), QStringLiteral("服务器信息"),
                             platform::MB_ICONINFORMATION);
@@ -139,8 +150,13 @@ int CMainFrame::OnServerReply(const dispatch::Reply& reply)
 void CMainFrame::OnNoticeReply(QByteArrayView body)
 {
     const replies::NoticeReply notice = replies::ParseNotice(body);
-    if (!notice.picture.isEmpty() && m_services.showBanner)
-        m_services.showBanner(notice.picture, notice.tooltip);
+    if (!notice.picture.isEmpty() && m_banner) {
+        m_banner->SetLinkCursor(QCursor(Qt::PointingHandCursor));
+        m_banner->SetTooltipText(notice.tooltip);
+        if (m_banner->Load(notice.picture))
+            m_banner->Draw();
+        m_banner->show();
+    }
     if (!notice.text.isEmpty())
         StartNotice(notice.text);
     m_strWebPlatform = notice.webAddress;

@@ -2,6 +2,7 @@
 // keeps them.
 #include "postlogin/ui/SessionFixture.h"
 
+#include "foundation/ui/controls/CPictureEx.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -116,19 +117,16 @@ TEST(FrameReplies, ALogoutClosesOnlyForTheOwnAccount)
 TEST(FrameReplies, ANoticeStartsTheScrollerAndAPictureOnlyTheBanner)
 {
     Frame f;
-    int banners = 0;
-    f->Services().showBanner = [&](const QByteArray& picture, const QString& tip) {
-        ++banners;
-        EXPECT_EQ(picture, QByteArray("GIF89a"));
-        EXPECT_EQ(tip, QStringLiteral("点此"));
-    };
+    // A picture that does not load still gives the banner its link.
     f.Reply(CMD_GET_NOTICE, standin::NoticeBody({}, QStringLiteral("http://w.example/"), QStringLiteral("点此"), "GIF89a"));
-    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(f->Banner()->LinkText(), QStringLiteral("点此"));
+    EXPECT_EQ(f->Banner()->toolTip(), QStringLiteral("点此"));
+    EXPECT_TRUE(f->Banner()->Canvas().isNull());
     EXPECT_FALSE(f->Timers().IsArmed(10));
     EXPECT_EQ(f->m_strWebPlatform, QStringLiteral("http://w.example/"));
 
     f.Reply(CMD_NOTICE, standin::NoticeBody(QStringLiteral("系统维护通知"), {}));
-    EXPECT_EQ(banners, 1);
+    EXPECT_EQ(f->Banner()->LinkText(), QStringLiteral("点此"));
     EXPECT_EQ(f->Timers().Interval(10), 350);
     EXPECT_EQ(f->m_strNotice, QString(30, QChar(0x3000)) + QStringLiteral("系统维护通知"));
     EXPECT_EQ(f->m_nNoticePos, 0);

@@ -2,6 +2,7 @@
 #include "ModalHelper.h"
 
 #include "foundation/TextHelpers.h"
+#include "foundation/ui/controls/CPictureEx.h"
 #include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
