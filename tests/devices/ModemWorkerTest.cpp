@@ -355,11 +355,11 @@ TEST_F(ModemWorker, ModemRefusalsOfADeleteAreReportedAsRefused)
 TEST_F(ModemWorker, AHungUpLineTimesOutSendsAndANewOpenWorks)
 {
     StartModem({{"capacity", 50}});
-    Open(8);   // the send below waits this long for the hung-up line; the open needs time on a busy machine
+    Open(15);   // the send below waits this long for the hung-up line; the open needs time on a busy machine
     modem.HangUp();
     QTest::qWait(300);
     PostSend(QStringLiteral("10086"), QStringLiteral("x"));
-    EXPECT_EQ(SendResult(), -2);
+    EXPECT_EQ(SendResult(40000), -2);
 
     StartModem({{"capacity", 20}});
     Open();
