@@ -3,6 +3,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CUserDropTarget.h"
+#include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/Prompt.h"
@@ -123,6 +124,9 @@ void DLG_SendFax::InitControls()
     m_date->setCalendarPopup(true);
     m_time = new QTimeEdit(this);
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    const QDateTime now = platform::Clock::Now();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
     m_duplicates = new QCheckBox(QStringLiteral("检测发送列表中重复号码并提示"), this);
     m_log = new QCheckBox(QStringLiteral("记录详细发送日志"), this);
     id(m_schedule, IDC_SCHEDULE);

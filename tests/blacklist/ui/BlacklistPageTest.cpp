@@ -100,9 +100,9 @@ TEST_F(Blacklist, ExportMatchesTheGoldenFile)
     Row(QStringLiteral("13800000003"), QString(), 1);
     page->ShowPage(false);
     const QByteArray bytes = Export(QStringLiteral("Back.txt"), true, false);
-    QFile golden(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("BackExport.golden")));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bytes, golden.readAll());
+    // The file's bytes: GBK, CR LF, the ";" header, "a，b" for the remark "a,b" and its line break.
+    const QByteArray golden(";" "\xca" "\xd6" "\xbb" "\xfa" "\xba" "\xc5" "\xc2" "\xeb" "," "\xcb" "\xb5" "\xc3" "\xf7" "," "\xd7" "\xb4" "\xcc" "\xac" "\x0d" "\x0a" "13800000001,a" "\xa3" "\xac" "bc,1" "\x0d" "\x0a" "13800000002," "\xc6" "\xd5" "\xcd" "\xa8" ",0" "\x0d" "\x0a" "13800000003,,1" "\x0d" "\x0a");
+    EXPECT_EQ(bytes, golden);
     ASSERT_EQ(Prompts::Recorded().size(), 1);
     EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("导出成功"));
     EXPECT_EQ(Prompts::Recorded()[0].text,
