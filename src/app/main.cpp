@@ -1,7 +1,9 @@
 #include "books/ui/BookPage.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
+#include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
+#include "services/blacklist/ui/CFBack.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
@@ -30,6 +32,8 @@ int main(int argc, char* argv[])
         return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
     });
     sms::RegisterSmsSendList();
+    faxmms::RegisterFaxSendList();
+    blacklist::RegisterBlacklistPage();
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);

@@ -1,0 +1,48 @@
+#pragma once
+// The mirror of the fax send list's numbers in table faxsendtemp (ItemID, Mobile): one row per
+// list row. Inserts go through one prepared statement; a bulk add puts its inserts in one
+// transaction. Every number is a bound parameter.
+#include <QString>
+
+#include <memory>
+
+class CAdoConnection;
+class CAdoRecordSet;
+
+namespace faxmms {
+
+class FaxSendTemp {
+public:
+    FaxSendTemp();
+    ~FaxSendTemp();
+    FaxSendTemp(const FaxSendTemp&) = delete;
+    FaxSendTemp& operator=(const FaxSendTemp&) = delete;
+
+    // The connection to write on; a change drops the prepared insert.
+    void SetDatabase(CAdoConnection* db);
+    CAdoConnection* Database() const { return m_db; }
+
+    // "delete from faxsendtemp where 1=1".
+    bool Clear();
+    bool Insert(const QString& number);
+    // The first row holding `number` now holds `newNumber`; false when there is none.
+    bool Rename(const QString& number, const QString& newNumber);
+    // The first row holding `number` goes; false when there is none.
+    bool Remove(const QString& number);
+    // Whether a row holds `number`.
+    bool Contains(const QString& number);
+
+    // Inserts between these two share one transaction (nested calls count).
+    void BeginBatch();
+    void EndBatch();
+
+private:
+    int FirstItemId(const QString& number);
+
+    CAdoConnection* m_db = nullptr;
+    std::unique_ptr<CAdoRecordSet> m_insert;
+    int m_batchDepth = 0;
+    bool m_inTransaction = false;
+};
+
+}  // namespace faxmms

@@ -1,0 +1,199 @@
+#pragma once
+// The fax send list (dialog 311): a modeless window the function tree keeps for the whole
+// run. The user gathers the recipients of one fax (typed numbers, the recipient editor,
+// drops of address entries, the tree's commands, the import wizard), gives it a title, up to
+// five attachments and a send time. New rows go on top. Every number is checked as a fax
+// number, asked about when it is in the local blacklist or already in the list, and mirrored
+// in table faxsendtemp.
+#include "faxmms/FaxSendTemp.h"
+#include "faxmms/MediaSubmit.h"
+#include "platform/WindowMessages.h"
+#include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "transfer/import/ImportRecords.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QSet>
+
+#include <array>
+
+class CAdoConnection;
+class CMainFrame;
+class CReportCtrl;
+class CUserDropTarget;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimeEdit;
+
+class DLG_SendFax : public QDialog, public ISendList, public IImportSink, public faxmms::ISubmitRows,
+                    public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 311,
+        IDC_SEND = 1630,
+        IDC_RESEND = 1631,
+        IDC_NEW = 1632,
+        IDC_SAVE = 1633,
+        IDC_STATE = 1634,
+        IDC_DY = 1635,
+        IDC_FILLER = 1636,
+        IDC_SCHEDULE = 1637,
+        IDC_DATE = 1638,
+        IDC_TIME = 1639,
+        IDC_DUPLICATES = 1640,
+        IDC_LOG = 1647,
+        IDC_TITLE = 1648,
+        IDC_FILE1 = 1620,   // attachment k: edit 1620 + 2(k-1), button 1621 + 2(k-1)
+        IDC_BROWSE1 = 1621,
+        IDC_NUMBERS = 1644,
+        IDC_ADD_NUMBERS = 1645,
+        IDC_LIST = 1642,
+        IDC_REPORT = 1116,
+        IDC_BUTTON_GROUP = 1646,
+        IDC_FIELDS_GROUP = 1641,
+        IDC_LIST_GROUP = 1643,
+    };
+    enum : int {
+        ID_ADD = 1344,
+        ID_MODIFY = 1345,
+        ID_DELETE = 1346,
+        ID_CLEAR = 1347,
+        ID_IMPORT = 1348,
+        ID_EXPORT = 1349,
+        ID_REFRESH = 1350,
+    };
+    static constexpr int kAttachments = 5;
+    static constexpr qint64 kMaxAttachmentBytes = 4194304;
+    static constexpr int kTitleChars = 60;
+    static constexpr int kTypedFieldChars = 63;
+    static constexpr int kAskDuplicatesAbove = 2000;
+
+    explicit DLG_SendFax(QWidget* owner = nullptr);
+    ~DLG_SendFax() override;
+
+    // Keeps the main frame (rights, blocked numbers, database) and runs the set-up.
+    void SetMainFrame(CMainFrame* frame);
+    // A database of its own in place of the frame's.
+    void SetDatabase(CAdoConnection* db);
+
+    // ---- ISendList.
+    QWidget* Window() override { return this; }
+    int AddRecipients(int count, const RecipientRecord* entries) override;
+    int ResendList(int boxId) override;
+    int LoadList(int boxId) override;
+    int NewList() override;
+    int RowCount() const override;
+    bool IsTaskMode() const override { return false; }
+    bool IsSending() const override { return m_sending; }
+    int QuerySaveList() override { return 1; }
+    bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
+    void StopThreads() override { StopStatusThread(); }
+
+    // ---- Rows.
+    // Row below 0 adds the entry on top; a row index changes that row.
+    void AddRecipient(RecipientRecord record, int row);
+    void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
+    virtual int OnDropRecipients(const QMimeData* data);
+    void OnAddNumbers();
+    RecipientRecord ReadRow(int row) const override;
+    void SetStateText(int row, const QString& text) override;
+    void UpdateCountCaption();
+    // Shows "正在发送短信中，此操作无效!" and answers true while a run is in progress.
+    bool RefuseWhileSending();
+    void SetEditing(bool on);
+    void OnCommand(int id);
+    void OnListKey(int key);
+    // The row menu as it would open now (the caller owns it); null while sent or sending.
+    QMenu* BuildContextMenu();
+    // Attachment k (1..5): the file chooser, then the checks.
+    void OnChooseAttachment(int k);
+    QString AttachmentPath(int k) const { return k >= 1 && k <= kAttachments ? m_paths[size_t(k - 1)] : QString(); }
+    void StopStatusThread() { m_runFlag = false; }
+
+    // ---- State.
+    bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
+    bool AttachmentsChanged() const { return m_attachmentsChanged; }
+    bool IsSent() const { return m_sent; }
+    void SetSent(bool sent);
+    void SetSending(bool sending) { m_sending = sending; }
+    bool RunFlag() const { return m_runFlag; }
+    void SetBlacklistAnswers(bool askAgain, bool allow);
+    void SetDuplicateAnswers(bool askAgain, bool allow);
+    CReportCtrl* List() const { return m_list; }
+    // The mirror table on the database in use now.
+    faxmms::FaxSendTemp& Mirror();
+
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void InitControls();
+    void SetupOnce();
+    void OnInitDialog();
+    void OnScheduleClicked();
+    void OnAdd();
+    void OnModify();
+    void OnDeleteRows(bool all);
+    void OnImport();
+    void OnExport();
+    bool Right() const;
+    CAdoConnection* Database() const;
+    bool IsBlacklisted(const QString& number);
+    bool AskDuplicate(const QString& name, const QString& number);
+    void CountNumber(const QString& number, int delta);
+    void EmptyList();
+    void AddMany(const RecipientRecord* entries, size_t count);
+
+    CMainFrame* m_frame = nullptr;
+    CAdoConnection* m_db = nullptr;
+    faxmms::FaxSendTemp m_mirror;
+    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
+    // While a bulk add runs: the enabled blacklist numbers, read once.
+    bool m_blacklistPreloaded = false;
+    QSet<QString> m_blacklist;
+
+    CReportCtrl* m_list = nullptr;
+    QGroupBox* m_listGroup = nullptr;
+    QGroupBox* m_buttonGroup = nullptr;
+    QGroupBox* m_fieldsGroup = nullptr;
+    QCheckBox* m_schedule = nullptr;
+    QDateEdit* m_date = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_log = nullptr;
+    QLineEdit* m_title = nullptr;
+    std::array<QLineEdit*, kAttachments> m_files{};
+    std::array<QPushButton*, kAttachments> m_browse{};
+    QLineEdit* m_numbersEdit = nullptr;
+    QPushButton* m_addNumbers = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
+
+    bool m_setUp = false;
+    bool m_runFlag = false;
+    bool m_changed = false;
+    bool m_attachmentsChanged = false;
+    bool m_sent = false;
+    bool m_sending = false;
+    int m_boxId = 0;
+    QString m_faxFileId;
+    std::array<QString, kAttachments> m_paths;
+    bool m_backAskAgain = true, m_backAllow = false;
+    bool m_dupAskAgain = true, m_dupAllow = false;
+};
+
+namespace faxmms {
+// Puts DLG_SendFax in the place of the fax list's placeholder.
+void RegisterFaxSendList();
+}
