@@ -4,9 +4,11 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
+#include "transfer/export/ui/ListExportDialogs.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -30,6 +32,12 @@ int main(int argc, char* argv[])
         return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
     });
     sms::RegisterSmsSendList();
+    inbox::RegisterInboxPage();
+    CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
+        DLG_SMSJS_Export dialog(page);
+        dialog.SetSource(rs, list);
+        dialog.DoModal();
+    });
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);
