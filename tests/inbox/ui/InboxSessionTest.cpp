@@ -24,6 +24,7 @@
 #include "standin/StandinSms.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 
 #include <cstring>
@@ -104,6 +105,8 @@ protected:
     {
         ClosePopups();
         platform::Clock::UseSystem();
+        if (client && client->frame && SendList())
+            SendList()->SetModified(false);   // closing asks nothing
         client.reset();
         inbox::SetSoundPlayer({});
         CBaseView::ClearPageRegistrations();
@@ -146,6 +149,18 @@ protected:
 TEST_F(InboxSession, FivePushedMessagesAreStoredUnreadNewestOnTopWithThreePopupsAndABlinkingTray)
 {
     client->frame->Settings().BeepOnReceive = 1;
+    // No sound at all while the file is missing (no default sound).
+    Push({Message(QStringLiteral("13900000009"), QStringLiteral("前"), 0)}, 1);
+    EXPECT_TRUE(sounds.isEmpty());
+    ClosePopups();
+    page->OnCommand(CFSmsJS::ID_DELETE);   // nothing selected: nothing goes
+    list()->SelectAll();
+    page->OnCommand(CFSmsJS::ID_DELETE);
+    ASSERT_EQ(list()->GetItemCount(), 0);
+    QFile wave(CMainFrame::GetAppFolder() + QStringLiteral("Nokia.wav"));
+    ASSERT_TRUE(wave.open(QIODevice::WriteOnly));
+    wave.write("RIFF");
+    wave.close();
     std::vector<IncomingSms> five;
     for (int i = 0; i < 5; ++i)
         five.push_back(Message(QStringLiteral("1390000000%1").arg(i), QStringLiteral("第%1条").arg(i), i));
