@@ -101,7 +101,7 @@ QString ContainsPattern(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search)
+Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search, bool newestFirst)
 {
     Query q;
     QString where;
@@ -127,8 +127,31 @@ Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search)
     if (where.isEmpty() && !clauses.isEmpty())
         where = QStringLiteral(" where 1");
     q.sql = QStringLiteral("select ") + kRowColumns + QStringLiteral(" from smsrecv") + where + clauses
-            + QStringLiteral(" order by RecvTime, RecvID");
+            + (newestFirst ? QStringLiteral(" order by RecvTime desc, RecvID desc") : QStringLiteral(" order by RecvTime, RecvID"));
     return q;
+}
+
+bool ForEachListRow(CAdoConnection& db, bool todayOnly, const QDate& today, const InboxSearch& search,
+                    const std::function<void(const ReceivedRow& row, int serial)>& row)
+{
+    const Query q = ListQuery(todayOnly, today, search, true);
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(q.sql, q.params))
+        return false;
+    const long total = rs.GetRecordCount();
+    if (total < 0) {
+        // No count: read them all first, oldest last.
+        std::vector<ReceivedRow> rows;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.push_back(RowOf(rs));
+        for (size_t i = 0; i < rows.size(); ++i)
+            row(rows[i], int(rows.size() - i));
+        return true;
+    }
+    int serial = int(total);
+    for (; !rs.IsEOF() && serial > 0; rs.MoveNext())
+        row(RowOf(rs), serial--);
+    return true;
 }
 
 bool ForEachRow(CAdoConnection& db, const Query& query, const std::function<void(const ReceivedRow&)>& row)

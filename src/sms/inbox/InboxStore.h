@@ -51,10 +51,14 @@ struct Query {
 
 // The page's statement: today's rows (from `today`) or all rows, with the search's clauses,
 // ordered by RecvTime (and RecvID among equal times), oldest first.
-Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search);
+Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search, bool newestFirst = false);
 // "%" + text with "\", "%" and "_" escaped + "%", for "like ? escape '\'".
 QString ContainsPattern(const QString& text);
 
+// The page's rows newest first, each with its serial number (the oldest is 1): the list is
+// filled top to bottom in one pass. False when the statement could not run.
+bool ForEachListRow(CAdoConnection& db, bool todayOnly, const QDate& today, const InboxSearch& search,
+                    const std::function<void(const ReceivedRow& row, int serial)>& row);
 // Walks the rows of a statement; false when it could not run.
 bool ForEachRow(CAdoConnection& db, const Query& query, const std::function<void(const ReceivedRow&)>& row);
 std::optional<ReceivedRow> ReadRow(CAdoConnection& db, int32_t recvId);

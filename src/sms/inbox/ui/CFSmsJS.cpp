@@ -195,22 +195,19 @@ int CFSmsJS::LoadList()
     m_listLoaded = true;
     m_list->DeleteAllItems();
     if (CAdoConnection* db = Database()) {
-        // Read oldest first, listed newest on top in one pass: row i of n rows read is numbered
-        // i + 1 and stands at n - 1 - i.
-        std::vector<ReceivedRow> rows;
-        inbox::ForEachRow(*db, inbox::ListQuery(m_todayOnly, platform::Clock::Now().date(), m_search),
-                          [&](const ReceivedRow& r) { rows.push_back(r); });
-        const int n = int(rows.size());
-        for (int i = n - 1; i >= 0; --i) {
-            const ReceivedRow& r = rows[size_t(i)];
-            const inbox::ListColumns c = inbox::ColumnsOf(r);
-            const int at = m_list->GetItemCount();
-            m_list->InsertItemEx(at, QString::number(i + 1),
-                                 {QStringView(c.texts[0]), QStringView(c.texts[1]), QStringView(c.texts[2]),
-                                  QStringView(c.texts[3]), QStringView(c.texts[4]), QStringView(c.texts[5])});
-            m_list->SetItemImage(at, r.reader == 1 ? kImageRead : kImageUnread);
-            m_list->SetItemData(at, CReportCtrl::ItemValue(uint32_t(r.recvId)));
-        }
+        // Newest first, each row appended under its serial number: the list as rows inserted
+        // on top one by one would leave it, in one pass.
+        inbox::ForEachListRow(*db, m_todayOnly, platform::Clock::Now().date(), m_search,
+                              [this](const ReceivedRow& r, int serial) {
+                                  const inbox::ListColumns c = inbox::ColumnsOf(r);
+                                  const int at = m_list->GetItemCount();
+                                  m_list->InsertItemEx(at, QString::number(serial),
+                                                       {QStringView(c.texts[0]), QStringView(c.texts[1]),
+                                                        QStringView(c.texts[2]), QStringView(c.texts[3]),
+                                                        QStringView(c.texts[4]), QStringView(c.texts[5])});
+                                  m_list->SetItemImage(at, r.reader == 1 ? kImageRead : kImageUnread);
+                                  m_list->SetItemData(at, CReportCtrl::ItemValue(uint32_t(r.recvId)));
+                              });
     }
     m_list->show();
     RequestInbox();
