@@ -6,9 +6,11 @@
 #include "services/blacklist/ui/CFBack.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
+#include "transfer/export/ui/ListExportDialogs.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -34,6 +36,12 @@ int main(int argc, char* argv[])
     sms::RegisterSmsSendList();
     faxmms::RegisterFaxSendList();
     blacklist::RegisterBlacklistPage();
+    inbox::RegisterInboxPage();
+    CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
+        DLG_SMSJS_Export dialog(page);
+        dialog.SetSource(rs, list);
+        dialog.DoModal();
+    });
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);

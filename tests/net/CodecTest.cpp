@@ -439,7 +439,7 @@ TEST(CommandTable, KnownCodesAndSizes)
     EXPECT_EQ(FindCommand(CMD_LOGIN)->requestBytes, 201);
     EXPECT_STREQ(FindCommand(2063)->name, "CMD_LIST_SMS_TASKS");
     EXPECT_EQ(FindCommand(CMD_SUBMIT_SMS)->perEntry, 608);
-    EXPECT_TRUE(FindCommand(CMD_NEW_SMS)->flags & CommandInfo::kReplyOnly);
+    EXPECT_TRUE(FindCommand(CMD_NEW_MESSAGES)->flags & CommandInfo::kReplyOnly);
     EXPECT_TRUE(FindCommand(CMD_SYNC_PUBLIC_BOOK)->flags & CommandInfo::kSynchronous);
     EXPECT_EQ(FindCommand(2006), nullptr);
     EXPECT_EQ(FindCommand(300), nullptr);

@@ -45,7 +45,7 @@ TEST_F(Gateway, PostsThePacketAndDeliversThreeRepliesOfOneResponseInOrder)
 {
     server.Script(CMD_SYNC_PUBLIC_BOOK, {Reply::Packet(CMD_SYNC_PUBLIC_BOOK, "piece 1"),
                                          Reply::Packet(CMD_SYNC_PUBLIC_BOOK, QByteArray(3000, 'x'), COMPRESS_ZLIB),
-                                         Reply::Packet(CMD_NEW_SMS, "piece 3", COMPRESS_LZO)});
+                                         Reply::Packet(CMD_NEW_MESSAGES, "piece 3", COMPRESS_LZO)});
     socket.SetUserId(42);
     ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
     EXPECT_TRUE(socket.IsLinkUp());  // the gateway counts as up at once
@@ -54,7 +54,7 @@ TEST_F(Gateway, PostsThePacketAndDeliversThreeRepliesOfOneResponseInOrder)
     ASSERT_TRUE(WaitUntil([&] { return owner.packets.size() == 3; }));
     EXPECT_EQ(owner.packets[0].body, QByteArray("piece 1"));
     EXPECT_EQ(owner.packets[1].body, QByteArray(3000, 'x'));
-    EXPECT_EQ(owner.packets[2].head.Command, CMD_NEW_SMS);
+    EXPECT_EQ(owner.packets[2].head.Command, CMD_NEW_MESSAGES);
     EXPECT_EQ(owner.packets[2].body, QByteArray("piece 3"));
     EXPECT_EQ(socket.Compression(), COMPRESS_LZO);  // the last reply's mode
 

@@ -2,6 +2,7 @@
 
 #include "standin/StandIn.h"
 #include "standin/StandinGroups.h"
+#include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinReplies.h"
@@ -39,6 +40,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallGroupMoves(server, books);
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
+    InstallInbox(server, std::make_shared<InboxQueue>());
 }
 
 }  // namespace standin

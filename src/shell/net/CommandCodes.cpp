@@ -36,7 +36,7 @@ constexpr CommandInfo kTable[] = {
     CMD(CMD_MOVE_PUBLIC_CONTACTS, 132, 0, 0, G),
     CMD(CMD_QUERY_SEND_STATUS, 8, 44, 0, 0),
     CMD(CMD_USER_BILL, -1, 0, 0, R),
-    CMD(CMD_NEW_SMS, -1, 0, 0, R),
+    CMD(CMD_NEW_MESSAGES, -1, 0, 0, R),
     CMD(CMD_LIST_MAIL_ACCOUNTS, 8, 0, 0, 0),
     CMD(CMD_ADD_MAIL_ACCOUNT, 524, 0, 0, 0),
     CMD(CMD_MODIFY_MAIL_ACCOUNT, 532, 0, 0, 0),

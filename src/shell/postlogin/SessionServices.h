@@ -23,6 +23,9 @@ struct SessionServices {
     std::function<void(const ConnectionSettings& settings)> receivedSmsLoadSettings;
     // The received-SMS page fills its list from the local database (CFSmsJS::LoadList).
     std::function<void()> receivedSmsLoadList;
+    // A click on the tray icon opens the oldest unread message (CFSmsJS::ShowNextUnread);
+    // 0 when there was none.
+    std::function<int()> showNextUnreadSms;
     // The notices page asks for its list, request 238 (CFMsg::RequestNotices).
     std::function<void()> requestNotices;
     // The query-command page asks for its list, request 114 (CFQuery::RequestList).

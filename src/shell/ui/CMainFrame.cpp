@@ -435,7 +435,8 @@ void CMainFrame::ShowMainWindow(bool withUnread)
         raise();
         activateWindow();
         // The unread messages are offered by the received-SMS and group-message pages.
-        (void)withUnread;
+        if (withUnread && m_services.showNextUnreadSms)
+            m_services.showNextUnreadSms();
         return;
     }
     // Before login only the login dialog is on screen; the hidden frame is brought forward.

@@ -1,0 +1,36 @@
+#pragma once
+// The stand-in's inbox: messages queued for an account are handed out by the next inbox
+// fetch (request 99, answered with all of them, then none); new messages are pushed unasked
+// as reply 53 on the test's command.
+#include "sms/inbox/InboxRecords.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+class StandIn;
+struct Reply;
+
+class InboxQueue {
+public:
+    void Add(const inbox::IncomingSms& message);
+    // Every queued message, the queue left empty.
+    std::vector<inbox::IncomingSms> TakeAll();
+    int Fetches() const;
+    void CountFetch();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<inbox::IncomingSms> m_messages;
+    int m_fetches = 0;
+};
+
+// Answers every request 99 from the queue.
+void InstallInbox(StandIn& server, std::shared_ptr<InboxQueue> queue);
+// Reply 53 carrying these messages, for StandIn::Push.
+Reply NewMessagesReply(const std::vector<inbox::IncomingSms>& messages);
+
+}  // namespace standin
