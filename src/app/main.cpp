@@ -4,6 +4,7 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/boxes/ui/SmsBoxPages.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
         return chooser.DoModal() == QDialog::Accepted && chooser.GetGroupName(*groupName);
     });
     sms::RegisterSmsSendList();
+    sms::RegisterBoxPages();
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);
@@ -41,5 +43,6 @@ int main(int argc, char* argv[])
     if (!theApp.InitInstance(QCoreApplication::arguments()))
         return 1;
     sms::RegisterMasSetup(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    sms::InstallBoxCommands(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }
