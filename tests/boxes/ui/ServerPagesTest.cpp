@@ -53,13 +53,13 @@ protected:
     {
         page = Page<CFSmsDS>(21);
         EXPECT_NE(page, nullptr);
-        int atClose = -1;
-        QObject::connect(page->WaitDialog(), &QDialog::finished, page,
-                         [this, &atClose] { atClose = page->List()->GetItemCount(); });
+        atClose = -1;
+        QObject::connect(page->WaitDialog(), &QDialog::finished, page, [this] { atClose = page->List()->GetItemCount(); });
         EXPECT_TRUE(frame()->GetBaseView()->ShowPage(21));
         return atClose;
     }
     CFSmsDS* page = nullptr;
+    int atClose = -1;
 };
 
 TEST_F(Scheduled, AListingInPacketsFillsInOrderAndTheWaitEndsAfterTheLast)
