@@ -8,6 +8,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/ShellCommands.h"
 #include "sms/boxes/ui/DLG_Find_SmsBox.h"
+#include "transfer/export/ui/ListExportDialogs.h"
 #include "ui/NextModal.h"
 
 #include <QDateEdit>
@@ -46,13 +47,6 @@ protected:
         EXPECT_TRUE(frame()->GetBaseView()->ShowPage(7));
         return Page<CFSmsDF>(7);
     }
-    int RowOf(CSmsBoxPage* page, int boxId)
-    {
-        for (int r = 0; r < page->List()->GetItemCount(); ++r)
-            if (page->BoxIdAt(r) == boxId)
-                return r;
-        return -1;
-    }
     // Runs the page's search with the dialog filled in by `fill`, then OK.
     void Search(CSmsBoxPage* page, std::function<void(DLG_Find_SmsBox*)> fill)
     {
@@ -89,6 +83,15 @@ TEST_F(BoxPages, RowsShowTheirRecipientCountsNewestOnTop)
     page->List()->SelectItem(1);
     EXPECT_EQ(Entries(page->BuildContextMenu()),
               (QStringList{" 新建列表 ", " 继续发送 ", " 重新发送 ", " 删 除 ", "-", " 导出... ", " 查找... ", "-", " 刷 新 "}));
+    // 导出... opens the export of saved SMS lists.
+    QString exportCaption;
+    testui::OnNextModal([&exportCaption](QDialog* d) {
+        if (qobject_cast<DLG_SmsList_Export*>(d))
+            exportCaption = d->windowTitle();
+        d->reject();
+    });
+    page->OnCommand(CFSmsDF::ID_EXPORT);
+    EXPECT_FALSE(exportCaption.isEmpty());
 
     // A list the send list saves shows on the page at once.
     DLG_Send* list = SmsList();
@@ -192,7 +195,7 @@ TEST_F(BoxPages, Command32777ContinuesTheSelectedBoxOfTheUnsentPage)
     const int b = Box("0", QStringLiteral("b"), QStringLiteral("2026-03-10 09:00:00"), 2);
     CFSmsDF* page = Unsent();
     EXPECT_FALSE(frame()->IsCommandEnabled(shell::cmd::ID_VIEW_SMS_LIST));   // nothing selected
-    page->List()->SelectItem(RowOf(page, b));
+    page->List()->SelectItem(page->RowOfBox(b));
     EXPECT_TRUE(frame()->IsCommandEnabled(shell::cmd::ID_VIEW_SMS_LIST));
     Prompts::QueueAnswer(platform::IDYES);
     frame()->OnCommand(shell::cmd::ID_VIEW_SMS_LIST);

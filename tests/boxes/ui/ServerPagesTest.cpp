@@ -107,6 +107,7 @@ TEST_F(Scheduled, RowsGoOnlyWhenTheDeleteReplyNamesThem)
     scheduled->SetRows(Rows(4));
     scheduled->RefuseDelete(1002);
     ShowAndCountAtClose();
+    EXPECT_EQ(Entries(page->BuildContextMenu()), (QStringList{" 查 看 (off)", " 删 除 (off)", "-", " 查找... ", "-", " 刷 新 "}));
     page->List()->SelectItem(1);
     page->List()->SelectItem(2);
     Prompts::QueueAnswer(platform::IDYES);

@@ -119,6 +119,14 @@ int32_t CSmsBoxPage::BoxIdAt(int row) const
     return row < 0 ? 0 : int32_t(uint32_t(m_list->GetItemData(row)));
 }
 
+int CSmsBoxPage::RowOfBox(int32_t boxId) const
+{
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        if (BoxIdAt(r) == boxId)
+            return r;
+    return -1;
+}
+
 QMenu* CSmsBoxPage::BuildContextMenu()
 {
     const bool selected = GetSelectedItem() >= 0;
@@ -198,10 +206,12 @@ void CSmsBoxPage::DeleteSelected()
     CAdoConnection* db = Database();
     if (!db)
         return;
+    std::vector<int32_t> boxIds;
+    for (int row : rows)
+        boxIds.push_back(BoxIdAt(row));
     m_list->hide();
-    for (qsizetype i = rows.size(); i-- > 0;) {
-        const int row = rows[i];
-        const int32_t boxId = BoxIdAt(row);
+    for (size_t i = boxIds.size(); i-- > 0;) {
+        const int32_t boxId = boxIds[i];
         if (boxId <= 0)
             continue;
         DLG_Send* list = SmsList();
@@ -211,8 +221,14 @@ void CSmsBoxPage::DeleteSelected()
             if (!list->SaveBox(0) || !list->NewList())
                 continue;
         }
-        // The row goes only when the box and its recipients went.
-        if (sms::boxes::DeleteBox(*db, boxId))
+        // The row goes only when the box and its recipients went. The send list's save may have
+        // reloaded the page meanwhile: the row is found by its box.
+        if (!sms::boxes::DeleteBox(*db, boxId))
+            continue;
+        int row = rows[qsizetype(i)];
+        if (BoxIdAt(row) != boxId)
+            row = RowOfBox(boxId);
+        if (row >= 0)
             m_list->DeleteItem(row);
     }
     m_list->show();

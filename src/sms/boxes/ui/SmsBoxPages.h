@@ -32,6 +32,8 @@ public:
     int GetSelectedItem() const;
     // The box id of a row (0 for none).
     int32_t BoxIdAt(int row) const;
+    // The row of a box, or -1.
+    int RowOfBox(int32_t boxId) const;
 
     // The context menu as it would open now (the caller owns it).
     QMenu* BuildContextMenu();
