@@ -7,6 +7,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
+#include "sms/boxes/ui/SmsBoxPages.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
         dialog.SetSource(rs, list);
         dialog.DoModal();
     });
+    sms::RegisterBoxPages();
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);
@@ -53,5 +55,6 @@ int main(int argc, char* argv[])
     if (!theApp.InitInstance(QCoreApplication::arguments()))
         return 1;
     sms::RegisterMasSetup(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    sms::InstallBoxCommands(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -36,6 +36,8 @@ inline constexpr unsigned ID_WHITELIST = 32824;
 // Menu "帮助(&H)".
 inline constexpr unsigned ID_HELP_DOCUMENT = 32785;
 inline constexpr unsigned ID_CHECK_UPDATE = 32813;
+// "查看短信列表": the selected box of the unsent or sent SMS page (no menu item of its own).
+inline constexpr unsigned ID_VIEW_SMS_LIST = 32777;
 // Accelerator Ctrl+Alt+A.
 inline constexpr unsigned ID_ABOUT_KEY = 32796;
 

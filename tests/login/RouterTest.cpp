@@ -42,7 +42,7 @@ TEST(ReplyRouting, CodesGoToTheirOwnersByPageAndChannelFlag)
         {118, 1, 0, O::SmsQueryLog}, {122, 1, 0, O::QueryAuth}, {238, 1, 0, O::Notices},
         {2005, 1, 0, O::MainFrameService}, {2120, 1, 0, O::MainFrameService}, {2066, 1, 0, O::MmsSendList},
         {2109, 1, 0, O::SmsSendList}, {2084, 1, 0, O::CallLog}, {2108, 1, 0, O::ChatGroups},
-        {2113, 1, 0, O::ChatLog}, {2123, 1, 0, O::ScheduledSmsModify}, {2151, 1, 0, O::TreeQuota},
+        {2113, 1, 0, O::ChatLog}, {2123, 1, 0, O::ScheduledSmsFind}, {2151, 1, 0, O::TreeQuota},
         // nobody: keep-alive, codes without a reply handler, unknown codes, gaps between ranges
         {100, 1, 0, std::nullopt}, {48, 1, 0, std::nullopt}, {66, 1, 0, std::nullopt}, {96, 1, 0, std::nullopt},
         {2006, 1, 0, std::nullopt}, {300, 1, 0, std::nullopt}, {2101, 1, 0, std::nullopt},

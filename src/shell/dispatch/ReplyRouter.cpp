@@ -38,7 +38,7 @@ constexpr OwnerInfo kOwners[] = {
     {ReplyKind::Head, "CFSmsRegister_SQ::OnServerReply"},
     {ReplyKind::Head, "CFLMR::OnServerReply"},
     {ReplyKind::Head, "CFSmsDS::OnServerReply"},
-    {ReplyKind::Block, "CFSmsDS::OnModifyReply"},
+    {ReplyKind::Block, "CFSmsDS::OnFindReply"},
     {ReplyKind::Head, "DLG_Send::OnSubmitReply"},
     {ReplyKind::Block, "DLG_Send::OnServerReply"},
     {ReplyKind::Block, "CFSmsTask::OnServerReply"},
@@ -111,7 +111,7 @@ constexpr Route kRoutes[] = {
     {2092, 2093, O::ScheduledMms},
     {2102, 2108, O::ChatGroups},
     {2111, 2113, O::ChatLog},
-    {2123, 2123, O::ScheduledSmsModify},
+    {2123, 2123, O::ScheduledSmsFind},
     {2133, 2133, O::PersonalBookRegion},
     {2151, 2151, O::TreeQuota},
 };

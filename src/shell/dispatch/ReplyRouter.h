@@ -46,7 +46,7 @@ enum class ReplyOwner {
     RegisterServiceForm,  // CFSmsRegister_SQ::OnServerReply (82 on page 31)
     MemberRegistration,   // CFLMR::OnServerReply (82 on any other page)
     ScheduledSms,         // CFSmsDS::OnServerReply
-    ScheduledSmsModify,   // CFSmsDS::OnModifyReply
+    ScheduledSmsFind,     // CFSmsDS::OnFindReply
     SmsSubmit,            // DLG_Send::OnSubmitReply
     SmsSendList,          // DLG_Send::OnServerReply
     SmsTasks,             // CFSmsTask::OnServerReply

@@ -177,6 +177,6 @@ constexpr uint32_t CMD_REPLY_2113 = 2113;
 constexpr uint32_t CMD_QUERY_WHITELIST = 2118;
 constexpr uint32_t CMD_EDIT_WHITELIST = 2119;
 constexpr uint32_t CMD_UPLOAD_WHITELIST = 2120;
-constexpr uint32_t CMD_MODIFY_SCHEDULED_SMS = 2123;
+constexpr uint32_t CMD_FIND_SCHEDULED_SMS = 2123;
 constexpr uint32_t CMD_LOOKUP_REGIONS = 2133;
 constexpr uint32_t CMD_SET_USER_QUOTAS = 2151;

@@ -105,6 +105,9 @@ struct SessionServices {
     // The MAS settings dialog (DLG_MasSetup) on a copy of the settings record; true on OK
     // with the edited record in the copy.
     std::function<bool(ConnectionSettings& settings)> masSetup;
+    // Command 32777 on the page the host shows: whether it applies now (`run` false), or runs it
+    // (`run` true; true when it ran).
+    std::function<bool(int page, bool run)> viewSmsList;
 };
 
 }  // namespace postlogin

@@ -43,6 +43,8 @@ bool CMainFrame::IsCommandEnabled(unsigned id)
                && CheckRight(UserRights::RIGHT_ACCOUNTS, false);
     case ID_WHITELIST:
         return CheckRight(UserRights::RIGHT_ACCOUNTS, false) && m_loginExt.WhiteListEnabled != 0;
+    case ID_VIEW_SMS_LIST:
+        return m_services.viewSmsList && m_services.viewSmsList(CurrentPage(), false);
     default:
         return true;
     }
@@ -117,6 +119,9 @@ void CMainFrame::OnCommand(unsigned id)
         break;
     case ID_SEND_SMS:
         ShowSendList(ISendList::SMS, false);
+        break;
+    case ID_VIEW_SMS_LIST:
+        m_services.viewSmsList(CurrentPage(), true);
         break;
     case ID_SEND_FAX:
         ShowSendList(ISendList::FAX, false);

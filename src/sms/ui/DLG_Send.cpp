@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -15,6 +16,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "sms/ui/SendListArt.h"
+#include "sms/boxes/ui/DLG_SmsDY.h"
 #include "sms/ui/TypingLimit.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
@@ -263,6 +265,8 @@ void DLG_Send::InitControls()
     click(IDC_PHRASES, [this] {
         if (onPhrases)
             onPhrases();
+        else
+            OnPhrases();
     });
     click(IDC_BUS_MESSAGE, [this] {
         if (onBusMessage)
@@ -972,6 +976,21 @@ void DLG_Send::InsertText(const QString& text)
 {
     m_text->insertPlainText(text);
     m_modified = true;
+}
+
+void DLG_Send::OnPhrases()
+{
+    CAdoConnection* db = Database();
+    if (!db)
+        return;
+    CAdoRecordSet rs(db);
+    DLG_SmsDY dialog(this);
+    dialog.SetRecordSet(&rs);
+    if (dialog.DoModal() != 1)
+        return;
+    // The phrase takes the place of the selection at the caret.
+    InsertText(dialog.GetChosenPhrase());
+    RecountText();
 }
 
 void DLG_Send::RecountText()

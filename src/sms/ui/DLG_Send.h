@@ -176,6 +176,8 @@ public:
     // ---- Composition.
     void SetMessageText(const QString& text);
     void InsertText(const QString& text);
+    // 1074 "常用短语": the phrase chosen in the phrases dialog goes in at the caret.
+    void OnPhrases();
     void RecountText();
     QString MessageText() const;
     sms::SmsCount LastCount() const { return m_count; }

@@ -1,0 +1,184 @@
+// bench_SmsBoxPagesBench [boxes] [items]: the sent-box page (all records) over 10,000 boxes of
+// 100 recipients each (by default), beside one raw grouped SQLCipher query whose rows fill a
+// CReportCtrl directly (the same texts and item data, newest on top) in the same run, on two
+// copies of one encrypted database. Best of five runs each. Target: the page within 2x of raw.
+#include "BenchSupport.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "sms/boxes/ui/SmsBoxPages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+using bench::OpenRaw;
+
+void Generate(const QString& path, int boxes, int items)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "BEGIN");
+    sqlite3_stmt* box = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO smsbox (BoxID, BoxType, Msg, CreateTime, Timer) VALUES (?, '1', ?, ?, ?)", -1, &box,
+                       nullptr);
+    sqlite3_stmt* item = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO smsitem (BoxID, Name, Mobile, Status, SendID) VALUES (?, ?, ?, '1', ?)", -1, &item,
+                       nullptr);
+    const auto text = [](sqlite3_stmt* s, int i, const QString& v) {
+        sqlite3_bind_text16(s, i, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+    };
+    for (int b = 1; b <= boxes; ++b) {
+        sqlite3_bind_int(box, 1, b);
+        text(box, 2, QStringLiteral("尊敬的客户您好，本店第%1期活动开始了，详情请回复。").arg(b));
+        text(box, 3, QStringLiteral("2026-%1-%2 %3:%4:00")
+                         .arg(1 + b % 12, 2, 10, QLatin1Char('0'))
+                         .arg(1 + b % 28, 2, 10, QLatin1Char('0'))
+                         .arg(b % 24, 2, 10, QLatin1Char('0'))
+                         .arg(b % 60, 2, 10, QLatin1Char('0')));
+        if (b % 3 == 0)
+            text(box, 4, QStringLiteral("2026-12-31 08:00:00"));
+        else
+            sqlite3_bind_null(box, 4);
+        if (sqlite3_step(box) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(box);
+        for (int i = 0; i < items; ++i) {
+            sqlite3_bind_int(item, 1, b);
+            text(item, 2, QStringLiteral("客户%1").arg(i));
+            text(item, 3, QStringLiteral("139%1").arg(b * 1000 + i, 8, 10, QLatin1Char('0')));
+            sqlite3_bind_int(item, 4, b * 1000 + i);
+            if (sqlite3_step(item) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(item);
+        }
+    }
+    sqlite3_finalize(box);
+    sqlite3_finalize(item);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+QString Column(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
+}
+
+// "YYYY-MM-DD HH:MM:SS" as "YYYY.MM.DD HH:MM".
+QString Shown(const QString& stored)
+{
+    if (stored.size() < 16)
+        return {};
+    QString t = stored.left(16);
+    t[4] = u'.';
+    t[7] = u'.';
+    return t;
+}
+
+double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    list.hide();
+    list.DeleteAllItems();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select b.BoxID, b.CreateTime, b.Msg, b.Timer, ifnull(c.n, 0) from smsbox b left join "
+                       "(select BoxID, count(*) as n from smsitem group by BoxID) c on c.BoxID=b.BoxID "
+                       "where b.BoxType='1' order by b.CreateTime desc, b.BoxID desc",
+                       -1, &stmt, nullptr);
+    std::vector<sqlite3_int64> ids;
+    std::vector<QString> cells;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+        cells.push_back(Shown(Column(stmt, 1)));
+        cells.push_back(QString::number(sqlite3_column_int(stmt, 4)));
+        cells.push_back(Shown(Column(stmt, 3)));
+        cells.push_back(Column(stmt, 2));
+    }
+    sqlite3_finalize(stmt);
+    const int n = int(ids.size());
+    for (int r = 0; r < n; ++r) {
+        const size_t at = size_t(r) * 4;
+        list.InsertItemEx(r, QString::number(n - r), {cells[at], cells[at + 1], cells[at + 2], cells[at + 3]});
+        list.SetItemData(r, CReportCtrl::ItemValue(ids[size_t(r)]));
+    }
+    list.show();
+    *rows = n;
+    return Ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::Prompts::SetScripted(true);
+    const int boxes = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
+    const int items = argc > 2 ? std::max(1, atoi(argv[2])) : 100;
+
+    const QString password = foundation::LocalDatabasePassword();
+    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    const QString raw = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(ours, password))
+        return 1;
+    Generate(ours, boxes, items);
+    if (!QFile::copy(ours, raw))
+        return 1;
+
+    CAdoConnection db;
+    if (!db.ConnectAccess(ours, password))
+        return 1;
+    CFSmsYF page;
+    page.SetDatabase(&db);
+    page.SetTodayOnly(false);
+    page.resize(900, 600);
+    page.show();
+    CReportCtrl rawList;
+    rawList.SetColumns(CFSmsYF::kColumns);
+    rawList.resize(900, 600);
+    rawList.show();
+    sqlite3* rawDb = OpenRaw(raw);
+
+    double ms = 1e30, rawMs = 1e30;
+    long long rows = 0, rawRows = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        page.LoadList();
+        ms = std::min(ms, Ms(t));
+        rows = page.List()->GetItemCount();
+        rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
+        app.processEvents();
+    }
+    sqlite3_close(rawDb);
+
+    bool same = rows == rawRows && rows > 0;
+    for (long long r : {0LL, rows / 2, rows - 1}) {
+        for (int c = 0; same && c < 5; ++c)
+            same = page.List()->GetItemText(int(r), c) == rawList.GetItemText(int(r), c);
+        same = same && page.List()->GetItemData(int(r)) == rawList.GetItemData(int(r));
+    }
+    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+    std::printf("SmsBoxPagesBench: %d sent boxes of %d recipients, all records, SQLCipher %s\n", boxes, items,
+                sqlite3_libversion());
+    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
+    std::printf("%-40s %10.1f %10lld %10.1f %10lld %8.2f\n", "list the sent boxes with counts", ms, rows, rawMs, rawRows,
+                ratio);
+    std::printf("target within 2x of raw: %s%s\n", ratio <= 2.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
+    return same ? 0 : 1;
+}
