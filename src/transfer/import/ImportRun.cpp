@@ -2,10 +2,42 @@
 
 #include "shell/WideField.h"
 #include "transfer/import/ImportText.h"
+#include "transfer/workbook/CVeskExcel.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace import {
+
+namespace {
+
+// Names a nameless contact and hands on a row that counts.
+class Acceptor {
+public:
+    Acceptor(const RunSettings& s, const std::function<void(ImportRow&)>& accept)
+        : m_settings(s), m_accept(accept), m_names(KindOfTarget(s.target) == RecordKind::Address)
+    {
+    }
+    void operator()(ImportRow& row)
+    {
+        if (!RowCounts(row, m_settings.target))
+            return;
+        if (m_names && row.address.Name[0] == 0) {
+            shell::SetWide(row.address.Name, m_settings.defaultName.isEmpty() ? QStringLiteral("IP%1").arg(m_accepted)
+                                                                              : m_settings.defaultName);
+        }
+        ++m_accepted;
+        m_accept(row);
+    }
+
+private:
+    const RunSettings& m_settings;
+    const std::function<void(ImportRow&)>& m_accept;
+    bool m_names;
+    int m_accepted = 0;
+};
+
+}  // namespace
 
 RunResult ReadTextFile(const RunSettings& s, const std::atomic<bool>& running,
                        const std::function<void(ImportRow&)>& accept, const std::function<void(int)>& afterLine)
@@ -16,23 +48,57 @@ RunResult ReadTextFile(const RunSettings& s, const std::atomic<bool>& running,
     auto row = std::make_unique<ImportRow>();
     QByteArray bytes;
     int lines = 0;
-    int accepted = 0;
-    const bool names = KindOfTarget(s.target) == RecordKind::Address;
+    Acceptor rowEnd(s, accept);
     while (running.load(std::memory_order_relaxed)) {
         if (!reader.ReadLine(bytes))
             return RunResult::Finished;
         PlaceTextLine(DecodeLine(bytes), s.map, s.target, s.options, *row);
-        if (RowCounts(*row, s.target)) {
-            if (names && row->address.Name[0] == 0) {
-                shell::SetWide(row->address.Name,
-                               s.defaultName.isEmpty() ? QStringLiteral("IP%1").arg(accepted) : s.defaultName);
-            }
-            ++accepted;
-            accept(*row);
-        }
+        rowEnd(*row);
         afterLine(++lines);
     }
     return RunResult::Cancelled;
+}
+
+QString CleanSheetCell(QString cell)
+{
+    cell = cell.trimmed();
+    cell.remove(QStringLiteral(".00000000"));
+    cell.truncate(1023);
+    return cell;
+}
+
+RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
+                       const std::function<void(ImportRow&)>& accept, const std::function<void(int, int)>& afterRow)
+{
+    CVeskExcel book;
+    if (!book.Open(s.path) || !book.SelectSheet(s.sheet))
+        return RunResult::OpenFailed;
+    const int rows = book.GetRowCount();
+    const int columns = book.GetColumnCount();
+    if (rows < 1 || columns < 1)
+        return RunResult::EmptySheet;
+    // Only the first 60 columns can carry a field.
+    const int mapped = std::min(columns, kMaxImportFields);
+    ImportOptions options = s.options;
+    options.workbook = true;
+    auto row = std::make_unique<ImportRow>();
+    Acceptor rowEnd(s, accept);
+    for (int r = 0; r < rows; ++r) {
+        if (!running.load(std::memory_order_relaxed))
+            return RunResult::Cancelled;
+        row->Clear(s.target);
+        for (int c = 0; c < mapped; ++c) {
+            const int id = s.map[size_t(c)];
+            if (id < 0)
+                continue;
+            const QString cell = CleanSheetCell(book.GetCell(r + 1, c + 1));
+            if (!cell.isEmpty())
+                PlaceField(*row, s.target, id, cell, options);
+        }
+        rowEnd(*row);
+        afterRow(r + 1, rows);
+    }
+    return RunResult::Finished;
 }
 
 }  // namespace import

@@ -3,6 +3,7 @@
 // its page), into every other target through a recording sink, with scripted duplicate
 // warnings, and cancelled halfway.
 #include "books/ui/BookTestUtil.h"
+#include "transfer/ui/ImportTestUtil.h"
 
 #include "books/ui/CFPAddress.h"
 #include "platform/CodePage.h"
@@ -28,16 +29,8 @@ using platform::Prompts;
 
 namespace {
 
-const char16_t* const kBookTitles[] = {u"姓名",     u"昵称",     u"性别",     u"生日", u"公司",   u"职务", u"地址",
-                                       u"手机号码", u"电话号码", u"传真号码", u"Email", u"QQ号码", u"备注"};
-
-std::vector<ImportFieldDesc> BookFields()
-{
-    std::vector<ImportFieldDesc> fields;
-    for (int i = 0; i < 13; ++i)
-        fields.push_back(MakeImportField(QString::fromUtf16(kBookTitles[i]), i));
-    return fields;
-}
+using importtest::Assign;
+using importtest::BookFields;
 
 QString WriteGbk(const QString& name, const QStringList& lines)
 {
@@ -47,17 +40,6 @@ QString WriteGbk(const QString& name, const QStringList& lines)
     for (const QString& line : lines)
         file.write(platform::ToAnsi(line) + "\r\n");
     return path;
-}
-
-// Ties file column c to descriptor i through the column menu, as the user does.
-void Assign(DLG_User_InportP2& wizard, int column, int descriptor)
-{
-    wizard.OnColumnClick(column);
-    ASSERT_NE(wizard.ColumnMenu(), nullptr);
-    auto* action = platform::GetDlgItem<QAction>(wizard.ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST + descriptor);
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    wizard.ColumnMenu()->close();
 }
 
 void Tick(DLG_User_InportP2& wizard, int id, bool on)
@@ -107,23 +89,7 @@ protected:
         page = std::make_unique<CFPAddress>();
         page->SetDatabase(&books.db);
     }
-    QStringList Rows(const char* columns)
-    {
-        QStringList rows;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(QStringLiteral("select %1 from paddress where UserType='1' order by UserID").arg(QLatin1String(columns))));
-        while (!rs.IsEOF()) {
-            QStringList cells;
-            for (int i = 0; i < rs.GetFieldsCount(); ++i) {
-                QString v;
-                rs.GetValueString(i, v);
-                cells << v;
-            }
-            rows << cells.join(QLatin1Char('|'));
-            rs.MoveNext();
-        }
-        return rows;
-    }
+    QStringList Rows(const char* columns) { return importtest::StoredContacts(books.db, columns); }
     int Count() { return int(Rows("UserID").size()); }
 
     booktest::Frame frame;

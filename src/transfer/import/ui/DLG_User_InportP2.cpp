@@ -13,6 +13,8 @@
 #include "sms/ui/RecipientDialogs.h"
 #include "transfer/import/ImportRun.h"
 #include "transfer/import/ImportText.h"
+#include "transfer/workbook/CVeskExcel.h"
+#include "transfer/workbook/ui/DLG_SelSheet.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -76,6 +78,7 @@ struct DLG_User_InportP2::Batch {
     std::vector<RecipientRecord> recipients;
     std::vector<NumberFileEntry> numbers;
     int lines = 0;
+    int total = 0;   // rows of a worksheet; 0 for a text file
     bool last = false;
     import::RunResult result = import::RunResult::Finished;
 };
@@ -228,11 +231,8 @@ void DLG_User_InportP2::OnBrowseFile()
 
 bool DLG_User_InportP2::PreviewFile(const QString& path)
 {
-    if (import::IsWorkbookPath(path)) {
-        // Workbooks are not read by this client yet.
-        Prompts::MessageBox(this, OpenFailedText(path), kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
-        return false;
-    }
+    if (import::IsWorkbookPath(path))
+        return PreviewWorkbook(path);
     import::LineReader reader;
     if (!reader.Open(path)) {
         Prompts::MessageBox(this, OpenFailedText(path), kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
@@ -267,6 +267,59 @@ bool DLG_User_InportP2::PreviewFile(const QString& path)
             TrimSpaces(cell);
             cell.remove(u'\t');
             m_list->setItem(row, c, new QTableWidgetItem(cell));
+        }
+    }
+    m_path->setText(path);
+    for (int i = 0; i < m_count; ++i)
+        m_fields[size_t(i)].column = -1;
+    return true;
+}
+
+bool DLG_User_InportP2::PreviewWorkbook(const QString& path)
+{
+    CVeskExcel book;
+    if (!book.Open(path)) {
+        Prompts::MessageBox(this, OpenFailedText(path), kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    QStringList names;
+    book.GetSheetNames(names);
+    QString sheet = names.value(0);
+    if (names.size() > 1) {
+        DLG_SelSheet chooser(this);
+        chooser.SetSheetNames(&names);
+        if (chooser.exec() != QDialog::Accepted)
+            return false;
+        sheet = chooser.SheetName();
+    }
+    m_sheet = sheet;
+    book.SelectSheet(sheet);
+    const int rows = book.GetRowCount();
+    const int columns = book.GetColumnCount();
+    m_columnCount = columns;
+    if (rows < 1 || columns < 1) {
+        Prompts::MessageBox(this, QStringLiteral("没找到任何记录，可能是空文件，请检查!"), kErrorCaption,
+                            platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    m_list->clear();
+    m_list->setRowCount(0);
+    m_list->setColumnCount(columns);
+    for (int c = 0; c < columns; ++c) {
+        // A, B, ... Z, then the characters after "Z".
+        m_list->setHorizontalHeaderItem(c, new QTableWidgetItem(QStringLiteral("     ") + QChar(char16_t(65 + c))));
+        m_list->setColumnWidth(c, 100);
+    }
+    const int shown = std::min(rows, kPreviewLines);
+    m_list->setRowCount(shown);
+    for (int r = 0; r < shown; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QString cell = book.GetCell(r + 1, c + 1);
+            cell.remove(u'\r');
+            cell.remove(u'\n');
+            cell.remove(u'\t');
+            cell.remove(QStringLiteral(".00000000"));
+            m_list->setItem(r, c, new QTableWidgetItem(cell));
         }
     }
     m_path->setText(path);
@@ -419,6 +472,7 @@ void DLG_User_InportP2::StartRun()
     run->settings.options.birthdayFromId = m_birthdayId->isChecked() && import::IsBookTarget(m_target);
     run->settings.options.zeroPrefix = m_zeroPrefix->isChecked();
     run->settings.defaultName = m_defaultName;
+    run->settings.sheet = m_sheet;
     run->startTick = platform::Clock::GetTickCount();
     run->sinceProgress.start();
     m_run = run;
@@ -445,25 +499,31 @@ void DLG_User_InportP2::Work(std::shared_ptr<RunState> run)
     };
     import::RunResult result = import::RunResult::Finished;
     try {
-        result = import::ReadTextFile(
-            run->settings, m_running,
-            [&](import::ImportRow& row) {
-                ++rowsInBatch;
-                if (kind == import::RecordKind::Address)
-                    batch->addresses.push_back(row.address);
-                else if (kind == import::RecordKind::Recipient)
-                    batch->recipients.push_back(row.recipient);
-                else if (kind == import::RecordKind::CarOwner)
-                    batch->carOwners.push_back(row.carOwner);
-                else if (kind == import::RecordKind::Member)
-                    batch->members.push_back(row.member);
-                else if (kind == import::RecordKind::Number)
-                    batch->numbers.push_back(row.number);
-            },
-            [&](int lines) {
+        auto accept = [&](import::ImportRow& row) {
+            ++rowsInBatch;
+            if (kind == import::RecordKind::Address)
+                batch->addresses.push_back(row.address);
+            else if (kind == import::RecordKind::Recipient)
+                batch->recipients.push_back(row.recipient);
+            else if (kind == import::RecordKind::CarOwner)
+                batch->carOwners.push_back(row.carOwner);
+            else if (kind == import::RecordKind::Member)
+                batch->members.push_back(row.member);
+            else if (kind == import::RecordKind::Number)
+                batch->numbers.push_back(row.number);
+        };
+        if (import::IsWorkbookPath(run->settings.path)) {
+            result = import::ReadWorkbook(run->settings, m_running, accept, [&](int rowsRead, int rows) {
+                batch->lines = rowsRead;
+                batch->total = rows;
+                flush(false);
+            });
+        } else {
+            result = import::ReadTextFile(run->settings, m_running, accept, [&](int lines) {
                 batch->lines = lines;
                 flush(false);
             });
+        }
     } catch (...) {
         // The run ends; the progress window stays until the user cancels it.
         LogError(QStringLiteral("DLG_User_InportP2: the import run failed"));
@@ -541,12 +601,16 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
     if (!m_running.load())
         return;
     if (batch.last) {
-        EndRun(*run, batch.result == import::RunResult::OpenFailed ? -1 : 0);
+        EndRun(*run, batch.result);
         return;
     }
     if (run->sinceProgress.elapsed() >= kProgressMs) {
         run->sinceProgress.restart();
-        m_progress->SetProgress(DLG_GetUser::kUnknownTotal, batch.lines);
+        // A text file: "%d/?"; a worksheet: "%d/%d" of its rows + 1.
+        if (batch.total > 0)
+            m_progress->SetProgress(batch.total + 1, batch.lines);
+        else
+            m_progress->SetProgress(DLG_GetUser::kUnknownTotal, batch.lines);
     }
 }
 
@@ -605,10 +669,13 @@ bool DLG_User_InportP2::IsDuplicate(CAdoConnection* db, const QString& mobile, c
     return found;
 }
 
-void DLG_User_InportP2::EndRun(RunState& run, int result)
+void DLG_User_InportP2::EndRun(RunState& run, import::RunResult result)
 {
-    if (result < 0) {
+    if (result == import::RunResult::OpenFailed) {
         Prompts::MessageBox(this, OpenFailedText(run.settings.path), kErrorCaption,
+                            platform::MB_OK | platform::MB_ICONWARNING);
+    } else if (result == import::RunResult::EmptySheet) {
+        Prompts::MessageBox(this, QStringLiteral("没找到任何记录，可能是空文件，请检查!"), kErrorCaption,
                             platform::MB_OK | platform::MB_ICONWARNING);
     } else {
         const uint32_t ms = platform::Clock::GetTickCount() - run.startTick;

@@ -1,5 +1,6 @@
 #pragma once
-// The import wizard (dialog 264): the user picks a txt or csv file, previews its first lines,
+// The import wizard (dialog 264): the user picks a txt or csv file or a worksheet of an .xls
+// or .xlsx workbook, previews its first lines,
 // ties file columns to the opener's fields by clicking the column headers, and starts the
 // run. A worker thread reads the file and turns its lines into the target's records; the
 // records reach the user-interface thread in file order in batches, where the duplicate
@@ -7,6 +8,7 @@
 // transaction per batch for the books. The user waits in the progress window meanwhile and
 // may cancel it; rows delivered until then stay.
 #include "transfer/import/ImportPlacement.h"
+#include "transfer/import/ImportRun.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -68,7 +70,8 @@ public:
 
     // ---- The steps of the dialog.
     void OnBrowseFile();
-    // The preview of a chosen file; false (nothing changed) when it cannot be read.
+    // The preview of a chosen file; false when it cannot be read (nothing changed, except
+    // that a workbook's chosen sheet is kept).
     bool PreviewFile(const QString& path);
     void OnColumnClick(int column);
     void OnFieldMenu(int id);
@@ -86,6 +89,7 @@ public:
     DLG_GetUser* Progress() const { return m_progress; }
     bool IsRunning() const { return m_running.load(); }
     QString DefaultName() const { return m_defaultName; }
+    QString SheetName() const { return m_sheet; }
     QString HeaderText(int column) const;
 
 private:
@@ -101,7 +105,8 @@ private:
     template <class R>
     void DeliverBookRows(RunState& run, std::vector<R>& rows);
     bool IsDuplicate(CAdoConnection* db, const QString& mobile, const QString& group) const;
-    void EndRun(RunState& run, int result);
+    bool PreviewWorkbook(const QString& path);
+    void EndRun(RunState& run, import::RunResult result);
     void SetHeader(int column, const QString& text);
     IImportSink* Sink() const;
     CAdoConnection* BookDatabase() const;

@@ -1,0 +1,45 @@
+#pragma once
+// One worksheet of an .xls or .xlsx workbook as the import wizard reads it: open the book,
+// list its worksheets, select one, then take its cells as text by row and column (1-based)
+// from A1 to the last used row and column. Row 1 is data. Cells are best taken row by row;
+// going back to an earlier row reads the sheet again from its start.
+//
+// The wizard never writes a workbook, so there is no operation to change a cell, save or
+// create a book: Open with a non-zero create flag fails.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace workbook {
+class Book;
+}
+
+class CVeskExcel {
+public:
+    // GetSheetNames lists at most this many worksheets.
+    static constexpr int kMaxSheetNames = 100;
+
+    CVeskExcel();
+    virtual ~CVeskExcel();
+    CVeskExcel(const CVeskExcel&) = delete;
+    CVeskExcel& operator=(const CVeskExcel&) = delete;
+
+    // Opens a workbook for reading; false for a missing, damaged or encrypted file or one that
+    // is no workbook. A previous book is closed first.
+    bool Open(const QString& path, int create = 0);
+    // Appends the worksheet names in book order (at most kMaxSheetNames); the number appended.
+    int GetSheetNames(QStringList& names) const;
+    // Makes the worksheet of that exact name (or 1-based index) current.
+    bool SelectSheet(const QString& name);
+    bool SelectSheetByIndex(int index);
+    // The current worksheet's last used row and column; 0 without one.
+    int GetRowCount() const;
+    int GetColumnCount() const;
+    // The cell's text; empty outside the used range or without a worksheet.
+    QString GetCell(int row, int column);
+
+private:
+    std::unique_ptr<workbook::Book> m_book;
+    bool m_selected = false;
+};

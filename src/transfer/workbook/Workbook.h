@@ -1,0 +1,44 @@
+#pragma once
+// Reading the worksheets of an .xls or .xlsx workbook as text, one sheet at a time, row by
+// row. The kind is taken from the file's first bytes, not from its name.
+//
+// A book is opened, a worksheet is selected (which finds its last used row and column), and
+// its cells are asked for in row order; asking for an earlier row starts the sheet over.
+// Damaged or hostile files end in a failed open or in the cells that could be read; nothing
+// read from a file sizes an allocation before it is bounded.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace workbook {
+
+// The largest sheet either format can describe.
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxColumns = 16384;
+// The longest cell text (longer texts are cut).
+inline constexpr int kMaxCellChars = 32767;
+
+class Book {
+public:
+    virtual ~Book() = default;
+    // The worksheets in book order (chart sheets and macro sheets are not listed).
+    virtual QStringList SheetNames() const = 0;
+    // Makes sheet `index` (from 0) current; false when it cannot be read.
+    virtual bool SelectSheet(int index) = 0;
+    // The current sheet's last used row and column (1-based; 0 for an empty sheet): the sheet
+    // is read from A1 to there.
+    virtual int RowCount() const = 0;
+    virtual int ColumnCount() const = 0;
+    // The text of a cell (1-based), empty outside the used range.
+    virtual QString Cell(int row, int column) = 0;
+};
+
+enum class BookKind { None, Xls, Xlsx };
+BookKind KindOfFile(const QString& path);
+// Nothing when the file cannot be opened as a workbook (missing, damaged, encrypted, neither kind).
+std::unique_ptr<Book> OpenBook(const QString& path);
+std::unique_ptr<Book> OpenXlsx(const QString& path);
+std::unique_ptr<Book> OpenXls(const QString& path);
+
+}  // namespace workbook

@@ -1,0 +1,147 @@
+// .xls (BIFF8) through libfreexl, which reads the whole book when it opens it; cells are then
+// taken by position.
+#include "transfer/workbook/CellText.h"
+#include "transfer/workbook/Workbook.h"
+
+#include <QFile>
+
+#include <freexl.h>
+
+#include <algorithm>
+
+namespace workbook {
+namespace {
+
+// The largest sheet of the format.
+constexpr unsigned kXlsRows = 65536;
+constexpr unsigned kXlsColumns = 256;
+
+class XlsBook final : public Book {
+public:
+    ~XlsBook() override
+    {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+
+    bool Open(const QString& path)
+    {
+        if (freexl_open(QFile::encodeName(path).constData(), &m_handle) != FREEXL_OK) {
+            if (m_handle)
+                freexl_close(m_handle);
+            m_handle = nullptr;
+            return false;
+        }
+        unsigned int info = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+            return false;   // an encrypted book cannot be read
+        unsigned int count = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+            return false;
+        for (unsigned int i = 0; i < count && i < 65535; ++i) {
+            const char* name = nullptr;
+            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
+                break;
+            m_names.append(QString::fromUtf8(name ? name : ""));
+        }
+        return !m_names.isEmpty();
+    }
+
+    QStringList SheetNames() const override { return m_names; }
+
+    bool SelectSheet(int index) override
+    {
+        m_rows = m_columns = 0;
+        if (index < 0 || index >= m_names.size()
+            || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+            return false;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
+            return false;
+        rows = std::min(rows, kXlsRows);
+        columns = static_cast<unsigned short>(std::min<unsigned>(columns, kXlsColumns));
+        // The used range is where cells hold something, whatever the sheet's own claim.
+        for (unsigned r = 0; r < rows; ++r) {
+            for (unsigned c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) == FREEXL_OK
+                    && v.type != FREEXL_CELL_NULL) {
+                    m_rows = int(r) + 1;
+                    m_columns = std::max(m_columns, int(c) + 1);
+                }
+            }
+        }
+        return true;
+    }
+
+    int RowCount() const override { return m_rows; }
+    int ColumnCount() const override { return m_columns; }
+
+    QString Cell(int row, int column) override
+    {
+        if (row < 1 || row > m_rows || column < 1 || column > m_columns)
+            return {};
+        FreeXL_CellValue v;
+        if (freexl_get_cell_value(m_handle, unsigned(row - 1), static_cast<unsigned short>(column - 1), &v) != FREEXL_OK)
+            return {};
+        switch (v.type) {
+        case FREEXL_CELL_INT:
+            return QString::number(v.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return NumberText(v.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return QString::fromUtf8(v.value.text_value ? v.value.text_value : "").left(kMaxCellChars);
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return DropMidnight(QString::fromUtf8(v.value.text_value ? v.value.text_value : ""));
+        default:
+            return {};
+        }
+    }
+
+private:
+    const void* m_handle = nullptr;
+    QStringList m_names;
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Book> OpenXls(const QString& path)
+{
+    auto book = std::make_unique<XlsBook>();
+    if (!book->Open(path))
+        return nullptr;
+    return book;
+}
+
+BookKind KindOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return BookKind::None;
+    const QByteArray head = file.read(8);
+    if (head.startsWith("PK\x03\x04"))
+        return BookKind::Xlsx;
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return BookKind::Xls;
+    return BookKind::None;
+}
+
+std::unique_ptr<Book> OpenBook(const QString& path)
+{
+    switch (KindOfFile(path)) {
+    case BookKind::Xlsx:
+        return OpenXlsx(path);
+    case BookKind::Xls:
+        return OpenXls(path);
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace workbook

@@ -1,0 +1,567 @@
+// .xlsx: the zip container through libzip, every part walked by a streaming XML reader fed a
+// block at a time. Only the shared strings stay in memory (one UTF-16 buffer and the end of
+// each entry), with the date flag of each cell format; a sheet is never held whole.
+#include "transfer/workbook/CellText.h"
+#include "transfer/workbook/Workbook.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace workbook {
+namespace {
+
+// Bounds on what a book may make us keep.
+constexpr qsizetype kMaxSharedChars = qsizetype(64) << 20;   // UTF-16 units of all shared strings
+constexpr size_t kMaxSharedStrings = size_t(16) << 20;
+constexpr size_t kMaxCellFormats = 65536;
+constexpr int kMaxNumberFormats = 4096;
+constexpr int kMaxSheets = 4096;
+constexpr int kMaxRelations = 65536;
+
+// One part of the container as a stream of XML tokens. A document type declaration ends the
+// stream as an error, so no entity is ever declared or expanded.
+class PartReader {
+public:
+    PartReader() = default;
+    PartReader(const PartReader&) = delete;
+    PartReader& operator=(const PartReader&) = delete;
+    ~PartReader() { Close(); }
+
+    bool Open(zip_t* zip, const QString& name)
+    {
+        Close();
+        const QByteArray utf8 = name.toUtf8();
+        zip_int64_t index = zip_name_locate(zip, utf8.constData(), 0);
+        if (index < 0)
+            index = zip_name_locate(zip, utf8.constData(), ZIP_FL_NOCASE);
+        if (index < 0)
+            return false;
+        m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        m_xml.clear();
+        m_eof = false;
+        return m_file != nullptr;
+    }
+    void Close()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+        m_file = nullptr;
+    }
+    // The next token; Invalid at an error (a damaged or cut part) and after the end.
+    QXmlStreamReader::TokenType Next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType t = m_xml.readNext();
+            if (t == QXmlStreamReader::DTD)
+                return QXmlStreamReader::Invalid;
+            if (t != QXmlStreamReader::Invalid)
+                return t;
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof || !m_file)
+                return QXmlStreamReader::Invalid;
+            const zip_int64_t got = zip_fread(m_file, m_buffer, sizeof m_buffer);
+            if (got <= 0) {
+                m_eof = true;
+                return QXmlStreamReader::Invalid;
+            }
+            m_xml.addData(QByteArray(m_buffer, qsizetype(got)));
+        }
+    }
+    QXmlStreamReader& Xml() { return m_xml; }
+
+private:
+    zip_file_t* m_file = nullptr;
+    QXmlStreamReader m_xml;
+    bool m_eof = false;
+    char m_buffer[1 << 16];
+};
+
+bool Is(QStringView name, QLatin1StringView what) { return name == what; }
+
+// "xl/" + "worksheets/sheet1.xml", "/xl/x.xml", "../x.xml" -> a part name.
+QString ResolvePart(const QString& baseDir, const QString& target)
+{
+    QString path = target.startsWith(u'/') ? target.mid(1) : baseDir + target;
+    QStringList out;
+    for (const QString& piece : path.split(u'/')) {
+        if (piece.isEmpty() || piece == u".")
+            continue;
+        if (piece == u"..") {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out.append(piece);
+    }
+    return out.join(u'/');
+}
+
+QString DirOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+struct Relation {
+    QString type;
+    QString part;
+};
+
+// The relations of a part: id -> type and resolved target.
+QHash<QString, Relation> ReadRelations(zip_t* zip, const QString& ofPart)
+{
+    QHash<QString, Relation> out;
+    const QString dir = DirOf(ofPart);
+    const QString name = dir + QStringLiteral("_rels/") + ofPart.mid(dir.size()) + QStringLiteral(".rels");
+    PartReader reader;
+    if (!reader.Open(zip, name))
+        return out;
+    for (;;) {
+        const auto t = reader.Next();
+        if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+            break;
+        if (t != QXmlStreamReader::StartElement || !Is(reader.Xml().name(), QLatin1StringView("Relationship")))
+            continue;
+        const QXmlStreamAttributes a = reader.Xml().attributes();
+        if (a.value(QLatin1StringView("TargetMode")) == QLatin1StringView("External"))
+            continue;
+        if (out.size() >= kMaxRelations)
+            break;
+        out.insert(a.value(QLatin1StringView("Id")).toString(),
+                   {a.value(QLatin1StringView("Type")).toString(), ResolvePart(dir, a.value(QLatin1StringView("Target")).toString())});
+    }
+    return out;
+}
+
+int ParseInt(QStringView text, int fallback)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : fallback;
+}
+
+// The column of a reference such as "AB12" (1-based); 0 without letters, -1 past the limit.
+int ColumnOfRef(QStringView ref)
+{
+    int col = 0;
+    for (QChar ch : ref) {
+        const char16_t c = ch.unicode();
+        int digit = 0;
+        if (c >= u'A' && c <= u'Z')
+            digit = c - u'A' + 1;
+        else if (c >= u'a' && c <= u'z')
+            digit = c - u'a' + 1;
+        else
+            break;
+        col = col * 26 + digit;
+        if (col > kMaxColumns)
+            return -1;
+    }
+    return col;
+}
+
+class XlsxBook final : public Book {
+public:
+    ~XlsxBook() override
+    {
+        m_sheet.Close();
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+
+    bool Open(const QString& path)
+    {
+        int error = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!m_zip)
+            return false;
+        QString bookPart = QStringLiteral("xl/workbook.xml");
+        const auto packageRels = ReadRelations(m_zip, QString());
+        for (const Relation& r : packageRels) {
+            if (r.type.endsWith(QLatin1StringView("/officeDocument"))) {
+                bookPart = r.part;
+                break;
+            }
+        }
+        const auto rels = ReadRelations(m_zip, bookPart);
+        for (const Relation& r : rels) {
+            if (r.type.endsWith(QLatin1StringView("/sharedStrings")))
+                m_sharedPart = r.part;
+            else if (r.type.endsWith(QLatin1StringView("/styles")))
+                m_stylesPart = r.part;
+        }
+        PartReader reader;
+        if (!reader.Open(m_zip, bookPart))
+            return false;
+        for (;;) {
+            const auto t = reader.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                break;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = reader.Xml().name();
+            const QXmlStreamAttributes a = reader.Xml().attributes();
+            if (Is(name, QLatin1StringView("workbookPr"))) {
+                const auto v = a.value(QLatin1StringView("date1904"));
+                m_date1904 = v == QLatin1StringView("1") || v == QLatin1StringView("true");
+            } else if (Is(name, QLatin1StringView("sheet")) && m_sheets.size() < kMaxSheets) {
+                QString id;
+                for (const QXmlStreamAttribute& attr : a) {
+                    if (attr.name() == QLatin1StringView("id") && !attr.namespaceUri().isEmpty())
+                        id = attr.value().toString();
+                }
+                const auto rel = rels.constFind(id);
+                if (rel == rels.constEnd() || !rel->type.endsWith(QLatin1StringView("/worksheet")))
+                    continue;   // a chart sheet, a macro sheet or a sheet without its part
+                m_sheets.push_back({a.value(QLatin1StringView("name")).toString(), rel->part});
+            }
+        }
+        return !m_sheets.empty();
+    }
+
+    QStringList SheetNames() const override
+    {
+        QStringList names;
+        for (const SheetPart& s : m_sheets)
+            names.append(s.name);
+        return names;
+    }
+
+    bool SelectSheet(int index) override
+    {
+        if (index < 0 || size_t(index) >= m_sheets.size())
+            return false;
+        if (!m_tablesRead) {
+            m_tablesRead = true;
+            ReadSharedStrings();
+            ReadStyles();
+        }
+        m_current = index;
+        m_rows = m_columns = 0;
+        if (!Restart())
+            return false;
+        // One pass finds the last used row and column; the cells are not kept.
+        Row row;
+        while (ReadRow(row, false)) {
+            if (row.lastColumn > 0) {
+                m_rows = std::max(m_rows, row.number);
+                m_columns = std::max(m_columns, row.lastColumn);
+            }
+        }
+        m_cells.assign(size_t(m_columns), QString());
+        return Restart();
+    }
+
+    int RowCount() const override { return m_rows; }
+    int ColumnCount() const override { return m_columns; }
+
+    QString Cell(int row, int column) override
+    {
+        if (m_current < 0 || row < 1 || row > m_rows || column < 1 || column > m_columns)
+            return {};
+        if (row < m_requested && !Restart())
+            return {};
+        m_requested = row;
+        while (m_buffered.number < row && !m_ended) {
+            if (!ReadRow(m_buffered, true)) {
+                m_ended = true;
+                m_buffered.number = kMaxRows + 1;
+            }
+        }
+        if (m_buffered.number != row)
+            return {};
+        return m_cells[size_t(column - 1)];
+    }
+
+private:
+    struct SheetPart {
+        QString name;
+        QString part;
+    };
+    struct Row {
+        int number = 0;
+        int lastColumn = 0;   // of the cells holding a value
+    };
+
+    bool Restart()
+    {
+        m_requested = 0;
+        m_lastRowNumber = 0;
+        m_buffered = Row{};
+        m_ended = false;
+        for (int c : m_filled)
+            m_cells[size_t(c)].clear();
+        m_filled.clear();
+        return m_sheet.Open(m_zip, m_sheets[size_t(m_current)].part);
+    }
+
+    void ReadSharedStrings()
+    {
+        PartReader reader;
+        if (m_sharedPart.isEmpty() || !reader.Open(m_zip, m_sharedPart))
+            return;
+        bool inItem = false, inText = false;
+        int phonetic = 0;
+        qsizetype start = 0;
+        for (;;) {
+            const auto t = reader.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                break;
+            const QStringView name = reader.Xml().name();
+            if (t == QXmlStreamReader::StartElement) {
+                if (Is(name, QLatin1StringView("si"))) {
+                    inItem = true;
+                    start = m_shared.size();
+                } else if (Is(name, QLatin1StringView("rPh"))) {
+                    ++phonetic;
+                } else if (Is(name, QLatin1StringView("t"))) {
+                    inText = inItem && phonetic == 0;
+                }
+            } else if (t == QXmlStreamReader::Characters) {
+                if (inText) {
+                    const QStringView text = reader.Xml().text();
+                    const qsizetype room = std::min<qsizetype>(kMaxCellChars - (m_shared.size() - start),
+                                                                kMaxSharedChars - m_shared.size());
+                    if (room > 0)
+                        m_shared.append(text.left(room));
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (Is(name, QLatin1StringView("t"))) {
+                    inText = false;
+                } else if (Is(name, QLatin1StringView("rPh"))) {
+                    phonetic = std::max(0, phonetic - 1);
+                } else if (Is(name, QLatin1StringView("si")) && inItem) {
+                    inItem = false;
+                    if (m_sharedEnd.size() >= kMaxSharedStrings || m_shared.size() >= kMaxSharedChars)
+                        break;
+                    m_sharedEnd.push_back(quint32(m_shared.size()));
+                }
+            }
+        }
+        m_shared.squeeze();
+    }
+
+    QString SharedString(QStringView index) const
+    {
+        bool ok = false;
+        const qulonglong i = index.trimmed().toULongLong(&ok);
+        if (!ok || i >= m_sharedEnd.size())
+            return {};
+        const quint32 begin = i == 0 ? 0 : m_sharedEnd[size_t(i - 1)];
+        return m_shared.mid(begin, m_sharedEnd[size_t(i)] - begin);
+    }
+
+    void ReadStyles()
+    {
+        PartReader reader;
+        if (m_stylesPart.isEmpty() || !reader.Open(m_zip, m_stylesPart))
+            return;
+        QHash<int, bool> custom;
+        int depthInXfs = 0;   // > 0 inside cellXfs
+        for (;;) {
+            const auto t = reader.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                break;
+            const QStringView name = reader.Xml().name();
+            if (t == QXmlStreamReader::StartElement) {
+                const QXmlStreamAttributes a = reader.Xml().attributes();
+                if (Is(name, QLatin1StringView("numFmt")) && custom.size() < kMaxNumberFormats) {
+                    custom.insert(ParseInt(a.value(QLatin1StringView("numFmtId")), -1),
+                                  IsDateFormatCode(a.value(QLatin1StringView("formatCode"))));
+                } else if (Is(name, QLatin1StringView("cellXfs"))) {
+                    depthInXfs = 1;
+                } else if (depthInXfs > 0) {
+                    if (depthInXfs == 1 && Is(name, QLatin1StringView("xf")) && m_dateStyles.size() < kMaxCellFormats) {
+                        const int id = ParseInt(a.value(QLatin1StringView("numFmtId")), 0);
+                        const auto found = custom.constFind(id);
+                        m_dateStyles.push_back(found != custom.constEnd() ? *found : IsBuiltinDateFormat(id));
+                    }
+                    ++depthInXfs;
+                }
+            } else if (t == QXmlStreamReader::EndElement && depthInXfs > 0) {
+                --depthInXfs;
+            }
+        }
+    }
+
+    bool IsDateStyle(int style) const
+    {
+        return style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)];
+    }
+
+    QString CellText(QStringView type, int style, const QString& value) const
+    {
+        if (type.isEmpty() || type == QLatin1StringView("n")) {
+            bool ok = false;
+            const double number = value.trimmed().toDouble(&ok);
+            if (!ok)
+                return value.trimmed();
+            return IsDateStyle(style) ? SerialDateText(number, m_date1904) : NumberText(number);
+        }
+        if (type == QLatin1StringView("s"))
+            return SharedString(value);
+        if (type == QLatin1StringView("str") || type == QLatin1StringView("inlineStr"))
+            return value;
+        if (type == QLatin1StringView("b")) {
+            const QString v = value.trimmed();
+            if (v.isEmpty())
+                return {};
+            return v == u"1" || v.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0 ? QStringLiteral("TRUE")
+                                                                                             : QStringLiteral("FALSE");
+        }
+        if (type == QLatin1StringView("d")) {
+            QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+            if (!when.isValid())
+                when = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
+            if (!when.isValid())
+                return value.trimmed();
+            return DropMidnight(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        return {};   // "e": an error value shows as nothing
+    }
+
+    // Reads the sheet's next row. With `keep` its cells go to m_cells; the row's number and
+    // its last column holding a value are reported either way. False at the end of the rows
+    // or of the readable data.
+    bool ReadRow(Row& row, bool keep)
+    {
+        if (keep) {
+            for (int c : m_filled)
+                m_cells[size_t(c)].clear();
+            m_filled.clear();
+        }
+        PartReader& s = m_sheet;
+        // Find the next row.
+        for (;;) {
+            const auto t = s.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                return false;
+            if (t == QXmlStreamReader::EndElement && Is(s.Xml().name(), QLatin1StringView("sheetData")))
+                return false;
+            if (t == QXmlStreamReader::StartElement && Is(s.Xml().name(), QLatin1StringView("row")))
+                break;
+        }
+        const QXmlStreamAttributes rowAttributes = s.Xml().attributes();
+        const QStringView r = rowAttributes.value(QLatin1StringView("r"));
+        const int number = r.isEmpty() ? m_lastRowNumber + 1 : ParseInt(r, -1);
+        const bool valid = number >= 1 && number <= kMaxRows;
+        if (valid)
+            m_lastRowNumber = number;
+        row.number = valid ? number : 0;
+        row.lastColumn = 0;
+        int column = 0;
+        QString type;
+        int style = -1;
+        QString value;
+        bool inCell = false, hasValue = false, inValue = false, inInline = false, inText = false;
+        int phonetic = 0;
+        for (;;) {
+            const auto t = s.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                break;   // a cut sheet: the row read so far stands
+            const QStringView name = s.Xml().name();
+            if (t == QXmlStreamReader::StartElement) {
+                if (Is(name, QLatin1StringView("c"))) {
+                    // One look at the attributes: r (reference), t (type), s (style).
+                    const QXmlStreamAttributes attributes = s.Xml().attributes();
+                    QStringView ref, typeText, styleText;
+                    for (const QXmlStreamAttribute& attribute : attributes) {
+                        const QStringView n = attribute.name();
+                        if (n.size() != 1)
+                            continue;
+                        if (n[0] == u'r')
+                            ref = attribute.value();
+                        else if (n[0] == u't')
+                            typeText = attribute.value();
+                        else if (n[0] == u's')
+                            styleText = attribute.value();
+                    }
+                    const int fromRef = ref.isEmpty() ? 0 : ColumnOfRef(ref);
+                    column = fromRef == 0 ? column + 1 : fromRef;
+                    if (keep) {
+                        type = typeText.toString();
+                        style = ParseInt(styleText, -1);
+                    }
+                    value.resize(0);
+                    inCell = true;
+                    hasValue = false;
+                } else if (inCell && Is(name, QLatin1StringView("v"))) {
+                    inValue = hasValue = true;
+                } else if (inCell && Is(name, QLatin1StringView("is"))) {
+                    inInline = hasValue = true;
+                } else if (inInline && Is(name, QLatin1StringView("rPh"))) {
+                    ++phonetic;
+                } else if (inInline && Is(name, QLatin1StringView("t"))) {
+                    inText = phonetic == 0;
+                }
+            } else if (t == QXmlStreamReader::Characters) {
+                if (keep && (inValue || inText)) {
+                    const QStringView text = s.Xml().text();
+                    const qsizetype room = kMaxCellChars - value.size();
+                    if (room > 0)
+                        value.append(text.left(room));
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (Is(name, QLatin1StringView("row")))
+                    return true;
+                if (Is(name, QLatin1StringView("v"))) {
+                    inValue = false;
+                } else if (Is(name, QLatin1StringView("t"))) {
+                    inText = false;
+                } else if (Is(name, QLatin1StringView("rPh"))) {
+                    phonetic = std::max(0, phonetic - 1);
+                } else if (Is(name, QLatin1StringView("is"))) {
+                    inInline = false;
+                } else if (Is(name, QLatin1StringView("c")) && inCell) {
+                    inCell = false;
+                    if (!valid || !hasValue || column < 1 || column > kMaxColumns)
+                        continue;
+                    row.lastColumn = std::max(row.lastColumn, column);
+                    if (keep && column <= m_columns) {
+                        QString& cell = m_cells[size_t(column - 1)];
+                        cell = CellText(type, style, value);
+                        m_filled.push_back(column - 1);
+                    }
+                }
+            }
+        }
+        return row.number > 0 || row.lastColumn > 0;
+    }
+
+    zip_t* m_zip = nullptr;
+    std::vector<SheetPart> m_sheets;
+    QString m_sharedPart, m_stylesPart;
+    bool m_date1904 = false;
+    bool m_tablesRead = false;
+    QString m_shared;
+    std::vector<quint32> m_sharedEnd;
+    std::vector<bool> m_dateStyles;
+
+    int m_current = -1;
+    int m_rows = 0, m_columns = 0;
+    PartReader m_sheet;
+    int m_lastRowNumber = 0;
+    int m_requested = 0;
+    Row m_buffered;
+    bool m_ended = false;
+    std::vector<QString> m_cells;
+    std::vector<int> m_filled;
+};
+
+}  // namespace
+
+std::unique_ptr<Book> OpenXlsx(const QString& path)
+{
+    auto book = std::make_unique<XlsxBook>();
+    if (!book->Open(path))
+        return nullptr;
+    return book;
+}
+
+}  // namespace workbook

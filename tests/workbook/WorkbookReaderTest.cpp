@@ -1,0 +1,230 @@
+// The workbook reader against the independent readers (openpyxl for .xlsx, xlrd for .xls) on
+// books made here, the text rules of cells, and hostile or damaged books.
+#include "workbook/BookFixtures.h"
+
+#include "transfer/workbook/CVeskExcel.h"
+#include "transfer/workbook/CellText.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <cmath>
+
+using namespace bookfix;
+
+namespace {
+
+using Grid = QList<QStringList>;
+
+Grid Expected(const QJsonObject& books, const QString& book, const QString& sheet)
+{
+    return testenv::TextTable(books[book].toObject()[QStringLiteral("cells")].toObject()[sheet].toArray());
+}
+
+QStringList ExpectedSheets(const QJsonObject& books, const QString& book)
+{
+    QStringList names;
+    for (const QJsonValue& v : books[book].toObject()[QStringLiteral("sheets")].toArray())
+        names << v.toString();
+    return names;
+}
+
+// Every cell of the selected sheet, rows in order.
+Grid ReadAll(CVeskExcel& excel)
+{
+    Grid grid;
+    for (int r = 1; r <= excel.GetRowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c <= excel.GetColumnCount(); ++c)
+            row << excel.GetCell(r, c);
+        grid << row;
+    }
+    return grid;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+}  // namespace
+
+TEST(WorkbookReader, EveryCellMatchesTheIndependentReaders)
+{
+    const QJsonObject books = MakeBooks();
+    ASSERT_EQ(books.size(), 7);
+    for (const QString& book : books.keys()) {
+        SCOPED_TRACE(book.toStdString());
+        CVeskExcel excel;
+        ASSERT_TRUE(excel.Open(BookPath(book)));
+        QStringList names;
+        EXPECT_EQ(excel.GetSheetNames(names), ExpectedSheets(books, book).size());
+        EXPECT_EQ(names, ExpectedSheets(books, book));
+        for (const QString& sheet : names) {
+            SCOPED_TRACE(sheet.toStdString());
+            ASSERT_TRUE(excel.SelectSheet(sheet));
+            const Grid expected = Expected(books, book, sheet);
+            EXPECT_EQ(excel.GetRowCount(), expected.size());
+            EXPECT_EQ(excel.GetColumnCount(), expected.isEmpty() ? 0 : expected[0].size());
+            EXPECT_EQ(ReadAll(excel), expected);
+            // Going back starts the sheet over; rows not asked for are passed over.
+            for (int r = int(expected.size()); r >= 1; r -= 2) {
+                for (int c = 1; c <= int(expected[r - 1].size()); ++c)
+                    EXPECT_EQ(excel.GetCell(r, c), expected[r - 1][c - 1]) << r << "," << c;
+            }
+        }
+    }
+    // Sheets are found by name, exactly; the open book stays usable after a miss.
+    CVeskExcel excel;
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("main.xlsx"))));
+    EXPECT_FALSE(excel.SelectSheet(QStringLiteral("名")));
+    EXPECT_EQ(excel.GetRowCount(), 0);
+    EXPECT_EQ(excel.GetCell(1, 1), QString());
+    ASSERT_TRUE(excel.SelectSheetByIndex(2));
+    EXPECT_EQ(excel.GetCell(1, 1), QStringLiteral("张三"));
+    EXPECT_FALSE(excel.SelectSheetByIndex(4));
+    EXPECT_FALSE(excel.Open(BookPath(QStringLiteral("main.xlsx")), 1));
+}
+
+TEST(WorkbookReader, CellTextRules)
+{
+    const struct {
+        double value;
+        const char* text;
+    } numbers[] = {{13800138000.0, "13800138000"}, {12.5, "12.5"},     {0.1 + 0.2, "0.3"},
+                   {-7.25, "-7.25"},              {1e20, "1e+20"},     {123456789012345678.0, "1.23456789012346e+17"},
+                   {0.0, "0"},                    {-3.0, "-3"},        {1.0 / 3, "0.333333333333333"}};
+    for (const auto& n : numbers)
+        EXPECT_EQ(workbook::NumberText(n.value), QLatin1String(n.text)) << n.text;
+
+    const struct {
+        double serial;
+        bool date1904;
+        const char* text;
+    } dates[] = {{45356, false, "2024-03-05"},         {45356.5, false, "2024-03-05 12:00:00"},
+                 {1, false, "1900-01-01"},             {59, false, "1900-02-28"},
+                 {61, false, "1900-03-01"},            {0, true, "1904-01-01"},
+                 {45356.999999999, false, "2024-03-06"}, {-1, false, ""},
+                 {std::nan(""), false, ""}};
+    for (const auto& d : dates)
+        EXPECT_EQ(workbook::SerialDateText(d.serial, d.date1904), QLatin1String(d.text)) << d.serial;
+
+    const struct {
+        const char16_t* code;
+        bool date;
+    } formats[] = {{u"yyyy-mm-dd", true},        {u"m/d/yy h:mm", true},  {u"[$-804]yyyy\"年\"m\"月\"", true},
+                   {u"[h]:mm:ss", true},         {u"0.00", false},        {u"General", false},
+                   {u"[Red]0.00", false},        {u"\"day\"0", false},    {u"0;[Red]-0;yyyy", false},
+                   {u"#,##0_);(#,##0)", false},  {u"\\d0", false},        {u"0.00E+00", false}};
+    for (const auto& f : formats)
+        EXPECT_EQ(workbook::IsDateFormatCode(QString::fromUtf16(f.code)), f.date) << QString::fromUtf16(f.code).toStdString();
+    EXPECT_TRUE(workbook::IsBuiltinDateFormat(14));
+    EXPECT_TRUE(workbook::IsBuiltinDateFormat(22));
+    EXPECT_FALSE(workbook::IsBuiltinDateFormat(0));
+    EXPECT_FALSE(workbook::IsBuiltinDateFormat(49));
+}
+
+TEST(WorkbookReader, HostileBooksGiveAnErrorOrTheCellsThatAreThere)
+{
+    MakeBooks();
+    CVeskExcel excel;
+    // No zip, a declared document type (never expanded), an encrypted book.
+    EXPECT_FALSE(excel.Open(BookPath(QStringLiteral("notzip.xlsx"))));
+    EXPECT_FALSE(excel.Open(BookPath(QStringLiteral("dtdbook.xlsx"))));
+    EXPECT_FALSE(excel.Open(BookPath(QStringLiteral("encrypted.xls"))));
+    EXPECT_FALSE(excel.Open(BookPath(QStringLiteral("missing.xlsx"))));
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("dtdsheet.xlsx"))));
+    EXPECT_TRUE(excel.SelectSheetByIndex(1));
+    EXPECT_EQ(excel.GetRowCount(), 0);
+
+    // String indexes past the end or not numbers, a column past XFD and a row past the last.
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("badindex.xlsx"))));
+    ASSERT_TRUE(excel.SelectSheetByIndex(1));
+    EXPECT_EQ(excel.GetRowCount(), 1);
+    EXPECT_EQ(excel.GetColumnCount(), 4);
+    EXPECT_EQ(ReadAll(excel), (Grid{{QStringLiteral("二"), QString(), QString(), QString()}}));
+
+    // A sheet claiming 65,536 x 256 cells for three.
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("liedim.xls"))));
+    ASSERT_TRUE(excel.SelectSheetByIndex(1));
+    EXPECT_EQ(ReadAll(excel), (Grid{{QStringLiteral("a"), QString(), QString()},
+                                    {QString(), QStringLiteral("b"), QString()},
+                                    {QString(), QString(), QStringLiteral("c")}}));
+
+    // A sheet cut halfway: the rows before the cut.
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("cutsheet.xlsx"))));
+    ASSERT_TRUE(excel.SelectSheetByIndex(1));
+    EXPECT_GT(excel.GetRowCount(), 100);
+    EXPECT_LT(excel.GetRowCount(), 2000);
+    for (int r = 1; r <= excel.GetRowCount(); ++r) {
+        EXPECT_EQ(excel.GetCell(r, 1), QString::number(r));
+        if (r < excel.GetRowCount()) {
+            EXPECT_EQ(excel.GetCell(r, 2), QStringLiteral("富文本"));
+        }
+    }
+}
+
+TEST(WorkbookReader, CutOrDamagedBooksGiveAnErrorOrTheCellsThatAreThere)
+{
+    const QJsonObject books = MakeBooks();
+    for (const QString& book : {QStringLiteral("main.xlsx"), QStringLiteral("main.xls"), QStringLiteral("odd.xlsx")}) {
+        const QByteArray whole = ReadFile(BookPath(book));
+        ASSERT_GT(whole.size(), 1000);
+        const bool xlsx = book.endsWith(QLatin1String("x"));
+        for (int mode = 0; mode < (xlsx ? 2 : 1); ++mode) {
+            for (int i = 0; i < 16; ++i) {
+                const qsizetype at = whole.size() * i / 16 + (i == 0 ? 0 : 7);
+                QByteArray data = whole;
+                if (mode == 0)
+                    data.truncate(at);
+                else
+                    data[at] = char(data[at] ^ 0x5a);   // a damaged byte inside the container
+                const QString path = BookPath(QStringLiteral("damaged-") + book);
+                WriteFile(path, data);
+                SCOPED_TRACE(QStringLiteral("%1 mode %2 at %3").arg(book).arg(mode).arg(at).toStdString());
+                CVeskExcel excel;
+                if (!excel.Open(path))
+                    continue;
+                QStringList names;
+                excel.GetSheetNames(names);
+                for (const QString& sheet : names) {
+                    if (!excel.SelectSheet(sheet))
+                        continue;
+                    const Grid expected = Expected(books, book, sheet);
+                    const Grid got = ReadAll(excel);
+                    // A damaged byte may change what inflates before the part's check sum
+                    // fails; a cut keeps every cell before the cut as it was.
+                    if (mode == 1)
+                        continue;
+                    for (int r = 0; r < got.size(); ++r) {
+                        for (int c = 0; c < got[r].size(); ++c) {
+                            if (got[r][c].isEmpty())
+                                continue;
+                            ASSERT_LT(r, expected.size());
+                            ASSERT_LT(c, expected[r].size());
+                            EXPECT_EQ(got[r][c], expected[r][c]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WorkbookReader, MillionSharedStrings)
+{
+    MakeBooks(true);
+    CVeskExcel excel;
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("million.xlsx"))));
+    ASSERT_TRUE(excel.SelectSheetByIndex(1));
+    EXPECT_EQ(ReadAll(excel), (Grid{{QStringLiteral("s0"), QStringLiteral("s500000"), QStringLiteral("s999999")}}));
+}
