@@ -185,6 +185,7 @@ TEST(Feedback, TheFormIsSentAsRequest83AndRefusedWithinFiveMinutes)
 {
     Client c;
     ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    ASSERT_TRUE(c.LoginRepliesTaken());
     auto desk = std::make_shared<standin::FeedbackDesk>();
     standin::InstallFeedback(c.server, desk);
     // Four seconds after the computer started: the first form is still taken.
