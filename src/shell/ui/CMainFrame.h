@@ -56,6 +56,9 @@ class AutoBackupWorker;
 namespace update {
 class Download;
 }
+namespace phonebox {
+class UBoxLibrary;
+}
 
 class CMainFrame : public QMainWindow, public platform::MessageReceiver {
     Q_OBJECT
@@ -334,7 +337,25 @@ public:
     std::mutex m_updateLock;
     QPointer<QWidget> m_pDialPad;          // the phone box's dial pad
     std::recursive_mutex m_callPopupLock;  // guards m_callPopups
-    QList<QPointer<QWidget>> m_callPopups;
+    QList<QPointer<QWidget>> m_callPopups;  // open call pop-ups in creation order
+    QPointer<QWidget> m_pCurrentCallPopup;  // the one created last and not yet removed (UI thread)
+
+    // ---- Phone box. The library's callback may run on a thread of the library: it writes
+    // only the atomics below (and the state through SetPhoneBoxState) and posts PhoneBoxEvent.
+    // The loaded library with its entry points; null until loaded (phonebox::UBoxLibrary).
+    std::shared_ptr<phonebox::UBoxLibrary> m_pPhoneBox;
+    std::atomic<int> m_nPhoneBoxState{0};          // 0 not loaded, 1 unavailable or faulty, 2 idle, 3 ringing, 4 lifted
+    std::atomic<intptr_t> m_hPhoneBoxDevice{0};    // device handle of the latest event
+    std::atomic<int> m_bPhoneOffHook{0};
+    std::atomic<int> m_bPhoneRinging{0};
+    // PhoneBoxEnabled of the settings.
+    bool IsPhoneBoxEnabled() const;
+    // Stores the box state and shows it on the toolbar button 32817 (image state + 6). Safe on
+    // any thread: the toolbar itself changes on the user-interface thread. Returns true.
+    bool SetPhoneBoxState(int state);
+    // Under the pop-up lock: forgets `popup` (and the current pop-up when it is that one);
+    // nothing when it is not in the list.
+    void RemoveCallPopup(QWidget* popup);
     std::atomic<int> m_bSessionRunning{0};
     QPointer<QWidget> m_pWhiteListDlg;
     DLG_GetUser* m_pWaitDlg = nullptr;     // made on first use
