@@ -82,10 +82,7 @@ bool CFSmsDS::HideNumbers() const
 
 void CFSmsDS::Send(uint32_t code, QByteArray body)
 {
-    if (m_send)
-        m_send(code, std::move(body));
-    else if (g_pMainFrame)
-        g_pMainFrame->SendRequest(code, std::move(body));
+    sms::SendPageRequest(m_send, code, std::move(body));
 }
 
 bool CFSmsDS::ShowPage(bool reload)

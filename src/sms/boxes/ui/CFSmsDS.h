@@ -3,6 +3,7 @@
 // dialog, the rows arriving in packets; viewed, deleted on the server (98; rows go only when
 // the reply names them) and searched on the server (2123, the reply laid out as 97's).
 #include "shell/session/ui/Page.h"
+#include "sms/boxes/ui/PageRequests.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,7 +47,7 @@ public:
 
     // How requests leave (the main frame's SendRequest unless set); the account's ids and
     // whether numbers are hidden come from the main frame unless set.
-    using RequestSender = std::function<bool(uint32_t code, QByteArray body)>;
+    using RequestSender = sms::PageRequestSender;
     void SetRequestSender(RequestSender sender) { m_send = std::move(sender); }
     void SetAccount(int32_t corpId, int32_t userId, bool hideNumbers);
 

@@ -114,10 +114,7 @@ bool CFSmsTask::MayApprove() const
 
 void CFSmsTask::Send(uint32_t code, QByteArray body)
 {
-    if (m_send)
-        m_send(code, std::move(body));
-    else if (g_pMainFrame)
-        g_pMainFrame->SendRequest(code, std::move(body));
+    sms::SendPageRequest(m_send, code, std::move(body));
 }
 
 bool CFSmsTask::ShowPage(bool reload)

@@ -3,6 +3,7 @@
 // and icon; the state commands a task's listed state allows (stop, approve, reject, restart)
 // send request 2065, whose reply shows the new state or the server's reason.
 #include "shell/session/ui/Page.h"
+#include "sms/boxes/ui/PageRequests.h"
 #include "sms/boxes/SmsTasks.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ public:
     void OnCommand(int id);
     void OnListKey(int key);
 
-    using RequestSender = std::function<bool(uint32_t code, QByteArray body)>;
+    using RequestSender = sms::PageRequestSender;
     void SetRequestSender(RequestSender sender) { m_send = std::move(sender); }
     // The enterprise and whether the account may approve tasks (the main frame's unless set).
     void SetAccount(int32_t corpId, bool mayApprove);
