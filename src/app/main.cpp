@@ -1,6 +1,7 @@
 #include "books/ui/BookPage.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
+#include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
 #include "services/blacklist/ui/CFBack.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     });
     sms::RegisterSmsSendList();
     faxmms::RegisterFaxSendList();
+    faxmms::RegisterMmsSendList();
     blacklist::RegisterBlacklistPage();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {

@@ -1,0 +1,206 @@
+#pragma once
+// The MMS send list (dialog 322), a modeless window the function tree keeps for the whole
+// run. Its left half is the MMS editor: the title, up to 20 frames with their display times,
+// the picture or video clip, sound and text of each frame, a preview of the current frame
+// inside a telephone picture, sound playback, a slideshow, and ".mms" files saved and opened.
+// The recipient half on the right is still empty.
+#include "faxmms/mms/MmsFile.h"
+#include "faxmms/mms/ui/CDXGraph.h"
+#include "platform/WindowMessages.h"
+#include "shell/sendlist/ui/SendList.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class CMainFrame;
+class CMmsHtmlCtrl;
+class CPictureCtrl;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class VeskButton;
+
+namespace platform {
+class WindowTimers;
+}
+
+class DLG_SendMms : public QDialog, public ISendList, public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 322,
+        IDC_FIELDS_GROUP = 1641,
+        IDC_TITLE = 1648,
+        IDC_OPEN_FILE = 1649,
+        IDC_SAVE_FILE = 1650,
+        IDC_PREVIEW = 1661,
+        IDC_FRAMES = 1663,
+        IDC_FRAME_MENU = 1664,
+        IDC_SECONDS = 1665,
+        IDC_ADD = 1666,
+        IDC_DELETE = 1667,
+        IDC_PICTURE = 1668,
+        IDC_SIZE = 1669,
+        IDC_CLEAR = 1670,
+        IDC_MMS_ID = 1671,
+        IDC_PHONE = 1674,
+        IDC_SLIDESHOW = 1675,
+        IDC_NEXT = 1676,
+        IDC_PREVIOUS = 1677,
+        IDC_SOUND_BUTTON = 1678,
+        IDC_SLIDER = 1679,
+        IDC_SOUND_TIME = 1680,
+        IDC_SOUND = 1109,
+        IDC_TEXT = 1110,
+    };
+    enum : int {
+        ID_INSERT_FIRST = 1444,
+        ID_APPEND = 1445,
+        ID_INSERT_BEFORE = 1446,
+        ID_INSERT_AFTER = 1447,
+        ID_DELETE_FRAME = 1448,
+        ID_PICTURE_INSERT = 1474,
+        ID_PICTURE_REPLACE = 1475,
+        ID_PICTURE_DELETE = 1476,
+        ID_SOUND_INSERT = 1484,
+        ID_SOUND_REPLACE = 1485,
+        ID_SOUND_DELETE = 1486,
+    };
+    enum : unsigned { TIMER_SECONDS = 12, TIMER_SOUND = 20, TIMER_SLIDESHOW = 21 };
+    static constexpr int kDefaultFrameMs = 10000;
+
+    explicit DLG_SendMms(QWidget* owner = nullptr);
+    ~DLG_SendMms() override;
+
+    // The frame holds the account's maximum MMS size (login extension +96, in KiB).
+    void SetMainFrame(CMainFrame* frame) { m_pFrame = frame; }
+    qint64 MaxMmsBytes() const;
+
+    // ---- ISendList (the recipient half is not built yet: rows are not taken).
+    QWidget* Window() override { return this; }
+    int AddRecipients(int, const RecipientRecord*) override { return 0; }
+    int ResendList(int) override { return 0; }
+    int LoadList(int) override { return 0; }
+    int NewList() override;
+    int RowCount() const override { return 0; }
+    bool IsTaskMode() const override { return false; }
+    bool IsSending() const override { return false; }
+    int QuerySaveList() override;
+    bool OnUserDrop(const QMimeData*) override { return false; }
+    void StopThreads() override {}
+
+    // ---- The MMS.
+    faxmms::MmsContent& Mms() { return m_mms; }
+    // Builds the blob from the editor (title and size checked); 1 with `length` set, or 0
+    // after a message.
+    int BuildMmsBlob(qint64& length);
+    // Empties the MMS to one blank frame; sets neither changed flag.
+    void ClearMms();
+    // Reads a blob (a stored row passes its mmSize); a failed read leaves one empty frame.
+    bool ReadMmsBlob(QByteArrayView blob, std::optional<qint64> rowSize = std::nullopt);
+    void OnOpenMmsFile();
+    void OnSaveMmsFile();
+
+    // ---- Editor commands and refreshes.
+    void OnCommand(int id);
+    void OnSelectFrame(int index);
+    void OnEditText();
+    void OnSoundButton();
+    void OnSlider(int value);
+    void OnSlideshow();
+    void OnNextFrame();
+    void OnPreviousFrame();
+    void OnTimer(unsigned id);
+    void ShowFrameControls();
+    void UpdateSizeLabel();
+    void ShowFramePreview();
+    // The frame, picture and sound menus as they would open now (the caller owns them).
+    QMenu* BuildFrameMenu();
+    QMenu* BuildPictureMenu();
+    QMenu* BuildSoundMenu();
+    // The editing controls (cleared while a slideshow runs).
+    void SetEditing(bool on);
+    bool IsEditing() const { return m_editing; }
+
+    // ---- State.
+    bool IsListChanged() const { return m_listChanged; }
+    bool IsContentChanged() const { return m_contentChanged; }
+    void SetChanged(bool list, bool content)
+    {
+        m_listChanged = list;
+        m_contentChanged = content;
+    }
+    bool IsSoundPlaying() const { return m_soundPlaying; }
+    bool IsSlideshow() const { return m_slideshow; }
+    QString SoundFile() const { return m_soundFile; }
+    faxmms::CDXGraph* Player() const { return m_player.get(); }
+    platform::WindowTimers& Timers() { return *m_timers; }
+    CMmsHtmlCtrl* Preview() const { return m_preview; }
+    int FileId() const { return m_fileId; }
+    // The scale of the dialog's measures: logical DPI / 96, or 1 outside 0.2..3.
+    static double ScaleFactor(double logicalDpi);
+
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void InitControls();
+    void PlaceControls();
+    void FrameOperation(int id);
+    void ChooseMedia(bool picture);
+    void DeleteMedia(bool picture);
+    void ReleasePlayer();
+    void StartSoundAndTiming();
+    void ShowSoundLength();
+    void StopSlideshow();
+    void SetSeconds(const QString& text);
+    void SetLinkText(QLabel* link, const QString& text);
+    void MarkChanged();
+
+    CMainFrame* m_pFrame = nullptr;
+    faxmms::MmsContent m_mms;
+    std::unique_ptr<faxmms::CDXGraph> m_player;
+    std::unique_ptr<platform::WindowTimers> m_timers;
+    QString m_soundFile;
+    bool m_listChanged = false;
+    bool m_contentChanged = false;
+    bool m_editing = true;
+    bool m_soundPlaying = false;
+    bool m_slideshow = false;
+    bool m_initialised = false;
+    bool m_filling = false;
+    int m_fileId = 0;
+    double m_scale = 1.0;
+
+    QGroupBox* m_fieldsGroup = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLabel* m_size = nullptr;
+    QLabel* m_mmsId = nullptr;
+    CPictureCtrl* m_phone = nullptr;
+    CMmsHtmlCtrl* m_preview = nullptr;
+    VeskButton* m_previous = nullptr;
+    VeskButton* m_play = nullptr;
+    VeskButton* m_next = nullptr;
+    QComboBox* m_frames = nullptr;
+    QComboBox* m_seconds = nullptr;
+    QLabel* m_pictureLink = nullptr;
+    QLabel* m_soundLink = nullptr;
+    QLabel* m_textLink = nullptr;
+    QPushButton* m_soundButton = nullptr;
+    QLabel* m_soundTime = nullptr;
+    QSlider* m_slider = nullptr;
+};
+
+namespace faxmms {
+// Makes DLG_SendMms the tree's MMS list.
+void RegisterMmsSendList();
+}  // namespace faxmms
