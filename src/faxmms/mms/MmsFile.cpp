@@ -2,6 +2,7 @@
 
 #include "platform/RecordBytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace faxmms {
@@ -234,8 +235,13 @@ QString MediaFileName(const QString& stored, int slot)
     QString ext;
     const qsizetype dot = base.lastIndexOf(u'.');
     if (dot >= 0) {
+        // Only a plain extension is kept: a dot and 1 to 10 letters or digits.
         ext = base.mid(dot);
-        if (HasUnsafeCharacter(ext) || ext.size() > 16)
+        const bool plain = ext.size() >= 2 && ext.size() <= 11
+                           && std::all_of(ext.begin() + 1, ext.end(), [](QChar c) {
+                                  return c.isLetterOrNumber() && c.unicode() < 0x80;
+                              });
+        if (!plain)
             ext.clear();
     }
     return QStringLiteral("media%1%2").arg(slot).arg(ext);

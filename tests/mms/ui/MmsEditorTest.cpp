@@ -114,6 +114,11 @@ TEST_F(MmsEditor, SavedFilesOpenToTheSameBytes)
     const QByteArray saved = ReadAll(testenv::Path(QStringLiteral("greeting.mms")));
     ASSERT_FALSE(saved.isEmpty());
     EXPECT_EQ(saved, list->Mms().Blob());
+    platform::Prompts::ResetScript();
+    const QString nowhere = testenv::Path(QStringLiteral("no/such/folder/x.mms"));
+    platform::Prompts::QueuePath(nowhere);
+    list->OnSaveMmsFile();
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("创建彩信文件失败，%1").arg(nowhere)});
 
     DLG_SendMms other;
     other.SetMainFrame(frame.get());
