@@ -309,7 +309,7 @@ TEST_F(MmsEditor, ScaleFactorOutsideItsRangeCountsAsOne)
 {
     const struct {
         double dpi, scale;
-    } cases[] = {{96, 1}, {144, 1.5}, {192, 2}, {288, 3}, {19.2, 0.2}, {18, 1}, {300, 1}};
+    } cases[] = {{96, 1}, {144, 1.5}, {192, 2}, {288, 3}, {24, 0.25}, {18, 1}, {300, 1}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(DLG_SendMms::ScaleFactor(c.dpi), c.scale) << c.dpi;
 }

@@ -685,30 +685,26 @@ QMenu* DLG_SendMms::BuildFrameMenu()
     return menu;
 }
 
-QMenu* DLG_SendMms::BuildPictureMenu()
+QMenu* DLG_SendMms::BuildMediaMenu(int slot, int firstId, const QString& what)
 {
     const int current = m_mms.Current();
-    const bool has = current >= 0 && current < m_mms.FrameCount()
-                     && m_mms.Frame(current).Record.Slots[faxmms::SLOT_PICTURE].Size > 0;
+    const bool has = current >= 0 && current < m_mms.FrameCount() && m_mms.Frame(current).Record.Slots[slot].Size > 0;
     auto* menu = new QMenu(this);
     const auto command = [this](int n) { OnCommand(n); };
-    platform::AddMenuCommand(menu, QStringLiteral(" 插入图片/视频 "), ID_PICTURE_INSERT, !has, command);
-    platform::AddMenuCommand(menu, QStringLiteral(" 替换图片/视频 "), ID_PICTURE_REPLACE, has, command);
-    platform::AddMenuCommand(menu, QStringLiteral(" 删除图片/视频 "), ID_PICTURE_DELETE, has, command);
+    platform::AddMenuCommand(menu, QStringLiteral(" 插入%1 ").arg(what), firstId, !has, command);
+    platform::AddMenuCommand(menu, QStringLiteral(" 替换%1 ").arg(what), firstId + 1, has, command);
+    platform::AddMenuCommand(menu, QStringLiteral(" 删除%1 ").arg(what), firstId + 2, has, command);
     return menu;
+}
+
+QMenu* DLG_SendMms::BuildPictureMenu()
+{
+    return BuildMediaMenu(faxmms::SLOT_PICTURE, ID_PICTURE_INSERT, QStringLiteral("图片/视频"));
 }
 
 QMenu* DLG_SendMms::BuildSoundMenu()
 {
-    const int current = m_mms.Current();
-    const bool has = current >= 0 && current < m_mms.FrameCount()
-                     && m_mms.Frame(current).Record.Slots[faxmms::SLOT_SOUND].Size > 0;
-    auto* menu = new QMenu(this);
-    const auto command = [this](int n) { OnCommand(n); };
-    platform::AddMenuCommand(menu, QStringLiteral(" 插入声音 "), ID_SOUND_INSERT, !has, command);
-    platform::AddMenuCommand(menu, QStringLiteral(" 替换声音 "), ID_SOUND_REPLACE, has, command);
-    platform::AddMenuCommand(menu, QStringLiteral(" 删除声音 "), ID_SOUND_DELETE, has, command);
-    return menu;
+    return BuildMediaMenu(faxmms::SLOT_SOUND, ID_SOUND_INSERT, QStringLiteral("声音"));
 }
 
 void DLG_SendMms::SetEditing(bool on)

@@ -156,6 +156,8 @@ private:
     void InitControls();
     void PlaceControls();
     void FrameOperation(int id);
+    // Insert, replace and delete of one slot's media, greyed by whether the frame has it.
+    QMenu* BuildMediaMenu(int slot, int firstId, const QString& what);
     void ChooseMedia(bool picture);
     void DeleteMedia(bool picture);
     void ReleasePlayer();
