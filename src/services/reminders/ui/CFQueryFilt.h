@@ -34,6 +34,8 @@ public:
     QMenu* BuildContextMenu() override;
 
     bool IsUploading() const { return m_uploading; }
+    // Add replies taken during the upload under way.
+    size_t UploadIndex() const { return m_uploadIndex; }
     DLG_GetUser* ProgressDialog();
 
 protected:
