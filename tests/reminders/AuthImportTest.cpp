@@ -36,7 +36,9 @@ std::vector<Row> Read(const QByteArray& bytes, const QString& recordSep, QChar f
     options.fields = std::move(fields);
     options.allow = allow;
     std::vector<Row> rows;
-    for (const _ANS_QueryFilt_Data& e : ReadAuthEntries(buffer, options)) {
+    const AuthEntryList entries = ReadAuthEntries(buffer, options);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const _ANS_QueryFilt_Data e = entries.Entry(i);
         EXPECT_EQ(e.Status, 1);
         EXPECT_EQ(e.FiltID, 0);
         rows.push_back({shell::GetWide(e.Name), shell::GetWide(e.Mobile), shell::GetWide(e.BZ), e.Type});

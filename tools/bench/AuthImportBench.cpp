@@ -75,7 +75,7 @@ int main()
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return 1;
-    const std::vector<reminders::_ANS_QueryFilt_Data> entries = reminders::ReadAuthEntries(in, options);
+    const reminders::AuthEntryList entries = reminders::ReadAuthEntries(in, options);
     const double readMs = Milliseconds(start);
 
     if (entries.size() != size_t(kCount) || baseline.size() != size_t(kCount)) {

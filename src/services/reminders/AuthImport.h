@@ -32,11 +32,31 @@ struct AuthImportOptions {
 // The separator text as it is searched for: "换行" becomes "\n".
 QString RecordSeparatorText(const QString& typed);
 
+// The entries read, in file order, kept compactly (their texts in one block); Entry(i) makes
+// the record of entry i: status 1, the list's type, name, mobile number and remark.
+class AuthEntryList {
+public:
+    size_t size() const { return m_spans.size(); }
+    bool empty() const { return m_spans.empty(); }
+    _ANS_QueryFilt_Data Entry(size_t i) const;
+    void clear();
+
+private:
+    friend class AuthRecordParser;
+    struct Span {
+        size_t at;
+        uint16_t name, mobile, remark;
+    };
+    std::vector<char16_t> m_text;
+    std::vector<Span> m_spans;
+    int32_t m_type = 0;
+};
+
 // Reads the whole device. `progress` (may be empty) gets the number of entries taken so far
 // now and then, and once at the end; it runs on the reading thread. A set `cancel` stops the
-// reading between records. Returns the entries in file order.
-std::vector<_ANS_QueryFilt_Data> ReadAuthEntries(QIODevice& file, const AuthImportOptions& options,
-                                                 const std::function<void(int taken)>& progress = {},
-                                                 const std::atomic<bool>* cancel = nullptr);
+// reading between records.
+AuthEntryList ReadAuthEntries(QIODevice& file, const AuthImportOptions& options,
+                              const std::function<void(int taken)>& progress = {},
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace reminders

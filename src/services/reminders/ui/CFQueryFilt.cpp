@@ -157,7 +157,7 @@ void CFQueryFilt::OnModify()
 
 void CFQueryFilt::OnImport()
 {
-    std::vector<_ANS_QueryFilt_Data> entries;
+    AuthEntryList entries;
     {
         DLG_QueryFilt_Inport dialog(this);
         if (dialog.DoModal() != QDialog::Accepted)
@@ -174,7 +174,6 @@ void CFQueryFilt::OnImport()
         m_uploading = false;
     }
     m_upload.clear();
-    m_upload.shrink_to_fit();
     // Only the entries the server took count.
     platform::Prompts::MessageBox(this, QStringLiteral("导入地址本成功，共导入%1个有效用户!").arg(m_uploadAccepted),
                                   QStringLiteral("信息"), platform::MB_ICONINFORMATION);
@@ -183,7 +182,7 @@ void CFQueryFilt::OnImport()
 void CFQueryFilt::UploadNext()
 {
     if (m_uploadIndex < m_upload.size())
-        Send(CMD_ADD_QUERY_AUTH, platform::RecordBytes(ToRecord(m_upload[m_uploadIndex], CorpId(), UserId())));
+        Send(CMD_ADD_QUERY_AUTH, platform::RecordBytes(ToRecord(m_upload.Entry(m_uploadIndex), CorpId(), UserId())));
 }
 
 void CFQueryFilt::OnCommand(int id)

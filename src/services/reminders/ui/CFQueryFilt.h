@@ -3,7 +3,7 @@
 // use the enterprise's SMS query service, listed, added, changed, deleted and imported on the
 // server. An import uploads one entry at a time, each after the reply to the one before,
 // behind the progress dialog. Every action needs COMPANY_SMS_QUERY and is silent without it.
-#include "services/reminders/QueryRecords.h"
+#include "services/reminders/AuthImport.h"
 #include "services/reminders/ui/ServiceListPage.h"
 
 #include <vector>
@@ -51,7 +51,7 @@ private:
     // Request 119 for the entry at the upload index, while one is left.
     void UploadNext();
 
-    std::vector<reminders::_ANS_QueryFilt_Data> m_upload;
+    reminders::AuthEntryList m_upload;
     size_t m_uploadIndex = 0;
     int m_uploadAccepted = 0;
     bool m_uploading = false;

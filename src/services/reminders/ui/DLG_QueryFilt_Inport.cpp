@@ -150,7 +150,7 @@ void DLG_QueryFilt_Inport::accept()
     setEnabled(false);
     QEventLoop loop;
     QPointer<QGroupBox> group(m_fileGroup);
-    std::vector<_ANS_QueryFilt_Data> entries;
+    AuthEntryList entries;
     std::thread reader([&entries, &loop, file, options, group] {
         entries = ReadAuthEntries(*file, options, [group](int taken) {
             QMetaObject::invokeMethod(group, [group, taken] {

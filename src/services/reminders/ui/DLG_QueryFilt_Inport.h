@@ -7,8 +7,6 @@
 
 #include <QDialog>
 
-#include <vector>
-
 class CSortList;
 class QComboBox;
 class QGroupBox;
@@ -27,13 +25,13 @@ public:
     void accept() override;
 
     // The entries read by the last OK, in file order.
-    const std::vector<reminders::_ANS_QueryFilt_Data>& Entries() const { return m_entries; }
-    std::vector<reminders::_ANS_QueryFilt_Data> TakeEntries() { return std::move(m_entries); }
+    const reminders::AuthEntryList& Entries() const { return m_entries; }
+    reminders::AuthEntryList TakeEntries() { return std::move(m_entries); }
 
 private:
     void OnBrowse();
 
-    std::vector<reminders::_ANS_QueryFilt_Data> m_entries;
+    reminders::AuthEntryList m_entries;
     QLineEdit* m_file;
     QComboBox* m_recordSep;
     QComboBox* m_fieldSep;
