@@ -101,7 +101,7 @@ TEST(Requests, LayoutsOfListModifyAndDelete)
     const QByteArray changeFilt = MakeModifyRequest(2, ToRecord(filt, 100000, 1001));
     ASSERT_EQ(changeFilt.size(), 668);
     EXPECT_EQ(changeFilt.first(20), Int(0) + Int(2) + Int(9) + Int(100000) + Int(1001));
-    EXPECT_EQ(ReadInt(changeFilt, 28), 1);
+    EXPECT_EQ(ReadInt(changeFilt, 24), 1);
     EXPECT_EQ(platform::ReadWide(changeFilt.constData() + 92, 32), QStringLiteral("所有"));
     EXPECT_EQ(MakeModifyRequest(0, ToRecord(platform::ZeroRecord<QueryCommandEntry>(), 1, 2)).size(), 1176);
 

@@ -31,6 +31,7 @@ class Calendar : public LoggedIn {
 protected:
     CFCalendar* ShowWith(std::vector<CalendarItemRecord> rows)
     {
+        frame()->m_strOwnMobile = QStringLiteral("13800138000");
         store->SetReminders(100000, std::move(rows));
         auto* page = Page<CFCalendar>(5);
         EXPECT_NE(page, nullptr);
@@ -48,7 +49,6 @@ protected:
 
 TEST_F(Calendar, ListAddAndDeleteGoThroughTheServer)
 {
-    frame()->m_strOwnMobile = QStringLiteral("13800138000");
     // A stale row of an earlier listing disappears with the rebuild.
     frame()->GetDatabase()->Execute(QStringLiteral("insert into calendar (CalendarID, Msg) values (99, 'old')"));
     CFCalendar* page = ShowWith(ThreeReminders());

@@ -12,6 +12,7 @@
 #include "shell/login/ui/DLG_GetUser.h"
 #include "ui/NextModal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -24,13 +25,17 @@ namespace {
 
 class QueryPages : public LoggedIn {
 protected:
+    // Shows the page and lists it again (the query commands were listed at login already)
+    // until it shows `rows` rows.
     template <typename T>
-    T* Show(int number)
+    T* Show(int number, int rows)
     {
         auto* page = Page<T>(number);
         EXPECT_NE(page, nullptr);
         frame()->GetBaseView()->ShowPage(number);
         EXPECT_TRUE(testlink::WaitUntil([&] { return page->IsListed(); }));
+        page->OnListKey(Qt::Key_R);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == rows; }));
         return page;
     }
     // Runs the command with the editor's keyword set and OK pressed; returns the prompts the
@@ -39,6 +44,7 @@ protected:
     {
         platform::Prompts::ResetScript();
         testui::OnNextModal([keyword](QDialog* d) {
+            ASSERT_TRUE(qobject_cast<DLG_Query_Add*>(d));
             platform::GetDlgItem<QLineEdit>(d, DLG_Query_Add::IDC_KEYWORD)->setText(keyword);
             if (platform::GetDlgItem<QLineEdit>(d, DLG_Query_Add::IDC_REPLY)->text().isEmpty())
                 platform::GetDlgItem<QLineEdit>(d, DLG_Query_Add::IDC_REPLY)->setText(QStringLiteral("余额100元"));
@@ -57,10 +63,12 @@ TEST_F(QueryPages, AddLimitAndKeywordChecks)
     for (int i = 0; i < 101; ++i)
         rows.push_back(ReminderServer::Command(100 + i, QStringLiteral("CX%1").arg(i), QStringLiteral("回复%1").arg(i), i));
     store->SetCommands(100000, rows);
-    auto* page = Show<CFQuery>(23);
+    auto* page = Show<CFQuery>(23, 101);
     ASSERT_EQ(page->List()->GetItemCount(), 101);
     EXPECT_EQ(page->List()->GetItemText(5, 3), QStringLiteral("     5"));
-    EXPECT_EQ(AddCommand(page, QStringLiteral("new")), QStringList{"对不起，添加的短信查询指令到了极限！"});
+    page->OnCommand(CFQuery::ID_ADD);
+    EXPECT_EQ(Prompted(), QStringList{"对不起，添加的短信查询指令到了极限！"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(Bodies(CMD_ADD_QUERY_COMMAND).isEmpty());
 
     // With 100 rows the editor opens; another row's keyword is refused, another case is not.
@@ -96,7 +104,7 @@ TEST_F(QueryPages, DeletesAndTheEnterpriseSwitch)
 {
     store->SetCommands(100000, {ReminderServer::Command(1, QStringLiteral("A"), QStringLiteral("a")),
                                 ReminderServer::Command(2, QStringLiteral("B"), QStringLiteral("b"))});
-    auto* page = Show<CFQuery>(23);
+    auto* page = Show<CFQuery>(23, 2);
     EXPECT_EQ(Entries(page->BuildContextMenu()), (QStringList{" 添加指令 ", "-", " 修 改 (off)", " 删 除 (off)", "-", " 刷 新 "}));
     // Nothing selected: the request goes all the same, naming no row.
     page->OnListKey(Qt::Key_Delete);
@@ -144,7 +152,7 @@ TEST_F(QueryPages, AuthEntriesRefuseADuplicateNumberAndKeepTheirOwn)
 {
     store->SetAuthEntries(100000, {ReminderServer::AuthEntry(1, QStringLiteral("所有"), QStringLiteral("全部"), 1),
                                    ReminderServer::AuthEntry(2, QStringLiteral("13800138001"), {}, 0, 0)});
-    auto* page = Show<CFQueryFilt>(26);
+    auto* page = Show<CFQueryFilt>(26, 2);
     EXPECT_EQ(Column(page->List(), 2), (QStringList{" 允许 ", " 禁止 "}));
     EXPECT_EQ(Column(page->List(), 1), (QStringList{" 启用 ", "未启用"}));
     auto edit = [&](int command, const QString& mobile) {
@@ -170,7 +178,7 @@ TEST_F(QueryPages, AuthEntriesRefuseADuplicateNumberAndKeepTheirOwn)
 TEST_F(QueryPages, AnImportUploadsOneEntryAtATimeAndCountsWhatTheServerTook)
 {
     platform::SetAnsiCodePage("GBK");
-    auto* page = Show<CFQueryFilt>(26);
+    auto* page = Show<CFQueryFilt>(26, 0);
     const QString path = testenv::Path(QStringLiteral("auth-import.txt"));
     {
         const QString longRemark = QString(300, QChar(u'长'));

@@ -80,7 +80,11 @@ bool CServiceListPage::RowHolds(int row, int32_t id) const
 int CServiceListPage::AppendRow(int32_t id)
 {
     const int count = m_list->GetItemCount();
-    const int row = m_list->InsertItem(count, QString::number(count + 1), 0);
+    // Every column gets its (empty) cell at once: the rows are filled in any column order.
+    QStringList texts(m_list->GetColumnCount());
+    texts[0] = QString::number(count + 1);
+    const int row = m_list->InsertItemEx(count, texts);
+    m_list->SetItemImage(row, 0);
     m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(id)));
     return row;
 }
