@@ -5,6 +5,7 @@
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
 #include "services/blacklist/ui/CFBack.h"
+#include "services/reminders/ui/ReminderPages.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     faxmms::RegisterFaxSendList();
     faxmms::RegisterMmsSendList();
     blacklist::RegisterBlacklistPage();
+    reminders::RegisterReminderPages();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
         DLG_SMSJS_Export dialog(page);

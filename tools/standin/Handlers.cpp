@@ -5,6 +5,7 @@
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
+#include "standin/StandinReminders.h"
 #include "standin/StandinReplies.h"
 #include "standin/StandinService.h"
 #include "standin/StandinSession.h"
@@ -41,6 +42,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
+    InstallReminderServer(server, std::make_shared<ReminderServer>());
 }
 
 }  // namespace standin
