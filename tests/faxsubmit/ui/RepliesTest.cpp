@@ -4,6 +4,7 @@
 
 #include "faxmms/fax/FaxRecords.h"
 #include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
 

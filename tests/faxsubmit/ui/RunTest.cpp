@@ -108,8 +108,10 @@ protected:
     QStringList Prompted() const
     {
         QStringList texts;
-        for (const platform::PromptRecord& p : Prompts::Recorded())
-            texts << p.text;
+        for (const platform::PromptRecord& p : Prompts::Recorded()) {
+            if (p.kind == platform::PromptKind::Message)
+                texts << p.text;
+        }
         return texts;
     }
 
@@ -174,6 +176,7 @@ TEST_F(FaxRun, AttachmentsGoInChunksAndArriveWhole)
 TEST_F(FaxRun, BatchSizesFollowTheSpeedAndEveryResultIsStored)
 {
     Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    list->SetChanged(false);   // a new list keeps its attachments
     const struct {
         int speed;
         int batch;
@@ -203,11 +206,12 @@ TEST_F(FaxRun, BatchSizesFollowTheSpeedAndEveryResultIsStored)
         }
         ASSERT_EQ(saved.size(), rows);
         const QList<QByteArray> batches = Bodies(CMD_FAX_SUBMIT);
-        ASSERT_EQ(batches.size(), 2);
+        const int count = (rows + c.batch - 1) / c.batch;
+        ASSERT_EQ(batches.size(), count);
         QSet<int> sent;
-        for (int b = 0; b < 2; ++b) {
+        for (int b = 0; b < count; ++b) {
             const QByteArray& body = batches[b];
-            const int n = b == 0 ? c.batch : 5;
+            const int n = std::min(c.batch, rows - b * c.batch);
             ASSERT_EQ(body.size(), 288 + 240 * n);
             EXPECT_EQ(Int(body, 156), n);
             EXPECT_EQ(Int(body, 8), desk->LastFileId());
