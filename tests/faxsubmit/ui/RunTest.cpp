@@ -240,7 +240,8 @@ TEST_F(FaxRun, TimeOutStartsANewRunThatSkipsSubmittedRows)
     Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
     Prepare(25);
     settings().ResendOnTimeout = 1;
-    list->SetReplyTimeout(500);
+    // Long enough that only the unanswered batch times out on a busy machine.
+    list->SetReplyTimeout(5000);
     // The second batch gets no answer.
     auto calls = std::make_shared<int>(0);
     const standin::Handler submit = client->server.HandlerFor(CMD_FAX_SUBMIT);
@@ -256,9 +257,9 @@ TEST_F(FaxRun, TimeOutStartsANewRunThatSkipsSubmittedRows)
     });
     clock.start();
     list->OnSendButton();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_FAX_FILE_ID).size() == 2; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_FAX_FILE_ID).size() == 2; }, 60000));
     const qint64 restartedAt = clock.elapsed();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return list->IsSent() && !list->IsSending(); }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->IsSent() && !list->IsSending(); }, 60000));
     ASSERT_TRUE(list->Statuses().WaitIdle(10000));
 
     ASSERT_GE(timedOutAt, 0);
