@@ -1,6 +1,7 @@
 #include "standin/Handlers.h"
 
 #include "standin/StandIn.h"
+#include "standin/StandinFax.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
@@ -43,6 +44,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
     InstallReminderServer(server, std::make_shared<ReminderServer>());
+    InstallFaxSubmit(server, std::make_shared<FaxDesk>());
 }
 
 }  // namespace standin

@@ -8,8 +8,10 @@
 #include "platform/ui/MenuCommand.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
 #include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
@@ -21,12 +23,14 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -41,14 +45,13 @@ const QString kSendingText = QStringLiteral("正在发送短信中，此操作�
 // Bulk adds read the blacklist once instead of asking per number.
 constexpr int kPreloadAbove = 64;
 
-// The part of a path after its last "\" or "/".
-QString FileNamePart(const QString& path)
+}  // namespace
+
+QString DLG_SendFax::FileNamePart(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(cut + 1);
 }
-
-}  // namespace
 
 DLG_SendFax::DLG_SendFax(QWidget* owner) : QDialog(owner)
 {
@@ -62,6 +65,7 @@ DLG_SendFax::DLG_SendFax(QWidget* owner) : QDialog(owner)
     QFont f = font();
     f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), f.family()});
     setFont(f);
+    m_timers = std::make_unique<platform::WindowTimers>(this, [this](unsigned id) { OnTimer(id); });
     InitControls();
     resize(780, 440);
     m_dropTarget = new CUserDropTarget(this);
@@ -197,6 +201,13 @@ void DLG_SendFax::InitControls()
     connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_changed = true; });
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_changed = true; });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendFax::OnAddNumbers);
+    auto click = [this](int n, void (DLG_SendFax::*handler)()) {
+        connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, handler);
+    };
+    click(IDC_SEND, &DLG_SendFax::OnSendButton);
+    click(IDC_RESEND, &DLG_SendFax::OnResendButton);
+    click(IDC_SAVE, &DLG_SendFax::OnSaveButton);
+    connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendFax::OnAddNumbers);
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
@@ -215,12 +226,22 @@ void DLG_SendFax::InitControls()
 void DLG_SendFax::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    if (frame) {
+        QPointer<DLG_SendFax> self(this);
+        frame->Router().Register(dispatch::ReplyOwner::FaxSendList,
+                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+                                     if (self)
+                                         self->OnServerReply(block, body);
+                                 });
+    }
     OnInitDialog();
 }
 
-void DLG_SendFax::SetDatabase(CAdoConnection* db)
+void DLG_SendFax::SetDatabase(CAdoConnection* db, const QString& password)
 {
     m_db = db;
+    m_dbPassword = password;
+    m_hasPassword = !password.isNull();
 }
 
 faxmms::FaxSendTemp& DLG_SendFax::Mirror()
@@ -387,11 +408,13 @@ void DLG_SendFax::AddRecipient(RecipientRecord r, int row)
         row = m_list->InsertItem(0, name);
         if (row < 0)
             return;
+        ++m_generation;
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
         if (row >= RowCount())
             return;
+        ++m_generation;
         m_list->SetItemText(row, 0, name);
         const QString old = m_list->GetItemText(row, 1);
         if (old != number) {
@@ -580,39 +603,11 @@ void DLG_SendFax::SetEditing(bool on)
 
 void DLG_SendFax::EmptyList()
 {
+    ++m_generation;
     m_list->DeleteAllItems();
     m_numbers.clear();
     Mirror().Clear();
     UpdateCountCaption();
-}
-
-int DLG_SendFax::NewList()
-{
-    if (m_sending)
-        return 0;
-    EmptyList();
-    m_title->clear();
-    for (int k = 0; k < kAttachments; ++k) {
-        m_paths[size_t(k)].clear();
-        m_files[size_t(k)]->clear();
-    }
-    m_schedule->setChecked(false);
-    m_boxId = 0;
-    m_faxFileId.clear();
-    m_attachmentsChanged = false;
-    SetSent(false);
-    m_changed = false;
-    return 1;
-}
-
-int DLG_SendFax::ResendList(int)
-{
-    return 0;
-}
-
-int DLG_SendFax::LoadList(int)
-{
-    return 0;
 }
 
 void DLG_SendFax::OnCommand(int id)
@@ -728,6 +723,7 @@ void DLG_SendFax::OnDeleteRows(bool all)
         rows = m_list->GetSelectedRows();
     }
     m_list->setVisible(false);
+    ++m_generation;
     Mirror().BeginBatch();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (faxmms::StateCode(m_list->ItemTextView(*it, 2)) == u"1")
@@ -797,9 +793,10 @@ void DLG_SendFax::resizeEvent(QResizeEvent* e)
 
 void DLG_SendFax::closeEvent(QCloseEvent* e)
 {
-    // The save question comes with saving the list; until then the close box hides the window.
+    // The close box asks about unsaved changes; Cancel keeps the window, any other answer hides it.
     e->ignore();
-    hide();
+    if (QuerySaveList())
+        hide();
 }
 
 void DLG_SendFax::keyPressEvent(QKeyEvent* e)

@@ -7,6 +7,8 @@
 // in table faxsendtemp.
 #include "faxmms/FaxSendTemp.h"
 #include "faxmms/MediaSubmit.h"
+#include "faxmms/fax/FaxStore.h"
+#include "platform/SystemTime.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -17,12 +19,22 @@
 #include <QSet>
 
 #include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 class CAdoConnection;
 class CMainFrame;
 class CReportCtrl;
 class CUserDropTarget;
 class QCheckBox;
+class QFile;
+namespace dispatch {
+struct ReplyBlock;
+}
+namespace platform {
+class WindowTimers;
+}
 class QDateEdit;
 class QGroupBox;
 class QLineEdit;
@@ -73,14 +85,22 @@ public:
     static constexpr int kTitleChars = 60;
     static constexpr int kTypedFieldChars = 63;
     static constexpr int kAskDuplicatesAbove = 2000;
+    // Timers: the reply time-out, the start of a run, the new run after a time-out.
+    enum : unsigned { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_RESEND = 12 };
+    static constexpr int kDefaultTimeoutMs = 60000;
+    static constexpr int kStartDelayMs = 200;
+    static constexpr int kResendDelayMs = 2000;
+    // Stages of a run.
+    enum : int { STAGE_FILE_ID = 0, STAGE_UPLOAD = 1, STAGE_SUBMIT = 2, STAGE_STOP = 20 };
 
     explicit DLG_SendFax(QWidget* owner = nullptr);
     ~DLG_SendFax() override;
 
     // Keeps the main frame (rights, blocked numbers, database) and runs the set-up.
     void SetMainFrame(CMainFrame* frame);
-    // A database of its own in place of the frame's.
-    void SetDatabase(CAdoConnection* db);
+    // A database of its own in place of the frame's (its workers open the same file with
+    // `password`; a null password: the local database's own).
+    void SetDatabase(CAdoConnection* db, const QString& password = QString());
 
     // ---- ISendList.
     QWidget* Window() override { return this; }
@@ -91,7 +111,7 @@ public:
     int RowCount() const override;
     bool IsTaskMode() const override { return false; }
     bool IsSending() const override { return m_sending; }
-    int QuerySaveList() override { return 1; }
+    int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
     void StopThreads() override { StopStatusThread(); }
 
@@ -113,8 +133,31 @@ public:
     QMenu* BuildContextMenu();
     // Attachment k (1..5): the file chooser, then the checks.
     void OnChooseAttachment(int k);
+    // The part of a path after its last "\" or "/", as the attachment edits show it.
+    static QString FileNamePart(const QString& path);
     QString AttachmentPath(int k) const { return k >= 1 && k <= kAttachments ? m_paths[size_t(k - 1)] : QString(); }
-    void StopStatusThread() { m_runFlag = false; }
+    // Clears the run flag: waits for the row writer, and the status worker writes what is
+    // still queued before it ends.
+    void StopStatusThread();
+
+    // ---- Saved lists (tables faxbox and faxitem).
+    // 1 when saved or nothing needed saving, 0 when refused.
+    int SaveList(int force);
+    int GetLoadedBoxId() const { return m_boxId; }
+    // Waits for the row writer and gives the rows the ItemIDs they were saved under.
+    void FinishItemsSave();
+
+    // ---- The run.
+    void OnSendButton();
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    void OnTimer(unsigned id);
+    platform::WindowTimers& Timers() { return *m_timers; }
+    // The reply time-out (60 s; shorter in tests).
+    void SetReplyTimeout(int ms) { m_timeoutMs = ms; }
+    faxmms::FaxStatusWriter& Statuses() { return m_statuses; }
+    int FaxFileId() const { return m_faxFileId; }
+    int Stage() const { return m_stage; }
+    const faxmms::RunCounters& Counters() const { return m_counters; }
 
     // ---- State.
     bool IsChanged() const { return m_changed; }
@@ -155,6 +198,24 @@ private:
     void CountNumber(const QString& number, int delta);
     void EmptyList();
     void AddMany(const RecipientRecord* entries, size_t count);
+    // Steps 2 to 5 of a new list: editing on, schedule off, rows and mirror emptied, title
+    // empty, flags cleared.
+    void ResetList();
+    void SetPickersToNow();
+    faxmms::FaxDatabaseFile WorkerFile() const;
+    void StartItemsSave(bool replace);
+    void ApplyPendingIds();
+    void OnResendButton();
+    void OnSaveButton();
+    int RunStage();
+    int RequestFaxFileId();
+    int UploadNextChunk();
+    int SubmitNextBatch();
+    void StopSending();
+    void CloseAttachment();
+    void MarkFaxPagesStale();
+    void Send(uint32_t code, QByteArray body);
+    void QueueStatuses(std::vector<faxmms::FaxStatus> statuses);
 
     CMainFrame* m_frame = nullptr;
     CAdoConnection* m_db = nullptr;
@@ -187,10 +248,37 @@ private:
     bool m_sent = false;
     bool m_sending = false;
     int m_boxId = 0;
-    QString m_faxFileId;
+    int m_faxFileId = 0;
     std::array<QString, kAttachments> m_paths;
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;
+    QString m_dbPassword;
+    bool m_hasPassword = false;
+
+    // Saving: the rows are copied on this thread and written by the row writer; the ItemIDs
+    // come back for the copy of generation m_generation (every change of rows moves it on).
+    faxmms::FaxItemsWriter m_items;
+    std::mutex m_idsLock;
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
+    uint64_t m_generation = 0;
+    SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
+    QString m_savedTitle;
+
+    // The run.
+    std::unique_ptr<platform::WindowTimers> m_timers;
+    int m_timeoutMs = kDefaultTimeoutMs;
+    int m_stage = STAGE_FILE_ID;
+    uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none
+    int m_nextRow = 0;
+    faxmms::RunCounters m_counters;
+    uint32_t m_startTick = 0;
+    int m_nextAttachment = 1;
+    int m_uploaded = 0;
+    std::unique_ptr<QFile> m_file;   // the attachment being uploaded
+    int m_fileAttachment = 0;
+    qint64 m_fileLength = 0;
+    qint64 m_bytesSent = 0;
+    faxmms::FaxStatusWriter m_statuses;
 };
 
 namespace faxmms {

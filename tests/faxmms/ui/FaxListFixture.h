@@ -19,7 +19,7 @@ protected:
     {
         platform::Prompts::SetScripted(true);
         platform::Prompts::ResetScript();
-        for (const char* table : {"Back", "faxsendtemp"})
+        for (const char* table : {"Back", "faxsendtemp", "faxbox", "faxitem", "faxlog"})
             EXPECT_TRUE(books.Run(dbschema::CreateTableSql(*dbschema::FindTable(QLatin1String(table)))));
         frame = std::make_unique<CMainFrame>();
         ASSERT_EQ(frame->Create(), 0);
@@ -38,7 +38,7 @@ protected:
         frame->m_nRights = int(rights);
         list = std::make_unique<DLG_SendFax>();
         list->SetMainFrame(frame.get());
-        list->SetDatabase(&books.db);
+        list->SetDatabase(&books.db, QStringLiteral("pw"));
     }
     template <typename T = QWidget>
     T* Item(int id) const

@@ -1,0 +1,741 @@
+// The fax list's saved lists (saving, loading, resending, starting afresh, the save question)
+// and its run: the file id (2021), the attachments in chunks (2022), the recipients in
+// batches (2023), the replies, the time-outs and the results handed to the status worker.
+#include "faxmms/ui/DLG_SendFax.h"
+
+#include "faxmms/fax/FaxRecords.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/Page.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/ui/SendListArt.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using platform::Prompts;
+
+namespace {
+
+const QString kError = QStringLiteral("错误");
+const QString kIdleCaption = QStringLiteral("传真发送列表");
+
+void Warn(QWidget* parent, const QString& text)
+{
+    Prompts::MessageBox(parent, text, kError, platform::MB_ICONWARNING);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Saving.
+
+faxmms::FaxDatabaseFile DLG_SendFax::WorkerFile() const
+{
+    faxmms::FaxDatabaseFile file;
+    CAdoConnection* db = Database();
+    if (!db || !db->IsOpen() || !db->Object())
+        return file;
+    file.path = db->Object()->Path();
+    file.password = m_hasPassword ? m_dbPassword : foundation::LocalDatabasePassword();
+    return file;
+}
+
+int DLG_SendFax::SaveList(int force)
+{
+    if (!force && !m_changed)
+        return 1;
+    const QString title = m_title->text();
+    if (title.isEmpty()) {
+        Warn(this, QStringLiteral("输入的传真说明不能为空!"));
+        m_title->setFocus();
+        return 0;
+    }
+    if (RowCount() == 0) {
+        Warn(this, QStringLiteral("列表里没输入要发送的目标号码!"));
+        return 0;
+    }
+    bool anyAttachment = false;
+    for (const QLineEdit* edit : m_files)
+        anyAttachment = anyAttachment || !edit->text().isEmpty();
+    if (!anyAttachment) {
+        Warn(this, QStringLiteral("至少需要一份传真附件!"));
+        m_files[0]->setFocus();
+        return 0;
+    }
+    QDateTime schedule;
+    if (m_schedule->isChecked()) {
+        const QTime t = m_time->time();
+        schedule = QDateTime(m_date->date(), QTime(t.hour(), t.minute(), 0));
+        if (schedule < platform::Clock::Now()) {
+            Warn(this, QStringLiteral("定时时间不能小于当前时间，请调整!"));
+            m_date->setFocus();
+            return 0;
+        }
+    }
+    CAdoConnection* db = Database();
+    if (!db)
+        return 0;
+    // An earlier save's rows are written before this one touches the box.
+    FinishItemsSave();
+    AdoParams values = {CAdoVariant(m_sent ? QStringLiteral("1") : QStringLiteral("0")),
+                        CAdoVariant(int32_t(m_faxFileId)), CAdoVariant(title)};
+    for (const QString& path : m_paths)
+        values << CAdoVariant(path);
+    values << (schedule.isValid() ? CAdoVariant(COleDateTime::FromQDateTime(schedule)) : CAdoVariant(nullptr));
+    bool replace = false;
+    if (m_boxId > 0) {
+        // A box row deleted meanwhile is not written again; the rows still are.
+        AdoParams p = values;
+        p << CAdoVariant(int32_t(m_boxId));
+        if (!db->Execute(QStringLiteral("update faxbox set BoxType=?, FaxUpID=?, Title=?, FileName1=?, FileName2=?, "
+                                        "FileName3=?, FileName4=?, FileName5=?, Timer=? where BoxID=?"),
+                         p))
+            return 0;
+        replace = true;
+    } else {
+        AdoParams p = values;
+        p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
+        if (!db->Execute(QStringLiteral("insert into faxbox (BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, "
+                                        "FileName4, FileName5, Timer, CreateTime) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         p))
+            return 0;
+        m_boxId = int(db->GetLastInsertId());
+        m_changed = true;   // a new box gets every row
+    }
+    m_keptSchedule = platform::ToSystemTime(schedule);
+    m_savedTitle = title;
+    if (m_changed) {
+        StartItemsSave(replace);
+        m_changed = false;
+    }
+    return 1;
+}
+
+void DLG_SendFax::StartItemsSave(bool replace)
+{
+    std::vector<faxmms::FaxItemRow> rows;
+    const int n = RowCount();
+    rows.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        faxmms::FaxItemRow row;
+        row.name = m_list->GetItemText(r, 0);
+        row.faxNum = m_list->GetItemText(r, 1);
+        row.status = faxmms::StateCode(m_list->ItemTextView(r, 2));
+        row.groupId = m_list->GetItemText(r, 3);
+        rows.push_back(std::move(row));
+    }
+    const uint64_t generation = m_generation;
+    const faxmms::FaxDatabaseFile file = WorkerFile();
+    if (!file.IsSet()) {
+        // No file to open a second connection on: the rows are written here.
+        if (CAdoConnection* db = Database()) {
+            std::optional<std::vector<int32_t>> ids = faxmms::WriteFaxItems(*db, m_boxId, rows, replace);
+            std::lock_guard lock(m_idsLock);
+            if (ids)
+                m_pendingIds.emplace(generation, std::move(*ids));
+        }
+        ApplyPendingIds();
+        return;
+    }
+    QPointer<DLG_SendFax> self(this);
+    m_items.Start(file, m_boxId, std::move(rows), replace,
+                  [this, self, generation](std::optional<std::vector<int32_t>> ids) {
+                      {
+                          std::lock_guard lock(m_idsLock);
+                          if (ids)
+                              m_pendingIds.emplace(generation, std::move(*ids));
+                      }
+                      QMetaObject::invokeMethod(
+                          self.data(),
+                          [self] {
+                              if (self)
+                                  self->ApplyPendingIds();
+                          },
+                          Qt::QueuedConnection);
+                  });
+}
+
+void DLG_SendFax::ApplyPendingIds()
+{
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
+    {
+        std::lock_guard lock(m_idsLock);
+        pending.swap(m_pendingIds);
+    }
+    // Rows added, removed or changed since the copy keep their data; the change marked the
+    // list changed, so the next save writes them again.
+    if (!pending || pending->first != m_generation || int(pending->second.size()) != RowCount())
+        return;
+    for (int r = 0; r < RowCount(); ++r)
+        m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t(pending->second[size_t(r)])));
+}
+
+void DLG_SendFax::FinishItemsSave()
+{
+    m_items.Join();
+    ApplyPendingIds();
+}
+
+void DLG_SendFax::StopStatusThread()
+{
+    m_runFlag = false;
+    FinishItemsSave();
+    m_statuses.Stop();
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and starting lists.
+
+void DLG_SendFax::SetPickersToNow()
+{
+    const QDateTime now = platform::Clock::Now();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
+}
+
+void DLG_SendFax::ResetList()
+{
+    FinishItemsSave();
+    SetEditing(true);
+    m_schedule->setChecked(false);
+    SetPickersToNow();
+    m_list->setVisible(false);
+    EmptyList();
+    m_list->setVisible(true);
+    m_title->clear();
+    OnScheduleClicked();
+    m_changed = false;
+    m_sent = false;
+    m_boxId = 0;
+    m_faxFileId = 0;
+    m_title->setFocus();
+}
+
+int DLG_SendFax::NewList()
+{
+    if (RefuseWhileSending() || !QuerySaveList())
+        return 0;
+    ResetList();
+    return 1;
+}
+
+int DLG_SendFax::QuerySaveList()
+{
+    if (!m_changed)
+        return 1;
+    const int answer = Prompts::MessageBox(this, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
+                                           platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (answer == platform::IDYES)
+        return SaveList(0);
+    if (answer == platform::IDNO) {
+        ResetList();
+        return 1;
+    }
+    return 0;
+}
+
+int DLG_SendFax::LoadList(int boxId)
+{
+    if (RefuseWhileSending())
+        return 0;
+    if (boxId > 0 && boxId == m_boxId)
+        return 1;
+    if (!QuerySaveList())
+        return 0;
+    CAdoConnection* db = Database();
+    if (!db)
+        return 0;
+    FinishItemsSave();
+    CAdoRecordSet box(db);
+    if (!box.OpenWith(QStringLiteral("select BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, FileName4, "
+                                     "FileName5, Timer from faxbox where BoxID=?"),
+                      {CAdoVariant(int32_t(boxId))})
+        || box.IsEOF())
+        return 0;
+    QString type, title;
+    CAdoVariant upId;
+    COleDateTime timer;
+    box.GetValueString(0, type);
+    box.GetCollect(1, upId);
+    box.GetValueString(2, title);
+    for (int k = 0; k < kAttachments; ++k) {
+        box.GetValueString(3 + k, m_paths[size_t(k)]);
+        m_files[size_t(k)]->setText(FileNamePart(m_paths[size_t(k)]));
+    }
+    const bool hasTimer = box.GetCollect(8, timer) && timer.GetStatus() == COleDateTime::valid;
+    box.Close();
+
+    m_sent = type.trimmed().toInt() != 0;
+    m_faxFileId = int(upId.Integer());
+    m_title->setText(title);
+    if (hasTimer) {
+        m_schedule->setChecked(true);
+        m_date->setDate(timer.ToQDateTime().date());
+        m_time->setTime(timer.ToQDateTime().time());
+    } else {
+        m_schedule->setChecked(false);
+        SetPickersToNow();
+    }
+    OnScheduleClicked();
+    SetEditing(!m_sent);
+    if (m_sent) {
+        platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+        platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+    }
+    m_list->setVisible(false);
+    EmptyList();
+    m_list->setVisible(true);
+
+    CAdoRecordSet items(db);
+    if (items.OpenWith(QStringLiteral("select Name, FaxNum, GroupID, Status, ItemID from faxitem where BoxID=? "
+                                      "order by ItemID"),
+                       {CAdoVariant(int32_t(boxId))})) {
+        const long count = items.GetRecordCount();
+        if (count > kAskDuplicatesAbove && m_duplicates->isChecked()) {
+            const int answer = Prompts::MessageBox(
+                this,
+                QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
+                QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
+            if (answer != platform::IDYES)
+                m_duplicates->setChecked(false);
+        }
+        std::vector<RecipientRecord> entries;
+        entries.reserve(size_t(std::max(0L, count)));
+        QString name, number, group, state;
+        for (; !items.IsEOF(); items.MoveNext()) {
+            CAdoVariant itemId;
+            items.GetValueString(0, name);
+            items.GetValueString(1, number);
+            items.GetValueString(2, group);
+            items.GetValueString(3, state);
+            items.GetCollect(4, itemId);
+            RecipientRecord r = MakeRecipient(name, {}, number, group, {});
+            shell::SetWide(r.Status, state);
+            r.ItemID = int32_t(itemId.Integer());
+            entries.push_back(r);
+        }
+        // Each row read goes on top: the last one read ends first.
+        AddMany(entries.data(), entries.size());
+    }
+    UpdateCountCaption();
+    m_boxId = boxId;
+    m_changed = false;
+    m_attachmentsChanged = false;
+    activateWindow();
+    return 1;
+}
+
+int DLG_SendFax::ResendList(int boxId)
+{
+    if (RefuseWhileSending() || !LoadList(boxId))
+        return 0;
+    SetEditing(true);
+    OnScheduleClicked();
+    m_list->setVisible(false);
+    for (int r = 0; r < RowCount(); ++r)
+        m_list->SetItemText(r, 2, faxmms::kStateUnsent);
+    m_list->setVisible(true);
+    m_boxId = 0;
+    m_sent = false;
+    m_changed = true;
+    m_attachmentsChanged = false;
+    activateWindow();
+    return 1;
+}
+
+void DLG_SendFax::OnResendButton()
+{
+    if (m_boxId <= 0)
+        return;
+    const int answer = Prompts::MessageBox(
+        this, QStringLiteral("你选择的是\"重新发送\"，本任务中所有传真将会被再次重新发送！\r\n是否继续？"),
+        QStringLiteral("提问"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer == platform::IDYES)
+        ResendList(m_boxId);
+}
+
+void DLG_SendFax::OnSaveButton()
+{
+    if (SaveList(1))
+        hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// The run.
+
+void DLG_SendFax::OnSendButton()
+{
+    if (m_sending) {
+        StopSending();
+        return;
+    }
+    if (m_sent)
+        return;
+    if (m_title->text().isEmpty()) {
+        Warn(this, QStringLiteral("传真标题不能为空，请输入!"));
+        m_title->setFocus();
+        return;
+    }
+    if (!SaveList(1))
+        return;
+    // The run starts once the rows carry the ItemIDs they were saved under.
+    FinishItemsSave();
+    m_sending = true;
+    SetEditing(false);
+    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
+    send->setToolTip(QStringLiteral("停止发送"));
+    send->setIcon(sendlistart::Icon(sendlistart::StopArt));
+    send->setEnabled(true);
+    m_nextRow = 0;
+    m_counters = {};
+    if (m_log->isChecked() && RowCount() > kAskDuplicatesAbove) {
+        const int answer = Prompts::MessageBox(
+            this, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
+            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
+        if (answer != platform::IDYES)
+            m_log->setChecked(false);
+    }
+    m_startTick = platform::Clock::GetTickCount();
+    m_stage = STAGE_FILE_ID;
+    m_nextAttachment = 1;
+    m_uploaded = 0;
+    m_awaiting = 0;
+    CloseAttachment();
+    m_timers->SetTimer(TIMER_START, kStartDelayMs);
+}
+
+void DLG_SendFax::StopSending()
+{
+    setWindowTitle(kIdleCaption);
+    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
+    send->setToolTip(QStringLiteral("立即发送"));
+    send->setIcon(sendlistart::Icon(sendlistart::SendArt));
+    m_sending = false;
+    m_awaiting = 0;
+    m_timers->KillTimer(TIMER_START);
+    m_timers->KillTimer(TIMER_TIMEOUT);
+    SetEditing(!m_sent);
+    platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+    platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+    CloseAttachment();
+}
+
+void DLG_SendFax::CloseAttachment()
+{
+    m_file.reset();
+    m_fileAttachment = 0;
+    m_fileLength = 0;
+    m_bytesSent = 0;
+}
+
+void DLG_SendFax::Send(uint32_t code, QByteArray body)
+{
+    m_awaiting = code;
+    if (m_frame)
+        m_frame->SendRequest(code, std::move(body));
+    m_timers->SetTimer(TIMER_TIMEOUT, m_timeoutMs);
+}
+
+int DLG_SendFax::RunStage()
+{
+    if (!m_sending)
+        return 0;
+    int inFlight = 0;
+    switch (m_stage) {
+    case STAGE_FILE_ID: inFlight = RequestFaxFileId(); break;
+    case STAGE_UPLOAD: inFlight = UploadNextChunk(); break;
+    case STAGE_SUBMIT: inFlight = SubmitNextBatch(); break;
+    case STAGE_STOP: break;
+    default: Warn(this, QStringLiteral("发送传真产生未知异常！")); break;
+    }
+    if (inFlight)
+        return 1;
+    if (!m_sending)
+        return 0;
+    if (m_sent) {
+        StopSending();
+        const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+        Prompts::MessageBox(this,
+                            QStringLiteral("传真发送完成,成功提交%1份传真!用时%2秒。%3")
+                                .arg(m_counters.submitted)
+                                .arg(seconds)
+                                .arg(faxmms::RunSummary(m_counters)),
+                            QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    } else {
+        StopSending();
+    }
+    MarkFaxPagesStale();
+    return 0;
+}
+
+int DLG_SendFax::RequestFaxFileId()
+{
+    auto request = platform::ZeroRecord<faxmms::FaxFileIdRequest>();
+    if (m_frame) {
+        request.CorpID = m_frame->m_nCorpID;
+        request.UserID = m_frame->m_nUserID;
+    }
+    shell::SetWide(request.Title, m_title->text());
+    if (!m_attachmentsChanged && m_faxFileId > 0) {
+        const int answer = Prompts::MessageBox(
+            this, QStringLiteral("是否继续使用上次已上传的传真附件！\r\n如果附件已修改过请选择\"否\"。"),
+            QStringLiteral("提示"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+        if (answer == platform::IDYES)
+            request.ReuseFileID = m_faxFileId;
+    }
+    Send(CMD_FAX_FILE_ID, platform::RecordBytes(request));
+    setWindowTitle(QStringLiteral("正在取传真附件ID..."));
+    return 1;
+}
+
+int DLG_SendFax::UploadNextChunk()
+{
+    if (!m_file) {
+        for (int k = m_nextAttachment; k <= kAttachments; ++k) {
+            m_nextAttachment = k + 1;
+            const QString& path = m_paths[size_t(k - 1)];
+            if (path.isEmpty())
+                continue;
+            auto file = std::make_unique<QFile>(path);
+            if (file->open(QIODevice::ReadOnly) && file->size() > 0) {
+                m_file = std::move(file);
+                m_fileAttachment = k;
+                m_fileLength = m_file->size();
+                m_bytesSent = 0;
+                break;
+            }
+            const int answer = Prompts::MessageBox(
+                this, QStringLiteral("打开以下传真附件失败，是否继续发送传真？\r\n%1").arg(path), QStringLiteral("提问"),
+                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
+            if (answer != platform::IDYES)
+                return 0;
+        }
+        if (!m_file) {
+            if (m_uploaded == 0) {
+                Warn(this, QStringLiteral("没有上传任何传真附件，不能继续发送！"));
+                return 0;
+            }
+            m_attachmentsChanged = false;
+            m_stage = STAGE_SUBMIT;
+            RunStage();
+            return 1;
+        }
+    }
+    const qint64 n = std::min<qint64>(faxmms::kFaxChunkBytes, m_fileLength - m_bytesSent);
+    m_bytesSent += n;
+    auto head = platform::ZeroRecord<faxmms::FaxUploadHeader>();
+    if (m_frame) {
+        head.CorpID = m_frame->m_nCorpID;
+        head.UserID = m_frame->m_nUserID;
+    }
+    head.FileID = m_faxFileId;
+    head.Attachment = m_fileAttachment;
+    head.FileLength = int32_t(m_fileLength);
+    head.SentAfter = int32_t(m_bytesSent);
+    head.ChunkLength = int32_t(n);
+    shell::SetWide(head.FileName, m_files[size_t(m_fileAttachment - 1)]->text());
+    QByteArray body = platform::RecordBytes(head);
+    body.resize(qsizetype(sizeof head) + n);
+    if (n <= 0 || m_file->read(body.data() + sizeof head, n) != n) {
+        CloseAttachment();
+        Warn(this, QStringLiteral("上传传真附件产生无法预知的错误2！"));
+        return 0;
+    }
+    const QString caption = faxmms::UploadCaption(m_fileAttachment, m_bytesSent, m_fileLength);
+    Send(CMD_FAX_UPLOAD, std::move(body));
+    setWindowTitle(caption);
+    return 1;
+}
+
+int DLG_SendFax::SubmitNextBatch()
+{
+    const int size = faxmms::FaxBatchSize(m_frame ? m_frame->Settings().SubmitSpeed : 2);
+    static const QSet<QString> kNone;
+    const std::vector<faxmms::MediaSubmitItem> items =
+        faxmms::BuildBatch(*this, &m_nextRow, size, m_frame ? m_frame->m_blockedNumberSet : kNone, m_counters);
+    if (items.empty()) {
+        m_sent = true;
+        SaveList(1);
+        return 0;
+    }
+    auto head = platform::ZeroRecord<faxmms::FaxSubmitHeader>();
+    if (m_frame) {
+        head.CorpID = m_frame->m_nCorpID;
+        head.UserID = m_frame->m_nUserID;
+    }
+    head.FileID = m_faxFileId;
+    head.Schedule = m_keptSchedule;
+    shell::SetWide(head.Title, m_savedTitle);
+    head.Count = int32_t(items.size());
+    QByteArray body = platform::RecordBytes(head);
+    body.reserve(body.size() + qsizetype(items.size() * sizeof(faxmms::MediaSubmitItem)));
+    for (const faxmms::MediaSubmitItem& item : items)
+        body += platform::RecordBytes(item);
+    setWindowTitle(QStringLiteral("传真发送列表   正在发送... %1/%2").arg(m_nextRow).arg(RowCount()));
+    Send(CMD_FAX_SUBMIT, std::move(body));
+    return 1;
+}
+
+void DLG_SendFax::QueueStatuses(std::vector<faxmms::FaxStatus> statuses)
+{
+    if (statuses.empty())
+        return;
+    if (!m_statuses.IsRunning() && m_runFlag)
+        m_statuses.Start(WorkerFile());
+    if (m_statuses.IsRunning()) {
+        m_statuses.Push(std::move(statuses));
+    } else if (CAdoConnection* db = Database()) {
+        // No worker (no file of its own, or the list is closing): written here.
+        faxmms::WriteFaxStatuses(*db, statuses);
+    }
+}
+
+int DLG_SendFax::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body)
+{
+    const uint32_t code = uint32_t(block.Code);
+    if (code != CMD_FAX_FILE_ID && code != CMD_FAX_UPLOAD && code != CMD_FAX_SUBMIT)
+        return 0;
+    // Only the answer to the request in flight kills the time-out and moves the run on. A late
+    // answer (after a stop or a time-out) to a submission still updates the rows and queues
+    // its results.
+    const bool current = m_sending && m_awaiting == code;
+    if (current) {
+        m_timers->KillTimer(TIMER_TIMEOUT);
+        m_awaiting = 0;
+    }
+    auto stop = [this](const QString& text) {
+        Warn(this, text);
+        m_stage = STAGE_STOP;
+        RunStage();
+    };
+    if (code == CMD_FAX_FILE_ID) {
+        if (!current)
+            return 1;
+        const auto reply = platform::ReadRecord<faxmms::FaxFileIdReply>(body);
+        if (!reply || reply->FileID <= 0) {
+            stop(QStringLiteral("取传真文件ID失败，无法发送传真！"));
+            return 1;
+        }
+        m_faxFileId = reply->FileID;
+        m_stage = reply->Upload != 0 ? STAGE_UPLOAD : STAGE_SUBMIT;
+        RunStage();
+        return 1;
+    }
+    if (code == CMD_FAX_UPLOAD) {
+        if (!current)
+            return 1;
+        const auto reply = platform::ReadRecord<faxmms::FaxUploadReply>(body);
+        // A platform that holds less than the whole file once all of it went is a failure too.
+        const bool whole = reply && reply->Held >= reply->FileLength;
+        if (!reply || reply->Ok == 0 || (!whole && m_file && m_bytesSent >= m_fileLength)) {
+            CloseAttachment();
+            stop(QStringLiteral("上传附件失败，无法发送传真！"));
+            return 1;
+        }
+        if (whole && m_file) {
+            ++m_uploaded;
+            CloseAttachment();
+        }
+        RunStage();
+        return 1;
+    }
+    const auto head = platform::ReadRecord<faxmms::FaxSubmitReplyHeader>(body);
+    if (!head) {
+        if (current)
+            stop(QStringLiteral("传真提交出错,未知原因!"));
+        return 1;
+    }
+    const faxmms::ReplyOutcome outcome =
+        faxmms::HandleSubmitReply(faxmms::MediaKind::Fax, head->Error, head->Count,
+                                  body.sliced(sizeof(faxmms::FaxSubmitReplyHeader)), {}, *this, m_counters);
+    const QString title = PRAVLEN_WIDE(*head, faxmms::FaxSubmitReplyHeader, Title);
+    const bool log = m_log->isChecked();
+    std::vector<faxmms::FaxStatus> statuses;
+    statuses.reserve(outcome.statuses.size());
+    for (const faxmms::ResultStatus& s : outcome.statuses) {
+        faxmms::FaxStatus f;
+        f.sendId = s.item.SendID;
+        f.status = QString(QChar(s.status));
+        f.itemId = s.item.ItemID;
+        f.fileId = head->FileID;
+        f.result = s.item.Result;
+        f.sendNum = shell::GetWide(s.item.SendNum);
+        f.recver = shell::GetWide(s.item.Name);
+        f.recvNum = shell::GetWide(s.item.Mobile);
+        f.title = title;
+        f.log = log;
+        statuses.push_back(std::move(f));
+    }
+    QueueStatuses(std::move(statuses));
+    if (outcome.stop) {
+        if (current)
+            stop(outcome.message);
+        else if (!m_sending)
+            Warn(this, outcome.message);
+        return 1;
+    }
+    if (current)
+        RunStage();
+    return 1;
+}
+
+void DLG_SendFax::OnTimer(unsigned id)
+{
+    switch (id) {
+    case TIMER_START:
+        m_timers->KillTimer(id);
+        RunStage();
+        break;
+    case TIMER_TIMEOUT:
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            break;
+        StopSending();
+        if (m_frame && m_frame->Settings().ResendOnTimeout) {
+            setWindowTitle(QStringLiteral("传真发送列表   提交超时，准备重发！"));
+            m_timers->SetTimer(TIMER_RESEND, kResendDelayMs);
+        } else {
+            Warn(this, QStringLiteral("提交传真超时，请检查网络连接!"));
+        }
+        break;
+    case TIMER_RESEND:
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            OnSendButton();
+        break;
+    default:
+        break;
+    }
+}
+
+void DLG_SendFax::MarkFaxPagesStale()
+{
+    CBaseView* host = m_frame ? m_frame->GetBaseView() : nullptr;
+    if (!host)
+        return;
+    // The pending and sent fax lists and the fax send log reload when next shown.
+    for (const char* name : {"CFFaxDF", "CFFaxYF", "CFFaxLog"}) {
+        CPage* page = host->PageOfClass(name);
+        if (page && !qobject_cast<CPlaceholderPage*>(page))
+            page->ReloadWhenShown();
+    }
+}

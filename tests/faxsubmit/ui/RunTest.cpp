@@ -1,0 +1,336 @@
+// A fax list's run against the platform stand-in: the file id, the attachments in chunks and
+// their bytes as the stand-in puts them together, the batches per submit speed with ItemIDs of
+// saved rows, the results in faxitem and faxlog, the time-out with its new run, and closing the
+// main window right after the last reply.
+#include "postlogin/ui/SessionFixture.h"
+
+#include "faxmms/ui/DLG_SendFax.h"
+#include "foundation/database/DatabasePassword.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoEngine.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/FuncView.h"
+#include "standin/StandinFax.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest/QTest>
+
+#include <cstring>
+
+using platform::Prompts;
+
+namespace {
+
+int32_t Int(const QByteArray& body, qsizetype at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, body.constData() + at, 4);
+    return v;
+}
+
+QString Wide(const QByteArray& body, qsizetype at, int chars)
+{
+    return platform::ReadWide(body.constData() + at, size_t(chars));
+}
+
+class FaxRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sendlist::ClearSendListRegistrations();
+        faxmms::RegisterFaxSendList();
+        Prompts::ResetScript();
+        client = std::make_unique<sessiontest::Client>();
+        desk = std::make_shared<standin::FaxDesk>();
+        standin::InstallFaxSubmit(client->server, desk);
+        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
+        list = dynamic_cast<DLG_SendFax*>(client->frame->GetFuncView()->SendList(ISendList::FAX));
+        ASSERT_NE(list, nullptr);
+        settings().SubmitSpeed = 2;
+        settings().ResendOnTimeout = 0;
+        QObject::connect(list, &QWidget::windowTitleChanged, [this](const QString& t) { captions << t; });
+    }
+    void TearDown() override
+    {
+        client.reset();
+        sendlist::ClearSendListRegistrations();
+        Prompts::ResetScript();
+    }
+
+    ConnectionSettings& settings() { return client->frame->Settings(); }
+    static QString Number(int i) { return QStringLiteral("0755%1").arg(i, 8, 10, QLatin1Char('0')); }
+    void AddRows(int n)
+    {
+        std::vector<RecipientRecord> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
+        list->AddRecipients(int(rows.size()), rows.data());
+    }
+    void Attach(int k, const QString& name, const QByteArray& bytes)
+    {
+        const QString path = testenv::Path(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Prompts::QueuePath(path);
+        list->OnChooseAttachment(k);
+        ASSERT_EQ(list->AttachmentPath(k), path);
+    }
+    void Prepare(int rows, const QString& title = QStringLiteral("季度报价单"))
+    {
+        AddRows(rows);
+        platform::GetDlgItem<QLineEdit>(list, DLG_SendFax::IDC_TITLE)->setText(title);
+    }
+    // Runs the list to its end against the stand-in.
+    void SendAll()
+    {
+        list->OnSendButton();
+        ASSERT_TRUE(list->IsSending());
+        ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
+        ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+    }
+    QList<QByteArray> Bodies(uint32_t code) const
+    {
+        QList<QByteArray> out;
+        for (const standin::Request& r : client->server.Requests()) {
+            if (r.head.Command == code)
+                out << r.body;
+        }
+        return out;
+    }
+    int Count(const QString& sql) { return client->Count(sql); }
+    QStringList Prompted() const
+    {
+        QStringList texts;
+        for (const platform::PromptRecord& p : Prompts::Recorded()) {
+            if (p.kind == platform::PromptKind::Message)
+                texts << p.text;
+        }
+        return texts;
+    }
+
+    std::unique_ptr<sessiontest::Client> client;
+    std::shared_ptr<standin::FaxDesk> desk;
+    DLG_SendFax* list = nullptr;
+    QStringList captions;
+};
+
+TEST_F(FaxRun, AttachmentsGoInChunksAndArriveWhole)
+{
+    QByteArray big(4194304, '\0');
+    QRandomGenerator random(30);
+    random.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    QByteArray small(1000, '\0');
+    for (int i = 0; i < small.size(); ++i)
+        small[i] = char(i * 7);
+    Attach(1, QStringLiteral("报价单.doc"), big);
+    Attach(3, QStringLiteral("说明.txt"), small);
+    Prepare(3);
+    SendAll();
+
+    const QList<QByteArray> ids = Bodies(CMD_FAX_FILE_ID);
+    ASSERT_EQ(ids.size(), 1);
+    ASSERT_EQ(ids[0].size(), 268);
+    EXPECT_EQ(Int(ids[0], 0), 100000);
+    EXPECT_EQ(Int(ids[0], 8), 0);
+    EXPECT_EQ(Wide(ids[0], 12, 128), QStringLiteral("季度报价单"));
+    const int fileId = desk->LastFileId();
+    EXPECT_EQ(list->FaxFileId(), fileId);
+
+    const QList<QByteArray> chunks = Bodies(CMD_FAX_UPLOAD);
+    ASSERT_EQ(chunks.size(), 138);
+    for (int i = 0; i < 137; ++i) {
+        const QByteArray& c = chunks[i];
+        SCOPED_TRACE(i);
+        const int n = i < 136 ? 30720 : 16384;
+        ASSERT_EQ(c.size(), 412 + n);
+        EXPECT_EQ(Int(c, 8), fileId);
+        EXPECT_EQ(Int(c, 12), 1);
+        EXPECT_EQ(Int(c, 16), 4194304);
+        EXPECT_EQ(Int(c, 20), std::min(30720 * (i + 1), 4194304));
+        EXPECT_EQ(Int(c, 24), n);
+        EXPECT_EQ(Wide(c, 28, 192), QStringLiteral("报价单.doc"));
+    }
+    const QByteArray& last = chunks[137];
+    EXPECT_EQ(last.size(), 412 + 1000);
+    EXPECT_EQ((std::array{Int(last, 12), Int(last, 16), Int(last, 20), Int(last, 24)}), (std::array{3, 1000, 1000, 1000}));
+    EXPECT_TRUE(captions.contains(QStringLiteral("上传附件3,99.80%...")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("正在取传真附件ID...")));
+    EXPECT_EQ(desk->File(fileId, 1), big);
+    EXPECT_EQ(desk->File(fileId, 3), small);
+    EXPECT_TRUE(desk->File(fileId, 2).isEmpty());
+
+    EXPECT_EQ(Bodies(CMD_FAX_SUBMIT).size(), 1);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("传真发送列表"));
+    ASSERT_EQ(Prompted().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^传真发送完成,成功提交3份传真!用时\\d+秒。$")).match(Prompted()[0]).hasMatch())
+        << Prompted()[0].toStdString();
+}
+
+TEST_F(FaxRun, BatchSizesFollowTheSpeedAndEveryResultIsStored)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    list->SetChanged(false);   // a new list keeps its attachments
+    const struct {
+        int speed;
+        int batch;
+    } cases[] = {{0, 2}, {1, 10}, {7, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        client->server.ClearRecord();
+        Prompts::ResetScript();
+        ASSERT_EQ(list->NewList(), 1);
+        const int rows = c.batch + 5;
+        desk->Answer(Number(1), {1, 0, QStringLiteral("95013")});
+        desk->Answer(Number(2), {6, 0, QStringLiteral("95013")});
+        Prepare(rows);
+        settings().SubmitSpeed = c.speed;
+        SendAll();
+
+        const int box = list->GetLoadedBoxId();
+        QSet<int> saved;
+        {
+            CAdoRecordSet rs(client->frame->GetDatabase());
+            ASSERT_TRUE(rs.OpenWith(QStringLiteral("select ItemID from faxitem where BoxID=?"), {CAdoVariant(int32_t(box))}));
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                CAdoVariant v;
+                rs.GetCollect(0, v);
+                saved.insert(int(v.Integer()));
+            }
+        }
+        ASSERT_EQ(saved.size(), rows);
+        const QList<QByteArray> batches = Bodies(CMD_FAX_SUBMIT);
+        const int count = (rows + c.batch - 1) / c.batch;
+        ASSERT_EQ(batches.size(), count);
+        QSet<int> sent;
+        for (int b = 0; b < count; ++b) {
+            const QByteArray& body = batches[b];
+            const int n = std::min(c.batch, rows - b * c.batch);
+            ASSERT_EQ(body.size(), 288 + 240 * n);
+            EXPECT_EQ(Int(body, 156), n);
+            EXPECT_EQ(Int(body, 8), desk->LastFileId());
+            EXPECT_EQ(Wide(body, 28, 64), QStringLiteral("季度报价单"));
+            for (int i = 0; i < n; ++i)
+                sent.insert(Int(body, 288 + 240 * i + 12));
+        }
+        EXPECT_EQ(sent, saved);
+
+        const QString item = QStringLiteral("select count(*) from faxitem where BoxID=%1 and ").arg(box);
+        EXPECT_EQ(Count(item + QStringLiteral("Status='1' and SendID>0")), rows - 1);
+        EXPECT_EQ(Count(item + QStringLiteral("Status='2' and SendID>0 and FaxNum='%1'").arg(Number(2))), 1);
+        const QString log = QStringLiteral("select count(*) from faxlog where FaxFileID=%1 and ").arg(desk->LastFileId());
+        EXPECT_EQ(Count(log + QStringLiteral("Status=0 and SendNum='95013' and Title='季度报价单'")), rows - 2);
+        EXPECT_EQ(Count(log + QStringLiteral("Status=1 and RecvNum='%1' and Recver='客户1'").arg(Number(1))), 1);
+        EXPECT_EQ(Count(log + QStringLiteral("Status=6 and RecvNum='%1'").arg(Number(2))), 1);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from faxbox where BoxID=%1 and BoxType='1'").arg(box)), 1);
+        ASSERT_EQ(Prompted().size(), 1);
+        EXPECT_TRUE(Prompted()[0].startsWith(QStringLiteral("传真发送完成,成功提交%1份传真!用时").arg(rows - 1)));
+        EXPECT_TRUE(Prompted()[0].endsWith(QStringLiteral("。\r\n\r\n其中：不支持数量：1\r\n")));
+    }
+}
+
+TEST_F(FaxRun, TimeOutStartsANewRunThatSkipsSubmittedRows)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(25);
+    settings().ResendOnTimeout = 1;
+    // Long enough that only the unanswered batch times out on a busy machine.
+    list->SetReplyTimeout(5000);
+    // The second batch gets no answer.
+    auto calls = std::make_shared<int>(0);
+    const standin::Handler submit = client->server.HandlerFor(CMD_FAX_SUBMIT);
+    client->server.SetHandler(CMD_FAX_SUBMIT, [calls, submit](standin::StandIn& s, const standin::Request& r) {
+        return ++*calls == 2 ? QList<standin::Reply>() : submit(s, r);
+    });
+    Prompts::QueueAnswer(platform::IDYES);   // reuse the upload
+    QElapsedTimer clock;
+    qint64 timedOutAt = -1;
+    QObject::connect(list, &QWidget::windowTitleChanged, [&](const QString& t) {
+        if (t == QStringLiteral("传真发送列表   提交超时，准备重发！"))
+            timedOutAt = clock.elapsed();
+    });
+    clock.start();
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_FAX_FILE_ID).size() == 2; }, 60000));
+    const qint64 restartedAt = clock.elapsed();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->IsSent() && !list->IsSending(); }, 60000));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+
+    ASSERT_GE(timedOutAt, 0);
+    EXPECT_GE(restartedAt - timedOutAt, 1900);
+    const QList<QByteArray> ids = Bodies(CMD_FAX_FILE_ID);
+    EXPECT_EQ(Int(ids[0], 8), 0);
+    EXPECT_EQ(Int(ids[1], 8), list->FaxFileId());
+    EXPECT_EQ(desk->LastFileId(), list->FaxFileId());
+    EXPECT_EQ(Bodies(CMD_FAX_UPLOAD).size(), 1);   // the held files are not sent again
+    const QList<QByteArray> batches = Bodies(CMD_FAX_SUBMIT);
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(Int(batches[1], 156), 5);
+    // The new run sends exactly the rows that were not "提交成功": those of the lost batch.
+    EXPECT_EQ(batches[2].mid(288), batches[1].mid(288));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1'")), 25);
+    EXPECT_EQ(Prompted().value(0), QStringLiteral("是否继续使用上次已上传的传真附件！\r\n如果附件已修改过请选择\"否\"。"));
+}
+
+TEST_F(FaxRun, ClosingRightAfterTheLastReplyKeepsEveryResult)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(360);
+    settings().SubmitSpeed = 7;
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
+    EXPECT_TRUE(client->frame->OnClose());
+    client.reset();
+
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    auto count = [&db](const QString& sql) {
+        CAdoRecordSet rs(&db);
+        EXPECT_TRUE(rs.Open(sql));
+        CAdoVariant v;
+        rs.GetCollect(0, v);
+        return int(v.Integer());
+    };
+    EXPECT_EQ(count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 360);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from faxlog where Status=0")), 360);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the list while it uploads and once it is done, for a look by eye (only with
+// PRAVLEN_SHOT_DIR set).
+TEST_F(FaxRun, Shots)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    Attach(1, QStringLiteral("报价单.doc"), QByteArray(200000, 'x'));
+    Prepare(12);
+    desk->Answer(Number(4), {6, 0, QStringLiteral("95013")});
+    list->resize(820, 470);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    bool grabbed = false;
+    QObject::connect(list, &QWidget::windowTitleChanged, [&](const QString& t) {
+        if (!grabbed && t.startsWith(QStringLiteral("上传附件1,1"))) {
+            grabbed = true;
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(list->grab().save(dir + QStringLiteral("/fax_311_uploading.png")));
+        }
+    });
+    SendAll();
+    EXPECT_TRUE(grabbed);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->grab().save(dir + QStringLiteral("/fax_311_done.png")));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// bench_FaxSubmitBench [rows]: a large fax list saved, its results written and the list sent,
+// beside the simplest correct work of the same kind in the same run.
+//   save:    DLG_SendFax::SaveList of the list, until the rows hold their new ItemIDs
+//   raw:     the same rows inserted with the raw SQLCipher C API (one transaction, one
+//            prepared INSERT, bound values)
+//   writes:  the status worker writing one result per row (faxitem update and faxlog row),
+//            queued in batches of 120 as the replies queue them, until all are written
+//   raw:     the same updates and inserts with the raw SQLCipher C API in one transaction
+//   send:    the list sent at speed 7 (120 per request, a 1000-byte attachment) to the
+//            stand-in over loopback with the detailed log, until the last result is written
+// Targets: save within 2x of its raw baseline; writes within 2x of theirs.
+#include "BenchSupport.h"
+#include "faxmms/fax/FaxStore.h"
+#include "faxmms/ui/DLG_SendFax.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/Rights.h"
+#include "shell/net/LinkOptions.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/StandIn.h"
+#include "standin/StandinFax.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kCorp = 100000;
+using bench::Ms;
+
+QString Number(int i)
+{
+    return QStringLiteral("0755%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 900000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+long long Count(CAdoConnection& db, const QString& sql)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(sql))
+        return -1;
+    int32_t n = -1;
+    rs.GetCollect(0, n);
+    return n;
+}
+
+CMainFrame* MakeFrame(const QString& home, uint16_t port)
+{
+    auto* frame = new CMainFrame;
+    if (frame->Create() != 0)
+        std::abort();
+    frame->KillTimer(1);
+    frame->m_nCorpID = kCorp;
+    frame->m_nUserID = 1001;
+    frame->m_nRights = int(UserRights::RIGHT_SEND);
+    _SM_User account{};
+    account.CorpId = kCorp;
+    shell::SetWide(account.UserName, u"bench");
+    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
+    frame->m_pCurrentAccount = frame->Accounts().back().get();
+    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
+        || !frame->OpenLocalDatabase(false))
+        std::abort();
+    frame->GetFuncView()->Setup(frame, false);
+    frame->GetSocket()->SetOwner(frame);
+    frame->GetSocket()->SetUserId(1001);
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    frame->GetSocket()->Connect(options, true);
+    frame->Settings().SubmitSpeed = 7;
+    frame->Settings().ResendOnTimeout = 0;
+    return frame;
+}
+
+double RawInsert(const QString& path, int rows)
+{
+    sqlite3* db = bench::OpenRaw(path);
+    QElapsedTimer t;
+    t.start();
+    bench::Exec(db, "BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "insert into faxitem (BoxID, GroupID, Name, FaxNum, Status) values (?, ?, ?, ?, ?)", -1, &st,
+                       nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("客户%1").arg(i), number = Number(i);
+        sqlite3_bind_int(st, 1, 100);
+        sqlite3_bind_text16(st, 2, u"客户", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 3, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 4, number.utf16(), int(number.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 5, u"0", -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    bench::Exec(db, "COMMIT");
+    const double ms = Ms(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+std::vector<faxmms::FaxStatus> Statuses(int rows, int firstItemId)
+{
+    std::vector<faxmms::FaxStatus> out;
+    out.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        faxmms::FaxStatus s;
+        s.sendId = 80000 + i;
+        s.status = QStringLiteral("1");
+        s.itemId = firstItemId + i;
+        s.fileId = 7000;
+        s.sendNum = QStringLiteral("95013");
+        s.recver = QStringLiteral("客户%1").arg(i);
+        s.recvNum = Number(i);
+        s.title = QStringLiteral("季度报价单");
+        s.log = true;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+double RawResults(const QString& path, const std::vector<faxmms::FaxStatus>& results)
+{
+    sqlite3* db = bench::OpenRaw(path);
+    QElapsedTimer t;
+    t.start();
+    bench::Exec(db, "BEGIN");
+    sqlite3_stmt *up = nullptr, *in = nullptr;
+    sqlite3_prepare_v2(db, "update faxitem set SendID=?, Status=? where ItemID=?", -1, &up, nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into faxlog (SendID,FaxFileID,SendNum,Recver,RecvNum,Title,Status,SubTime) "
+                       "values (?,?,?,?,?,?,?,datetime('now','localtime'))",
+                       -1, &in, nullptr);
+    auto text = [](sqlite3_stmt* st, int at, const QString& v) {
+        sqlite3_bind_text16(st, at, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+    };
+    for (const faxmms::FaxStatus& r : results) {
+        sqlite3_bind_int(up, 1, r.sendId);
+        text(up, 2, r.status);
+        sqlite3_bind_int(up, 3, r.itemId);
+        sqlite3_step(up);
+        sqlite3_reset(up);
+        sqlite3_bind_int(in, 1, r.sendId);
+        sqlite3_bind_int(in, 2, r.fileId);
+        text(in, 3, r.sendNum);
+        text(in, 4, r.recver);
+        text(in, 5, r.recvNum);
+        text(in, 6, r.title);
+        sqlite3_bind_int(in, 7, r.result);
+        sqlite3_step(in);
+        sqlite3_reset(in);
+    }
+    sqlite3_finalize(up);
+    sqlite3_finalize(in);
+    bench::Exec(db, "COMMIT");
+    const double ms = Ms(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
+    platform::Prompts::SetScripted(true);
+    const QString password = foundation::LocalDatabasePassword();
+
+    QThread serverThread;
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    auto desk = std::make_shared<standin::FaxDesk>();
+    standin::InstallFaxSubmit(*server, desk);
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
+
+    // Raw baselines, each on a fresh file.
+    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    const QString writesFile = home.path() + QStringLiteral("/writes.dat");
+    if (!foundation::CreateTemplateDatabase(rawFile, password) || !foundation::CreateTemplateDatabase(writesFile, password))
+        return 1;
+    const double rawInsert = RawInsert(rawFile, rows);
+    RawInsert(writesFile, rows);
+    const std::vector<faxmms::FaxStatus> results = Statuses(rows, 100);
+    const double rawWrites = RawResults(rawFile, results);
+
+    // The status worker on the same kind of file, results queued as the replies queue them.
+    double writes = 0;
+    {
+        faxmms::FaxStatusWriter worker;
+        QElapsedTimer t;
+        t.start();
+        worker.Start({writesFile, password});
+        for (size_t at = 0; at < results.size(); at += 120)
+            worker.Push(std::vector<faxmms::FaxStatus>(results.begin() + std::ptrdiff_t(at),
+                                                       results.begin() + std::ptrdiff_t(std::min(results.size(), at + 120))));
+        if (!worker.WaitIdle(900000))
+            return 1;
+        writes = Ms(t);
+        worker.Stop();
+    }
+    long long written = -1;
+    {
+        CAdoConnection check;
+        if (!check.ConnectAccess(writesFile, password))
+            return 1;
+        written = Count(check, QStringLiteral("select count(*) from faxlog"));
+    }
+
+    CMainFrame* frame = MakeFrame(home.path(), server->Port());
+    auto* list = new DLG_SendFax;
+    list->SetMainFrame(frame);
+    platform::GetDlgItem<QCheckBox>(list, DLG_SendFax::IDC_DUPLICATES)->setChecked(false);
+    {
+        std::vector<RecipientRecord> records;
+        records.reserve(size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
+        list->AddRecipients(int(records.size()), records.data());
+    }
+    platform::GetDlgItem<QLineEdit>(list, DLG_SendFax::IDC_TITLE)->setText(QStringLiteral("季度报价单"));
+    {
+        const QString attachment = home.path() + QStringLiteral("/a.txt");
+        QFile f(attachment);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QByteArray(1000, 'a'));
+        f.close();
+        platform::Prompts::QueuePath(attachment);
+        list->OnChooseAttachment(1);
+    }
+
+    QElapsedTimer t;
+    t.start();
+    if (!list->SaveList(1))
+        return 1;
+    list->FinishItemsSave();
+    const double save = Ms(t);
+    CAdoConnection& db = *frame->GetDatabase();
+    const long long saved = Count(db, QStringLiteral("select count(*) from faxitem"));
+
+    platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
+    t.restart();
+    list->OnSendButton();
+    if (!WaitFor([&] { return !list->IsSending(); }) || !list->Statuses().WaitIdle(900000))
+        return 1;
+    const double send = Ms(t);
+    const long long logged = Count(db, QStringLiteral("select count(*) from faxlog"));
+    const long long sent = Count(db, QStringLiteral("select count(*) from faxitem where Status='1'"));
+
+    std::printf("FaxSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
+                sqlite3_libversion());
+    std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x base");
+    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher inserts of the rows (baseline)", rawInsert, rows);
+    std::printf("%-52s %10.1f %10lld %8.2f\n", "SaveList until the rows hold their ItemIDs", save, saved, save / rawInsert);
+    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher result writes (baseline)", rawWrites, rows);
+    std::printf("%-52s %10.1f %10lld %8.2f\n", "status worker, queued in batches of 120", writes, written,
+                writes / rawWrites);
+    std::printf("%-52s %10.1f %10lld\n", "send at speed 7 to the last result written", send, logged);
+    const bool rowsOk = saved == rows && written == rows && logged == rows && sent == rows;
+    const bool met = save <= 2.0 * rawInsert && writes <= 2.0 * rawWrites;
+    std::printf("rows %s; targets (save and writes each within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
+                met ? "met" : "NOT met");
+
+    delete list;
+    frame->OnClose();
+    delete frame;
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return rowsOk ? 0 : 1;
+}
