@@ -4,6 +4,7 @@
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
+#include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinReplies.h"
 #include "standin/StandinService.h"
@@ -41,6 +42,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
+    InstallMail(server, std::make_shared<MailDesk>());
 }
 
 }  // namespace standin
