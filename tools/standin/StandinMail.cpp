@@ -24,6 +24,20 @@ void PutInt(QByteArray& body, qsizetype at, int32_t value)
     std::memcpy(body.data() + at, &value, 4);
 }
 
+// The reply to a delete request: {0, n, the request's n entries}; `remove` drops each id.
+template <typename Remove>
+QByteArray DeleteReply(QByteArrayView request, Remove remove)
+{
+    const int32_t n = std::max(0, std::min<int32_t>(IntAt(request, 8), int32_t((request.size() - 12) / 8)));
+    QByteArray body(8, '\0');
+    PutInt(body, 4, n);
+    for (int32_t i = 0; i < n; ++i) {
+        remove(IntAt(request, 16 + 8 * i));
+        body += request.sliced(12 + 8 * i, 8).toByteArray();
+    }
+    return body;
+}
+
 }  // namespace
 
 void MailDesk::SetResult(int32_t result)
@@ -130,17 +144,11 @@ QByteArray MailDesk::Modify(QByteArrayView request)
 
 QByteArray MailDesk::Delete(QByteArrayView request)
 {
-    const int32_t n = std::max(0, std::min<int32_t>(IntAt(request, 8), int32_t((request.size() - 12) / 8)));
-    QByteArray body(8, '\0');
-    PutInt(body, 4, n);
     std::lock_guard lock(m_lock);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t id = IntAt(request, 16 + 8 * i);
+    return DeleteReply(request, [this](int32_t id) {
         for (auto& [user, list] : m_accounts)
             list.removeIf([id](const mail::EmailAccountRecord& a) { return a.EmailID == id; });
-        body += request.sliced(12 + 8 * i, 8).toByteArray();
-    }
-    return body;
+    });
 }
 
 QByteArray MailDesk::AddRule(QByteArrayView request)
@@ -183,17 +191,11 @@ QByteArray MailDesk::ModifyRule(QByteArrayView request)
 
 QByteArray MailDesk::DeleteRules(QByteArrayView request)
 {
-    const int32_t n = std::max(0, std::min<int32_t>(IntAt(request, 8), int32_t((request.size() - 12) / 8)));
-    QByteArray body(8, '\0');
-    PutInt(body, 4, n);
     std::lock_guard lock(m_lock);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t id = IntAt(request, 16 + 8 * i);
+    return DeleteReply(request, [this](int32_t id) {
         for (auto& [user, list] : m_conditions)
             list.removeIf([id](const Condition& c) { return c.record.EmailFiltID == id; });
-        body += request.sliced(12 + 8 * i, 8).toByteArray();
-    }
-    return body;
+    });
 }
 
 QByteArray MailDesk::ListRules(QByteArrayView request)

@@ -46,6 +46,20 @@ std::optional<int32_t> CheckedCount(QByteArrayView body, qsizetype headBytes, qs
     return n;
 }
 
+// The n records after a head of `headBytes` bytes whose count stands at `countAt`.
+template <typename T>
+std::optional<QList<T>> ReadRecords(QByteArrayView body, qsizetype headBytes, qsizetype countAt)
+{
+    const auto n = CheckedCount(body, headBytes, countAt, sizeof(T));
+    if (!n)
+        return std::nullopt;
+    QList<T> list;
+    list.reserve(*n);
+    for (int32_t i = 0; i < *n; ++i)
+        list.append(*platform::ReadRecord<T>(body.sliced(headBytes + i * qsizetype(sizeof(T)))));
+    return list;
+}
+
 // Runs `work` in one transaction; rolled back when it fails.
 template <typename Fn>
 bool InTransaction(CAdoConnection* db, Fn work)
@@ -170,14 +184,7 @@ QString WelcomeText(const QString& accountName)
 
 std::optional<QList<EmailAccountRecord>> ReadAccountList(QByteArrayView body)
 {
-    const auto n = CheckedCount(body, 8, 0, sizeof(EmailAccountRecord));
-    if (!n)
-        return std::nullopt;
-    QList<EmailAccountRecord> list;
-    list.reserve(*n);
-    for (int32_t i = 0; i < *n; ++i)
-        list.append(*platform::ReadRecord<EmailAccountRecord>(body.sliced(8 + i * qsizetype(sizeof(EmailAccountRecord)))));
-    return list;
+    return ReadRecords<EmailAccountRecord>(body, 8, 0);
 }
 
 std::optional<AccountChange> ReadAccountAdded(QByteArrayView body)
@@ -245,14 +252,7 @@ std::optional<ConditionChange> ReadConditionModified(QByteArrayView body)
 
 std::optional<QList<EmailConditionRecord>> ReadConditionList(QByteArrayView body)
 {
-    const auto n = CheckedCount(body, 4, 0, sizeof(EmailConditionRecord));
-    if (!n)
-        return std::nullopt;
-    QList<EmailConditionRecord> list;
-    list.reserve(*n);
-    for (int32_t i = 0; i < *n; ++i)
-        list.append(*platform::ReadRecord<EmailConditionRecord>(body.sliced(4 + i * qsizetype(sizeof(EmailConditionRecord)))));
-    return list;
+    return ReadRecords<EmailConditionRecord>(body, 4, 0);
 }
 
 // ---- the local mirror -------------------------------------------------------------------

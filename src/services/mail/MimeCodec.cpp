@@ -33,6 +33,21 @@ char UUChar(int value)
     return value == 0 ? '`' : char(value + 32);
 }
 
+// Three bytes (zero past the `left` ones there are) as one 24-bit value.
+unsigned Pack3(const unsigned char* in, int left)
+{
+    return (unsigned(in[0]) << 16) | (left > 1 ? unsigned(in[1]) << 8 : 0u) | (left > 2 ? unsigned(in[2]) : 0u);
+}
+
+// The three bytes of a 24-bit value.
+int Unpack3(unsigned acc, char* out)
+{
+    out[0] = char((acc >> 16) & 0xFF);
+    out[1] = char((acc >> 8) & 0xFF);
+    out[2] = char(acc & 0xFF);
+    return 3;
+}
+
 int CeilDiv(int a, int b)
 {
     return (a + b - 1) / b;
@@ -114,8 +129,7 @@ int Base64Encode(const char* data, int n, char* out)
     int groups = 0;
     for (int i = 0; i < n; i += 3) {
         const int left = n - i;
-        const unsigned v = (unsigned(in[i]) << 16) | (left > 1 ? unsigned(in[i + 1]) << 8 : 0u) |
-                           (left > 2 ? unsigned(in[i + 2]) : 0u);
+        const unsigned v = Pack3(in + i, left);
         out[o++] = kAlphabet[(v >> 18) & 63];
         out[o++] = kAlphabet[(v >> 12) & 63];
         out[o++] = left > 1 ? kAlphabet[(v >> 6) & 63] : '=';
@@ -142,9 +156,7 @@ int Base64Decode(const char* text, int length, char* out)
             continue;
         acc = (acc << 6) | unsigned(v);
         if (++pending == 4) {
-            out[o++] = char((acc >> 16) & 0xFF);
-            out[o++] = char((acc >> 8) & 0xFF);
-            out[o++] = char(acc & 0xFF);
+            o += Unpack3(acc, out + o);
             acc = 0;
             pending = 0;
         }
@@ -171,9 +183,7 @@ int UUEncode(const char* data, int n, char* out)
         if (groups == 0)
             out[o++] = 'M';
         const int left = n - i;
-        // A short last group is padded with zero bytes.
-        const unsigned v = (unsigned(in[i]) << 16) | (left > 1 ? unsigned(in[i + 1]) << 8 : 0u) |
-                           (left > 2 ? unsigned(in[i + 2]) : 0u);
+        const unsigned v = Pack3(in + i, left);   // a short last group is padded with zero bytes
         out[o++] = UUChar(int((v >> 18) & 63));
         out[o++] = UUChar(int((v >> 12) & 63));
         out[o++] = UUChar(int((v >> 6) & 63));
@@ -205,9 +215,7 @@ int UUDecode(const char* text, int length, char* out)
             const unsigned char c = static_cast<unsigned char>(text[i++]);
             acc = (acc << 6) | unsigned(c == '`' ? 0 : (c - 32) & 63);
             if (++pending == 4) {
-                out[o++] = char((acc >> 16) & 0xFF);
-                out[o++] = char((acc >> 8) & 0xFF);
-                out[o++] = char(acc & 0xFF);
+                o += Unpack3(acc, out + o);
                 acc = 0;
                 pending = 0;
             }

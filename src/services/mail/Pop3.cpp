@@ -428,7 +428,7 @@ bool CPop3Connection::Statistics(int* count, int* size)
     return SendCommand("STAT\r\n") && ReadStatResponse(count, size);
 }
 
-bool CPop3Connection::List()
+bool CPop3Connection::StatOnce()
 {
     if (!m_statDone) {
         int count = 0, size = 0;
@@ -436,7 +436,12 @@ bool CPop3Connection::List()
             return false;
         m_statDone = true;
     }
-    if (!SendCommand("LIST\r\n"))
+    return true;
+}
+
+bool CPop3Connection::List()
+{
+    if (!StatOnce() || !SendCommand("LIST\r\n"))
         return false;
     m_sizesListed = ReadListResponse(m_messageCount);
     return m_sizesListed;
@@ -444,13 +449,7 @@ bool CPop3Connection::List()
 
 bool CPop3Connection::UIDL()
 {
-    if (!m_statDone) {
-        int count = 0, size = 0;
-        if (!Statistics(&count, &size))
-            return false;
-        m_statDone = true;
-    }
-    if (!SendCommand("UIDL\r\n"))
+    if (!StatOnce() || !SendCommand("UIDL\r\n"))
         return false;
     m_idsListed = ReadUIDLResponse(m_messageCount);
     return m_idsListed;

@@ -114,6 +114,8 @@ protected:
                               bool checkPositive = true);
 
 private:
+    // STAT once per connection: the message count the listings read.
+    bool StatOnce();
     bool SendCommand(const QByteArray& command);
     bool SendSmtpLine(const QByteArray& line, const QByteArray& expect);
     bool CommandAndReply(const QByteArray& command);

@@ -3,6 +3,7 @@
 #include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "public/des/Des.h"
 #include "services/mail/ui/MailEditors.h"
@@ -145,7 +146,7 @@ TEST_F(MailEditors, ASilentServerFailsAfterTheTimeOutWhileTheWindowRuns)
     ClickOk(&d);
     ASSERT_TRUE(testlink::WaitUntil([&] { return !Prompts::Recorded().isEmpty(); }, 30000));
     EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("输入的Email地址有误或登录帐号密码有误，请检查!"));
-    // The greeting and the QUIT each waited 1.5 s; the timer ticked meanwhile.
+    // The greeting was awaited for 1.5 s; the window timer ticked all the while.
     EXPECT_GE(ticks, 10);
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(silent.Connections(), 1);
@@ -184,8 +185,9 @@ TEST_F(MailEditors, ChecksComeInOrderBeforeAnyConnection)
         ASSERT_EQ(Prompts::Recorded().size(), 1) << c.message.toStdString();
         EXPECT_EQ(Prompts::Recorded()[0].text, c.message);
         EXPECT_EQ(Prompts::Recorded()[0].type & platform::MB_ICONMASK, unsigned(platform::MB_ICONWARNING));
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(d.focusWidget(), Edit(&d, c.focus)) << c.message.toStdString();
+        }
         EXPECT_FALSE(d.IsTesting());
         EXPECT_TRUE(d.isVisible());
         d.reject();

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int kCorp = 100000;
 constexpr int kUser = 1001;
-
-QByteArray Data()
-{
-    QByteArray data = sessiontest::kData;
-    data.replace("\"displayName\": \"演示管理员\"", "\"displayName\": \"演示管理员\", \"userMobile\": \"13900139000\"");
-    return data;
-}
 
 EmailAccountRecord Account(const QString& name, int32_t seconds, int32_t status)
 {
@@ -69,7 +63,7 @@ protected:
         CBaseView::ClearPageRegistrations();
         mail::RegisterMailPage();
         Prompts::ResetScript();
-        client = std::make_unique<sessiontest::Client>(Data());
+        client = std::make_unique<sessiontest::Client>();
         desk = std::make_shared<standin::MailDesk>();
         standin::InstallMail(client->server, desk);
     }
@@ -88,6 +82,7 @@ protected:
         page = client->frame->GetBaseView()->PageAs<CFSmsEmail>(4);
         ASSERT_NE(page, nullptr);
         page->resize(760, 520);
+        client->frame->m_strOwnMobile = QStringLiteral("13900139000");   // the login data's number
         from = client->server.RequestCount();
         page->ShowPage(false);
     }
@@ -306,7 +301,7 @@ TEST_F(MailPage, AnAccountAddedAgainstARealMailbox)
     // The platform refuses: no row, no welcome.
     desk->SetResult(0);
     add(QStringLiteral("被拒"));
-    ASSERT_EQ(Bodies(CMD_ADD_MAIL_ACCOUNT).size(), 1);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_ADD_MAIL_ACCOUNT).size() == 1; }));
     page->RequestList();   // answered after the refusal: once it is in, the refusal was handled
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_LIST_MAIL_ACCOUNTS).size() == 2; }));
     ASSERT_TRUE(client->Settled());
@@ -315,7 +310,7 @@ TEST_F(MailPage, AnAccountAddedAgainstARealMailbox)
 
     desk->SetResult(1);
     add(QStringLiteral("工作邮箱"));
-    ASSERT_EQ(Bodies(CMD_ADD_MAIL_ACCOUNT).size(), 2);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_ADD_MAIL_ACCOUNT).size() == 2; }));
     const QByteArray body = Bodies(CMD_ADD_MAIL_ACCOUNT)[1];
     ASSERT_EQ(body.size(), 524);
     const EmailAccountRecord sent = *platform::ReadRecord<EmailAccountRecord>(body);
