@@ -6,6 +6,7 @@
 #include "platform/ui/PromptUi.h"
 #include "services/blacklist/ui/CFBack.h"
 #include "services/reminders/ui/ReminderPages.h"
+#include "services/mail/ui/CFSmsEmail.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
     faxmms::RegisterMmsSendList();
     blacklist::RegisterBlacklistPage();
     reminders::RegisterReminderPages();
+    mail::RegisterMailPage();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
         DLG_SMSJS_Export dialog(page);

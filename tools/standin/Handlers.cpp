@@ -5,6 +5,7 @@
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
+#include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinReminders.h"
 #include "standin/StandinReplies.h"
@@ -45,6 +46,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallInbox(server, std::make_shared<InboxQueue>());
     InstallReminderServer(server, std::make_shared<ReminderServer>());
     InstallFaxSubmit(server, std::make_shared<FaxDesk>());
+    InstallMail(server, std::make_shared<MailDesk>());
 }
 
 }  // namespace standin
