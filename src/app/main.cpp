@@ -4,6 +4,7 @@
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
 #include "services/blacklist/ui/CFBack.h"
+#include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     sms::RegisterSmsSendList();
     faxmms::RegisterFaxSendList();
     blacklist::RegisterBlacklistPage();
+    groupmsg::RegisterGroupPages();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
         DLG_SMSJS_Export dialog(page);

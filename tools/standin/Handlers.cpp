@@ -1,6 +1,7 @@
 #include "standin/Handlers.h"
 
 #include "standin/StandIn.h"
+#include "standin/StandinGroupMsg.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
@@ -41,6 +42,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
+    InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
 }
 
 }  // namespace standin
