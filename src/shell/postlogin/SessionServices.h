@@ -26,9 +26,6 @@ struct SessionServices {
     // A click on the tray icon opens the oldest unread message (CFSmsJS::ShowNextUnread);
     // 0 when there was none.
     std::function<int()> showNextUnreadSms;
-    // When no SMS was opened: the oldest unread group message's conversation
-    // (CFWLBox_Log::CheckUnread); 0 when there was none.
-    std::function<int()> checkUnreadGroupMessages;
     // The notices page asks for its list, request 238 (CFMsg::RequestNotices).
     std::function<void()> requestNotices;
     // The query-command page asks for its list, request 114 (CFQuery::RequestList).

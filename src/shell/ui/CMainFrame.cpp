@@ -435,11 +435,8 @@ void CMainFrame::ShowMainWindow(bool withUnread)
         raise();
         activateWindow();
         // The unread messages are offered by the received-SMS and group-message pages.
-        if (withUnread) {
-            const int opened = m_services.showNextUnreadSms ? m_services.showNextUnreadSms() : 0;
-            if (!opened && m_services.checkUnreadGroupMessages)
-                m_services.checkUnreadGroupMessages();
-        }
+        if (withUnread && m_services.showNextUnreadSms)
+            m_services.showNextUnreadSms();
         return;
     }
     // Before login only the login dialog is on screen; the hidden frame is brought forward.

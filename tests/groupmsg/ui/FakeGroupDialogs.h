@@ -2,6 +2,7 @@
 // Stand-ins for the three group dialogs, behind the interfaces the groups page drives: they
 // record what the page handed them and answer what the test set.
 #include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/groupmsg/ui/GroupDialogs.h"
 #include "shell/WideField.h"

@@ -414,6 +414,11 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
     ASSERT_EQ(chat->appended.size(), 2);
     EXPECT_EQ(chat->appended[1].second, QStringLiteral("第二条"));
     EXPECT_EQ(log->BlinkCounter(), -1);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->List()->GetItemCount() == 2; }));
+    EXPECT_EQ(log->List()->GetItemText(0, 1), QStringLiteral(" 已读"));
+    EXPECT_EQ(log->List()->GetItemText(0, 5), QStringLiteral("接收"));
+    log->resize(1100, 200);
+    Shot(log, QStringLiteral("page66.png"));
 
     // No window: stored unread, the tray blinks 102 / 298 every 400 ms.
     chat->Close();
@@ -423,7 +428,7 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
     log->OnCommand(CFWLBox_Log::ID_REFRESH);
     ASSERT_TRUE(testlink::WaitUntil([&] { return Rows(QStringLiteral("MsgType=4 and Reader=0")) == 2; }));
     ASSERT_TRUE(testlink::WaitUntil([&] { return log->BlinkCounter() >= 1; }));
-    EXPECT_EQ(log->Timers().Interval(CFWLBox_Log::TIMER_BLINK), 400);
+    EXPECT_EQ(log->Timers().Interval(CFWLBox_Log::TIMER_BLINK).value_or(-1), 400);
     QList<int> shown;
     for (int tick = 0; tick < 4; ++tick) {
         platform::Clock::Advance(399);

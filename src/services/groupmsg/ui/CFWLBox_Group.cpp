@@ -11,6 +11,7 @@
 #include "services/groupmsg/WLLogStore.h"
 #include "services/groupmsg/ui/CFWLBox_Log.h"
 #include "services/groupmsg/ui/GroupArt.h"
+#include "services/groupmsg/ui/GroupPageList.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -38,28 +39,11 @@ CFWLBox_Group::CFWLBox_Group(QWidget* parent) : CPage(parent)
 {
     platform::SetControlId(this, IDD);
     setObjectName(QStringLiteral("CFWLBox_Group"));
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
-    m_list->SetImageList(groupmsg::GroupRowImages());
-    m_list->SubclassHeader();
-    m_list->SetColumns(kColumns);
-    m_list->SetGridLines(true);
-    m_list->SetFullRowSelect(true);
+    m_list = groupmsg::MakePageList(this, IDC_LIST, kColumns, groupmsg::GroupRowImages(), ID_MODIFY);
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_wait = new DLG_GetUser(this);
     if (const auto& make = groupmsg::DialogMakers().settings)
         m_settings = make(this);
-
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnCommand(ID_MODIFY);
-    });
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
     m_initialised = true;
 }
 
@@ -349,21 +333,21 @@ QMenu* CFWLBox_Group::BuildContextMenu()
     const auto add = [&](const QString& text, unsigned id, bool enabled) {
         return platform::AddMenuCommand(menu, text, int(id), enabled, command);
     };
-    add(QStringLiteral(" 添加新群组 "), ID_ADD, Right(RIGHT_ADD));
+    add(QStringLiteral(" 添加新群组 "), ID_ADD, Right(UserRights::RIGHT_ADD));
     menu->addSeparator();
-    add(QStringLiteral(" 修 改 "), ID_MODIFY, normal && Right(RIGHT_MODIFY));
-    add(QStringLiteral(" 删 除 "), ID_DELETE, normal && Right(RIGHT_DELETE));
+    add(QStringLiteral(" 修 改 "), ID_MODIFY, normal && Right(UserRights::RIGHT_MODIFY));
+    add(QStringLiteral(" 删 除 "), ID_DELETE, normal && Right(UserRights::RIGHT_DELETE));
     menu->addSeparator();
     if (g && g->State == 2) {
         add(QStringLiteral(" 重启操作 "), ID_RESTART_OPERATION, true);
         add(QStringLiteral(" 取消操作 "), ID_CANCEL_OPERATION, true);
     }
     if (g && g->Kind == 0) {
-        add(QStringLiteral(" 添加号码 "), ID_ADD_NUMBERS, normal && Right(RIGHT_MODIFY));
-        add(QStringLiteral(" 删除号码 "), ID_REMOVE_NUMBERS, normal && Right(RIGHT_DELETE));
+        add(QStringLiteral(" 添加号码 "), ID_ADD_NUMBERS, normal && Right(UserRights::RIGHT_MODIFY));
+        add(QStringLiteral(" 删除号码 "), ID_REMOVE_NUMBERS, normal && Right(UserRights::RIGHT_DELETE));
         menu->addSeparator();
     }
-    const bool canSend = Right(RIGHT_SEND);
+    const bool canSend = Right(UserRights::RIGHT_SEND);
     if (normal && g->MemberCount > 0 && canSend)
         add(QStringLiteral(" 发送信息 "), ID_SEND, true);
     else

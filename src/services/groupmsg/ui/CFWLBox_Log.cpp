@@ -12,6 +12,7 @@
 #include "services/groupmsg/WLLogStore.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/groupmsg/ui/GroupArt.h"
+#include "services/groupmsg/ui/GroupPageList.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -48,26 +49,9 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
     platform::SetControlId(this, IDD);
     setObjectName(QStringLiteral("CFWLBox_Log"));
     SetTodayOnly(true);
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
-    m_list->SetImageList(groupmsg::LogRowImages());
-    m_list->SubclassHeader();
-    m_list->SetColumns(kColumns);
-    m_list->SetGridLines(true);
-    m_list->SetFullRowSelect(true);
+    m_list = groupmsg::MakePageList(this, IDC_LIST, kColumns, groupmsg::LogRowImages(), ID_VIEW);
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_wait = new DLG_GetUser(this);
-
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnCommand(ID_VIEW);
-    });
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
 CFWLBox_Log::~CFWLBox_Log() = default;
@@ -82,7 +66,13 @@ void CFWLBox_Log::Attach(CMainFrame* frame)
         if (self)
             self->OnServerReply(reply.code, reply.body);
     });
-    frame->Services().checkUnreadGroupMessages = [self] { return self ? self->CheckUnread() : 0; };
+    // A click on the tray icon offers the unread SMS first and, when none was opened, the oldest
+    // unread group message. The received-SMS page (page 17) registers its call before this page.
+    postlogin::SessionServices& services = frame->Services();
+    services.showNextUnreadSms = [self, sms = services.showNextUnreadSms] {
+        const int opened = sms ? sms() : 0;
+        return opened || !self ? opened : self->CheckUnread();
+    };
 }
 
 CAdoConnection* CFWLBox_Log::Database() const
@@ -101,7 +91,7 @@ CFWLBox_Group* CFWLBox_Log::GroupsPage() const
 
 bool CFWLBox_Log::NoStatusRefresh() const
 {
-    return m_frame && (m_frame->CompanyFlagsWord() & COMPANY_NO_STATUS_REFRESH) != 0;
+    return m_frame && (m_frame->CompanyFlagsWord() & CompanyFlags::COMPANY_NO_STATUS_REFRESH) != 0;
 }
 
 bool CFWLBox_Log::HidePage()
