@@ -265,18 +265,18 @@ TEST_F(GroupPages, ContextMenuFollowsSelectionStateAndRights)
                                     QStringLiteral(" 重启操作 "), QStringLiteral(" 取消操作 "), QStringLiteral(" 添加号码 (灰)"),
                                     QStringLiteral(" 删除号码 (灰)"), QStringLiteral(" 发送短信 (灰)"), QStringLiteral(" 收发日志 "),
                                     QStringLiteral(" 刷 新 ")}));
-    // Restart: 1324 bytes, operation 1, the stored record unchanged.
+    // Double-click or Space on a group that is not in state 1 asks nothing.
     const int from = Mark();
+    groups->OnListKey(Qt::Key_Space);
+    testlink::Pump(50);
+    EXPECT_EQ(Bodies(CMD_LIST_CHAT_GROUPS, from).size(), 0);
+    // Restart: 1324 bytes, operation 1, the stored record unchanged.
     groups->OnCommand(CFWLBox_Group::ID_RESTART_OPERATION);
     ASSERT_TRUE(WaitFor(CMD_MODIFY_CHAT_GROUP, 1, from));
     const QByteArray restart = Bodies(CMD_MODIFY_CHAT_GROUP, from).front();
     EXPECT_EQ(restart.size(), 1324);
     EXPECT_EQ(Int(restart, 20), 1);
     EXPECT_EQ(Int(restart, 24 + 16), 2);
-    // Double-click or Space on a group that is not in state 1 asks nothing.
-    groups->OnListKey(Qt::Key_Space);
-    testlink::Pump(50);
-    EXPECT_EQ(Bodies(CMD_LIST_CHAT_GROUPS, from).size(), 0);
 }
 
 TEST_F(GroupPages, PictureGoesInChunksFromItsOwnFileAndTextsAtTheirSize)
@@ -464,8 +464,10 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
     const int32_t past = 4000;
     std::memcpy(bad.data() + 48 + 412, &past, 4);
     fetches = desk->Fetches();
+    const int before = Rows(QStringLiteral("MsgType=4"));
     log->OnServerReply(CMD_REPLY_2113, bad);
     testlink::Pump(100);
+    EXPECT_EQ(before, 4) << Rows(QStringLiteral("MsgType=4 and Rtx_GroupTaskID=7003"));
     EXPECT_EQ(Rows(QStringLiteral("MsgType=4")), 4);
     EXPECT_EQ(desk->Fetches(), fetches);
 }

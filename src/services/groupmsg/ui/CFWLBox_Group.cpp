@@ -59,9 +59,9 @@ void CFWLBox_Group::Attach(CMainFrame* frame)
     if (!frame)
         return;
     QPointer<CFWLBox_Group> self(this);
-    frame->Router().Register(dispatch::ReplyOwner::ChatGroups, [self](const dispatch::Reply& reply) {
+    frame->Router().Register(dispatch::ReplyOwner::ChatGroups, [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
         if (self)
-            self->OnServerReply(reply.code, reply.body);
+            self->OnServerReply(uint32_t(block.Code), body);
     });
 }
 

@@ -62,9 +62,9 @@ void CFWLBox_Log::Attach(CMainFrame* frame)
     if (!frame)
         return;
     QPointer<CFWLBox_Log> self(this);
-    frame->Router().Register(dispatch::ReplyOwner::ChatLog, [self](const dispatch::Reply& reply) {
+    frame->Router().Register(dispatch::ReplyOwner::ChatLog, [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
         if (self)
-            self->OnServerReply(reply.code, reply.body);
+            self->OnServerReply(uint32_t(block.Code), body);
     });
     // A click on the tray icon offers the unread SMS first and, when none was opened, the oldest
     // unread group message. The received-SMS page (page 17) registers its call before this page.
