@@ -7,6 +7,7 @@
 #include "services/blacklist/ui/CFBack.h"
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
+#include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     blacklist::RegisterBlacklistPage();
     reminders::RegisterReminderPages();
     mail::RegisterMailPage();
+    groupmsg::RegisterGroupPages();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
         DLG_SMSJS_Export dialog(page);

@@ -2,6 +2,7 @@
 
 #include "standin/StandIn.h"
 #include "standin/StandinFax.h"
+#include "standin/StandinGroupMsg.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinLogin.h"
@@ -47,6 +48,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallReminderServer(server, std::make_shared<ReminderServer>());
     InstallFaxSubmit(server, std::make_shared<FaxDesk>());
     InstallMail(server, std::make_shared<MailDesk>());
+    InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
 }
 
 }  // namespace standin

@@ -2,6 +2,8 @@
 
 #include "public/ado/AdoSql.h"
 
+#include <QStringList>
+
 namespace dbschema {
 namespace {
 
@@ -155,6 +157,8 @@ std::vector<Index> BuildIndexes()
     add("WLLog", {"WLLogID", "Rtx_GroupTaskID", "Status", "SubTime"}, 25);
     // The duplicate check of imports into the member book looks rows up by Mobile.
     add("saddress", {"Mobile"}, 28);
+    // A conversation reads its newest rows by group; the unread checks look for received rows.
+    add("WLLog", {"Rtx_GroupID,SubTime", "MsgType,Reader"}, 29);
     return x;
 }
 
@@ -259,14 +263,20 @@ QString CreateTableSql(const Table& table, bool withAdded)
 
 QString IndexName(const Index& index)
 {
-    return QLatin1Char('i') + QLatin1String(index.table) + QLatin1Char('_') + QLatin1String(index.column);
+    QString columns = QLatin1String(index.column);
+    columns.replace(QLatin1Char(','), QLatin1Char('_'));
+    return QLatin1Char('i') + QLatin1String(index.table) + QLatin1Char('_') + columns;
 }
 
 QString CreateIndexSql(const Index& index)
 {
+    // A composite index names its columns separated by commas.
+    QStringList columns;
+    for (const QString& column : QString::fromLatin1(index.column).split(QLatin1Char(',')))
+        columns.push_back(adosql::QuoteIdentifier(column));
     return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + adosql::QuoteIdentifier(IndexName(index)) + QStringLiteral(" ON ")
            + adosql::QuoteIdentifier(QLatin1String(index.table)) + QStringLiteral(" (")
-           + adosql::QuoteIdentifier(QLatin1String(index.column)) + QLatin1Char(')');
+           + columns.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 }  // namespace dbschema

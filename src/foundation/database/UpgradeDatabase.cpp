@@ -123,6 +123,9 @@ public:
         // 28: the member book's mobile numbers are looked up by the import's duplicate check
         if (Exists(QStringLiteral("saddress")))
             CreateIndexes(28);
+        // 29: the group-message log's conversations and unread checks
+        if (Exists(QStringLiteral("WLLog")))
+            CreateIndexes(29);
 
         Exec(QStringLiteral("RELEASE upgrade_all"));
         m_rs->Close();

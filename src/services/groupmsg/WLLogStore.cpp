@@ -1,0 +1,252 @@
+#include "services/groupmsg/WLLogStore.h"
+
+#include "platform/OleDateTime.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+
+namespace groupmsg {
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "WLLogID,Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,Timer,MsgType,MsgDataType,MobileAll,"
+    "MobileSent,SubTime,MsgData,Reader,Mobile");
+
+// A date column's value: the time as stored text, or NULL when the record's time is no date.
+CAdoVariant DateValue(const SYSTEMTIME& time)
+{
+    const COleDateTime date(time);
+    if (date.GetStatus() != COleDateTime::valid)
+        return CAdoVariant(nullptr);
+    return CAdoVariant(date.ToDbText());
+}
+
+QDateTime DateAt(CAdoRecordSet& rs, int index)
+{
+    COleDateTime date;
+    if (!rs.GetCollect(index, date) || date.GetStatus() != COleDateTime::valid)
+        return {};
+    return date.ToQDateTime();
+}
+
+int32_t IntAt(CAdoRecordSet& rs, int index)
+{
+    int32_t v = 0;
+    rs.GetCollect(index, v);
+    return v;
+}
+
+QString TextAt(CAdoRecordSet& rs, int index)
+{
+    QString v;
+    rs.GetValueString(index, v);
+    return v;
+}
+
+LogRow RowOf(CAdoRecordSet& rs)
+{
+    LogRow r;
+    r.logId = IntAt(rs, 0);
+    r.taskId = IntAt(rs, 1);
+    r.sender = TextAt(rs, 2);
+    r.groupId = IntAt(rs, 3);
+    r.groupCode = TextAt(rs, 4);
+    r.groupName = TextAt(rs, 5);
+    r.status = IntAt(rs, 6);
+    r.timer = DateAt(rs, 7);
+    r.msgType = IntAt(rs, 8);
+    r.msgDataType = IntAt(rs, 9);
+    r.mobileAll = IntAt(rs, 10);
+    r.mobileSent = IntAt(rs, 11);
+    r.subTime = DateAt(rs, 12);
+    r.msgData = TextAt(rs, 13);
+    r.reader = IntAt(rs, 14);
+    r.mobile = TextAt(rs, 15);
+    return r;
+}
+
+bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params)
+{
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(sql, params);
+}
+
+std::optional<LogRow> FirstRow(CAdoConnection& db, const QString& sql, const AdoParams& params)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(sql, params) || rs.IsEOF())
+        return std::nullopt;
+    return RowOf(rs);
+}
+
+AdoParams InsertParams(const WLMessageRecord& record, int msgType, const QString& content)
+{
+    return {CAdoVariant(record.Rtx_GroupTaskID),
+            CAdoVariant(PRAVLEN_WIDE(record, WLMessageRecord, Sender)),
+            CAdoVariant(PRAVLEN_WIDE(record, WLMessageRecord, Mobile)),
+            CAdoVariant(record.Rtx_GroupID),
+            CAdoVariant(PRAVLEN_WIDE(record, WLMessageRecord, GroupID)),
+            CAdoVariant(PRAVLEN_WIDE(record, WLMessageRecord, GroupName)),
+            CAdoVariant(record.Status),
+            DateValue(record.Timer),
+            CAdoVariant(int32_t(msgType)),
+            CAdoVariant(record.MsgDataType),
+            CAdoVariant(record.MobileAll),
+            CAdoVariant(record.MobileSent),
+            DateValue(record.SubTime),
+            CAdoVariant(content)};
+}
+
+}  // namespace
+
+WLMessageRecord RecordOfRow(const LogRow& row)
+{
+    WLMessageRecord r = platform::ZeroRecord<WLMessageRecord>();
+    r.Rtx_GroupTaskID = row.taskId;
+    r.Rtx_GroupID = row.groupId;
+    PRAVLEN_SET_WIDE(r, WLMessageRecord, GroupID, row.groupCode);
+    PRAVLEN_SET_WIDE(r, WLMessageRecord, Mobile, row.mobile);
+    PRAVLEN_SET_WIDE(r, WLMessageRecord, Sender, row.sender);
+    PRAVLEN_SET_WIDE(r, WLMessageRecord, GroupName, row.groupName);
+    r.Status = row.status;
+    r.Timer = platform::ToSystemTime(row.timer);
+    r.MsgType = row.msgType;
+    r.MsgDataType = row.msgDataType;
+    r.MobileAll = row.mobileAll;
+    r.MobileSent = row.mobileSent;
+    r.SubTime = platform::ToSystemTime(row.subTime);
+    return r;
+}
+
+bool InsertSent(CAdoConnection& db, const WLMessageRecord& record, const QString& content)
+{
+    return Run(db,
+               QStringLiteral("insert into WLLog (Rtx_GroupTaskID,Sender,Mobile,Rtx_GroupID,GroupID,GroupName,Status,Timer,"
+                              "MsgType,MsgDataType,MobileAll,MobileSent,SubTime,MsgData) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               InsertParams(record, kSent, content));
+}
+
+bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text, int reader)
+{
+    AdoParams params = InsertParams(record, kReceived, text);
+    params.push_back(CAdoVariant(int32_t(reader)));
+    return Run(db,
+               QStringLiteral("insert into WLLog (Rtx_GroupTaskID,Sender,Mobile,Rtx_GroupID,GroupID,GroupName,Status,Timer,"
+                              "MsgType,MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader) "
+                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               params);
+}
+
+bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
+                   const std::function<void(const LogRow&)>& row, bool* capped)
+{
+    QString sql = QStringLiteral("select ") + kColumns + QStringLiteral(" from WLLog");
+    AdoParams params;
+    if (todayOnly) {
+        sql += QStringLiteral(" where SubTime>=?");
+        params.push_back(CAdoVariant(today.toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    sql += QStringLiteral(" order by SubTime desc, WLLogID desc");
+    if (cap > 0) {
+        // One row past the cap tells whether the cap was reached, without counting them all.
+        sql += QStringLiteral(" limit ?");
+        params.push_back(CAdoVariant(int32_t(cap + 1)));
+    }
+    if (capped)
+        *capped = false;
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(sql, params))
+        return false;
+    int n = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (cap > 0 && n == cap) {
+            if (capped)
+                *capped = true;
+            break;
+        }
+        row(RowOf(rs));
+        ++n;
+    }
+    return true;
+}
+
+int CountLogRows(CAdoConnection& db, bool todayOnly, const QDate& today)
+{
+    CAdoRecordSet rs(&db);
+    const bool ok = todayOnly ? rs.OpenWith(QStringLiteral("select count(*) from WLLog where SubTime>=?"),
+                                            {CAdoVariant(today.toString(QStringLiteral("yyyy-MM-dd")))})
+                              : rs.Open(QStringLiteral("select count(*) from WLLog"));
+    int32_t n = 0;
+    if (!ok || rs.IsEOF() || !rs.GetCollect(0, n))
+        return 0;
+    return n;
+}
+
+std::vector<LogRow> ConversationRows(CAdoConnection& db, int32_t groupId, const QString& mobile, int limit)
+{
+    std::vector<LogRow> rows;
+    CAdoRecordSet rs(&db);
+    const QString head = QStringLiteral("select ") + kColumns + QStringLiteral(" from WLLog where Rtx_GroupID=?");
+    const QString tail = QStringLiteral(" order by SubTime desc, WLLogID desc limit ?");
+    const bool ok = mobile.isEmpty()
+                        ? rs.OpenWith(head + tail, {CAdoVariant(groupId), CAdoVariant(int32_t(limit))})
+                        : rs.OpenWith(head + QStringLiteral(" and Mobile=?") + tail,
+                                      {CAdoVariant(groupId), CAdoVariant(mobile), CAdoVariant(int32_t(limit))});
+    if (!ok)
+        return rows;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        rows.push_back(RowOf(rs));
+    return rows;
+}
+
+bool MarkRead(CAdoConnection& db, const std::vector<int32_t>& logIds)
+{
+    if (logIds.empty())
+        return true;
+    QString marks;
+    AdoParams params;
+    for (int32_t id : logIds) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        params.push_back(CAdoVariant(id));
+    }
+    return Run(db, QStringLiteral("update WLLog set Reader=1 where WLLogID in (") + marks + QLatin1Char(')'), params);
+}
+
+std::optional<LogRow> TaskRow(CAdoConnection& db, int32_t taskId)
+{
+    return FirstRow(db,
+                    QStringLiteral("select ") + kColumns
+                        + QStringLiteral(" from WLLog where Rtx_GroupTaskID=? order by WLLogID limit 1"),
+                    {CAdoVariant(taskId)});
+}
+
+bool HasUnread(CAdoConnection& db)
+{
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(QStringLiteral("select WLLogID from WLLog where MsgType=? and Reader=0 limit 1"),
+                       {CAdoVariant(int32_t(kReceived))})
+           && !rs.IsEOF();
+}
+
+std::optional<LogRow> OldestUnread(CAdoConnection& db)
+{
+    return FirstRow(db,
+                    QStringLiteral("select ") + kColumns
+                        + QStringLiteral(" from WLLog where MsgType=? and Reader=0 order by SubTime, WLLogID limit 1"),
+                    {CAdoVariant(int32_t(kReceived))});
+}
+
+bool UpdateTaskStatus(CAdoConnection& db, const TaskStatus& s)
+{
+    return Run(db, QStringLiteral("update WLLog set Status=?,MobileAll=?,MobileSent=? where Rtx_GroupTaskID=?"),
+               {CAdoVariant(s.state), CAdoVariant(s.mobileAll), CAdoVariant(s.mobileSent), CAdoVariant(s.taskId)});
+}
+
+bool DeleteTask(CAdoConnection& db, int32_t taskId)
+{
+    return Run(db, QStringLiteral("delete from WLLog where Rtx_GroupTaskID=?"), {CAdoVariant(taskId)});
+}
+
+}  // namespace groupmsg

@@ -1,0 +1,279 @@
+// bench_GroupLogBench [rows]: a group-message log of 1,000,000 rows (by default) loaded on the
+// log page, first under a preview cap of 1000 rows and then whole, and a conversation opened on
+// the groups page (its 50 newest rows read and marked read), beside the same selects through
+// the raw SQLCipher C API filling a CReportCtrl with the same texts, in the same run, on two
+// copies of one encrypted database. Best of three runs each. Target: within 2x of raw.
+#include "BenchSupport.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoConnection.h"
+#include "services/groupmsg/GroupMsgRecords.h"
+#include "services/groupmsg/ui/CFWLBox_Group.h"
+#include "services/groupmsg/ui/CFWLBox_Log.h"
+#include "services/groupmsg/ui/GroupDialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+using bench::OpenRaw;
+
+constexpr int kGroups = 2000;
+
+void Generate(const QString& path, int rows)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,MsgType,"
+                       "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    const auto text = [&](int i, const QString& s) {
+        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    };
+    for (int i = 0; i < rows; ++i) {
+        const bool received = i % 5 == 0;
+        const int group = i % kGroups;
+        sqlite3_bind_int(insert, 1, i + 1);
+        text(2, received ? QStringLiteral("成员%1").arg(i % 97) : QStringLiteral("Admin"));
+        sqlite3_bind_int(insert, 3, group + 1);
+        text(4, QStringLiteral("G%1").arg(group));
+        text(5, QStringLiteral("销售群发组%1").arg(group));
+        sqlite3_bind_int(insert, 6, received ? 12 : (i % 7 == 0 ? 10 : 12));
+        sqlite3_bind_int(insert, 7, received ? 4 : 0);
+        sqlite3_bind_int(insert, 8, 0);
+        sqlite3_bind_int(insert, 9, 30);
+        sqlite3_bind_int(insert, 10, 28);
+        const int minutes = i / 2;
+        text(11, QStringLiteral("2025-%1-%2 %3:%4:%5")
+                     .arg(1 + (minutes / 44640) % 12, 2, 10, QLatin1Char('0'))
+                     .arg(1 + (minutes / 1440) % 28, 2, 10, QLatin1Char('0'))
+                     .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
+                     .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                     .arg(i % 2 * 30, 2, 10, QLatin1Char('0')));
+        text(12, QStringLiteral("各位好，第%1条群消息：周五下午三点在二楼会议室开会，请准时参加。").arg(i));
+        sqlite3_bind_int(insert, 13, received && i % 3 == 0 ? 0 : 1);
+        text(14, QString());
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+QString Column(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
+}
+
+// The simplest correct fill: the rows newest first, each with its texts, image and task id.
+double RawFill(sqlite3* db, CReportCtrl& list, int cap, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    list.hide();
+    list.DeleteAllItems();
+    int total = cap;
+    if (cap <= 0) {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "select count(*) from WLLog", -1, &count, nullptr);
+        sqlite3_step(count);
+        total = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select Rtx_GroupTaskID,Sender,GroupName,Status,MsgType,MsgDataType,MobileAll,MobileSent,SubTime,"
+                       "MsgData,Reader,Mobile from WLLog order by SubTime desc, WLLogID desc limit ?",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, cap > 0 ? cap : -1);
+    int row = 0;
+    std::array<QString, 9> cells;
+    std::array<QStringView, 9> views;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const bool received = sqlite3_column_int(stmt, 4) == 4;
+        const int status = sqlite3_column_int(stmt, 3), reader = sqlite3_column_int(stmt, 10);
+        cells[0] = received ? (reader == 0 ? QStringLiteral(" 未读") : QStringLiteral(" 已读")) : groupmsg::TaskStateText(status);
+        cells[1] = Column(stmt, 1);
+        cells[2] = Column(stmt, 2);
+        const QString time = Column(stmt, 8);
+        cells[3] = time.size() >= 16 ? QString(time.left(16)).replace(QLatin1Char('-'), QLatin1Char('.')) : QString();
+        cells[4] = received ? QStringLiteral("接收") : QStringLiteral("发送");
+        cells[5] = sqlite3_column_int(stmt, 5) == 1 ? QStringLiteral("图片") : QStringLiteral("文本");
+        cells[6] = QString::number(sqlite3_column_int(stmt, 6));
+        cells[7] = QString::number(sqlite3_column_int(stmt, 7));
+        cells[8] = Column(stmt, 9);
+        for (size_t c = 0; c < cells.size(); ++c)
+            views[c] = cells[c];
+        list.InsertItemEx(row, QString::number(total - row), std::span<const QStringView>(views));
+        list.SetItemImage(row, received ? (reader == 0 ? 4 : 5) : groupmsg::TaskIconAtLoad(status));
+        list.SetItemData(row, CReportCtrl::ItemValue(uint32_t(sqlite3_column_int(stmt, 0))));
+        ++row;
+    }
+    sqlite3_finalize(stmt);
+    list.show();
+    *rows = row;
+    return Ms(t);
+}
+
+// A conversation the simple way: its 50 newest rows, then the unread ones marked.
+double RawConversation(sqlite3* db, int group, int* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select WLLogID,Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,Timer,MsgType,"
+                       "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile from WLLog where Rtx_GroupID=? "
+                       "order by SubTime desc, WLLogID desc limit 50",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, group);
+    QString ids;
+    QStringList texts;
+    *rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        texts << Column(stmt, 13) << Column(stmt, 2) << Column(stmt, 5) << Column(stmt, 12);
+        if (sqlite3_column_int(stmt, 14) == 0)
+            ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(sqlite3_column_int(stmt, 0));
+        ++*rows;
+    }
+    sqlite3_finalize(stmt);
+    if (!ids.isEmpty())
+        Exec(db, QStringLiteral("update WLLog set Reader=1 where WLLogID in (%1)").arg(ids).toUtf8().constData());
+    return Ms(t);
+}
+
+struct NullChat : groupmsg::IGroupChatWindow {
+    void SetChat(const WLMessageRecord& r, std::vector<WLMessageRecord> h, QStringList t) override
+    {
+        record = r;
+        rows = int(h.size());
+        texts = std::move(t);
+    }
+    void AppendMessage(const WLMessageRecord&, const QString&, int) override {}
+    WLMessageRecord ChatRecord() const override { return record; }
+    void BringForward() override {}
+    void Destroy() override { delete this; }
+    WLMessageRecord record{};
+    int rows = 0;
+    QStringList texts;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::Prompts::SetScripted(true);
+    const int count = argc > 1 ? std::max(10000, atoi(argv[1])) : 1000000;
+
+    const QString password = foundation::LocalDatabasePassword();
+    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    const QString raw = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(ours, password))
+        return 1;
+    Generate(ours, count);
+    if (!QFile::copy(ours, raw))
+        return 1;
+    CAdoConnection db;
+    if (!db.ConnectAccess(ours, password))
+        return 1;
+    sqlite3* rawDb = OpenRaw(raw);
+
+    NullChat* lastChat = nullptr;
+    groupmsg::SetGroupDialogMakers({{}, [&](CFWLBox_Group*) -> groupmsg::IGroupChatWindow* {
+                                        lastChat = new NullChat;
+                                        return lastChat;
+                                    },
+                                    {}});
+    CFWLBox_Log page;
+    page.SetDatabase(&db);
+    page.SetTodayOnly(false);
+    page.resize(1000, 600);
+    page.show();
+    CFWLBox_Group groups;
+    groups.SetDatabase(&db);
+    CReportCtrl rawList;
+    rawList.SetColumns(CFWLBox_Log::kColumns);
+    rawList.resize(1000, 600);
+    rawList.show();
+
+    struct Line {
+        const char* work;
+        double ms = 1e30, rawMs = 1e30;
+        long long rows = 0, rawRows = 0;
+    };
+    Line capped{"load the list, cap 1000"}, all{"load the list, all rows"}, talk{"open a conversation (50 rows)"};
+    bool same = true;
+    for (int run = 0; run < 3; ++run) {
+        for (Line* line : {&capped, &all}) {
+            const int cap = line == &capped ? 1000 : 0;
+            page.SetPreviewRows(cap);
+            QElapsedTimer t;
+            t.start();
+            page.LoadLog();
+            line->ms = std::min(line->ms, Ms(t));
+            line->rows = page.List()->GetItemCount();
+            line->rawMs = std::min(line->rawMs, RawFill(rawDb, rawList, cap, &line->rawRows));
+            for (int r : {0, 1, int(line->rows / 2), int(line->rows - 1)}) {
+                for (int c = 0; c < 10 && same; ++c)
+                    same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
+                same = same && page.List()->GetItemData(r) == rawList.GetItemData(r);
+            }
+            app.processEvents();
+        }
+        for (int k = 0; k < 20; ++k) {
+            _ANS_WLBox_Group_SeeData g = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
+            g.Rtx_GroupID = 1 + run * 20 + k;
+            QElapsedTimer t;
+            t.start();
+            groups.OpenChatWindow(g);
+            const double ms = Ms(t);
+            int rawRows = 0;
+            const double rawMs = RawConversation(rawDb, 1000 + run * 20 + k, &rawRows);
+            talk.ms = std::min(talk.ms, ms);
+            talk.rawMs = std::min(talk.rawMs, rawMs);
+            talk.rows = lastChat ? lastChat->rows : 0;
+            talk.rawRows = rawRows;
+            if (lastChat)
+                groups.OnChatWindowClosed(lastChat);
+            delete lastChat;
+            lastChat = nullptr;
+        }
+    }
+    sqlite3_close(rawDb);
+
+    std::printf("GroupLogBench: %d log rows, SQLCipher %s\n", count, sqlite3_libversion());
+    std::printf("%-34s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
+    bool met = true;
+    for (const Line* line : {&capped, &all, &talk}) {
+        const double ratio = line->rawMs > 0 ? line->ms / line->rawMs : 0.0;
+        met = met && ratio <= 2.0;
+        std::printf("%-34s %10.2f %10lld %10.2f %10lld %8.2f\n", line->work, line->ms, line->rows, line->rawMs,
+                    line->rawRows, ratio);
+    }
+    same = same && capped.rows == capped.rawRows && all.rows == all.rawRows && talk.rows == talk.rawRows;
+    std::printf("target within 2x of raw: %s%s\n", met ? "met" : "NOT met", same ? "" : " (rows differ!)");
+    groupmsg::SetGroupDialogMakers({});
+    return same ? 0 : 1;
+}
