@@ -398,7 +398,8 @@ TEST_F(DbfTable, DisplayLinesShowTitlesAndValuesWithinTheirLength)
         many.PutField(std::string(30, char('a' + i)).c_str(), ("F" + std::to_string(i)).c_str());
     const std::string header = many.HeaderLine();
     EXPECT_EQ(header.size(), size_t(Dbf::kHeaderLineBytes - 1));
-    EXPECT_EQ(header.substr(0, 31), std::string(28, ' ') + "F0 ");
+    EXPECT_EQ(header.find_first_not_of(' '), 28u);
+    EXPECT_EQ(header.substr(28, 3), "F0 ");
     const std::string record = many.RecordLine();
     EXPECT_EQ(record.size(), size_t(Dbf::kRecordLineBytes - 1));
     EXPECT_EQ(record.substr(120, 19), std::string(19, 'e'));
