@@ -19,6 +19,7 @@
 #include "sms/boxes/ui/DLG_SmsDY.h"
 #include "sms/ui/TypingLimit.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
+#include "transfer/quote/ui/DLG_User_Inport_LT.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -738,8 +739,7 @@ void DLG_Send::OnCommand(int id)
     case ID_REFRESH:
         break;
     case ID_QUOTE_IMPORT:
-        if (onQuoteImport)
-            onQuoteImport();
+        OnQuoteImport();
         break;
     case ID_PASTE:
         OnPaste();
@@ -843,6 +843,26 @@ void DLG_Send::OnImport()
     }
     UpdateCountCaption();
     SetListShown(true);
+}
+
+void DLG_Send::OnQuoteImport()
+{
+    // Every row will send its own memo as a long SMS: no duplicate warning may interrupt it.
+    const bool longSms = m_longSms->isChecked(), duplicates = m_duplicates->isChecked();
+    m_longSms->setChecked(true);
+    m_duplicates->setChecked(false);
+    DLG_User_Inport_LT dialog(this);
+    dialog.SetRecipientSink([this](const RecipientRecord& record, int row) { AddRecipient(record, row); });
+    const int result = dialog.DoModal();
+    UpdateCountCaption();
+    if (result == platform::IDOK) {
+        m_duplicates->setChecked(duplicates);
+        SetMessageText(QString());
+        InsertText(kMemoPlaceholder);
+    } else {
+        m_longSms->setChecked(longSms);
+        m_duplicates->setChecked(duplicates);
+    }
 }
 
 void DLG_Send::OnExport()

@@ -199,9 +199,9 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     CReportCtrl* List() const { return m_list; }
-    // Hooks for the dialogs other parts of the client build (phrases, bus-company message,
-    // quote import); each does nothing while unset.
-    std::function<void()> onPhrases, onBusMessage, onQuoteImport;
+    // Hooks for the dialogs other parts of the client build (phrases, bus-company message);
+    // each does nothing while unset.
+    std::function<void()> onPhrases, onBusMessage;
     // The export of the recipient list (command 1249), set once at start-up.
     static void SetListExporter(std::function<void(DLG_Send* list)> exporter);
 
@@ -225,6 +225,8 @@ private:
     void OnDelete();
     void OnClear();
     void OnImport();
+    // 1251: the quote import fills the list with rows that send their own memo.
+    void OnQuoteImport();
     void OnExport();
     static std::function<void(DLG_Send*)>& ListExporter();
     void OnTaskModeClicked();

@@ -19,6 +19,16 @@ inline constexpr int kMaxColumns = 16384;
 // The longest cell text (longer texts are cut).
 inline constexpr int kMaxCellChars = 32767;
 
+// A cell with its kind, for readers that render values themselves: a number or a boolean
+// (1 or 0) keeps its value, a date-formatted number its serial number in `number` (0 when
+// the format gave only text); `text` is the cell as Cell gives it.
+enum class CellKind { Empty, Text, Number, Date, Boolean };
+struct CellValue {
+    CellKind kind = CellKind::Empty;
+    double number = 0;
+    QString text;
+};
+
 class Book {
 public:
     virtual ~Book() = default;
@@ -32,6 +42,8 @@ public:
     virtual int ColumnCount() const = 0;
     // The text of a cell (1-based), empty outside the used range.
     virtual QString Cell(int row, int column) = 0;
+    // The same cell with its kind (Empty when its text is empty).
+    virtual CellValue Value(int row, int column) = 0;
 };
 
 enum class BookKind { None, Xls, Xlsx };

@@ -78,28 +78,38 @@ public:
     int RowCount() const override { return m_rows; }
     int ColumnCount() const override { return m_columns; }
 
-    QString Cell(int row, int column) override
+    QString Cell(int row, int column) override { return Value(row, column).text; }
+
+    CellValue Value(int row, int column) override
     {
+        CellValue cell;
         if (row < 1 || row > m_rows || column < 1 || column > m_columns)
-            return {};
+            return cell;
         FreeXL_CellValue v;
         if (freexl_get_cell_value(m_handle, unsigned(row - 1), static_cast<unsigned short>(column - 1), &v) != FREEXL_OK)
-            return {};
+            return cell;
         switch (v.type) {
         case FREEXL_CELL_INT:
-            return QString::number(v.value.int_value);
+            cell = {CellKind::Number, double(v.value.int_value), QString::number(v.value.int_value)};
+            break;
         case FREEXL_CELL_DOUBLE:
-            return NumberText(v.value.double_value);
+            cell = {CellKind::Number, v.value.double_value, NumberText(v.value.double_value)};
+            break;
         case FREEXL_CELL_TEXT:
         case FREEXL_CELL_SST_TEXT:
-            return QString::fromUtf8(v.value.text_value ? v.value.text_value : "").left(kMaxCellChars);
+            cell = {CellKind::Text, 0, QString::fromUtf8(v.value.text_value ? v.value.text_value : "").left(kMaxCellChars)};
+            break;
         case FREEXL_CELL_DATE:
         case FREEXL_CELL_DATETIME:
         case FREEXL_CELL_TIME:
-            return DropMidnight(QString::fromUtf8(v.value.text_value ? v.value.text_value : ""));
+            cell = {CellKind::Date, 0, DropMidnight(QString::fromUtf8(v.value.text_value ? v.value.text_value : ""))};
+            break;
         default:
-            return {};
+            break;
         }
+        if (cell.text.isEmpty())
+            cell.kind = CellKind::Empty;
+        return cell;
     }
 
 private:

@@ -255,6 +255,7 @@ public:
             }
         }
         m_cells.assign(size_t(m_columns), QString());
+        m_kinds.assign(size_t(m_columns), Kind{});
         return Restart();
     }
 
@@ -279,10 +280,25 @@ public:
         return m_cells[size_t(column - 1)];
     }
 
+    CellValue Value(int row, int column) override
+    {
+        CellValue v;
+        v.text = Cell(row, column);
+        if (!v.text.isEmpty()) {
+            v.kind = m_kinds[size_t(column - 1)].kind;
+            v.number = m_kinds[size_t(column - 1)].number;
+        }
+        return v;
+    }
+
 private:
     struct SheetPart {
         QString name;
         QString part;
+    };
+    struct Kind {
+        CellKind kind = CellKind::Empty;
+        double number = 0;
     };
     struct Row {
         int number = 0;
@@ -395,14 +411,17 @@ private:
         return style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)];
     }
 
-    QString CellText(QStringView type, int style, const QString& value) const
+    // The cell's text; its kind (and value) go to `kind`.
+    QString CellText(QStringView type, int style, const QString& value, Kind& kind) const
     {
+        kind = Kind{CellKind::Text, 0};
         if (type.isEmpty() || type == QLatin1StringView("n")) {
             bool ok = false;
             const double number = value.trimmed().toDouble(&ok);
             if (!ok)
                 return value.trimmed();
-            return IsDateStyle(style) ? SerialDateText(number, m_date1904) : NumberText(number);
+            kind = Kind{IsDateStyle(style) ? CellKind::Date : CellKind::Number, number};
+            return kind.kind == CellKind::Date ? SerialDateText(number, m_date1904) : NumberText(number);
         }
         if (type == QLatin1StringView("s"))
             return SharedString(value);
@@ -412,8 +431,9 @@ private:
             const QString v = value.trimmed();
             if (v.isEmpty())
                 return {};
-            return v == u"1" || v.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0 ? QStringLiteral("TRUE")
-                                                                                             : QStringLiteral("FALSE");
+            const bool on = v == u"1" || v.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0;
+            kind = Kind{CellKind::Boolean, on ? 1.0 : 0.0};
+            return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         }
         if (type == QLatin1StringView("d")) {
             QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
@@ -421,6 +441,7 @@ private:
                 when = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
             if (!when.isValid())
                 return value.trimmed();
+            kind = Kind{CellKind::Date, 0};
             return DropMidnight(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         }
         return {};   // "e": an error value shows as nothing
@@ -525,7 +546,7 @@ private:
                     row.lastColumn = std::max(row.lastColumn, column);
                     if (keep && column <= m_columns) {
                         QString& cell = m_cells[size_t(column - 1)];
-                        cell = CellText(type, style, value);
+                        cell = CellText(type, style, value, m_kinds[size_t(column - 1)]);
                         m_filled.push_back(column - 1);
                     }
                 }
@@ -551,6 +572,7 @@ private:
     Row m_buffered;
     bool m_ended = false;
     std::vector<QString> m_cells;
+    std::vector<Kind> m_kinds;
     std::vector<int> m_filled;
 };
 
