@@ -117,6 +117,17 @@ def raw_book(name, sheets, sheet_xml, sst=SST, book_doctype=""):
         parts.append((t.lstrip("/") if t.startswith("/") else "xl/" + t, x))
     raw_zip(name, parts)
 raw_book("odd.xlsx", RAW_SHEETS, [sheet(ODD, "A1:XFD1048576"), sheet(SECOND)])
+# Markup that only looks like rows (a comment, a CDATA section, a processing instruction, ">"
+# inside attribute values), rows and cells without a value after the last one, and elements
+# written with a namespace prefix.
+MARKUP = ('<!-- <row r="90"><c r="Z90"><v>1</v></c></row> -->'
+          '<row r="1" spans="1:3"><c r="A1" t="inlineStr"><is><t><![CDATA[<row r="80"><c r="Y80"><v>2</v></c></row>]]></t></is></c>'
+          '<c r="B1" x="a>b" y=\'c"/>d\'><v>5</v></c><?pi <row r="70"> ?></row>'
+          '<row r="3"><c r="C3"><v>7</v></c><c r="G3"/></row><row r="9"/><row r="10"><c r="H10" s="1"/></row>')
+raw_book("markup.xlsx", RAW_SHEETS[:1], [sheet(MARKUP)])
+PREFIXED = ('<?xml version="1.0" encoding="UTF-8"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+            '<x:sheetData><x:row r="2"><x:c r="B2"><x:v>4</x:v></x:c></x:row><x:row><x:c><x:v>6</x:v></x:c></x:row></x:sheetData></x:worksheet>')
+raw_book("prefixed.xlsx", RAW_SHEETS[:1], [PREFIXED])
 # Hostile or damaged books, read by hand in the tests.
 raw_book("badindex.xlsx", RAW_SHEETS[:1], [sheet('<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>2</v></c>'
                                                  '<c r="C1" t="s"><v>-1</v></c><c r="D1" t="s"><v>99999999999999999999</v></c>'
@@ -210,7 +221,7 @@ def to_rows(grid):
     rows = max(r for r, _ in grid); cols = max(c for _, c in grid)
     return [[grid.get((r, c), "") for c in range(1, cols + 1)] for r in range(1, rows + 1)]
 books = {}
-for n in ["main.xlsx", "c5.xlsx", "many.xlsx", "odd.xlsx"]: books[n] = read_xlsx(n)
+for n in ["main.xlsx", "c5.xlsx", "many.xlsx", "odd.xlsx", "markup.xlsx", "prefixed.xlsx"]: books[n] = read_xlsx(n)
 for n in ["main.xls", "c5.xls", "many.xls"]: books[n] = read_xls(n)
 print(json.dumps(books, ensure_ascii=False))
 )PY";

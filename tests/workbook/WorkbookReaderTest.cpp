@@ -61,7 +61,7 @@ void WriteFile(const QString& path, const QByteArray& data)
 TEST(WorkbookReader, EveryCellMatchesTheIndependentReaders)
 {
     const QJsonObject books = MakeBooks();
-    ASSERT_EQ(books.size(), 7);
+    ASSERT_EQ(books.size(), 9);
     for (const QString& book : books.keys()) {
         SCOPED_TRACE(book.toStdString());
         CVeskExcel excel;

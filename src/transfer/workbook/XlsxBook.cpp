@@ -12,6 +12,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace workbook {
@@ -166,6 +169,315 @@ int ColumnOfRef(QStringView ref)
     return col;
 }
 
+// The last row and column of a sheet holding a value, found from the part's bytes without
+// building tokens: the same rules as the row reader below (rows and cells without "r" follow
+// the one before, a cell counts when it holds <v> or <is>, rows outside the format's limits
+// hold nothing). A part it cannot follow exactly (another encoding, a document type, a prefixed
+// element, an entity or line break inside a reference) makes it give up, and the caller then
+// walks the tokens instead.
+class ExtentScan {
+public:
+    enum class Result { Done, GaveUp, NoPart };
+
+    Result Run(zip_t* zip, const QString& part, int& rows, int& columns)
+    {
+        const QByteArray utf8 = part.toUtf8();
+        zip_int64_t index = zip_name_locate(zip, utf8.constData(), 0);
+        if (index < 0)
+            index = zip_name_locate(zip, utf8.constData(), ZIP_FL_NOCASE);
+        if (index < 0)
+            return Result::NoPart;
+        m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (!m_file)
+            return Result::NoPart;
+        const bool done = Scan();
+        zip_fclose(m_file);
+        m_file = nullptr;
+        if (!done)
+            return Result::GaveUp;
+        rows = m_rows;
+        columns = m_columns;
+        return Result::Done;
+    }
+
+private:
+    static constexpr size_t npos = std::string::npos;
+
+    // Appends the next block; false at the end of the part.
+    bool More()
+    {
+        if (m_eof || !m_file)
+            return false;
+        if (m_pos > (size_t(1) << 16) && m_pos * 2 > m_data.size()) {
+            m_data.erase(0, m_pos);
+            m_pos = 0;
+        }
+        char block[1 << 16];
+        const zip_int64_t got = zip_fread(m_file, block, sizeof block);
+        if (got <= 0) {
+            m_eof = true;
+            return false;
+        }
+        m_data.append(block, size_t(got));
+        return true;
+    }
+
+    // The offset of `what` at or after `from`, reading on as needed; npos at the end.
+    size_t Find(size_t from, std::string_view what)
+    {
+        for (;;) {
+            const size_t at = std::string_view(m_data).find(what, from);
+            if (at != npos)
+                return at;
+            const size_t size = m_data.size();
+            const size_t kept = m_pos;
+            if (!More())
+                return npos;
+            from = std::max(from, size >= what.size() ? size - what.size() + 1 : 0) - (kept - m_pos);
+        }
+    }
+
+    bool Has(size_t from, size_t count)
+    {
+        while (m_data.size() < from + count) {
+            const size_t kept = m_pos;
+            if (!More())
+                return false;
+            from -= kept - m_pos;
+        }
+        return true;
+    }
+
+    bool StartsWith(size_t at, std::string_view what)
+    {
+        // Offsets are relative to m_pos here, so compaction cannot move them.
+        return Has(m_pos + at, what.size()) && std::string_view(m_data).substr(m_pos + at, what.size()) == what;
+    }
+
+    // The end of the tag starting at m_pos ('>' outside quoted values), relative to m_pos.
+    size_t TagEnd()
+    {
+        char quote = 0;
+        for (size_t i = 1;; ++i) {
+            if (m_pos + i >= m_data.size() && !Has(m_pos + i, 1))
+                return npos;
+            const char c = m_data[m_pos + i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+    }
+
+    // Skips to just past `end`, searched from `from` (relative to m_pos); false at the end.
+    bool SkipPast(size_t from, std::string_view end)
+    {
+        const size_t at = Find(m_pos + from, end);
+        if (at == npos)
+            return false;
+        m_pos = at + end.size();
+        return true;
+    }
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The value of the attribute `name` of a tag's text (after the element name); sets
+    // `unsafe` when the value holds what the token reader would change (entities, line breaks).
+    static std::string_view Attribute(std::string_view tag, std::string_view name, bool& unsafe)
+    {
+        size_t i = 0;
+        while (i < tag.size()) {
+            while (i < tag.size() && (IsSpace(tag[i]) || tag[i] == '/'))
+                ++i;
+            const size_t nameStart = i;
+            while (i < tag.size() && tag[i] != '=' && !IsSpace(tag[i]))
+                ++i;
+            const std::string_view attribute = tag.substr(nameStart, i - nameStart);
+            while (i < tag.size() && IsSpace(tag[i]))
+                ++i;
+            if (i >= tag.size() || tag[i] != '=')
+                return {};
+            ++i;
+            while (i < tag.size() && IsSpace(tag[i]))
+                ++i;
+            if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
+                return {};
+            const char quote = tag[i++];
+            const size_t valueStart = i;
+            while (i < tag.size() && tag[i] != quote)
+                ++i;
+            const std::string_view value = tag.substr(valueStart, i - valueStart);
+            ++i;
+            const size_t colon = attribute.find(':');
+            const std::string_view local = colon == npos ? attribute : attribute.substr(colon + 1);
+            if (local == name) {
+                if (colon != npos || value.find_first_of("&\t\r\n") != npos)
+                    unsafe = true;
+                return value;
+            }
+        }
+        return {};
+    }
+
+    static int ColumnOf(std::string_view ref)
+    {
+        int col = 0;
+        for (const char c : ref) {
+            int digit = 0;
+            if (c >= 'A' && c <= 'Z')
+                digit = c - 'A' + 1;
+            else if (c >= 'a' && c <= 'z')
+                digit = c - 'a' + 1;
+            else
+                break;
+            col = col * 26 + digit;
+            if (col > kMaxColumns)
+                return -1;
+        }
+        return col;
+    }
+
+    void EndRow()
+    {
+        if (m_rowLastColumn > 0) {
+            m_rows = std::max(m_rows, m_rowNumber);
+            m_columns = std::max(m_columns, m_rowLastColumn);
+        }
+        m_inRow = false;
+    }
+
+    void EndCell()
+    {
+        m_inCell = false;
+        if (m_rowValid && m_hasValue && m_column >= 1 && m_column <= kMaxColumns)
+            m_rowLastColumn = std::max(m_rowLastColumn, m_column);
+    }
+
+    // False when the part holds something this scan does not follow.
+    bool Scan()
+    {
+        if (!Has(0, 4))
+            return true;   // nothing or next to nothing: no rows
+        const auto* head = reinterpret_cast<const unsigned char*>(m_data.data());
+        if ((head[0] == 0xFE && head[1] == 0xFF) || (head[0] == 0xFF && head[1] == 0xFE) || !head[0] || !head[1]
+            || !head[2] || !head[3])
+            return false;   // UTF-16 or UTF-32
+        bool first = true;
+        for (;;) {
+            const size_t lt = Find(m_pos, "<");
+            if (lt == npos)
+                break;
+            m_pos = lt;
+            if (StartsWith(1, "!--")) {
+                if (!SkipPast(4, "-->"))
+                    break;
+                continue;
+            }
+            if (StartsWith(1, "![CDATA[")) {
+                if (!SkipPast(9, "]]>"))
+                    break;
+                continue;
+            }
+            if (StartsWith(1, "!"))
+                return false;   // a document type declaration
+            if (StartsWith(1, "?")) {
+                const size_t end = Find(m_pos + 2, "?>");
+                if (end == npos)
+                    break;
+                if (first) {
+                    std::string declaration = m_data.substr(m_pos, end - m_pos);
+                    for (char& c : declaration)
+                        c = char(std::tolower(static_cast<unsigned char>(c)));
+                    const size_t encoding = declaration.find("encoding");
+                    if (encoding != npos && declaration.find("utf-8", encoding) == npos)
+                        return false;
+                }
+                first = false;
+                m_pos = end + 2;
+                continue;
+            }
+            first = false;
+            const size_t end = TagEnd();
+            if (end == npos)
+                break;   // a cut part: what was read stands
+            std::string_view tag = std::string_view(m_data).substr(m_pos + 1, end - 1);
+            m_pos += end + 1;
+            const bool closing = !tag.empty() && tag[0] == '/';
+            if (closing)
+                tag.remove_prefix(1);
+            size_t nameEnd = 0;
+            while (nameEnd < tag.size() && !IsSpace(tag[nameEnd]) && tag[nameEnd] != '/')
+                ++nameEnd;
+            const std::string_view name = tag.substr(0, nameEnd);
+            if (name.find(':') != npos)
+                return false;
+            const bool selfClosing = !closing && !tag.empty() && tag.back() == '/';
+            if (closing) {
+                if (name == "row") {
+                    if (m_inRow)
+                        EndRow();
+                } else if (name == "c") {
+                    if (m_inRow && m_inCell)
+                        EndCell();
+                } else if (name == "sheetData" && !m_inRow) {
+                    break;
+                }
+                continue;
+            }
+            if (!m_inRow) {
+                if (selfClosing && name == "sheetData")
+                    break;
+                if (name != "row")
+                    continue;
+                bool unsafe = false;
+                const std::string_view r = Attribute(tag.substr(nameEnd), "r", unsafe);
+                if (unsafe)
+                    return false;
+                const int number = r.empty() ? m_lastRowNumber + 1
+                                             : ParseInt(QString::fromUtf8(r.data(), qsizetype(r.size())), -1);
+                m_rowValid = number >= 1 && number <= kMaxRows;
+                if (m_rowValid)
+                    m_lastRowNumber = number;
+                m_rowNumber = m_rowValid ? number : 0;
+                m_rowLastColumn = 0;
+                m_column = 0;
+                m_inCell = false;
+                m_inRow = true;
+                if (selfClosing)
+                    EndRow();
+            } else if (name == "c") {
+                bool unsafe = false;
+                const std::string_view r = Attribute(tag.substr(nameEnd), "r", unsafe);
+                if (unsafe)
+                    return false;
+                const int fromRef = r.empty() ? 0 : ColumnOf(r);
+                m_column = fromRef == 0 ? m_column + 1 : fromRef;
+                m_inCell = true;
+                m_hasValue = false;
+                if (selfClosing)
+                    EndCell();
+            } else if (m_inCell && (name == "v" || name == "is")) {
+                m_hasValue = true;
+            }
+        }
+        if (m_inRow)
+            EndRow();
+        return true;
+    }
+
+    zip_file_t* m_file = nullptr;
+    std::string m_data;
+    size_t m_pos = 0;
+    bool m_eof = false;
+    int m_rows = 0, m_columns = 0;
+    int m_lastRowNumber = 0, m_rowNumber = 0, m_rowLastColumn = 0, m_column = 0;
+    bool m_inRow = false, m_rowValid = false, m_inCell = false, m_hasValue = false;
+};
+
 class XlsxBook final : public Book {
 public:
     ~XlsxBook() override
@@ -246,12 +558,17 @@ public:
         m_rows = m_columns = 0;
         if (!Restart())
             return false;
-        // One pass finds the last used row and column; the cells are not kept.
-        Row row;
-        while (ReadRow(row, false)) {
-            if (row.lastColumn > 0) {
-                m_rows = std::max(m_rows, row.number);
-                m_columns = std::max(m_columns, row.lastColumn);
+        // The last used row and column come first, from the part's bytes where it can; the
+        // cells are not kept.
+        ExtentScan scan;
+        if (scan.Run(m_zip, m_sheets[size_t(m_current)].part, m_rows, m_columns) == ExtentScan::Result::GaveUp) {
+            m_rows = m_columns = 0;
+            Row row;
+            while (ReadRow(row, false)) {
+                if (row.lastColumn > 0) {
+                    m_rows = std::max(m_rows, row.number);
+                    m_columns = std::max(m_columns, row.lastColumn);
+                }
             }
         }
         m_cells.assign(size_t(m_columns), QString());
