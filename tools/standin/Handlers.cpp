@@ -3,6 +3,7 @@
 #include "standin/StandIn.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
+#include "standin/StandinSendLog.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinReplies.h"
@@ -41,6 +42,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
+    InstallSendLog(server, std::make_shared<SendLogDesk>());
 }
 
 }  // namespace standin
