@@ -163,7 +163,7 @@ protected:
                                         "values (?, '106575', '', ?, ?, ?, ?, 1)"),
                          {CAdoVariant(sendId), CAdoVariant(recvNum), CAdoVariant(msg), CAdoVariant(int32_t(status)),
                           CAdoVariant(subTime)}));
-        return Query(live, QStringLiteral("select max(SmsID) from smslog")).value(0).toInt();
+        return localtest::Query(live, QStringLiteral("select max(SmsID) from smslog")).value(0).toInt();
     }
 
     QStringList Listed(bool today, int limit, const std::optional<LogSearch>& search = {})
@@ -218,7 +218,7 @@ TEST_F(SendLogDb, StatesGoToEveryRowOfTheirSendIdAndDeletesTakeOneRow)
     const int32_t b = Row(70, QStringLiteral("13900000002"), QStringLiteral("b"), QStringLiteral("2026-03-12 09:01:00"));
     Row(71, QStringLiteral("13900000003"), QStringLiteral("c"), QStringLiteral("2026-03-12 09:02:00"));
     ASSERT_TRUE(ApplyStatus(live, 70, 12, St(2026, 3, 12, 9, 5), SYSTEMTIME{}));
-    EXPECT_EQ(Query(live, QStringLiteral("select Status, SendTime, RecvTime is null from smslog order by SmsID")),
+    EXPECT_EQ(localtest::Query(live, QStringLiteral("select Status, SendTime, RecvTime is null from smslog order by SmsID")),
               (QStringList{QStringLiteral("12|2026-03-12 09:05:00|1"), QStringLiteral("12|2026-03-12 09:05:00|1"),
                            QStringLiteral("0||1")}));
     ASSERT_TRUE(DeleteRow(live, a));
@@ -261,7 +261,7 @@ TEST_F(SendLogDb, ChosenRowsMoveByTheirOwnIdsIntoTheBackup)
     const localdata::LogMoveResult moved = localdata::MoveSmsLogRowsById(live, Backup(), foundation::LocalDatabasePassword(), chosen);
     ASSERT_TRUE(moved.ok);
     EXPECT_EQ(moved.moved, 5);
-    EXPECT_EQ(Query(live, QStringLiteral("select SmsID from smslog order by SmsID")),
+    EXPECT_EQ(localtest::Query(live, QStringLiteral("select SmsID from smslog order by SmsID")),
               (QStringList{QString::number(staysShared), QString::number(staysRefused)}));
 
     const QStringList lines = sendlogtest::ShellRows(
@@ -286,7 +286,7 @@ TEST_F(SendLogDb, AKilledBackupLeavesBothFilesAsTheyWere)
             chosen.push_back(id);
     }
     ASSERT_TRUE(localdata::CopyTemplateTo(TemplatePath(), Backup(), false));
-    const QStringList before = Query(live, QStringLiteral("select SmsID, SendID, Msg from smslog order by SmsID"));
+    const QStringList before = localtest::Query(live, QStringLiteral("select SmsID, SendID, Msg from smslog order by SmsID"));
     live.Close();
 
     const pid_t child = ::fork();
@@ -305,7 +305,7 @@ TEST_F(SendLogDb, AKilledBackupLeavesBothFilesAsTheyWere)
 
     CAdoConnection again;
     ASSERT_TRUE(Connect(again, LivePath()));
-    EXPECT_EQ(Query(again, QStringLiteral("select SmsID, SendID, Msg from smslog order by SmsID")), before);
+    EXPECT_EQ(localtest::Query(again, QStringLiteral("select SmsID, SendID, Msg from smslog order by SmsID")), before);
     CAdoConnection b;
     ASSERT_TRUE(Connect(b, Backup()));
     EXPECT_EQ(Count(b, QStringLiteral("smslog")), 0);
