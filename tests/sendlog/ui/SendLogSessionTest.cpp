@@ -38,9 +38,14 @@ int32_t Int(const QByteArray& b, qsizetype at)
     return v;
 }
 
+QDate Today()
+{
+    return platform::Clock::Now().date();
+}
+
 SYSTEMTIME At(int h, int m)
 {
-    return platform::ToSystemTime(QDateTime(QDate::currentDate(), QTime(h, m)));
+    return platform::ToSystemTime(QDateTime(Today(), QTime(h, m)));
 }
 
 class SendLogSession : public testing::Test {
@@ -75,10 +80,10 @@ protected:
     {
         ASSERT_TRUE(Run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<?-1) "
                                        "INSERT INTO smslog (SendID, SendNum, RecvNum, Msg, Status, SubTime, KF) "
-                                       "SELECT ?+i, '106575', '1390000' || (1000+?+i), 'msg ' || (?+i), ?, "
-                                       "date('now', 'localtime') || ' 09:00:00', 1 FROM n"),
+                                       "SELECT ?+i, '106575', '1390000' || (1000+?+i), 'msg ' || (?+i), ?, ?, 1 FROM n"),
                         {CAdoVariant(int32_t(n)), CAdoVariant(int32_t(first)), CAdoVariant(int32_t(first)),
-                         CAdoVariant(int32_t(first)), CAdoVariant(int32_t(status))}));
+                         CAdoVariant(int32_t(first)), CAdoVariant(int32_t(status)),
+                         CAdoVariant(Today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00"))}));
     }
     QStringList Column(const QString& sql)
     {
@@ -143,7 +148,7 @@ TEST_F(SendLogSession, StatesAreAskedOneWindowPerReplyUntilAWindowHoldsNothing)
     EXPECT_EQ(page->List()->GetItemText(0, 1), QStringLiteral("接收成功"));
     EXPECT_EQ(page->List()->GetItemImage(0), 2);
     EXPECT_EQ(Column(QStringLiteral("select Status || '|' || SendTime || '|' || RecvTime from smslog where SendID=450")),
-              QStringList{QDate::currentDate().toString(QStringLiteral("'12|'yyyy-MM-dd' 09:01:00|'yyyy-MM-dd' 09:02:00'"))});
+              QStringList{Today().toString(QStringLiteral("'12|'yyyy-MM-dd' 09:01:00|'yyyy-MM-dd' 09:02:00'"))});
     EXPECT_EQ(Column(QStringLiteral("select Status || '|' || ifnull(RecvTime, '-') from smslog where SendID=100")),
               QStringList{QStringLiteral("11|-")});
     EXPECT_EQ(Column(QStringLiteral("select count(*) from smslog where Status=0")), QStringList{QStringLiteral("448")});
@@ -177,7 +182,7 @@ TEST_F(SendLogSession, FailedMessagesOfANumberComeFromTheServer)
     EXPECT_EQ(platform::ReadWide(asked[0].constData() + 56, 60), QStringLiteral("13900000001"));
     EXPECT_EQ(Int(asked[0], 176), -1);
     EXPECT_EQ(page->List()->GetItemText(1, 1), QStringLiteral("接收失败"));
-    EXPECT_EQ(page->List()->GetItemText(1, 5), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd 08:30")));
+    EXPECT_EQ(page->List()->GetItemText(1, 5), Today().toString(QStringLiteral("yyyy.MM.dd 08:30")));
     EXPECT_EQ(page->List()->GetItemData(1), 0u);
 }
 
