@@ -468,8 +468,7 @@ TEST_F(SendLogPage, MatchingProposesTwoHoursFromTheEarliestRowAndCopiesWhatItFou
     const QString clip = QApplication::clipboard()->text();
     const QStringList lines = clip.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("序号\t状态\t发信号码\t收信号码\t")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("回复时间\t回复内容\t")));
+    EXPECT_EQ(lines[0], QStringLiteral("序号\t  状态\t发信号码\t收信号码\t      短信内容\t发信时间\t回复时间\t回复内容\t"));
     EXPECT_TRUE(lines[2].contains(QStringLiteral("13900000001-王五")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("2026.03.12 10:45\t收到\t")));
 

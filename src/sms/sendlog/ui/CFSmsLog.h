@@ -14,6 +14,7 @@
 #include "sms/sendlog/SendLogStore.h"
 
 #include <QDateTime>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 
@@ -25,7 +26,7 @@ class CAdoConnection;
 class CAdoRecordSet;
 class CMainFrame;
 class CReportCtrl;
-class QMenu;
+
 
 class CFSmsLog : public CPage {
     Q_OBJECT
