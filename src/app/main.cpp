@@ -13,6 +13,7 @@
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/boxes/ui/SmsBoxPages.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
+#include "sms/sendlog/ui/CFSmsLog.h"
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/ListExportDialogs.h"
@@ -52,6 +53,12 @@ int main(int argc, char* argv[])
         dialog.DoModal();
     });
     sms::RegisterBoxPages();
+    sendlog::RegisterSendLogPage();
+    CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
+        DLG_SMSLog_Export dialog(page);
+        dialog.SetSource(rs, list, allSent);
+        dialog.DoModal();
+    });
     DLG_Send::SetListExporter([](DLG_Send* list) {
         DLG_Send_Inport dialog(list, list->List());
         dialog.SetImport(0);

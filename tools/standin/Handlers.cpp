@@ -5,6 +5,7 @@
 #include "standin/StandinGroupMsg.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
+#include "standin/StandinSendLog.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
@@ -49,6 +50,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallFaxSubmit(server, std::make_shared<FaxDesk>());
     InstallMail(server, std::make_shared<MailDesk>());
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
+    InstallSendLog(server, std::make_shared<SendLogDesk>());
 }
 
 }  // namespace standin

@@ -70,10 +70,16 @@ void Fatal(QObject* parent, const QString& text)
 
 }  // namespace
 
-LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, const QString& password, int keep)
+namespace {
+
+// Moves the smslog rows of `live` that `pick` names (or, with `keepPicked`, every row it does
+// not name) into the backup file's smslog: one transaction over both files. `pick` fills the
+// temporary table temp.smslog_pick (SmsID) inside that transaction.
+LogMoveResult MoveRows(CAdoConnection& live, const QString& backupPath, const QString& password,
+                       const std::function<void(ado::ConnectionObject&)>& pick, bool keepPicked)
 {
     LogMoveResult result;
-    if (!live.IsOpen() || keep < 0)
+    if (!live.IsOpen())
         return result;
     ado::ConnectionObject& db = *live.Object();
     const QString step = QStringLiteral("MoveSmsLogRows");
@@ -118,22 +124,21 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
         if (live.BeginTrans() != 1)
             throw CAdoError(QStringLiteral("cannot begin the move"));
         began = true;
-        db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_keep"));
-        db.ExecNoRows(QStringLiteral("CREATE TEMP TABLE smslog_keep (SmsID INTEGER PRIMARY KEY)"));
-        db.ExecNoRows(QStringLiteral("INSERT INTO temp.smslog_keep SELECT SmsID FROM main.smslog "
-                                     "ORDER BY SubTime DESC, SmsID DESC LIMIT ?1"),
-                      {int32_t(keep)});
-        // The moved rows are named by their own id: rows that share a SendID with a kept row
-        // stay where they belong.
+        db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_pick"));
+        db.ExecNoRows(QStringLiteral("CREATE TEMP TABLE smslog_pick (SmsID INTEGER PRIMARY KEY)"));
+        pick(db);
+        // The moved rows are named by their own id: rows that share a SendID with a row that
+        // stays stay where they belong.
+        const QString which = keepPicked ? QStringLiteral("NOT IN") : QStringLiteral("IN");
         const int64_t copied = db.ExecNoRows(
             QStringLiteral("INSERT INTO %1.smslog (%2) SELECT %2 FROM main.smslog "
-                           "WHERE SmsID NOT IN (SELECT SmsID FROM temp.smslog_keep) ORDER BY SmsID")
-                .arg(kBackupSchema, list));
+                           "WHERE SmsID %3 (SELECT SmsID FROM temp.smslog_pick) ORDER BY SmsID")
+                .arg(kBackupSchema, list, which));
         const int64_t deleted = db.ExecNoRows(
-            QStringLiteral("DELETE FROM main.smslog WHERE SmsID NOT IN (SELECT SmsID FROM temp.smslog_keep)"));
+            QStringLiteral("DELETE FROM main.smslog WHERE SmsID %1 (SELECT SmsID FROM temp.smslog_pick)").arg(which));
         if (copied != deleted)
             throw CAdoError(QStringLiteral("copied %1 rows but deleted %2").arg(copied).arg(deleted));
-        db.ExecNoRows(QStringLiteral("DROP TABLE temp.smslog_keep"));
+        db.ExecNoRows(QStringLiteral("DROP TABLE temp.smslog_pick"));
         if (!live.CommitTrans())
             throw CAdoError(QStringLiteral("commit failed"));
         began = false;
@@ -145,7 +150,7 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
         ado::LogSqlError(QStringLiteral("%1: 移动发送日志失败: %2").arg(step, e.Message()));
     }
     try {
-        db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_keep"));
+        db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_pick"));
         if (mainSync)
             db.ExecNoRows(QStringLiteral("PRAGMA main.synchronous=%1").arg(*mainSync));
         if (mainCache)
@@ -155,6 +160,34 @@ LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, co
         ado::LogSqlError(QStringLiteral("%1: 分离备份文件失败: %2").arg(step, e.Message()));
     }
     return result;
+}
+
+}  // namespace
+
+LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, const QString& password, int keep)
+{
+    if (keep < 0)
+        return {};
+    return MoveRows(
+        live, backupPath, password,
+        [keep](ado::ConnectionObject& db) {
+            db.ExecNoRows(QStringLiteral("INSERT INTO temp.smslog_pick SELECT SmsID FROM main.smslog "
+                                         "ORDER BY SubTime DESC, SmsID DESC LIMIT ?1"),
+                          {int32_t(keep)});
+        },
+        true);
+}
+
+LogMoveResult MoveSmsLogRowsById(CAdoConnection& live, const QString& backupPath, const QString& password,
+                                 const std::vector<int32_t>& smsIds)
+{
+    return MoveRows(
+        live, backupPath, password,
+        [&smsIds](ado::ConnectionObject& db) {
+            for (const int32_t id : smsIds)
+                db.ExecNoRows(QStringLiteral("INSERT OR IGNORE INTO temp.smslog_pick (SmsID) VALUES (?1)"), {id});
+        },
+        false);
 }
 
 int CheckSmsLogSize(const AccountFiles& files, CAdoConnection& live, CAdoRecordSet& recordSetA,

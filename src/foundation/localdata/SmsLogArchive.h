@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CAdoConnection;
 class CAdoRecordSet;
@@ -42,6 +43,9 @@ struct LogMoveResult {
 // smslog of the database file `backupPath` (same password, current schema), in one
 // transaction over both files. On failure nothing changed in either file.
 LogMoveResult MoveSmsLogRows(CAdoConnection& live, const QString& backupPath, const QString& password, int keep);
+// The same for exactly the rows whose SmsID is listed (ids without a row are passed over).
+LogMoveResult MoveSmsLogRowsById(CAdoConnection& live, const QString& backupPath, const QString& password,
+                                 const std::vector<int32_t>& smsIds);
 
 // The check the opening runs: counts the live log through recordSetA and, when it is too
 // large (asking between the limits), makes the backup file, moves the rows, tells the user,
