@@ -10,6 +10,7 @@
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
+#include "standin/StandinWhiteList.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -41,6 +42,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());
+    InstallWhiteList(server, std::make_shared<WhiteListDesk>());
 }
 
 }  // namespace standin
