@@ -21,6 +21,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 using platform::Prompts;
 
 namespace {

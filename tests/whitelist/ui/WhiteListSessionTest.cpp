@@ -80,7 +80,7 @@ protected:
             act(white);
             ran = true;
         }, 60000);
-        client->frame->OnCommand(ID_WHITELIST);
+        client->frame->OnCommand(shell::cmd::ID_WHITELIST);
         return testlink::WaitUntil([&] { return ran && !client->frame->m_pWhiteListDlg; }, 60000);
     }
     static void Import(DLG_White2* d, int count)

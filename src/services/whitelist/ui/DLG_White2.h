@@ -74,6 +74,8 @@ public:
     // The close box and Esc: asks first while uploading or with imported numbers; true when
     // the dialog closed.
     bool OnClose();
+    void reject() override;
+    void done(int result) override;
 
     // What tests look at.
     bool IsUploading() const { return m_uploading; }
@@ -87,8 +89,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-    void done(int result) override;
 
 private:
     void ShowTotals(int32_t total, int32_t passed, int32_t pending);
