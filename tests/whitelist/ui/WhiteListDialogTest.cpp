@@ -143,7 +143,7 @@ TEST_F(WhiteDialog, AQueryThatFindsTheNumberAllowsDeleteAndResetUntilTheNumberIs
     EXPECT_FALSE(DeleteAndResetEnabled());
 
     Click(DLG_White2::IDC_QUERY);
-    Click(DLG_White2::IDC_DELETE);
+    dialog->OnDelete();   // the button is disabled; the handler still refuses
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("信息|请输入需要查询的手机号码。"),
                                     QStringLiteral("信息|请先查询白名单记录，再进行删除操作。")}));
     EXPECT_TRUE(sent.isEmpty());
@@ -165,7 +165,7 @@ TEST_F(WhiteDialog, AQueryThatFindsTheNumberAllowsDeleteAndResetUntilTheNumberIs
     Item<QLineEdit>(DLG_White2::IDC_NUMBER)->insert(QStringLiteral("1"));
     EXPECT_FALSE(DeleteAndResetEnabled());
     EXPECT_EQ(Text(DLG_White2::IDC_STATE), QString());
-    Click(DLG_White2::IDC_RESET);
+    dialog->OnReset();
     EXPECT_EQ(sent.size(), 1);
 
     // A pending number: reset sends operation 0 with the stored key and the recorded number.
@@ -182,7 +182,7 @@ TEST_F(WhiteDialog, AQueryThatFindsTheNumberAllowsDeleteAndResetUntilTheNumberIs
     EXPECT_EQ(Wide(sent[2].second, 16, 32), QStringLiteral("13800138000"));
     EXPECT_FALSE(DeleteAndResetEnabled());
     // The stored record went with the reset: a second press asks for a query first.
-    Click(DLG_White2::IDC_DELETE);
+    dialog->OnDelete();
     EXPECT_EQ(sent.size(), 3);
 }
 
