@@ -251,8 +251,9 @@ TEST_F(Finder, Shots)
     const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
-    finder->OnFind();
     finder->show();
+    finder->OnFind();
+    testlink::Pump(100);
     EXPECT_TRUE(finder->grab().save(QDir(dir).filePath(QStringLiteral("birthday_finder.png"))));
     DLG_FindSR_Send explain(nullptr, 0);
     explain.show();
