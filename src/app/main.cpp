@@ -4,10 +4,12 @@
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
+#include "services/birthday/ui/DLG_FindSR.h"
 #include "services/blacklist/ui/CFBack.h"
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
+#include "services/whitelist/ui/DLG_White2.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -71,5 +73,7 @@ int main(int argc, char* argv[])
         return 1;
     sms::RegisterMasSetup(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     sms::InstallBoxCommands(theApp.GetMainWnd());
+    DLG_White2::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    DLG_FindSR::Register(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

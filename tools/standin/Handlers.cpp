@@ -15,6 +15,7 @@
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
+#include "standin/StandinWhiteList.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -51,6 +52,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallMail(server, std::make_shared<MailDesk>());
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());
+    InstallWhiteList(server, std::make_shared<WhiteListDesk>());
 }
 
 }  // namespace standin

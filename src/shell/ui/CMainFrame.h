@@ -36,6 +36,7 @@ class CAdoRecordSet;
 class CBaseView;
 class CFuncView;
 class CProcessSocket;
+class CReportCtrl;
 class DLG_GetUser;
 class DLG_Login;
 class CTrayIcon;
@@ -260,8 +261,10 @@ public:
     void RequestNotice();           // request 65
     void RequestServerTime();       // request 146, a query
     // Contacts of the public (gaddress) and personal (paddress) books whose birthday's month
-    // and day lie in the range (which may run over the year's end).
-    int FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook);
+    // and day lie in the range (which may run over the year's end). With a list, each match is
+    // appended as a row (name, nickname, number, "MM.DD", remark; image 0) after its rows.
+    int FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook,
+                      CReportCtrl* list = nullptr);
     // The phone box, when the enterprise has it and the setting is on; starts timer 12 once
     // the box's library was found.
     void LoadPhoneBox();

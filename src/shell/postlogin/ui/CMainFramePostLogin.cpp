@@ -1,12 +1,14 @@
 // The main frame's start-up sequence after the login and its session timers 4, 10 and 12.
 #include "shell/ui/CMainFrame.h"
 
+#include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "services/birthday/BirthdayScan.h"
 #include "shell/ShellCommands.h"
 #include "shell/ShellMessages.h"
 #include "shell/WideField.h"
@@ -176,32 +178,21 @@ void CMainFrame::PumpUpload()
         m_services.pumpUpload();
 }
 
-int CMainFrame::FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook)
+int CMainFrame::FindBirthdays(int fromMonth, int fromDay, int toMonth, int toDay, bool publicBook, bool personalBook,
+                              CReportCtrl* list)
 {
-    CAdoConnection* db = m_pDatabase.get();
-    const int from = fromMonth * 100 + fromDay;
-    const int to = toMonth * 100 + toDay;
-    // Birthdays are stored as "YYYY-MM-DD HH:MM:SS"; month and day make one number MMDD.
-    const QString monthDay = QStringLiteral("(cast(substr(Birthday,6,2) as int)*100+cast(substr(Birthday,9,2) as int))");
-    const QString range = from <= to ? monthDay + QStringLiteral(" between ? and ?")
-                                     : QStringLiteral("(%1>=? or %1<=?)").arg(monthDay);
-    int count = 0;
-    auto countIn = [&](const char* table) {
-        CAdoRecordSet rs(db);
-        const QString sql = QStringLiteral("select count(*) as n from %1 where UserType='1' and Birthday is not null and ")
-                                .arg(QLatin1String(table))
-                            + range;
-        if (!rs.OpenWith(sql, {CAdoVariant(int32_t(from)), CAdoVariant(int32_t(to))}))
-            return;
-        int32_t n = 0;
-        rs.GetCollect(QStringLiteral("n"), n);
-        count += n;
-    };
-    if (publicBook)
-        countIn("gaddress");
-    if (personalBook)
-        countIn("paddress");
-    return count;
+    const std::vector<birthday::BirthdayRow> rows = birthday::FindBirthdayRows(
+        m_pDatabase.get(), birthday::BirthdayWindow{fromMonth, fromDay, toMonth, toDay}, publicBook, personalBook);
+    if (list) {
+        for (const birthday::BirthdayRow& row : rows) {
+            const int at = list->InsertItem(list->GetItemCount(), row.name, 0);
+            list->SetItemText(at, 1, row.nickName);
+            list->SetItemText(at, 2, row.mobile);
+            list->SetItemText(at, 3, row.monthDay);
+            list->SetItemText(at, 4, row.remark);
+        }
+    }
+    return int(rows.size());
 }
 
 void CMainFrame::StartNotice(const QString& notice)

@@ -154,13 +154,14 @@ int CMainFrame::OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView
             m_services.recordingUploadReply(body);
         return 1;
     case CMD_QUERY_WHITELIST:
-        if (service::WhiteListStatus(body) != 1) {
-            Prompts::MessageBox(this, QStringLiteral("查询异常，请检查。"), QStringLiteral("错误"), platform::MB_ICONWARNING);
-            return 1;
-        }
+        // While the dialog is open it takes every answer (a failed one changes nothing there).
         if (m_pWhiteListDlg) {
             if (m_services.whiteListReply)
                 m_services.whiteListReply(qobject_cast<QDialog*>(m_pWhiteListDlg.data()), code, body);
+            return 1;
+        }
+        if (service::WhiteListStatus(body) != 1) {
+            Prompts::MessageBox(this, QStringLiteral("查询异常，请检查。"), QStringLiteral("错误"), platform::MB_ICONWARNING);
             return 1;
         }
         if (!m_services.makeWhiteListDialog) {

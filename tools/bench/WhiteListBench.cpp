@@ -1,0 +1,57 @@
+// Adds 1,000,000 imported numbers to the white-list dialog through AddNumber (cleaning,
+// normalising, checking and the sorted set without duplicates) and prints the time beside a
+// baseline: sorting and de-duplicating the same numbers with std::sort and std::unique.
+// Target: AddNumber within 3x of the baseline.
+#include "platform/RecordBytes.h"
+#include "services/whitelist/ui/DLG_White2.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    constexpr int kCount = 1'000'000;
+    // i * 2654435761 is a bijection modulo 10^10 (the factor is prime to 10): distinct
+    // numbers; 5% of them come twice.
+    std::vector<QString> numbers;
+    numbers.reserve(kCount);
+    for (long long i = 0; i < kCount; ++i) {
+        const long long k = i % 20 == 19 ? i - 7 : i;
+        numbers.push_back(QString::asprintf("13%09lld", (k * 2654435761LL) % 1'000'000'000LL));
+    }
+    std::mt19937_64 rng(20261214);
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    std::vector<_PAddress> rows(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        rows[i] = platform::ZeroRecord<_PAddress>();
+        platform::WriteWide(rows[i].Mobile, 32, numbers[i]);
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<QString> baseline = numbers;
+    std::sort(baseline.begin(), baseline.end());
+    baseline.erase(std::unique(baseline.begin(), baseline.end()), baseline.end());
+    const double baselineMs = double(timer.nsecsElapsed()) / 1e6;
+
+    WhiteListSession session;
+    DLG_White2 dialog(session);
+    timer.restart();
+    for (const _PAddress& row : rows)
+        dialog.AddNumber(row);
+    const double addMs = double(timer.nsecsElapsed()) / 1e6;
+
+    const bool same = dialog.ImportedCount() == int(baseline.size());
+    std::printf("AddNumber: %d numbers (%d distinct) in %.0f ms; std::sort + std::unique %.0f ms; ratio %.2fx "
+                "(target 3x)%s\n",
+                kCount, dialog.ImportedCount(), addMs, baselineMs, addMs / baselineMs,
+                same ? "" : " COUNT MISMATCH");
+    return same ? 0 : 1;
+}
