@@ -17,6 +17,14 @@ void Advance(int64_t milliseconds);   // moves both the wall clock and the tick 
 void UseSystem();
 bool IsFrozen();
 
+// True when midnight starting the day `days` after `day` lies before `now` (all local). Compared
+// by date and time of day: a local date-time built per list row costs a time-zone look-up.
+inline bool MidnightAfterDaysPassed(const QDate& day, int days, const QDateTime& now)
+{
+    const QDate due = day.addDays(days);
+    return due < now.date() || (due == now.date() && now.time() > QTime(0, 0));
+}
+
 // Setting the computer's clock needs rights this program does not have: always false here.
 bool SetSystemTime(const QDateTime& when);
 

@@ -1,5 +1,7 @@
 #include "sms/sendlog/SendLogRecords.h"
 
+#include "platform/Clock.h"
+
 #include "platform/OleDateTime.h"
 #include "platform/RecordBytes.h"
 
@@ -150,7 +152,7 @@ int RowStatusCode(QStringView stateText, QStringView timeText, const QDateTime& 
     QDate date(year, month, day);
     if (year <= 0 || month <= 0 || day <= 0 || !date.isValid())
         date = now.date();
-    if (QDateTime(date.addDays(kStatusMaxAgeDays), QTime(0, 0)) < now)
+    if (platform::Clock::MidnightAfterDaysPassed(date, kStatusMaxAgeDays, now))
         return kNoAsk;
     static const struct {
         const char16_t* text;

@@ -177,11 +177,11 @@ void CFWLBox_Log::LoadLog()
     SetUnreadNotice(1, 0);
 }
 
-int CFWLBox_Log::GetRowStatus(int row) const
+int CFWLBox_Log::GetRowStatus(int row, const QDateTime& now) const
 {
     const QString date = m_list->GetItemText(row, 4);
     const QDate day(date.mid(0, 4).toInt(), date.mid(5, 2).toInt(), date.mid(8, 2).toInt());
-    if (day.isValid() && QDateTime(day.addDays(kPendingDays), QTime(0, 0)) < platform::Clock::Now())
+    if (day.isValid() && platform::Clock::MidnightAfterDaysPassed(day, kPendingDays, now))
         return groupmsg::kFinalState;
     return groupmsg::TaskStateOfText(m_list->ItemTextView(row, 1));
 }
@@ -192,9 +192,10 @@ void CFWLBox_Log::RequestStatusRefresh(int restart)
         return;
     m_window = restart ? 0 : m_window + 1;
     std::vector<groupmsg::TaskQuery> taken;
+    const QDateTime now = platform::Clock::Now();
     for (int row = m_window * kRefreshWindow, n = m_list->GetItemCount();
          row < n && int(taken.size()) < groupmsg::kQueryMaxEntries; ++row) {
-        const int state = GetRowStatus(row);
+        const int state = GetRowStatus(row, now);
         if (groupmsg::IsPendingState(state))
             taken.push_back({int32_t(uint32_t(m_list->GetItemData(row))), row, state});
     }

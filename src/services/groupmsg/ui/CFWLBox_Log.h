@@ -4,9 +4,11 @@
 // platform for the state of pending tasks (2111), downloads the numbers a task reached or
 // missed into a text file (2112), fetches the messages members sent (2113), and makes the tray
 // icon blink while a received message is unread.
+#include "platform/Clock.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/session/ui/Page.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 
@@ -18,7 +20,6 @@ class CFWLBox_Group;
 class CMainFrame;
 class CReportCtrl;
 class DLG_GetUser;
-class QMenu;
 namespace platform {
 class WindowTimers;
 }
@@ -53,7 +54,8 @@ public:
     void DownloadNumbers(int kind);
     int OnServerReply(uint32_t code, QByteArrayView body);
     // The state a row stands for: 15 when it is more than 10 days old.
-    int GetRowStatus(int row) const;
+    int GetRowStatus(int row) const { return GetRowStatus(row, platform::Clock::Now()); }
+    int GetRowStatus(int row, const QDateTime& now) const;
 
     // ---- Received messages and the unread notice.
     void RequestIncomingMessages();
