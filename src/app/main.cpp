@@ -9,6 +9,7 @@
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
+#include "services/forms/ui/CServiceForm.h"
 #include "services/whitelist/ui/DLG_White2.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     });
     sms::RegisterBoxPages();
     sendlog::RegisterSendLogPage();
+    forms::RegisterServiceForms();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);
         dialog.SetSource(rs, list, allSent);

@@ -15,6 +15,7 @@
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
+#include "standin/StandinForms.h"
 #include "standin/StandinWhiteList.h"
 #include "shell/net/CommandCodes.h"
 
@@ -53,6 +54,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
+    InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
 }
 
 }  // namespace standin
