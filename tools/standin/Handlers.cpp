@@ -16,6 +16,7 @@
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -53,6 +54,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
+    InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
 }
 
 }  // namespace standin
