@@ -3,6 +3,8 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "shell/WideField.h"
+#include "shell/addin/ui/AddinStatus.h"
+#include "shell/login/Rights.h"
 #include "sms/SubmitRecords.h"
 #include "standin/StandinAddin.h"
 
@@ -88,4 +90,22 @@ TEST(QuickServices, RecordingsUploadChunkByChunkAndSilenceStartsAgain)
         c.Pass(2000);
     ASSERT_TRUE(WaitUntil([&] { return desk->Chunks() == 5; }));
     EXPECT_EQ(desk->Received(32).size(), 30000);
+}
+
+TEST(QuickServices, AddinMaskFollowsTheAccountsRights)
+{
+    const struct {
+        const char* user;
+        const char* password;
+        int mask;
+    } cases[] = {{"Admin", "demo123", 0}, {"pub", "p1", 0x1000}};
+    for (const auto& k : cases) {
+        Client c;
+        platform::Clock::Freeze(kStart, 5000);
+        ASSERT_TRUE(c.LogInSettled(100000, QString::fromUtf8(k.user), QString::fromUtf8(k.password)));
+        addin::RegisterAddinStatus(c.frame);
+        EXPECT_EQ(c.frame->Services().addinStatus(), k.mask) << k.user;
+        c.frame->m_nRights &= ~int(UserRights::RIGHT_SEND);
+        EXPECT_EQ(c.frame->Services().addinStatus(), k.mask | 0x1) << k.user;
+    }
 }
