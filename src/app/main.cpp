@@ -1,3 +1,4 @@
+#include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
@@ -77,5 +78,6 @@ int main(int argc, char* argv[])
     sms::InstallBoxCommands(theApp.GetMainWnd());
     DLG_White2::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
+    addin::RegisterAddinStatus(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -17,6 +17,7 @@
 #include "standin/StandinUsers.h"
 #include "standin/StandinForms.h"
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -55,6 +56,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
+    InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
 }
 
 }  // namespace standin

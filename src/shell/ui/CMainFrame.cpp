@@ -1,4 +1,5 @@
 #include "shell/ui/CMainFrame.h"
+#include "shell/addin/RecordingUploads.h"
 
 #include "foundation/localdata/AutoBackup.h"
 #include "foundation/ui/controls/CPictureEx.h"
@@ -118,6 +119,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_pDatabase = std::make_unique<CAdoConnection>();
     m_pRecordSetA = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
     m_pRecordSetB = std::make_unique<CAdoRecordSet>(m_pDatabase.get());
+    m_uploads = std::make_unique<addin::RecordingUploads>(
+        [this](uint32_t code, QByteArray body) { SendRequest(code, std::move(body)); },
+        [this] { return std::pair<int32_t, int32_t>{m_nCorpID, m_nUserID}; });
+    m_services.pumpUpload = [this] { m_uploads->Pump(); };
+    m_services.recordingUploadReply = [this](QByteArrayView reply) { m_uploads->OnReply(reply); };
     m_router.Register(dispatch::ReplyOwner::MainFrame, [this](const dispatch::Reply& reply) { OnServerReply(reply); });
     m_router.Register(dispatch::ReplyOwner::MainFrameService,
                       [this](const dispatch::ReplyBlock& block, QByteArrayView body) { OnServiceReply(block, body); });

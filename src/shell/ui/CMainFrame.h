@@ -54,6 +54,9 @@ namespace localdata {
 struct AccountFiles;
 class AutoBackupWorker;
 }
+namespace addin {
+class RecordingUploads;
+}
 namespace update {
 class Download;
 }
@@ -255,6 +258,11 @@ public:
     void StartNotice(const QString& notice);
     // Timer 12: the recording-upload pump.
     void PumpUpload();
+    // Queues a call recording for upload (upload ID: the platform's call record); returns 0.
+    int AddUpload(int uploadId, const QString& path);
+    // Sends `text` to `number` at once as request 101 (at most 10 parts, with the signature);
+    // 1 when sent, 0 when the number or the text is refused.
+    int SendQuickSms(const QString& number, const QString& text);
     // Request 127; `manual` is kept for the reply. Sent when manual or AutoUpdateCheck is on.
     void CheckForUpdate(int manual);
     void RequestBlockedNumbers();   // request 239
@@ -419,6 +427,7 @@ private:
     std::unique_ptr<CAdoRecordSet> m_pRecordSetA;
     std::unique_ptr<CAdoRecordSet> m_pRecordSetB;
     std::unique_ptr<localdata::AutoBackupWorker> m_pAutoBackup;
+    std::unique_ptr<addin::RecordingUploads> m_uploads;
     postlogin::SessionServices m_services;
     std::shared_ptr<update::Download> m_pDownload;   // the update download under way
     std::function<bool(const QUrl& url)> m_openUrl;

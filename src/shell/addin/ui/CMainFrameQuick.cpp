@@ -1,0 +1,24 @@
+// The main frame's services for the call centre: the quick SMS and the recording queue.
+#include "shell/addin/QuickSms.h"
+#include "shell/addin/RecordingUploads.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/ui/CMainFrame.h"
+
+int CMainFrame::AddUpload(int uploadId, const QString& path)
+{
+    return m_uploads->Add(uploadId, path);
+}
+
+int CMainFrame::SendQuickSms(const QString& number, const QString& text)
+{
+    addin::QuickSmsSender sender;
+    sender.corpId = m_nCorpID;
+    sender.userId = m_nUserID;
+    sender.maxSmsLength = GetMaxSmsLength();
+    sender.signatureFront = GetSignature(sender.signature) != 0;
+    QByteArray body = addin::BuildQuickSms(number, text, sender);
+    if (body.isEmpty())
+        return 0;
+    SendRequest(CMD_SUBMIT_SMS, std::move(body));
+    return 1;
+}

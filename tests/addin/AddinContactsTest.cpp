@@ -1,0 +1,103 @@
+#include "groups/GroupTestUtil.h"
+
+#include "books/PAddress.h"
+#include "shell/WideField.h"
+#include "shell/addin/AddinContacts.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+struct Person {
+    const char16_t* name;
+    const char16_t* mobile;
+};
+
+QByteArray Block(int32_t count, int32_t target, bool skip, const std::vector<Person>& people)
+{
+    QByteArray block(addin::kContactsHeadBytes, '\0');
+    qToLittleEndian<int32_t>(count, block.data());
+    qToLittleEndian<int32_t>(target, block.data() + 4);
+    qToLittleEndian<int32_t>(skip ? 1 : 0, block.data() + 136);
+    for (const Person& p : people) {
+        _PAddress c = books::EmptyPAddress();
+        c.UserID = 999;   // the add-in's value is not a key of ours
+        shell::SetWide(c.UserType, u"0");
+        shell::SetWide(c.GroupID, u"junk");
+        shell::SetWide(c.Name, p.name);
+        shell::SetWide(c.Mobile, p.mobile);
+        shell::SetWide(c.Job, u"经理");
+        c.Birthday = SYSTEMTIME{1990, 5, 0, 6, 0, 0, 0, 0};
+        block.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+    return block;
+}
+
+// The rows added after the fixture's three, as "UserType|GroupID|Name|Mobile|Job".
+QStringList Added(grouptest::Books& b)
+{
+    QStringList rows;
+    CAdoRecordSet rs(&b.db);
+    EXPECT_TRUE(rs.Open(QStringLiteral("select UserType, GroupID, Name, Mobile, Job from paddress "
+                                       "where UserID > 3 order by UserID")));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QStringList cells;
+        for (const char* f : {"UserType", "GroupID", "Name", "Mobile", "Job"}) {
+            QString cell;
+            rs.GetValueString(QLatin1String(f), cell);
+            cells << cell;
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+void Fill(grouptest::Books& b)
+{
+    b.Group("paddress", QStringLiteral("("), QStringLiteral("客户"), 1);
+    b.Contact("paddress", QString(), QStringLiteral("无组"), 2, QStringLiteral("13800000001"));
+    b.Contact("paddress", QStringLiteral("("), QStringLiteral("组内"), 3, QStringLiteral("13800000002"));
+}
+
+}  // namespace
+
+TEST(AddinContacts, SkipExistingLooksOnlyInTheTargetGroup)
+{
+    const std::vector<Person> people{{u"甲", u"13800000001"}, {u"乙", u"13800000002"}, {u"O'Neil", u"13800000003"}};
+    {
+        grouptest::Books b;
+        Fill(b);
+        EXPECT_EQ(addin::AddContacts(b.db, 3, Block(3, -1, true, people)), 2);
+        EXPECT_EQ(Added(b), (QStringList{QStringLiteral("1||乙|13800000002|经理"),
+                                         QStringLiteral("1||O'Neil|13800000003|经理")}));
+    }
+    {
+        grouptest::Books b;
+        Fill(b);
+        EXPECT_EQ(addin::AddContacts(b.db, 3, Block(3, 1, true, people)), 2);
+        EXPECT_EQ(Added(b), (QStringList{QStringLiteral("1|(|甲|13800000001|经理"),
+                                         QStringLiteral("1|(|O'Neil|13800000003|经理")}));
+    }
+    {
+        grouptest::Books b;
+        Fill(b);
+        EXPECT_EQ(addin::AddContacts(b.db, 3, Block(3, -1, false, people)), 3);
+        EXPECT_EQ(Added(b).size(), 3);
+    }
+}
+
+TEST(AddinContacts, ABlockThatDoesNotAddUpIsRefusedWhole)
+{
+    const std::vector<Person> two{{u"甲", u"13900000001"}, {u"乙", u"13900000002"}};
+    grouptest::Books b;
+    Fill(b);
+    const QStringList before = b.Rows("paddress");
+    EXPECT_EQ(addin::AddContacts(b.db, 3, Block(2, -1, false, two)), 0);    // count unlike wParam
+    EXPECT_EQ(addin::AddContacts(b.db, 3, Block(3, -1, false, two)), 0);    // short block
+    EXPECT_EQ(addin::AddContacts(b.db, 2, Block(2, 77, false, two)), 0);    // unknown group
+    EXPECT_EQ(addin::AddContacts(b.db, 2, Block(2, -1, false, two).left(600)), 0);
+    EXPECT_EQ(addin::AddContacts(b.db, -1, Block(-1, -1, false, {})), 0);
+    EXPECT_EQ(b.Rows("paddress"), before);
+}
