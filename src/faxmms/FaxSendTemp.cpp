@@ -5,7 +5,12 @@
 
 namespace faxmms {
 
-FaxSendTemp::FaxSendTemp() = default;
+QString FaxSendTemp::Sql(const char* before, const char* after) const
+{
+    return QLatin1String(before) + m_table + QLatin1String(after);
+}
+
+FaxSendTemp::FaxSendTemp(const char* table) : m_table(QLatin1String(table)) {}
 
 FaxSendTemp::~FaxSendTemp()
 {
@@ -28,7 +33,7 @@ void FaxSendTemp::SetDatabase(CAdoConnection* db)
 bool FaxSendTemp::Clear()
 {
     m_insert.reset();
-    return m_db && m_db->Execute(QStringLiteral("delete from faxsendtemp where 1=1"));
+    return m_db && m_db->Execute(Sql("delete from ", " where 1=1"));
 }
 
 bool FaxSendTemp::Insert(const QString& number)
@@ -37,7 +42,7 @@ bool FaxSendTemp::Insert(const QString& number)
         return false;
     if (!m_insert) {
         auto rs = std::make_unique<CAdoRecordSet>(m_db);
-        if (!rs->Open(QStringLiteral("select Mobile from faxsendtemp where 0=1"), adCmdText, adOpenStatic,
+        if (!rs->Open(Sql("select Mobile from ", " where 0=1"), adCmdText, adOpenStatic,
                       adLockOptimistic))
             return false;
         m_insert = std::move(rs);
@@ -57,7 +62,7 @@ int FaxSendTemp::FirstItemId(const QString& number)
         return -1;
     CAdoRecordSet rs(m_db);
     int32_t id = -1;
-    if (!rs.OpenWith(QStringLiteral("select ItemID from faxsendtemp where Mobile=? order by Mobile limit 1"),
+    if (!rs.OpenWith(Sql("select ItemID from ", " where Mobile=? order by Mobile limit 1"),
                      {CAdoVariant(number)})
         || rs.IsEOF() || !rs.GetCollect(0, id))
         return -1;
@@ -68,14 +73,14 @@ bool FaxSendTemp::Rename(const QString& number, const QString& newNumber)
 {
     const int id = FirstItemId(number);
     return id >= 0
-           && m_db->Execute(QStringLiteral("update faxsendtemp set Mobile=? where ItemID=?"),
+           && m_db->Execute(Sql("update ", " set Mobile=? where ItemID=?"),
                             {CAdoVariant(newNumber), CAdoVariant(int32_t(id))});
 }
 
 bool FaxSendTemp::Remove(const QString& number)
 {
     const int id = FirstItemId(number);
-    return id >= 0 && m_db->Execute(QStringLiteral("delete from faxsendtemp where ItemID=?"), {CAdoVariant(int32_t(id))});
+    return id >= 0 && m_db->Execute(Sql("delete from ", " where ItemID=?"), {CAdoVariant(int32_t(id))});
 }
 
 bool FaxSendTemp::Contains(const QString& number)

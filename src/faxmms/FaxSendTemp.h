@@ -1,6 +1,6 @@
 #pragma once
-// The mirror of the fax send list's numbers in table faxsendtemp (ItemID, Mobile): one row per
-// list row. Inserts go through one prepared statement; a bulk add puts its inserts in one
+// The mirror of a send list's numbers in table faxsendtemp, or mmssendtemp for the MMS list
+// (ItemID, Mobile): one row per list row. Inserts go through one prepared statement; a bulk add puts its inserts in one
 // transaction. Every number is a bound parameter.
 #include <QString>
 
@@ -13,7 +13,8 @@ namespace faxmms {
 
 class FaxSendTemp {
 public:
-    FaxSendTemp();
+    // `table`: one of the fixed table names above.
+    explicit FaxSendTemp(const char* table = "faxsendtemp");
     ~FaxSendTemp();
     FaxSendTemp(const FaxSendTemp&) = delete;
     FaxSendTemp& operator=(const FaxSendTemp&) = delete;
@@ -38,6 +39,9 @@ public:
 
 private:
     int FirstItemId(const QString& number);
+    QString Sql(const char* before, const char* after) const;
+
+    QString m_table;
 
     CAdoConnection* m_db = nullptr;
     std::unique_ptr<CAdoRecordSet> m_insert;

@@ -6,7 +6,9 @@
 #include "faxmms/mms/ui/MmsArt.h"
 #include "foundation/ui/controls/CPictureCtrl.h"
 #include "foundation/ui/controls/VeskButton.h"
+#include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "shell/login/Rights.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
@@ -14,7 +16,10 @@
 #include "sms/ui/SendListArt.h"
 #include "transfer/export/ExportText.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -281,10 +286,8 @@ void DLG_SendMms::InitControls()
     for (QWidget* w : std::initializer_list<QWidget*>{m_soundButton, m_soundTime, m_slider})
         w->setEnabled(false);
 
-    // The recipient half.
-    auto* recipients = new QGroupBox(this);
-    recipients->setObjectName(QStringLiteral("recipientsGroup"));
-    recipients->lower();
+    InitRecipientControls();
+    OnRecipientsSetup();
 }
 
 void DLG_SendMms::PlaceControls()
@@ -342,7 +345,7 @@ void DLG_SendMms::PlaceControls()
     y += 104;
     at(child("textGroup"), 276, y, 146, 50);
     at(m_textLink, 284, y + 22, 132, 20);
-    at(child("recipientsGroup"), 434, groupTop, w - 438, groupBottom - groupTop);
+    PlaceRecipientControls(w, groupTop, groupBottom);
 }
 
 void DLG_SendMms::resizeEvent(QResizeEvent* e)
@@ -398,7 +401,23 @@ platform::LRESULT DLG_SendMms::OnMessage(unsigned message, platform::WPARAM, pla
 
 int DLG_SendMms::NewList()
 {
+    if (RefuseWhileSending())
+        return 0;
     ClearMms();
+    SetEditing(true);
+    m_schedule->setChecked(false);
+    const QDateTime now = platform::Clock::Now();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
+    OnScheduleClicked();
+    EmptyRows();
+    m_sent = false;
+    m_task->setChecked(false);
+    m_task->setEnabled(Right(UserRights::RIGHT_TASKS));
+    OnTaskMode();
+    m_mms.SetCurrent(0);
+    ShowFrameControls();
+    ShowFramePreview();
     m_title->clear();
     m_fileId = 0;
     m_mmsId->setText(QStringLiteral("MMS ID:"));
@@ -714,6 +733,18 @@ void DLG_SendMms::SetEditing(bool on)
                   int(IDC_CLEAR), int(IDC_PICTURE), int(IDC_SOUND), int(IDC_TEXT), int(IDC_OPEN_FILE), int(IDC_SAVE_FILE)})
         if (auto* w = platform::GetDlgItem<QWidget>(this, n))
             w->setEnabled(on);
+    for (int n : {int(IDC_SCHEDULE), int(IDC_SEND), int(IDC_SAVE), int(IDC_NEW), int(IDC_RESEND), int(IDC_TEMPLATES),
+                  int(IDC_MATERIALS), int(IDC_TASK), int(IDC_NUMBERS), int(IDC_ADD_NUMBERS)})
+        if (auto* w = platform::GetDlgItem<QWidget>(this, n))
+            w->setEnabled(on);
+    if (m_schedule) {
+        m_date->setEnabled(on && m_schedule->isChecked());
+        m_time->setEnabled(on && m_schedule->isChecked());
+    }
+    if (on && !Right(UserRights::RIGHT_SEND)) {
+        m_numbersEdit->setEnabled(false);
+        m_addNumbers->setEnabled(false);
+    }
 }
 
 // ---- Refreshes.

@@ -3,17 +3,32 @@
 // run. Its left half is the MMS editor: the title, up to 20 frames with their display times,
 // the picture or video clip, sound and text of each frame, a preview of the current frame
 // inside a telephone picture, sound playback, a slideshow, and ".mms" files saved and opened.
-// The recipient half on the right is still empty.
+// The recipient half on the right: the rows (typed, pasted, dropped, imported, handed in by
+// the tree), checked against the local blacklist and duplicates, mirrored in mmssendtemp, and
+// the task mode that sends up to 100 rows, number files and public-book groups among them.
+#include "faxmms/FaxSendTemp.h"
+#include "faxmms/MediaSubmit.h"
 #include "faxmms/mms/MmsFile.h"
 #include "faxmms/mms/ui/CDXGraph.h"
 #include "platform/WindowMessages.h"
+#include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
+#include "transfer/import/ImportRecords.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QDialog>
 
 #include <memory>
 
+class CAdoConnection;
 class CMainFrame;
+class CReportCtrl;
+class CUserDropTarget;
+class QCheckBox;
+class QDateEdit;
+class QTimeEdit;
 class CMmsHtmlCtrl;
 class CPictureCtrl;
 class QComboBox;
@@ -29,7 +44,8 @@ namespace platform {
 class WindowTimers;
 }
 
-class DLG_SendMms : public QDialog, public ISendList, public platform::MessageReceiver {
+class DLG_SendMms : public QDialog, public ISendList, public IImportSink, public faxmms::ISubmitRows,
+                    public platform::MessageReceiver {
     Q_OBJECT
 public:
     enum : int {
@@ -57,7 +73,38 @@ public:
         IDC_SOUND_TIME = 1680,
         IDC_SOUND = 1109,
         IDC_TEXT = 1110,
+        // The recipient half and the top.
+        IDC_SEND = 1630,
+        IDC_RESEND = 1631,
+        IDC_NEW = 1632,
+        IDC_SAVE = 1633,
+        IDC_FILLER = 1636,
+        IDC_SCHEDULE = 1637,
+        IDC_DUPLICATES = 1640,
+        IDC_LIST = 1642,
+        IDC_LIST_GROUP = 1643,
+        IDC_NUMBERS = 1644,
+        IDC_ADD_NUMBERS = 1645,
+        IDC_LOG = 1647,
+        IDC_TEMPLATES = 1651,
+        IDC_TASK = 1712,
+        IDC_MATERIALS = 1773,
+        IDC_DATE = 1774,
+        IDC_TIME = 1775,
+        IDC_REPORT = 1116,
     };
+    enum : int {
+        ID_ADD_USER = 1344,
+        ID_MODIFY = 1345,
+        ID_DELETE_ROWS = 1346,
+        ID_CLEAR_ROWS = 1347,
+        ID_IMPORT = 1348,
+        ID_EXPORT = 1349,
+        ID_REFRESH = 1350,
+        ID_PASTE = 1494,
+    };
+    static constexpr int kTaskRows = 100;
+    static constexpr int kAskDuplicatesAbove = 2000;
     enum : int {
         ID_INSERT_FIRST = 1444,
         ID_APPEND = 1445,
@@ -78,21 +125,51 @@ public:
     ~DLG_SendMms() override;
 
     // The frame holds the account's maximum MMS size (login extension +96, in KiB).
-    void SetMainFrame(CMainFrame* frame) { m_pFrame = frame; }
+    // Also sets the rights-dependent state of the recipient controls.
+    void SetMainFrame(CMainFrame* frame);
     qint64 MaxMmsBytes() const;
 
-    // ---- ISendList (the recipient half is not built yet: rows are not taken).
+    // A database of its own in place of the frame's.
+    void SetDatabase(CAdoConnection* db) { m_db = db; }
+
+    // ---- ISendList.
     QWidget* Window() override { return this; }
-    int AddRecipients(int, const RecipientRecord*) override { return 0; }
+    int AddRecipients(int count, const RecipientRecord* entries) override;
     int ResendList(int) override { return 0; }
     int LoadList(int) override { return 0; }
     int NewList() override;
-    int RowCount() const override { return 0; }
-    bool IsTaskMode() const override { return false; }
-    bool IsSending() const override { return false; }
+    int RowCount() const override;
+    bool IsTaskMode() const override;
+    bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
-    bool OnUserDrop(const QMimeData*) override { return false; }
+    bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
     void StopThreads() override {}
+
+    // ---- Rows.
+    // Row below 0 appends the entry; a row index changes that row.
+    void AddRecipient(RecipientRecord record, int row);
+    void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
+    int OnDropRecipients(const QMimeData* data);
+    // The numbers typed into 1644, and those of the clipboard's text.
+    void OnAddNumbers();
+    void OnPasteNumbers();
+    RecipientRecord ReadRow(int row) const override;
+    void SetStateText(int row, const QString& text) override;
+    void UpdateCountCaption();
+    // Shows "正在发送短信中，此操作无效!" and answers true while a run is in progress.
+    bool RefuseWhileSending();
+    // The task box clicked (its check state already changed).
+    void OnTaskMode();
+    void OnListCommand(int id);
+    void OnListKey(int key);
+    // The row menu as it would open now (the caller owns it); null while sent or sending.
+    QMenu* BuildContextMenu();
+    CReportCtrl* List() const { return m_list; }
+    bool IsSent() const { return m_sent; }
+    void SetSent(bool sent) { m_sent = sent; }
+    void SetSending(bool sending) { m_sending = sending; }
+    void SetBlacklistAnswers(bool askAgain, bool allow);
+    void SetDuplicateAnswers(bool askAgain, bool allow);
 
     // ---- The MMS.
     faxmms::MmsContent& Mms() { return m_mms; }
@@ -167,6 +244,24 @@ private:
     void SetSeconds(const QString& text);
     void SetLinkText(QLabel* link, const QString& text);
     void MarkChanged();
+    void InitRecipientControls();
+    void PlaceRecipientControls(double right, double top, double bottom);
+    void OnRecipientsSetup();
+    void OnScheduleClicked();
+    bool Right(int right) const;
+    CAdoConnection* Database() const;
+    faxmms::FaxSendTemp& Mirror();
+    bool IsBlacklisted(const QString& number);
+    void CountNumber(const QString& number, int delta);
+    void AddMany(const RecipientRecord* entries, size_t count);
+    void AddNumbersOf(QStringView text);
+    void WarnTaskLimit();
+    void OnAddUser();
+    void OnModify();
+    void OnDeleteRows(bool all);
+    void OnImport();
+    void OnExport();
+    void EmptyRows();
 
     CMainFrame* m_pFrame = nullptr;
     faxmms::MmsContent m_mms;
@@ -200,6 +295,26 @@ private:
     QPushButton* m_soundButton = nullptr;
     QLabel* m_soundTime = nullptr;
     QSlider* m_slider = nullptr;
+
+    // The recipient half.
+    CAdoConnection* m_db = nullptr;
+    faxmms::FaxSendTemp m_mirror{"mmssendtemp"};
+    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
+    CReportCtrl* m_list = nullptr;
+    QGroupBox* m_listGroup = nullptr;
+    QCheckBox* m_schedule = nullptr;
+    QDateEdit* m_date = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QCheckBox* m_task = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_log = nullptr;
+    QLineEdit* m_numbersEdit = nullptr;
+    QPushButton* m_addNumbers = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
+    bool m_sent = false;
+    bool m_sending = false;
+    bool m_backAskAgain = true, m_backAllow = false;
+    bool m_dupAskAgain = true, m_dupAllow = false;
 };
 
 namespace faxmms {
