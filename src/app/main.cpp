@@ -9,6 +9,7 @@
 #include "services/blacklist/ui/CFBack.h"
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/forms/ui/CServiceForm.h"
 #include "services/whitelist/ui/DLG_White2.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
     reminders::RegisterReminderPages();
     mail::RegisterMailPage();
     groupmsg::RegisterGroupPages();
+    groupmsg::RegisterGroupDialogs();
     inbox::RegisterInboxPage();
     CFSmsJS::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list) {
         DLG_SMSJS_Export dialog(page);

@@ -267,6 +267,38 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         std::vector<groupmsg::IncomingMessage> messages = std::exchange(desk->queued[{corp, user}], {});
         return One(CMD_REPLY_2113, groupmsg::MakeFetchReply(messages));
     });
+    // Member upload: batches add (1) or remove (2) numbers of a group; the empty end batch is
+    // answered with +28 set, every other batch with +28 zero.
+    server.SetHandler(CMD_EDIT_CHAT_MEMBERS, [desk](StandIn&, const Request& r) -> QList<Reply> {
+        if (r.body.size() < 92)
+            return {};
+        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), id = IntAt(r.body, 8);
+        const int32_t count = IntAt(r.body, 16), operation = IntAt(r.body, 20), end = IntAt(r.body, 24);
+        if (count < 0 || r.body.size() < 92 + qsizetype(count) * qsizetype(sizeof(WLMemberEntry)))
+            return {};
+        std::lock_guard guard(desk->lock);
+        for (GroupMsgDesk::Group& g : desk->groups[{corp, user}]) {
+            if (g.record.Rtx_GroupID != id)
+                continue;
+            for (int32_t i = 0; i < count; ++i) {
+                WLMemberEntry e{};
+                std::memcpy(&e, r.body.constData() + 92 + qsizetype(i) * qsizetype(sizeof e), sizeof e);
+                if (operation == 1) {
+                    e.State = 1;
+                    g.members.push_back(e);
+                } else {
+                    std::erase_if(g.members, [&](const WLMemberEntry& m) {
+                        return std::memcmp(m.Mobile, e.Mobile, sizeof m.Mobile) == 0;
+                    });
+                }
+            }
+            g.record.MemberCount = int32_t(g.members.size());
+        }
+        QByteArray reply(32, '\0');
+        const int32_t done = end != 0 ? 1 : 0;
+        std::memcpy(reply.data() + 28, &done, sizeof done);
+        return One(CMD_EDIT_CHAT_MEMBERS, reply);
+    });
 }
 
 }  // namespace standin

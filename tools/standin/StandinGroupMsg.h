@@ -72,7 +72,7 @@ public:
     int fetches = 0;
 };
 
-// Answers requests 2102 to 2105, 2107, 2108 and 2111 to 2113 from the desk.
+// Answers requests 2102 to 2108 and 2111 to 2113 from the desk.
 void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk);
 
 }  // namespace standin

@@ -58,6 +58,8 @@ public:
     int SubmitGroup(groupmsg::IGroupSettingsDialog* dialog, int mode, const _ANS_WLBox_Group_SeeData& record);
     // Writes one row (-1 appends); -1 when the row lies beyond the list.
     int ShowGroupRow(int row, const _ANS_WLBox_Group_SeeData& record);
+    // Hands a request to the main frame (nothing while the page is not attached).
+    void SendToPlatform(uint32_t code, QByteArray body);
 
     // ---- Sending and conversations.
     // 1 when request 2107 went out, 0 when it was refused here (the user was told why).
@@ -99,7 +101,6 @@ private:
     bool Right(uint32_t mask) const;
     QString LoginName() const;
     QString Signature() const;
-    void SendToPlatform(uint32_t code, QByteArray body);
     void OnAddGroup();
     void OnModifyGroup();
     void OnDeleteGroups();
