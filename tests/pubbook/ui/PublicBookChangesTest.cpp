@@ -226,7 +226,7 @@ TEST_F(PublicBookChanges, CutRowsPasteOnlyElsewhereAndAMatchingReplyMovesThem)
 
     page->OnServerReply(CMD_MOVE_PUBLIC_CONTACTS, body);
     EXPECT_EQ(ItemData(List()), QList<int>{101});
-    EXPECT_EQ(Names(QStringLiteral("GroupID=')'")), QStringList{QStringLiteral("张伟")});
+    EXPECT_EQ(Names(QStringLiteral("UserType='1' and GroupID=')'")), QStringList{QStringLiteral("张伟")});
     EXPECT_EQ(page->CopyBufferCount(), 0);
 }
 
