@@ -140,6 +140,8 @@ TEST_F(PublicBookChanges, ModifyLocksTheRowUntilItsReplyWhichRewritesRowAndTable
     EXPECT_EQ(IntAt(sent[0].body, 8), 1);
     EXPECT_EQ(IntAt(sent[0].body, 140), 102);
     EXPECT_EQ(List()->GetItemImage(1), books::IMAGE_LOCKED);
+    page->resize(760, 300);
+    booktest::Shot(page.get(), QStringLiteral("public-page-locked-row"));
 
     // A second modify of the locked row is refused with the lock text.
     EXPECT_FALSE(page->SendModify(1, edited));
