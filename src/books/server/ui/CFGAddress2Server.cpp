@@ -176,18 +176,8 @@ int CFGAddress2::Search(const QString& text, unsigned fields, bool wholeBook)
     sql += u')';
     m_list->hide();
     m_list->DeleteAllItems();
-    int rows = 0;
     CAdoRecordSet rs(db);
-    if (rs.OpenWith(sql, params)) {
-        const bool mask = MaskNumbers();
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            int32_t id = 0;
-            int image = books::IMAGE_UNKNOWN;
-            const QStringList texts = books::ListRowTexts(rs, mask, &id, &image);
-            AppendRow(texts, image, id);
-            ++rows;
-        }
-    }
+    const int rows = rs.OpenWith(sql, params) ? AppendRows(rs) : 0;
     m_list->show();
     if (rows == 0)
         platform::Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
