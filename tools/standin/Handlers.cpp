@@ -9,6 +9,7 @@
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
+#include "standin/StandinPublicBookServer.h"
 #include "standin/StandinReminders.h"
 #include "standin/StandinReplies.h"
 #include "standin/StandinService.h"
@@ -46,6 +47,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
         books = std::make_shared<PublicBookDirectory>();
     InstallPublicBook(server, books);
     InstallGroupMoves(server, books);
+    InstallPublicBookChanges(server, books, std::make_shared<PublicBookChanges>());
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());

@@ -213,6 +213,7 @@ QList<QByteArray> PublicBookDirectory::AnswerSync(QByteArrayView requestBody, ui
     PublicBookSyncRequest request;
     std::memcpy(&request, requestBody.data(), sizeof request);
     PublicBook* book = Book(request.CorpID);
+    m_userCorps[userId] = request.CorpID;
     if (request.Mode == kPublicBookMigrate) {
         if (book)
             book->migrationNeeded = false;
@@ -240,6 +241,12 @@ QList<QByteArray> PublicBookDirectory::AnswerSync(QByteArrayView requestBody, ui
         replies.append(MakePublicBookPiece(p + 1, pieces, group ? groupId : 0, code, records));
     }
     return replies;
+}
+
+int32_t PublicBookDirectory::CorpOfUser(uint32_t userId) const
+{
+    const auto it = m_userCorps.find(userId);
+    return it == m_userCorps.end() ? 0 : it->second;
 }
 
 void InstallPublicBook(StandIn& server, std::shared_ptr<PublicBookDirectory> books)

@@ -62,8 +62,11 @@ public:
     // Every reply packet to one 2095 request: the pieces of the download (mode 0) or the
     // migration's answers. An unknown enterprise gets an empty book.
     QList<QByteArray> AnswerSync(QByteArrayView requestBody, uint32_t userId);
+    // The enterprise whose book the account last downloaded (0: none yet).
+    int32_t CorpOfUser(uint32_t userId) const;
 
 private:
+    std::map<uint32_t, int32_t> m_userCorps;
     std::map<int32_t, PublicBook> m_books;
     std::map<int32_t, int32_t> m_accountGroups;
 };

@@ -111,18 +111,22 @@ int CBookPage::FillGroup(int userId, int limit)
 
     const books::ContactQuery query = books::GroupContactsQuery(m_table, m_groupCode, books::kListColumns, limit);
     CAdoRecordSet rs(db);
-    int rows = 0;
-    if (rs.OpenWith(query.sql, query.params)) {
-        const bool mask = MaskNumbers();
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            int32_t id = 0;
-            int image = books::IMAGE_UNKNOWN;
-            const QStringList texts = books::ListRowTexts(rs, mask, &id, &image);
-            AppendRow(texts, image, id);
-            ++rows;
-        }
-    }
+    const int rows = rs.OpenWith(query.sql, query.params) ? AppendRows(rs) : 0;
     m_list->show();
+    return rows;
+}
+
+int CBookPage::AppendRows(CAdoRecordSet& rs)
+{
+    int rows = 0;
+    const bool mask = MaskNumbers();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        int32_t id = 0;
+        int image = books::IMAGE_UNKNOWN;
+        const QStringList texts = books::ListRowTexts(rs, mask, &id, &image);
+        AppendRow(texts, image, id);
+        ++rows;
+    }
     return rows;
 }
 
@@ -151,7 +155,11 @@ namespace books {
 void RegisterBookPages()
 {
     CBaseView::RegisterPage(2, [](QWidget* parent) -> CPage* { return new CFPAddress(parent); });
-    CBaseView::RegisterPage(34, [](QWidget* parent) -> CPage* { return new CFGAddress2(parent); });
+    CBaseView::RegisterPage(34, [](QWidget* parent) -> CPage* {
+        auto* page = new CFGAddress2(parent);
+        page->AttachServer();
+        return page;
+    });
 }
 
 }  // namespace books

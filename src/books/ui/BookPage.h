@@ -53,6 +53,8 @@ protected:
     // Lists the group's contacts, at most `limit` of them when limit > 0. Returns the rows
     // listed, or -1 when the group row cannot be read (the list is left empty).
     int FillGroup(int userId, int limit);
+    // Appends a list row for every row of a set opened on books::kListColumns; the count.
+    int AppendRows(CAdoRecordSet& rs);
     // Appends one list row; returns its index.
     int AppendRow(const QStringList& texts, int image, int32_t userId);
     // True when the mobile column is shown masked.

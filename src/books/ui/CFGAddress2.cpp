@@ -63,8 +63,9 @@ bool CFGAddress2::AddContact(const GAddressRecord& record)
 {
     if (CheckCapacity(true))
         return false;
-    const ContactSender& send = Sender();
-    return send && send(*this, record);
+    if (const ContactSender& send = Sender())
+        return send(*this, record);
+    return SendAdd(record);
 }
 
 bool CFGAddress2::SetRowLocked(int row, bool locked)

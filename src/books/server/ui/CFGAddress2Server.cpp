@@ -1,0 +1,376 @@
+// The public book page's side of the server: the change requests it sends, the lock marks of
+// rows with a pending request, and the replies that change gaddress, the list and the tree.
+#include "books/ui/CFGAddress2.h"
+
+#include "books/PAddress.h"
+#include "books/server/PublicBookRequests.h"
+#include "books/ui/BookImages.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "platform/SystemTime.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/postlogin/PublicBook.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+CFGAddress2::RequestSender& RequestSenderSlot()
+{
+    static CFGAddress2::RequestSender sender;
+    return sender;
+}
+
+CAdoVariant Text(QString value)
+{
+    return CAdoVariant(std::move(value));
+}
+
+CAdoVariant DateValue(const SYSTEMTIME& st)
+{
+    const COleDateTime when(st);
+    return when.GetStatus() == COleDateTime::valid ? CAdoVariant(when) : CAdoVariant(nullptr);
+}
+
+// Appends one gaddress row holding every field of the record.
+bool StoreRow(CAdoConnection& db, const GAddressRecord& record)
+{
+    const QByteArray bytes = ToBytes(record);
+    postlogin::PublicBookPiece piece;
+    piece.records = QByteArrayView(bytes);
+    piece.recordCount = 1;
+    piece.count = 1;
+    return postlogin::StorePublicBookRows(db, piece, 0).stored == 1;
+}
+
+GAddressRecord FromGroup(const GroupRecord& group)
+{
+    GAddressRecord row = EmptyGAddressRecord();
+    row.UserID = group.UserID;
+    shell::SetWide(row.UserType, u"0");
+    std::copy(std::begin(group.GroupID), std::end(group.GroupID), row.GroupID);
+    shell::SetWide(row.Name, shell::GetWide(group.Name));
+    shell::SetWide(row.BZ, shell::GetWide(group.BZ));
+    row.CreateTime = group.CreateTime;
+    return row;
+}
+
+// The fields a search may test, in the order they are tried.
+constexpr std::array<const char*, 9> kFindColumns = {"name", "nickname", "sex", "LTD", "job", "tel",
+                                                     "mobile", "email", "BZ"};
+
+}  // namespace
+
+bool CFGAddress2::ValidListRow(int row) const
+{
+    return row >= 0 && row < m_list->GetItemCount();
+}
+
+void CFGAddress2::SetRequestSender(RequestSender sender)
+{
+    RequestSenderSlot() = std::move(sender);
+}
+
+bool CFGAddress2::Send(uint32_t code, QByteArray body)
+{
+    if (const RequestSender& send = RequestSenderSlot())
+        return send(code, std::move(body));
+    return g_pMainFrame && g_pMainFrame->SendRequest(code, std::move(body));
+}
+
+int32_t CFGAddress2::CorpId() const
+{
+    return g_pMainFrame ? g_pMainFrame->m_nCorpID : 0;
+}
+
+void CFGAddress2::AttachServer()
+{
+    if (!g_pMainFrame)
+        return;
+    QPointer<CFGAddress2> self(this);
+    g_pMainFrame->Router().Register(dispatch::ReplyOwner::PublicBook, [self](const dispatch::Reply& reply) {
+        if (self)
+            self->OnServerReply(reply.code, reply.body);
+    });
+}
+
+bool CFGAddress2::SendAdd(const GAddressRecord& contact)
+{
+    GAddressRecord record = contact;
+    record.UserID = 0;
+    record.CorpID = 0;
+    shell::SetWide(record.UserType, u"1");
+    shell::SetWide(record.GroupID, m_groupCode);
+    record.CreateTime = platform::ToSystemTime(platform::Clock::Now());
+    return Send(CMD_ADD_PUBLIC_CONTACT, pubbook::MakeAddRequest(record, false));
+}
+
+bool CFGAddress2::RefuseLocked(int row)
+{
+    if (!IsRowLocked(row))
+        return false;
+    platform::Prompts::MessageBox(this, kLockedText, kLockedCaption, platform::MB_ICONINFORMATION);
+    return true;
+}
+
+bool CFGAddress2::SendModify(int row, const GAddressRecord& edited)
+{
+    if (!ValidListRow(row) || RefuseLocked(row))
+        return false;
+    SetRowLocked(row, true);
+    return Send(CMD_MODIFY_PUBLIC_CONTACT, pubbook::MakeModifyRequest(CorpId(), row, edited));
+}
+
+bool CFGAddress2::DeleteSelected()
+{
+    if (platform::Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
+                                      platform::MB_YESNO | platform::MB_DEFBUTTON2 | platform::MB_ICONQUESTION)
+        != platform::IDYES)
+        return false;
+    QList<pubbook::DeleteEntry> entries;
+    for (int row : m_list->GetSelectedRows()) {
+        entries.append({int32_t(m_list->GetItemData(row)), row});
+        SetRowLocked(row, true);
+    }
+    return Send(CMD_DELETE_PUBLIC_CONTACTS, pubbook::MakeDeleteRequest(entries));
+}
+
+int CFGAddress2::Search(const QString& text, unsigned fields, bool wholeBook)
+{
+    CAdoConnection* db = Database();
+    if (!db)
+        return 0;
+    // Contacts only: a group row whose name matches is never listed (and so never modified or
+    // deleted as a contact). The text is matched literally.
+    QString sql = QStringLiteral("select %1 from gaddress where UserType='1' and ").arg(books::kListColumns);
+    AdoParams params;
+    if (wholeBook) {
+        m_searchResult = true;
+        m_groupCode.clear();
+    } else if (m_groupCode.isEmpty()) {
+        sql += QStringLiteral("(GroupID='' or GroupID is null) and ");
+    } else {
+        sql += QStringLiteral("GroupID=? and ");
+        params.append(Text(m_groupCode));
+    }
+    sql += QStringLiteral("(1<>1");
+    const QString pattern = u'%' + pubbook::EscapeLike(text) + u'%';
+    for (size_t i = 0; i < kFindColumns.size(); ++i) {
+        if (fields & (1u << i)) {
+            sql += QStringLiteral(" or %1 like ? escape '\\'").arg(QLatin1String(kFindColumns[i]));
+            params.append(Text(pattern));
+        }
+    }
+    sql += u')';
+    m_list->hide();
+    m_list->DeleteAllItems();
+    CAdoRecordSet rs(db);
+    const int rows = rs.OpenWith(sql, params) ? AppendRows(rs) : 0;
+    m_list->show();
+    if (rows == 0)
+        platform::Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    return rows;
+}
+
+bool CFGAddress2::CopySelected(bool cut)
+{
+    if (m_searchResult || m_list->GetSelectedCount() == 0)
+        return false;
+    CAdoConnection* db = Database();
+    m_copySourceUserId = m_groupUserId;
+    m_copySourceCode = m_groupCode;
+    m_copyBuffer.clear();
+    for (int row : m_list->GetSelectedRows()) {
+        GAddressRecord record = EmptyGAddressRecord();
+        CAdoRecordSet rs(db);
+        if (db && rs.OpenWith(QStringLiteral("Select * from gaddress where UserID=? AND UserType='1'"),
+                              {CAdoVariant(int32_t(m_list->GetItemData(row)))})
+            && !rs.IsEOF())
+            record = books::ReadGAddressRow(rs);
+        m_copyBuffer.append(record);
+    }
+    m_cut = cut;
+    return true;
+}
+
+bool CFGAddress2::Paste()
+{
+    if (m_searchResult || m_copyBuffer.isEmpty())
+        return false;
+    if (m_cut && m_groupUserId == m_copySourceUserId && m_groupCode == m_copySourceCode)
+        return false;
+    // A move changes rows, a copy adds them: each needs its right, and a copy room for them.
+    if (g_pMainFrame && !g_pMainFrame->CheckRight(m_cut ? UserRights::RIGHT_MODIFY : UserRights::RIGHT_ADD, true))
+        return false;
+    if (!m_cut) {
+        int32_t count = 0;
+        if (CAdoConnection* db = Database()) {
+            CAdoRecordSet rs(db);
+            if (!rs.Open(QStringLiteral("select count(*) as abc from gaddress")) || !rs.GetCollect(QStringLiteral("abc"), count))
+                count = 0;
+        }
+        if (count + m_copyBuffer.size() > Capacity()) {
+            platform::Prompts::MessageBox(this, kFullText, QStringLiteral("错误"), platform::MB_ICONWARNING);
+            return false;
+        }
+    }
+    QList<int32_t> ids;
+    for (const GAddressRecord& r : m_copyBuffer)
+        ids.append(r.UserID);
+    return Send(CMD_MOVE_PUBLIC_CONTACTS, pubbook::MakePasteRequest(m_groupCode, !m_cut, ids));
+}
+
+int CFGAddress2::OnServerReply(uint32_t code, QByteArrayView body)
+{
+    switch (code) {
+    case CMD_MODIFY_PUBLIC_CONTACT:
+        OnModifyReply(body);
+        return 1;
+    case CMD_ADD_PUBLIC_CONTACT:
+        OnAddReply(body);
+        return 1;
+    case CMD_DELETE_PUBLIC_CONTACTS:
+        OnDeleteReply(body);
+        return 1;
+    case CMD_ADD_PUBLIC_GROUP:
+        OnGroupReply(body);
+        return 1;
+    case CMD_MOVE_PUBLIC_CONTACTS:
+        OnPasteReply(body);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CFGAddress2::RewriteRow(int row, const GAddressRecord& record)
+{
+    const _PAddress contact = books::FromGAddress(record);
+    const QStringList texts = books::ListTexts(contact, MaskNumbers());
+    for (int i = 0; i < texts.size(); ++i)
+        m_list->SetItemText(row, i + 1, texts[i]);
+    m_list->SetItemImage(row, books::SexImage(shell::GetWide(record.Sex)));
+}
+
+int CFGAddress2::AppendContactRow(const GAddressRecord& record)
+{
+    const _PAddress contact = books::FromGAddress(record);
+    return AppendRow(books::ListTexts(contact, MaskNumbers()), books::SexImage(shell::GetWide(record.Sex)),
+                     record.UserID);
+}
+
+void CFGAddress2::OnModifyReply(QByteArrayView body)
+{
+    const auto reply = pubbook::ParseModifyReply(body);
+    if (!reply)
+        return;
+    const int row = reply->row;
+    SetRowLocked(row, false);
+    if (reply->result != 1)
+        return;
+    const GAddressRecord& r = reply->record;
+    if (ValidListRow(row) && int32_t(m_list->GetItemData(row)) == r.UserID)
+        RewriteRow(row, r);
+    if (CAdoConnection* db = Database()) {
+        db->Execute(QStringLiteral("update gaddress set GroupID=?, Name=?, NickName=?, Sex=?, Birthday=?, LTD=?, "
+                                   "Job=?, Addr=?, Tel=?, Fax=?, Mobile=?, Email=?, QQ=?, BZ=? where UserID=?"),
+                    {Text(shell::GetWide(r.GroupID)), Text(shell::GetWide(r.Name)), Text(shell::GetWide(r.NickName)),
+                     Text(shell::GetWide(r.Sex)), DateValue(r.Birthday), Text(shell::GetWide(r.LTD)),
+                     Text(shell::GetWide(r.Job)), Text(shell::GetWide(r.Addr)), Text(shell::GetWide(r.Tel)),
+                     Text(shell::GetWide(r.Fax)), Text(shell::GetWide(r.Mobile)), Text(shell::GetWide(r.Email)),
+                     Text(shell::GetWide(r.QQ)), Text(shell::GetWide(r.BZ)), CAdoVariant(r.UserID)});
+    }
+}
+
+void CFGAddress2::OnAddReply(QByteArrayView body)
+{
+    const auto reply = pubbook::ParseAddReply(body);
+    if (!reply || reply->result != 1 || reply->record.UserID <= 0)
+        return;
+    AppendContactRow(reply->record);
+    if (CAdoConnection* db = Database())
+        StoreRow(*db, reply->record);
+}
+
+void CFGAddress2::OnDeleteReply(QByteArrayView body)
+{
+    const auto reply = pubbook::ParseDeleteReply(body);
+    if (!reply || reply->count == pubbook::kRestoreMarker)
+        return;
+    CAdoConnection* db = Database();
+    m_list->hide();
+    // From the last entry back, so that the indexes still to come stay valid.
+    for (auto it = reply->entries.crbegin(); it != reply->entries.crend(); ++it) {
+        const int row = it->row;
+        if (!ValidListRow(row))
+            continue;
+        if (it->userId != 0 && int32_t(m_list->GetItemData(row)) == it->userId) {
+            m_list->DeleteItem(row);
+            if (db)
+                db->Execute(QStringLiteral("delete from gaddress where UserID=?"), {CAdoVariant(it->userId)});
+        } else {
+            SetRowLocked(row, false);
+        }
+    }
+    m_list->show();
+}
+
+void CFGAddress2::OnGroupReply(QByteArrayView body)
+{
+    const auto reply = pubbook::ParseGroupReply(body);
+    if (!reply || reply->result != 1 || reply->group.UserID <= 0)
+        return;
+    if (CFuncView* tree = FuncView())
+        tree->AddGAddressGroup(shell::GetWide(reply->group.Name), m_groupUserId, reply->group.UserID);
+    if (CAdoConnection* db = Database())
+        StoreRow(*db, FromGroup(reply->group));
+}
+
+void CFGAddress2::OnPasteReply(QByteArrayView body)
+{
+    const auto reply = pubbook::ParsePasteReply(body);
+    // Applied only when it answers the buffer as it stands, entry for entry.
+    if (!reply || reply->count <= 0 || reply->count != m_copyBuffer.size()
+        || reply->userIds.size() != m_copyBuffer.size())
+        return;
+    CAdoConnection* db = Database();
+    const bool inBegun = db && db->BeginTrans() > 0;
+    for (int i = 0; i < reply->userIds.size(); ++i) {
+        GAddressRecord& r = m_copyBuffer[i];
+        if (!reply->copy) {
+            if (db)
+                db->Execute(QStringLiteral("Update gaddress set GroupID=? where UserID=?"),
+                            {Text(reply->targetCode), CAdoVariant(reply->userIds[i])});
+        } else {
+            r.UserID = reply->userIds[i];
+            shell::SetWide(r.GroupID, reply->targetCode);
+            if (db)
+                StoreRow(*db, r);
+        }
+        shell::SetWide(r.GroupID, reply->targetCode);
+    }
+    if (inBegun && !db->CommitTrans())
+        db->RollbackTrans();
+    if (!m_searchResult && reply->targetCode == m_groupCode) {
+        for (const GAddressRecord& r : m_copyBuffer)
+            AppendContactRow(r);
+    }
+    if (m_cut) {
+        m_copyBuffer.clear();
+        m_copySourceUserId = 0;
+        m_copySourceCode.clear();
+        m_cut = false;
+    }
+}
