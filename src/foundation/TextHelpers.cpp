@@ -398,3 +398,8 @@ int Gsm7BitEncodeHex(QByteArrayView septets, QString& hex, int septetCount)
     hex = QString::fromLatin1(octets.toHex().toUpper());
     return int(hex.size());
 }
+
+QString FileNamePart(const QString& path)
+{
+    return path.mid(std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1);
+}

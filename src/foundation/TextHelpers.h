@@ -27,6 +27,9 @@ QString SqlQuote(const QString& text);
 // The same in place; false (text unchanged) for a text of kTextWorkChars characters or more.
 bool SqlQuoteInPlace(QString& text);
 
+// The part of a path after its last "\" or "/" (a path may come with either separator).
+QString FileNamePart(const QString& path);
+
 // Removes trailing, then leading U+0020 in place (tabs and other white space stay).
 QString& TrimSpaces(QString& text);
 

@@ -1,5 +1,6 @@
 #include "faxmms/mms/MmsFile.h"
 
+#include "foundation/TextHelpers.h"
 #include "platform/RecordBytes.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ bool MmsContent::Read(QByteArrayView blob, std::optional<qint64> rowSize)
 
 QString MediaFileName(const QString& stored, int slot)
 {
-    const QString base = stored.mid(std::max(stored.lastIndexOf(u'\\'), stored.lastIndexOf(u'/')) + 1);
+    const QString base = FileNamePart(stored);
     // Names longer than a file system takes are generated too.
     if (!stored.isEmpty() && !HasUnsafeCharacter(stored) && base != QLatin1String(".") && stored.toUtf8().size() <= 200)
         return stored;

@@ -47,12 +47,6 @@ constexpr int kPreloadAbove = 64;
 
 }  // namespace
 
-QString DLG_SendFax::FileNamePart(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    return path.mid(cut + 1);
-}
-
 DLG_SendFax::DLG_SendFax(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("传真发送列表(可直接从地址本拖入要发送的组或号码)"));

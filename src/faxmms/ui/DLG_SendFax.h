@@ -134,7 +134,6 @@ public:
     // Attachment k (1..5): the file chooser, then the checks.
     void OnChooseAttachment(int k);
     // The part of a path after its last "\" or "/", as the attachment edits show it.
-    static QString FileNamePart(const QString& path);
     QString AttachmentPath(int k) const { return k >= 1 && k <= kAttachments ? m_paths[size_t(k - 1)] : QString(); }
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.

@@ -3,6 +3,8 @@
 // batches (2023), the replies, the time-outs and the results handed to the status worker.
 #include "faxmms/ui/DLG_SendFax.h"
 
+#include "foundation/TextHelpers.h"
+
 #include "faxmms/fax/FaxRecords.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"

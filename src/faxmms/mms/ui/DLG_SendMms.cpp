@@ -4,6 +4,7 @@
 #include "faxmms/mms/ui/CMmsHtmlCtrl.h"
 #include "faxmms/mms/ui/DLG_SendMms_Input.h"
 #include "faxmms/mms/ui/MmsArt.h"
+#include "foundation/TextHelpers.h"
 #include "foundation/ui/controls/CPictureCtrl.h"
 #include "foundation/ui/controls/VeskButton.h"
 #include "platform/Clock.h"
@@ -46,12 +47,6 @@ const QString kMmsFilter = QStringLiteral("彩信文件 (*.mms)|*.mms|所有文�
 void Refuse(QWidget* parent, const QString& text)
 {
     Prompts::MessageBox(parent, text, kErrorCaption, platform::MB_ICONWARNING);
-}
-
-// The part of a path after its last "\" or "/".
-QString FileNamePart(const QString& path)
-{
-    return path.mid(std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1);
 }
 
 // The leading integer of a text as a C conversion reads it: blanks, a sign, digits; 0 when
