@@ -294,13 +294,20 @@ TEST_F(FaxList, ImportThroughTheWizardAsksOnTheListsThread)
         }
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    script.ThenKeepOpen([](QDialog*) {});
-    script.Then([&](QDialog* question) {
+    // The import's progress window may come and go before it is seen; the question is the
+    // next answer dialog, whenever it comes.
+    int questions = 0;
+    const auto questionOrProgress = [&](QDialog* dialog) {
+        if (!qobject_cast<CAnswerDialog*>(dialog))
+            return;
+        ++questions;
         questionThread = QThread::currentThreadId();
-        Answer(true, false)(question);
-    });
+        Answer(true, false)(dialog);
+    };
+    script.ThenKeepOpen(questionOrProgress);
+    script.ThenKeepOpen(questionOrProgress);
     list->OnCommand(DLG_SendFax::ID_IMPORT);
-    EXPECT_EQ(script.Handled(), 3);
+    EXPECT_EQ(questions, 1);
     EXPECT_EQ(questionThread, QThread::currentThreadId());
     EXPECT_EQ(target, IMPORT_FAX_LIST);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("姓名0"), QStringLiteral("传真号码7")}));
