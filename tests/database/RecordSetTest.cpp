@@ -370,6 +370,31 @@ TEST_F(RecordSet, AggregatesAndGroupsAreReadOnlyButWalk)
     EXPECT_EQ(rs.GetRecordCount(), 7);
 }
 
+// A forward-only, read-only open of one table walks the same rows and values, bound, and
+// cannot be written through.
+TEST_F(RecordSet, ForwardOnlyReadOnlyWalksTheSameRowsAndIsNotWritable)
+{
+    const QString sql = QStringLiteral("select ID, Name, Born from people where Age is null or Age > ? order by Name desc");
+    const auto walk = [&](long cursor, long lock) {
+        QStringList rows;
+        EXPECT_TRUE(rs.OpenWith(sql, {CAdoVariant(int32_t(10))}, adCmdText, cursor, lock));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString name;
+            COleDateTime born;
+            rs.GetValueString(1, name);
+            const bool hasBorn = rs.GetCollect(2, born) && born.GetStatus() == COleDateTime::valid;
+            rows << name + QLatin1Char('|') + (hasBorn ? born.ToDbText() : QStringLiteral("-"));
+        }
+        return rows;
+    };
+    const QStringList expected = {QStringLiteral("Cid|2012-05-01 08:30:00"), QStringLiteral("Ann|1993-02-03 04:05:06")};
+    EXPECT_EQ(walk(adOpenStatic, adLockOptimistic), expected);
+    EXPECT_EQ(walk(adOpenForwardOnly, adLockReadOnly), expected);
+    ASSERT_TRUE(rs.OpenWith(sql, {CAdoVariant(int32_t(10))}, adCmdText, adOpenForwardOnly, adLockReadOnly));
+    EXPECT_FALSE(rs.AddNew());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from people")), QStringList{QStringLiteral("3")});
+}
+
 // Larger than one chunk of rows, in an order other than the table's, changed while walked.
 TEST_F(RecordSet, ManyRowsChangedWhileWalked)
 {

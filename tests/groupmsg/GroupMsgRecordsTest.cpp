@@ -226,7 +226,7 @@ TEST_F(WLLogTable, RowsKeepTheirValuesAndUnreadCountsReceivedRowsOnly)
     ASSERT_TRUE(oldest);
     EXPECT_EQ(oldest->taskId, 9002);
     EXPECT_EQ(oldest->msgType, kReceived);
-    EXPECT_EQ(oldest->timer, QDateTime(QDate(2026, 3, 13), QTime(8, 0)));
+    EXPECT_EQ(oldest->timer, COleDateTime(2026, 3, 13, 8, 0, 0));
     ASSERT_TRUE(MarkRead(db, {oldest->logId}));
     EXPECT_FALSE(HasUnread(db));
 }

@@ -250,7 +250,7 @@ int main(int argc, char** argv)
             groups.OpenChatWindow(g);
             const double ms = Ms(t);
             int rawRows = 0;
-            const double rawMs = RawConversation(rawDb, 1000 + run * 20 + k, &rawRows);
+            const double rawMs = RawConversation(rawDb, 1 + run * 20 + k, &rawRows);
             talk.ms = std::min(talk.ms, ms);
             talk.rawMs = std::min(talk.rawMs, rawMs);
             talk.rows = lastChat ? lastChat->rows : 0;

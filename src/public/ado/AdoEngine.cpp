@@ -1132,6 +1132,10 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
 
     if (!tableOpen)
         shape = adosql::AnalyzeSelect(sql);
+    // A forward-only, read-only set is walked once and never written: its rows stream from the
+    // statement, with no snapshot of row ids taken first.
+    if (!tableOpen && m_cursorType == adOpenForwardOnly && m_lockType == adLockReadOnly)
+        shape.keyed = false;
     if (shape.keyed) {
         // only real tables have rowids
         bool isTable = false;

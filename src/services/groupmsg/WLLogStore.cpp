@@ -23,12 +23,12 @@ CAdoVariant DateValue(const SYSTEMTIME& time)
     return CAdoVariant(date.ToDbText());
 }
 
-QDateTime DateAt(CAdoRecordSet& rs, int index)
+COleDateTime DateAt(CAdoRecordSet& rs, int index)
 {
     COleDateTime date;
     if (!rs.GetCollect(index, date) || date.GetStatus() != COleDateTime::valid)
-        return {};
-    return date.ToQDateTime();
+        return COleDateTime::Null();
+    return date;
 }
 
 int32_t IntAt(CAdoRecordSet& rs, int index)
@@ -111,12 +111,12 @@ WLMessageRecord RecordOfRow(const LogRow& row)
     PRAVLEN_SET_WIDE(r, WLMessageRecord, Sender, row.sender);
     PRAVLEN_SET_WIDE(r, WLMessageRecord, GroupName, row.groupName);
     r.Status = row.status;
-    r.Timer = platform::ToSystemTime(row.timer);
+    row.timer.GetAsSystemTime(r.Timer);
     r.MsgType = row.msgType;
     r.MsgDataType = row.msgDataType;
     r.MobileAll = row.mobileAll;
     r.MobileSent = row.mobileSent;
-    r.SubTime = platform::ToSystemTime(row.subTime);
+    row.subTime.GetAsSystemTime(r.SubTime);
     return r;
 }
 
@@ -157,7 +157,7 @@ bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int c
     if (capped)
         *capped = false;
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, params))
+    if (!rs.OpenWith(sql, params, adCmdText, adOpenForwardOnly, adLockReadOnly))
         return false;
     int n = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -191,9 +191,11 @@ std::vector<LogRow> ConversationRows(CAdoConnection& db, int32_t groupId, const 
     const QString head = QStringLiteral("select ") + kColumns + QStringLiteral(" from WLLog where Rtx_GroupID=?");
     const QString tail = QStringLiteral(" order by SubTime desc, WLLogID desc limit ?");
     const bool ok = mobile.isEmpty()
-                        ? rs.OpenWith(head + tail, {CAdoVariant(groupId), CAdoVariant(int32_t(limit))})
+                        ? rs.OpenWith(head + tail, {CAdoVariant(groupId), CAdoVariant(int32_t(limit))}, adCmdText,
+                                      adOpenForwardOnly, adLockReadOnly)
                         : rs.OpenWith(head + QStringLiteral(" and Mobile=?") + tail,
-                                      {CAdoVariant(groupId), CAdoVariant(mobile), CAdoVariant(int32_t(limit))});
+                                      {CAdoVariant(groupId), CAdoVariant(mobile), CAdoVariant(int32_t(limit))},
+                                      adCmdText, adOpenForwardOnly, adLockReadOnly);
     if (!ok)
         return rows;
     for (; !rs.IsEOF(); rs.MoveNext())

@@ -2,6 +2,7 @@
 // The local group-message log, table WLLog: rows of sent messages with the state of their send
 // task and rows of received messages with their read mark. Every value is bound; dates are
 // stored as "YYYY-MM-DD HH:MM:SS" text, or NULL for a time that is no date (all zero).
+#include "platform/OleDateTime.h"
 #include "services/groupmsg/GroupMsgRecords.h"
 
 #include <QDate>
@@ -29,12 +30,12 @@ struct LogRow {
     QString groupCode;
     QString groupName;
     int32_t status = 0;
-    QDateTime timer;      // invalid when NULL
+    COleDateTime timer;   // status null when NULL (wall-clock fields, no time-zone look-up)
     int32_t msgType = 0;
     int32_t msgDataType = 0;
     int32_t mobileAll = 0;
     int32_t mobileSent = 0;
-    QDateTime subTime;    // invalid when NULL
+    COleDateTime subTime; // status null when NULL
     QString msgData;
     int32_t reader = 0;
     QString mobile;

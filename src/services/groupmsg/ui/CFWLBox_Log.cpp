@@ -108,6 +108,38 @@ void CFWLBox_Log::resizeEvent(QResizeEvent* e)
 
 // ---- The list.
 
+namespace {
+
+// "yyyy.MM.dd HH:mm" of a stored time, empty when there is none; digits written directly, as this
+// runs once for every row of a list that can hold a million.
+QString ListTime(const COleDateTime& time)
+{
+    if (time.GetStatus() != COleDateTime::valid)
+        return {};
+    const int year = time.GetYear();
+    if (year < 0 || year > 9999)
+        return time.Format("%Y.%m.%d %H:%M");
+    QString out(16, Qt::Uninitialized);
+    QChar* p = out.data();
+    const auto put = [&p](int value, int digits) {
+        for (int d = digits - 1; d >= 0; --d, value /= 10)
+            p[d] = QChar(u'0' + value % 10);
+        p += digits;
+    };
+    put(year, 4);
+    *p++ = u'.';
+    put(time.GetMonth(), 2);
+    *p++ = u'.';
+    put(time.GetDay(), 2);
+    *p++ = u' ';
+    put(time.GetHour(), 2);
+    *p++ = u':';
+    put(time.GetMinute(), 2);
+    return out;
+}
+
+}  // namespace
+
 void CFWLBox_Log::LoadLog()
 {
     m_list->setVisible(false);
@@ -133,7 +165,7 @@ void CFWLBox_Log::LoadLog()
         const QString sender = r.sender.left(kSenderChars), mobile = r.mobile.left(kMobileChars);
         texts[2] = received && !mobile.isEmpty() ? QStringLiteral("%1(%2)").arg(sender, mobile) : sender;
         texts[3] = !received && !mobile.isEmpty() ? mobile : r.groupName.left(kGroupNameChars);
-        texts[4] = r.subTime.isValid() ? r.subTime.toString(QStringLiteral("yyyy.MM.dd HH:mm")) : QString();
+        texts[4] = ListTime(r.subTime);
         texts[5] = received ? QStringLiteral("接收") : QStringLiteral("发送");
         texts[6] = r.msgDataType == 1 ? QStringLiteral("图片") : QStringLiteral("文本");
         texts[7] = QString::number(r.mobileAll);
