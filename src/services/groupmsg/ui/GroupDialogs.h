@@ -62,6 +62,8 @@ public:
     virtual int DoModal() = 0;
     virtual WLMessageRecord GetMessage() const = 0;
     virtual QString MessageText() const = 0;
+    // The chosen picture's full path (the record's MsgImageName holds at most 64 characters).
+    virtual QString PicturePath() const = 0;
 };
 
 struct GroupDialogMakers {

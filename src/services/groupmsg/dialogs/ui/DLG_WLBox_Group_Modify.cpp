@@ -6,6 +6,9 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "services/groupmsg/dialogs/GroupMemberBatch.h"
+#include "services/groupmsg/dialogs/GroupPicture.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Send.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -497,18 +500,11 @@ void DLG_WLBox_Group_Modify::OnTypeChanged(int index)
 
 void DLG_WLBox_Group_Modify::OnBrowsePicture()
 {
-    const QString path = Prompts::GetOpenFileName(this, QStringLiteral("选择发送的图片文件"), {},
-                                                  QStringLiteral("图片文件 (*.jpg* *.bmp* *.gif*)"));
+    const QString path = Prompts::GetOpenFileName(this, groupmsg::kPictureCaption, {}, groupmsg::kPictureFilter);
     if (path.isEmpty())
         return;
-    const QString upper = path.toUpper();
-    const auto after = [&](const QString& ext) { return upper.indexOf(ext, 1) > 0; };
-    if (!after(QStringLiteral(".BMP")) && !after(QStringLiteral(".JPG")) && !after(QStringLiteral(".GIF"))) {
-        Warn(QStringLiteral("只支持发送图片文件，请重新选择"));
-        return;
-    }
-    if (QFileInfo(path).size() > kPictureBytes) {
-        Warn(QStringLiteral("图片文件过大，无法发送，请重新选择"));
+    if (const QString refusal = groupmsg::PictureRefusal(path, kPictureBytes); !refusal.isEmpty()) {
+        Warn(refusal);
         return;
     }
     m_picture->setText(path);
@@ -643,6 +639,10 @@ void RegisterGroupDialogs()
         auto* dialog = new DLG_WLBox_Group_Modify(page);
         dialog->hide();
         return dialog;
+    };
+    makers.chat = [](CFWLBox_Group* page) -> IGroupChatWindow* { return new DLG_WLBox_Group_Chat(page); };
+    makers.send = [](QWidget* parent) -> std::unique_ptr<IGroupSendDialog> {
+        return std::make_unique<DLG_WLBox_Group_Send>(parent);
     };
     SetGroupDialogMakers(std::move(makers));
 }

@@ -130,6 +130,7 @@ private:
 };
 
 namespace groupmsg {
-// Registers the settings dialog's maker with the groups page.
+// Registers the makers of the settings dialog, the chat window and the send dialog with the
+// groups page.
 void RegisterGroupDialogs();
 }  // namespace groupmsg

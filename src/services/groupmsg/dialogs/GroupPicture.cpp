@@ -1,0 +1,18 @@
+#include "services/groupmsg/dialogs/GroupPicture.h"
+
+#include <QFileInfo>
+
+namespace groupmsg {
+
+QString PictureRefusal(const QString& path, qint64 maxBytes)
+{
+    const QString upper = path.toUpper();
+    const auto after = [&](const char* ext) { return upper.indexOf(QLatin1String(ext), 1) > 0; };
+    if (!after(".BMP") && !after(".JPG") && !after(".GIF"))
+        return QStringLiteral("只支持发送图片文件，请重新选择");
+    if (QFileInfo(path).size() > maxBytes)
+        return QStringLiteral("图片文件过大，无法发送，请重新选择");
+    return {};
+}
+
+}  // namespace groupmsg
