@@ -6,7 +6,9 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
+#include "lib/LinkHelpers.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -14,6 +16,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinGroupMsg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -306,6 +309,23 @@ TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
     ASSERT_EQ(stored[0].members.size(), 450u);
     EXPECT_EQ(shell::GetWide(stored[0].members[449].Mobile), Number(449));
     EXPECT_EQ(shell::GetWide(stored[0].members[0].Name), QStringLiteral("成员0"));
+}
+
+TEST_F(GroupMemberUpload, AChatWindowIsFoundAgainAndLeavesThePageWhenClosed)
+{
+    auto record = Group(0, 3);
+    record.Rtx_GroupID = desk->AddGroup(kCorp, kUser, Group(0, 3));
+    groups->OpenChatWindow(record);
+    groups->OpenChatWindow(record);   // the same chat: brought forward, not opened twice
+    ASSERT_EQ(groups->OpenChatCount(), 1);
+    DLG_WLBox_Group_Chat* chat = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<DLG_WLBox_Group_Chat*>(w); c && c->isVisible())
+            chat = c;
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->windowTitle(), QStringLiteral("与 【远航】销售一组 聊天"));
+    chat->reject();
+    EXPECT_TRUE(testlink::WaitUntil([&] { return groups->OpenChatCount() == 0; }));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ int DLG_WLBox_Group_Send::OnOK()
             return 0;
         }
         // The record carries at most 64 characters; the page opens the file by its full path.
-        PRAVLEN_SET_WIDE(record, WLMessageRecord, MsgImageName, path.left(64));
+        platform::WriteWide(record.MsgImageName, 64, path.left(64), false);
     }
     if (m_scheduled->isChecked()) {
         const QTime t = m_time->time();
