@@ -13,6 +13,7 @@
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
+#include "sms/ui/RecipientDialogs.h"
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinGroupMsg.h"
 
@@ -236,6 +237,34 @@ TEST_F(GroupSettingsDialog, ConfirmChecksPictureAndShortName)
         EXPECT_EQ(Messages(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
         EXPECT_EQ(dialog.isVisible(), !c.message.isEmpty());
     }
+}
+
+TEST_F(GroupSettingsDialog, MemberEditorAddsAndReplacesRowsWithoutDuplicates)
+{
+    Open(2, Group(0, 0));
+    Type(Number(1));
+    QString next;
+    dialog.SetEditorRunner([&](DLG_Send_User& editor) {
+        editor.SetRecipient(MakeRecipient(QStringLiteral("新成员"), {}, next, {}, {}));
+        return int(QDialog::Accepted);
+    });
+    next = Number(5);
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_ADD_NUMBER);
+    ASSERT_EQ(dialog.MemberCount(), 2);
+    EXPECT_EQ(dialog.MemberNumber(1), Number(5));
+    EXPECT_EQ(dialog.RowsText(), QStringLiteral("2"));
+
+    dialog.List()->SelectItem(0);
+    next = Number(5);   // already in the list: the row keeps its number
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_EDIT);
+    EXPECT_EQ(dialog.MemberNumber(0), Number(1));
+    next = Number(7);
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_EDIT);
+    EXPECT_EQ(dialog.MemberNumber(0), Number(7));
+    EXPECT_EQ(dialog.MemberName(0), QStringLiteral("新成员"));
+    // The replaced number may be added again.
+    Type(Number(1));
+    EXPECT_EQ(dialog.MemberCount(), 3);
 }
 
 // The upload against the platform stand-in, through the groups page.

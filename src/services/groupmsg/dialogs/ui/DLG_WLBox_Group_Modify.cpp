@@ -13,6 +13,9 @@
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
+#include "sms/ui/RecipientDialogs.h"
+#include "transfer/export/ui/DLG_Send_Inport.h"
+#include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -442,15 +445,83 @@ QMenu* DLG_WLBox_Group_Modify::BuildContextMenu()
 void DLG_WLBox_Group_Modify::OnCommand(unsigned id)
 {
     switch (id) {
+    case ID_ADD_NUMBER: AddEdited(); break;
+    case ID_EDIT: {
+        const QList<int> rows = m_list->GetSelectedRows();
+        if (!rows.isEmpty())
+            EditRow(rows.first(), m_listEditable);
+        break;
+    }
     case ID_DELETE: DeleteSelected(); break;
     case ID_CLEAR: ClearList(); break;
+    case ID_IMPORT: ImportMembers(); break;
+    case ID_EXPORT: ExportMembers(); break;
     default: break;
     }
 }
 
-void DLG_WLBox_Group_Modify::EditRow(int, bool)
+void DLG_WLBox_Group_Modify::AddEdited()
 {
-    // The member editor is not wired yet; rows are changed by typing, dropping or deleting.
+    DLG_Send_User editor(this);
+    editor.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    editor.SetRecipient(platform::ZeroRecord<RecipientRecord>());
+    if (!RunEditor(editor))
+        return;
+    RecipientRecord r;
+    editor.GetRecipient(r);
+    m_listChanged = true;
+    AddMember(r, -1);
+    RefreshCount();
+}
+
+void DLG_WLBox_Group_Modify::EditRow(int row, bool store)
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return;
+    RecipientRecord r = platform::ZeroRecord<RecipientRecord>();
+    shell::SetWide(r.Name, m_list->GetItemText(row, 0).left(47));
+    shell::SetWide(r.Mobile, m_list->GetItemText(row, 1).left(47));
+    DLG_Send_User editor(this);
+    editor.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    editor.SetRecipient(r);
+    if (!RunEditor(editor) || !store)
+        return;
+    editor.GetRecipient(r);
+    m_listChanged = true;
+    AddMember(r, row);
+}
+
+bool DLG_WLBox_Group_Modify::RunEditor(DLG_Send_User& editor)
+{
+    return (m_runEditor ? m_runEditor(editor) : editor.exec()) == QDialog::Accepted;
+}
+
+void DLG_WLBox_Group_Modify::ImportRecipient(const RecipientRecord& record, int position)
+{
+    AddMember(record, position);
+}
+
+void DLG_WLBox_Group_Modify::ImportMembers()
+{
+    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
+                                      MakeImportField(QStringLiteral("手机号码"), 7)};
+    m_list->setVisible(false);
+    {
+        DLG_User_InportP2 wizard(this);
+        wizard.SetSink(this);
+        wizard.SetFields(fields, 2, IMPORT_GROUP_MEMBERS);
+        wizard.DoModal();
+    }
+    RefreshCount();
+    m_list->setVisible(true);
+}
+
+void DLG_WLBox_Group_Modify::ExportMembers()
+{
+    DLG_Send_Inport dialog(this, m_list);
+    dialog.SetImport(0);
+    dialog.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    dialog.DoModal();
 }
 
 void DLG_WLBox_Group_Modify::DeleteSelected()

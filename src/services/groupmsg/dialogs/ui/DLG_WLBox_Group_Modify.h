@@ -5,12 +5,14 @@
 #include "foundation/StringSort.h"
 #include "services/groupmsg/ui/GroupDialogs.h"
 #include "shell/sendlist/RecipientRecord.h"
+#include "transfer/import/ImportRecords.h"
 
 #include <QDialog>
 
 #include <functional>
 
 class CReportCtrl;
+class DLG_Send_User;
 class DLG_GetUser;
 class QComboBox;
 class QGroupBox;
@@ -20,7 +22,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-class DLG_WLBox_Group_Modify : public QDialog, public groupmsg::IGroupSettingsDialog {
+class DLG_WLBox_Group_Modify : public QDialog, public groupmsg::IGroupSettingsDialog, public IImportSink {
     Q_OBJECT
 public:
     enum : int {
@@ -65,6 +67,11 @@ public:
     // The context menu as it would open now; null while the list is not editable.
     QMenu* BuildContextMenu();
 
+    // The import wizard's rows (appended like any other member).
+    void ImportRecipient(const RecipientRecord& record, int position) override;
+    // How the member editor runs (modal unless set); returns the dialog's result.
+    void SetEditorRunner(std::function<int(DLG_Send_User&)> run) { m_runEditor = std::move(run); }
+
     // Where batches of the member upload go (the page's frame unless set).
     void SetSender(std::function<void(uint32_t, QByteArray)> sender) { m_sender = std::move(sender); }
 
@@ -89,6 +96,10 @@ private:
     void SendBatch();
     void Upload();
     void EditRow(int row, bool store);
+    void AddEdited();
+    bool RunEditor(DLG_Send_User& editor);
+    void ImportMembers();
+    void ExportMembers();
     void DeleteSelected();
     void ClearList();
 
@@ -105,6 +116,7 @@ private:
     int m_nextRow = 0;
     int m_removedCount = 0;
     std::function<void(uint32_t, QByteArray)> m_sender;
+    std::function<int(DLG_Send_User&)> m_runEditor;
 
     QLineEdit* m_name = nullptr;
     QComboBox* m_type = nullptr;
