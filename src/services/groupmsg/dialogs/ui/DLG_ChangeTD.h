@@ -116,9 +116,7 @@ public:
     explicit DLG_Find_TDSet(QWidget* parent = nullptr);
     QString Number() const { return m_text; }
     QLineEdit* NumberEdit() const { return m_number; }
-
-protected:
-    void accept() override;
+    void accept() override;   // "查 找"
 
 private:
     QLineEdit* m_number = nullptr;

@@ -61,8 +61,23 @@ DLG_WLBox_Group_Chat::DLG_WLBox_Group_Chat(CFWLBox_Group* page) : QDialog(nullpt
 
 DLG_WLBox_Group_Chat::~DLG_WLBox_Group_Chat()
 {
-    if (!m_detached && m_page)
+    LeavePage();
+}
+
+void DLG_WLBox_Group_Chat::LeavePage()
+{
+    if (m_detached)
+        return;
+    m_detached = true;
+    if (m_page)
         m_page->OnChatWindowClosed(this);
+}
+
+void DLG_WLBox_Group_Chat::closeEvent(QCloseEvent* e)
+{
+    // The page forgets the window at once; the window is deleted when control returns.
+    LeavePage();
+    QDialog::closeEvent(e);
 }
 
 void DLG_WLBox_Group_Chat::SetChat(const WLMessageRecord& record, std::vector<WLMessageRecord> history,

@@ -44,13 +44,17 @@ public:
     QPlainTextEdit* TextEdit() const { return m_text; }
     bool ConfirmPending() const { return m_confirmPending; }
 
-protected:
+    // "关 闭" and the close box: the window leaves the page and deletes itself.
     void reject() override;
     void accept() override;
+
+protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void LeavePage();
     bool Confirm();
     int Send(const QString& text, const QString& picture);
     void Warn(const QString& text);
