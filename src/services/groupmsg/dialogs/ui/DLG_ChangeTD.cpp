@@ -218,6 +218,7 @@ void DLG_TDSet_Modify::OnInitDialog()
     for (QWidget* w : {static_cast<QWidget*>(m_mobile), static_cast<QWidget*>(m_remark),
                        static_cast<QWidget*>(m_mobileLabel), static_cast<QWidget*>(m_remarkLabel)})
         w->setVisible(single);
+    adjustSize();
 }
 
 int DLG_TDSet_Modify::DoModal()
