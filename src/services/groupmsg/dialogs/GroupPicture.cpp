@@ -1,5 +1,7 @@
 #include "services/groupmsg/dialogs/GroupPicture.h"
 
+#include "platform/Prompt.h"
+
 #include <QFileInfo>
 
 namespace groupmsg {
@@ -13,6 +15,18 @@ QString PictureRefusal(const QString& path, qint64 maxBytes)
     if (QFileInfo(path).size() > maxBytes)
         return QStringLiteral("图片文件过大，无法发送，请重新选择");
     return {};
+}
+
+QString ChoosePicture(QObject* parent, qint64 maxBytes)
+{
+    const QString path = platform::Prompts::GetOpenFileName(parent, kPictureCaption, {}, kPictureFilter);
+    if (path.isEmpty())
+        return {};
+    if (const QString refusal = PictureRefusal(path, maxBytes); !refusal.isEmpty()) {
+        platform::Prompts::MessageBox(parent, refusal, QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return {};
+    }
+    return path;
 }
 
 }  // namespace groupmsg

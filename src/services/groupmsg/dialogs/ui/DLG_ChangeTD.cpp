@@ -1,9 +1,11 @@
 #include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
+#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 
 #include "foundation/TextHelpers.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/DialogButtons.h"
 #include "shell/postlogin/SessionServices.h"
 
 #include <QCheckBox>
@@ -27,15 +29,14 @@ constexpr int kComboIds[kCarriers] = {DLG_ChangeTD::IDC_MOBILE, DLG_ChangeTD::ID
                                       DLG_ChangeTD::IDC_TELECOM};
 const char16_t* const kCarrierNames[kCarriers] = {u"移动", u"联通", u"小灵通", u"电信"};
 
-QDialogButtonBox* OkCancel(QDialog* dialog, const QString& ok)
+// "确 定" / "取 消", or with another text on the OK button.
+QDialogButtonBox* OkCancel(QDialog* dialog, const QString& ok = {})
 {
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* okButton = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    platform::SetControlId(okButton, platform::IDOK);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(cancel, platform::IDCANCEL);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QPushButton* okButton = nullptr;
+    QDialogButtonBox* buttons =
+        platform::OkCancelButtons(dialog, platform::IDOK, platform::IDCANCEL, Qt::Horizontal, &okButton);
+    if (!ok.isEmpty())
+        okButton->setText(ok);
     return buttons;
 }
 
@@ -86,7 +87,7 @@ DLG_ChangeTD::DLG_ChangeTD(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_controls.force, kCarriers, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(OkCancel(this, QStringLiteral("确 定")));
+    layout->addWidget(OkCancel(this));
 }
 
 void DLG_ChangeTD::SetChannelInfo(QByteArrayView reply)
@@ -163,13 +164,7 @@ DLG_TDSet_Modify::DLG_TDSet_Modify(QWidget* parent) : QDialog(parent)
     m_remark = new QPlainTextEdit(this);
     platform::SetControlId(m_remark, IDC_REMARK);
     m_remark->setFixedHeight(60);
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_remark->toPlainText();
-        if (text.size() > 120) {
-            m_remark->setPlainText(text.left(120));
-            m_remark->moveCursor(QTextCursor::End);
-        }
-    });
+    groupmsg::LimitPlainText(m_remark, 120);
     m_mobileLabel = new QLabel(QStringLiteral("手机号码"), this);
     platform::SetControlId(m_mobileLabel, IDC_MOBILE_LABEL);
     m_remarkLabel = new QLabel(QStringLiteral("备注"), this);
@@ -188,7 +183,7 @@ DLG_TDSet_Modify::DLG_TDSet_Modify(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_remark, 3 + kCarriers, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(OkCancel(this, QStringLiteral("确 定")));
+    layout->addWidget(OkCancel(this));
 }
 
 void DLG_TDSet_Modify::SetData(QByteArrayView channelBlock, QByteArrayView entries,

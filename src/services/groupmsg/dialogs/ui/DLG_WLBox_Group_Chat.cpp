@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
+#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 
@@ -37,13 +38,7 @@ DLG_WLBox_Group_Chat::DLG_WLBox_Group_Chat(CFWLBox_Group* page) : QDialog(nullpt
     m_text = new QPlainTextEdit(this);
     platform::SetControlId(m_text, IDC_TEXT);
     m_text->setGeometry(10, 350, 540, 80);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_text->toPlainText();
-        if (text.size() > kTextChars) {
-            m_text->setPlainText(text.left(kTextChars));
-            m_text->moveCursor(QTextCursor::End);
-        }
-    });
+    groupmsg::LimitPlainText(m_text, kTextChars);
 
     m_sendText = new QPushButton(QStringLiteral("发送文本(&S)"), this);
     platform::SetControlId(m_sendText, platform::IDOK);
@@ -218,13 +213,9 @@ void DLG_WLBox_Group_Chat::OnSendText()
 
 void DLG_WLBox_Group_Chat::OnSendPicture()
 {
-    const QString path = Prompts::GetOpenFileName(this, groupmsg::kPictureCaption, {}, groupmsg::kPictureFilter);
+    const QString path = groupmsg::ChoosePicture(this, kPictureBytes);
     if (path.isEmpty())
         return;
-    if (const QString refusal = groupmsg::PictureRefusal(path, kPictureBytes); !refusal.isEmpty()) {
-        Warn(refusal);
-        return;
-    }
     m_record.MsgDataType = 1;
     m_record.MsgType = 0;
     PRAVLEN_SET_WIDE(m_record, WLMessageRecord, MsgImageName, path);

@@ -571,13 +571,9 @@ void DLG_WLBox_Group_Modify::OnTypeChanged(int index)
 
 void DLG_WLBox_Group_Modify::OnBrowsePicture()
 {
-    const QString path = Prompts::GetOpenFileName(this, groupmsg::kPictureCaption, {}, groupmsg::kPictureFilter);
+    const QString path = groupmsg::ChoosePicture(this, kPictureBytes);
     if (path.isEmpty())
         return;
-    if (const QString refusal = groupmsg::PictureRefusal(path, kPictureBytes); !refusal.isEmpty()) {
-        Warn(refusal);
-        return;
-    }
     m_picture->setText(path);
 }
 

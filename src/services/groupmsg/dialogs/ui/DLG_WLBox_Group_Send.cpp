@@ -4,7 +4,9 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/DialogButtons.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
+#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 #include "shell/WideField.h"
 
 #include <QButtonGroup>
@@ -70,13 +72,7 @@ DLG_WLBox_Group_Send::DLG_WLBox_Group_Send(QWidget* parent) : QDialog(parent)
     m_textType->setChecked(true);
     m_content = new QPlainTextEdit(this);
     platform::SetControlId(m_content, IDC_CONTENT);
-    connect(m_content, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_content->toPlainText();
-        if (text.size() > kTextChars) {
-            m_content->setPlainText(text.left(kTextChars));
-            m_content->moveCursor(QTextCursor::End);
-        }
-    });
+    groupmsg::LimitPlainText(m_content, kTextChars);
     m_picture = ReadOnlyEdit(this, IDC_PICTURE);
     m_picture->setMaxLength(kPathChars);
     m_browse = new QPushButton(QStringLiteral("..."), this);
@@ -119,13 +115,7 @@ DLG_WLBox_Group_Send::DLG_WLBox_Group_Send(QWidget* parent) : QDialog(parent)
     contentLayout->addLayout(pictureRow);
     contentLayout->addWidget(m_single);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("发 送"), QDialogButtonBox::AcceptRole);
-    platform::SetControlId(ok, platform::IDOK);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取 消"), QDialogButtonBox::RejectRole);
-    platform::SetControlId(cancel, platform::IDCANCEL);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DLG_WLBox_Group_Send::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DLG_WLBox_Group_Send::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(this, platform::IDOK, platform::IDCANCEL);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -196,13 +186,9 @@ void DLG_WLBox_Group_Send::Warn(const QString& text, const QString& caption, uns
 
 void DLG_WLBox_Group_Send::OnBrowse()
 {
-    const QString path = Prompts::GetOpenFileName(this, groupmsg::kPictureCaption, {}, groupmsg::kPictureFilter);
+    const QString path = groupmsg::ChoosePicture(this, kPictureBytes);
     if (path.isEmpty())
         return;
-    if (const QString refusal = groupmsg::PictureRefusal(path, kPictureBytes); !refusal.isEmpty()) {
-        Warn(refusal, QStringLiteral("错误"), platform::MB_ICONWARNING);
-        return;
-    }
     m_picture->setText(path.left(kPathChars));
 }
 
