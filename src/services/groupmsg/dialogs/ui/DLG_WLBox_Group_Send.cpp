@@ -108,12 +108,13 @@ DLG_WLBox_Group_Send::DLG_WLBox_Group_Send(QWidget* parent) : QDialog(parent)
     typeRow->addWidget(m_pictureType);
     typeRow->addStretch();
     contentLayout->addLayout(typeRow);
-    contentLayout->addWidget(m_content);
+    contentLayout->addWidget(m_content, 1);
     auto* pictureRow = new QHBoxLayout;
     pictureRow->addWidget(m_picture);
     pictureRow->addWidget(m_browse);
     contentLayout->addLayout(pictureRow);
     contentLayout->addWidget(m_single);
+    contentLayout->addStretch();   // takes the room of the hidden text
 
     QDialogButtonBox* buttons = platform::OkCancelButtons(this, platform::IDOK, platform::IDCANCEL);
 
