@@ -40,9 +40,10 @@ inline QByteArray Jpeg(qsizetype n = 0)
     return bytes;
 }
 
+// A file of the test's data folder (or at an absolute path).
 inline QString WriteFile(const QString& name, const QByteArray& bytes)
 {
-    const QString path = testenv::Path(name);
+    const QString path = QDir::isAbsolutePath(name) ? name : testenv::Path(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);

@@ -8,6 +8,8 @@
 #include "platform/RecordBytes.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Send.h"
+#include "groupdlg/ui/GroupDlgSupport.h"
 #include "lib/LinkHelpers.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
@@ -20,12 +22,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMenu>
 
 #include <cstring>
 
 using platform::Prompts;
+using groupdlg::Messages;
+using groupdlg::Shot;
 
 namespace {
 
@@ -64,29 +70,12 @@ _ANS_WLBox_Group_SeeData Group(int kind, int members)
     return g;
 }
 
-QStringList Messages()
-{
-    QStringList out;
-    for (const platform::PromptRecord& p : Prompts::Recorded())
-        if (p.kind == platform::PromptKind::Message)
-            out << p.text;
-    return out;
-}
-
 QString WriteBytes(const QString& name, qsizetype n)
 {
     const QString path = testenv::Path(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray(n, 'x'));
-    return path;
-}
-
-QString Shot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/groupdlg-shots"));
-    const QString path = QStringLiteral("/tmp/groupdlg-shots/") + name;
-    w->grab().save(path);
     return path;
 }
 
@@ -355,6 +344,41 @@ TEST_F(GroupMemberUpload, AChatWindowIsFoundAgainAndLeavesThePageWhenClosed)
     EXPECT_EQ(chat->windowTitle(), QStringLiteral("与 【远航】销售一组 聊天"));
     chat->reject();
     EXPECT_TRUE(testlink::WaitUntil([&] { return groups->OpenChatCount() == 0; }));
+}
+
+TEST_F(GroupMemberUpload, APictureWithALongPathIsSentWhole)
+{
+    desk->AddGroup(kCorp, kUser, Group(0, 3));
+    client->frame->GetBaseView()->ShowPage(65);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return groups->IsLoaded() && groups->List()->GetItemCount() > 0; }));
+    groups->List()->SelectItem(0);
+
+    const QString folder = testenv::Path(QStringLiteral("活动资料_二零二六年春季_全体客户_群发图片_请勿删除_第一批"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/海报.jpg");
+    const QByteArray picture = groupdlg::Jpeg();
+    groupdlg::WriteFile(path, picture);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    ASSERT_GT(path.size(), 64);
+
+    bool acted = false;
+    groupdlg::WhenModal([&](QWidget* modal) {
+        auto* send = qobject_cast<DLG_WLBox_Group_Send*>(modal);
+        ASSERT_TRUE(send);
+        acted = true;
+        send->PictureType()->setChecked(true);
+        Prompts::QueuePath(path);
+        send->OnBrowse();
+        send->OnOK();
+    });
+    groups->OnCommand(CFWLBox_Group::ID_SEND);
+    ASSERT_TRUE(acted);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !Bodies(CMD_SEND_CHAT_MESSAGE).isEmpty(); }));
+    const QByteArray body = Bodies(CMD_SEND_CHAT_MESSAGE).front();
+    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_EQ(body.size(), 648 + picture.size());
+    EXPECT_EQ(body.right(picture.size()), picture);
+    EXPECT_EQ(platform::ReadWide(body.constData() + 8 + 284, 64), path.left(64));
 }
 
 }  // namespace

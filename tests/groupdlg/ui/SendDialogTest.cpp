@@ -121,12 +121,7 @@ TEST_F(SendDialog, APictureWithALongPathKeepsItsFullPathForThePage)
 {
     const QString folder = testenv::Path(QStringLiteral("一个很长的文件夹名称用来让图片的路径超过六十四个字符的限制以便检查"));
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/活动海报.jpg");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Jpeg());
-    }
+    const QString path = WriteFile(folder + QStringLiteral("/活动海报.jpg"), Jpeg());
     ASSERT_GT(path.size(), 64);
     Open(Message());
     dialog.PictureType()->setChecked(true);
