@@ -27,20 +27,6 @@ namespace {
 
 constexpr int kCorp = 100000;
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-uint16_t Word(const QByteArray& b, qsizetype at)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, b.constData() + at, 2);
-    return v;
-}
-
 ChannelRuns Runs()
 {
     ChannelRuns runs;

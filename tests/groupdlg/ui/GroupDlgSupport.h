@@ -13,9 +13,26 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace groupdlg {
+
+// Little-endian values of a request body.
+inline int32_t Int(const QByteArray& b, qsizetype at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+inline uint16_t Word(const QByteArray& b, qsizetype at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, b.constData() + at, 2);
+    return v;
+}
 
 inline QStringList Messages()
 {

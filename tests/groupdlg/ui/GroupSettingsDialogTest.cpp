@@ -30,6 +30,7 @@
 #include <cstring>
 
 using platform::Prompts;
+using groupdlg::Int;
 using groupdlg::Messages;
 using groupdlg::Shot;
 
@@ -37,13 +38,6 @@ namespace {
 
 constexpr int kCorp = 100000;
 constexpr int kUser = 1001;
-
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
 
 QString Number(int i)
 {
