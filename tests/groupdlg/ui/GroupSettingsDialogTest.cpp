@@ -15,6 +15,8 @@
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/sendlist/UserDragMime.h"
+#include "foundation/ui/CUserDropTarget.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinGroupMsg.h"
@@ -132,6 +134,12 @@ TEST_F(GroupSettingsDialog, ModesSetTitleBoxAndWhetherTheListTakesNumbers)
         EXPECT_EQ(dialog.BoxText(), c.box);
         EXPECT_EQ(dialog.ListEditable(), c.editable);
         EXPECT_EQ(dialog.OnDrop(Dropped(100, 1)) == 1, c.editable);
+        // A drop from another window arrives as a message with the drop's data.
+        const int before = dialog.MemberCount();
+        CUserDragMime drop([] { return Dropped(200, 2); });
+        EXPECT_EQ(platform::SendMessage(&dialog, WM_USER_DROP, reinterpret_cast<platform::WPARAM>(&drop)) != 0,
+                  c.editable);
+        EXPECT_EQ(dialog.MemberCount(), before + (c.editable ? 2 : 0));
         std::unique_ptr<QMenu> menu(dialog.BuildContextMenu());
         EXPECT_EQ(menu != nullptr, c.editable);
         Shot(&dialog, QStringLiteral("settings-mode%1-kind%2-%3.png").arg(c.mode).arg(c.kind).arg(c.members));

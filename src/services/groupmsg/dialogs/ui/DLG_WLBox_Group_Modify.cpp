@@ -12,7 +12,9 @@
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
+#include "foundation/ui/CUserDropTarget.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/sendlist/UserDragMime.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
@@ -156,6 +158,8 @@ DLG_WLBox_Group_Modify::DLG_WLBox_Group_Modify(QWidget* parent) : QDialog(parent
     resize(880, 460);
 
     m_wait = new DLG_GetUser(this);
+    m_dropTarget = new CUserDropTarget(this);
+    m_dropTarget->Register(this);
     connect(m_add, &QPushButton::clicked, this, &DLG_WLBox_Group_Modify::OnAddTyped);
     connect(m_browse, &QPushButton::clicked, this, &DLG_WLBox_Group_Modify::OnBrowsePicture);
     connect(m_type, &QComboBox::activated, this, &DLG_WLBox_Group_Modify::OnTypeChanged);
@@ -408,7 +412,13 @@ int DLG_WLBox_Group_Modify::OnDrop(const QByteArray& userDragData)
 {
     if (!m_listEditable)
         return 0;
-    const auto records = DecodeUserDragData(userDragData);
+    return TakeDropped(DecodeUserDragData(userDragData));
+}
+
+int DLG_WLBox_Group_Modify::TakeDropped(const std::optional<std::vector<RecipientRecord>>& records)
+{
+    if (!m_listEditable)
+        return 0;
     if (!records)
         return 1;
     m_list->setVisible(false);
@@ -417,6 +427,20 @@ int DLG_WLBox_Group_Modify::OnDrop(const QByteArray& userDragData)
     m_list->setVisible(true);
     RefreshCount();
     return 1;
+}
+
+platform::LRESULT DLG_WLBox_Group_Modify::OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM)
+{
+    if (message != WM_USER_DROP || !m_listEditable)
+        return 0;
+    return TakeDropped(ReadUserDragData(reinterpret_cast<const QMimeData*>(wParam)));
+}
+
+bool DLG_WLBox_Group_Modify::event(QEvent* e)
+{
+    if (platform::DispatchMessageEvent(e, this))
+        return true;
+    return QDialog::event(e);
 }
 
 QMenu* DLG_WLBox_Group_Modify::BuildContextMenu()

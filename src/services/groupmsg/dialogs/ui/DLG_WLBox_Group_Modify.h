@@ -3,6 +3,7 @@
 // removes numbers from it. Made once, hidden, by the groups page and opened again and again
 // with SetGroup and OpenGroup; confirm and cancel only hide it.
 #include "foundation/StringSort.h"
+#include "platform/WindowMessages.h"
 #include "services/groupmsg/ui/GroupDialogs.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "transfer/import/ImportRecords.h"
@@ -10,8 +11,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CReportCtrl;
+class CUserDropTarget;
 class DLG_Send_User;
 class DLG_GetUser;
 class QComboBox;
@@ -22,7 +26,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-class DLG_WLBox_Group_Modify : public QDialog, public groupmsg::IGroupSettingsDialog, public IImportSink {
+class DLG_WLBox_Group_Modify : public QDialog,
+                               public groupmsg::IGroupSettingsDialog,
+                               public IImportSink,
+                               public platform::MessageReceiver {
     Q_OBJECT
 public:
     enum : int {
@@ -64,6 +71,8 @@ public:
     void OnBrowsePicture();
     // Records dropped on the dialog; 0 when the list does not take them.
     int OnDrop(const QByteArray& userDragData);
+    // A drop from another window (WM_USER_DROP with the drop's data).
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
     // The context menu as it would open now; null while the list is not editable.
     QMenu* BuildContextMenu();
 
@@ -83,6 +92,7 @@ public:
     QString RowsText() const;
 
 protected:
+    bool event(QEvent* e) override;
     void reject() override;
     void accept() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +105,7 @@ private:
     void Warn(const QString& text);
     void SendBatch();
     void Upload();
+    int TakeDropped(const std::optional<std::vector<RecipientRecord>>& records);
     void EditRow(int row, bool store);
     void AddEdited();
     bool RunEditor(DLG_Send_User& editor);
@@ -139,6 +150,7 @@ private:
     QLabel* m_rows = nullptr;
     QGroupBox* m_box = nullptr;
     DLG_GetUser* m_wait = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
 };
 
 namespace groupmsg {
