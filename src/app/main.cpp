@@ -9,6 +9,7 @@
 #include "services/blacklist/ui/CFBack.h"
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
+#include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/forms/ui/CServiceForm.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     sms::RegisterMasSetup(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     sms::InstallBoxCommands(theApp.GetMainWnd());
     DLG_White2::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    DLG_ChangeTD::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());

@@ -17,6 +17,7 @@
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
 #include "standin/StandinForms.h"
+#include "standin/StandinGroupDlg.h"
 #include "standin/StandinWhiteList.h"
 #include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
@@ -58,6 +59,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
+    InstallChannels(server, std::make_shared<ChannelDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
 }
 

@@ -53,7 +53,7 @@ struct SessionServices {
     // of request 103 (272-byte head and the entries).
     std::function<std::optional<QByteArray>(QByteArrayView reply)> personalSettingsDialog;
     // The channel dialog (DLG_ChangeTD) on the body of reply 147; on OK with a changed choice
-    // its 292-byte record and 2-byte force flag (the frame puts the enterprise ID at +20).
+    // its 294-byte change record (the frame puts the enterprise ID at +20).
     std::function<std::optional<QByteArray>(QByteArrayView reply)> channelDialog;
     // The open recharge dialog's handler of reply 235 (DLG_CJCard::OnRechargeReply).
     std::function<void(QByteArrayView reply)> rechargeReply;

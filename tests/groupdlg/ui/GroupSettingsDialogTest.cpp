@@ -6,34 +6,40 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Send.h"
+#include "groupdlg/ui/GroupDlgSupport.h"
+#include "lib/LinkHelpers.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/sendlist/UserDragMime.h"
+#include "foundation/ui/CUserDropTarget.h"
+#include "sms/ui/RecipientDialogs.h"
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinGroupMsg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMenu>
 
 #include <cstring>
 
 using platform::Prompts;
+using groupdlg::Int;
+using groupdlg::Messages;
+using groupdlg::Shot;
 
 namespace {
 
 constexpr int kCorp = 100000;
 constexpr int kUser = 1001;
-
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
 
 QString Number(int i)
 {
@@ -60,29 +66,12 @@ _ANS_WLBox_Group_SeeData Group(int kind, int members)
     return g;
 }
 
-QStringList Messages()
-{
-    QStringList out;
-    for (const platform::PromptRecord& p : Prompts::Recorded())
-        if (p.kind == platform::PromptKind::Message)
-            out << p.text;
-    return out;
-}
-
 QString WriteBytes(const QString& name, qsizetype n)
 {
     const QString path = testenv::Path(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray(n, 'x'));
-    return path;
-}
-
-QString Shot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/groupdlg-shots"));
-    const QString path = QStringLiteral("/tmp/groupdlg-shots/") + name;
-    w->grab().save(path);
     return path;
 }
 
@@ -145,6 +134,12 @@ TEST_F(GroupSettingsDialog, ModesSetTitleBoxAndWhetherTheListTakesNumbers)
         EXPECT_EQ(dialog.BoxText(), c.box);
         EXPECT_EQ(dialog.ListEditable(), c.editable);
         EXPECT_EQ(dialog.OnDrop(Dropped(100, 1)) == 1, c.editable);
+        // A drop from another window arrives as a message with the drop's data.
+        const int before = dialog.MemberCount();
+        CUserDragMime drop([] { return Dropped(200, 2); });
+        EXPECT_EQ(platform::SendMessage(&dialog, WM_USER_DROP, reinterpret_cast<platform::WPARAM>(&drop)) != 0,
+                  c.editable);
+        EXPECT_EQ(dialog.MemberCount(), before + (c.editable ? 2 : 0));
         std::unique_ptr<QMenu> menu(dialog.BuildContextMenu());
         EXPECT_EQ(menu != nullptr, c.editable);
         Shot(&dialog, QStringLiteral("settings-mode%1-kind%2-%3.png").arg(c.mode).arg(c.kind).arg(c.members));
@@ -235,6 +230,34 @@ TEST_F(GroupSettingsDialog, ConfirmChecksPictureAndShortName)
     }
 }
 
+TEST_F(GroupSettingsDialog, MemberEditorAddsAndReplacesRowsWithoutDuplicates)
+{
+    Open(2, Group(0, 0));
+    Type(Number(1));
+    QString next;
+    dialog.SetEditorRunner([&](DLG_Send_User& editor) {
+        editor.SetRecipient(MakeRecipient(QStringLiteral("新成员"), {}, next, {}, {}));
+        return int(QDialog::Accepted);
+    });
+    next = Number(5);
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_ADD_NUMBER);
+    ASSERT_EQ(dialog.MemberCount(), 2);
+    EXPECT_EQ(dialog.MemberNumber(1), Number(5));
+    EXPECT_EQ(dialog.RowsText(), QStringLiteral("2"));
+
+    dialog.List()->SelectItem(0);
+    next = Number(5);   // already in the list: the row keeps its number
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_EDIT);
+    EXPECT_EQ(dialog.MemberNumber(0), Number(1));
+    next = Number(7);
+    dialog.OnCommand(DLG_WLBox_Group_Modify::ID_EDIT);
+    EXPECT_EQ(dialog.MemberNumber(0), Number(7));
+    EXPECT_EQ(dialog.MemberName(0), QStringLiteral("新成员"));
+    // The replaced number may be added again.
+    Type(Number(1));
+    EXPECT_EQ(dialog.MemberCount(), 3);
+}
+
 // The upload against the platform stand-in, through the groups page.
 class GroupMemberUpload : public testing::Test {
 protected:
@@ -306,6 +329,58 @@ TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
     ASSERT_EQ(stored[0].members.size(), 450u);
     EXPECT_EQ(shell::GetWide(stored[0].members[449].Mobile), Number(449));
     EXPECT_EQ(shell::GetWide(stored[0].members[0].Name), QStringLiteral("成员0"));
+}
+
+TEST_F(GroupMemberUpload, AChatWindowIsFoundAgainAndLeavesThePageWhenClosed)
+{
+    auto record = Group(0, 3);
+    record.Rtx_GroupID = desk->AddGroup(kCorp, kUser, Group(0, 3));
+    groups->OpenChatWindow(record);
+    groups->OpenChatWindow(record);   // the same chat: brought forward, not opened twice
+    ASSERT_EQ(groups->OpenChatCount(), 1);
+    DLG_WLBox_Group_Chat* chat = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<DLG_WLBox_Group_Chat*>(w); c && c->isVisible())
+            chat = c;
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->windowTitle(), QStringLiteral("与 【远航】销售一组 聊天"));
+    chat->reject();
+    EXPECT_TRUE(testlink::WaitUntil([&] { return groups->OpenChatCount() == 0; }));
+}
+
+TEST_F(GroupMemberUpload, APictureWithALongPathIsSentWhole)
+{
+    desk->AddGroup(kCorp, kUser, Group(0, 3));
+    client->frame->GetBaseView()->ShowPage(65);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return groups->IsLoaded() && groups->List()->GetItemCount() > 0; }));
+    groups->List()->SelectItem(0);
+
+    const QString folder = testenv::Path(QStringLiteral("活动资料_二零二六年春季_全体客户_群发图片_请勿删除_第一批"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/海报.jpg");
+    const QByteArray picture = groupdlg::Jpeg();
+    groupdlg::WriteFile(path, picture);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    ASSERT_GT(path.size(), 64);
+
+    bool acted = false;
+    groupdlg::WhenModal([&](QWidget* modal) {
+        auto* send = qobject_cast<DLG_WLBox_Group_Send*>(modal);
+        ASSERT_TRUE(send);
+        acted = true;
+        send->PictureType()->setChecked(true);
+        Prompts::QueuePath(path);
+        send->OnBrowse();
+        send->OnOK();
+    });
+    groups->OnCommand(CFWLBox_Group::ID_SEND);
+    ASSERT_TRUE(acted);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !Bodies(CMD_SEND_CHAT_MESSAGE).isEmpty(); }));
+    const QByteArray body = Bodies(CMD_SEND_CHAT_MESSAGE).front();
+    EXPECT_TRUE(Messages().isEmpty());
+    ASSERT_EQ(body.size(), 648 + picture.size());
+    EXPECT_EQ(body.right(picture.size()), picture);
+    EXPECT_EQ(platform::ReadWide(body.constData() + 8 + 284, 64), path.left(64));
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ void CFWLBox_Group::OnSendMessage()
     if (dialog->DoModal() != platform::IDOK)
         return;
     record = dialog->GetMessage();
-    SendGroupMessage(record, dialog->MessageText(), PRAVLEN_WIDE(record, WLMessageRecord, MsgImageName), 0);
+    SendGroupMessage(record, dialog->MessageText(), dialog->PicturePath(), 0);
 }
 
 int CFWLBox_Group::SendGroupMessage(WLMessageRecord record, const QString& text, const QString& picturePath, int quiet)

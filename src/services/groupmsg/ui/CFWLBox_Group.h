@@ -58,6 +58,8 @@ public:
     int SubmitGroup(groupmsg::IGroupSettingsDialog* dialog, int mode, const _ANS_WLBox_Group_SeeData& record);
     // Writes one row (-1 appends); -1 when the row lies beyond the list.
     int ShowGroupRow(int row, const _ANS_WLBox_Group_SeeData& record);
+    // The logged-in user's name (empty while the page is not attached).
+    QString LoginName() const;
     // Hands a request to the main frame (nothing while the page is not attached).
     void SendToPlatform(uint32_t code, QByteArray body);
 
@@ -99,7 +101,6 @@ private:
     const _ANS_WLBox_Group_SeeData* SelectedGroup() const;
     int SelectedRow() const;
     bool Right(uint32_t mask) const;
-    QString LoginName() const;
     QString Signature() const;
     void OnAddGroup();
     void OnModifyGroup();

@@ -4,6 +4,7 @@
 // (DLG_WLBox_Group_Send). The dialogs implement these interfaces and register their makers
 // with SetGroupDialogMakers; while a maker is missing, the commands that open that dialog
 // show nothing.
+#include "platform/RecordBytes.h"
 #include "services/groupmsg/GroupMsgRecords.h"
 
 #include <QByteArrayView>
@@ -62,6 +63,12 @@ public:
     virtual int DoModal() = 0;
     virtual WLMessageRecord GetMessage() const = 0;
     virtual QString MessageText() const = 0;
+    // The chosen picture's full path (the record's MsgImageName holds at most 64 characters).
+    virtual QString PicturePath() const
+    {
+        const WLMessageRecord record = GetMessage();
+        return PRAVLEN_WIDE(record, WLMessageRecord, MsgImageName);
+    }
 };
 
 struct GroupDialogMakers {

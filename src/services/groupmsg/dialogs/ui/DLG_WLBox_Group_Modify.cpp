@@ -6,10 +6,18 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "services/groupmsg/dialogs/GroupMemberBatch.h"
+#include "services/groupmsg/dialogs/GroupPicture.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
+#include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Send.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
+#include "foundation/ui/CUserDropTarget.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/sendlist/UserDragMime.h"
+#include "sms/ui/RecipientDialogs.h"
+#include "transfer/export/ui/DLG_Send_Inport.h"
+#include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -150,6 +158,8 @@ DLG_WLBox_Group_Modify::DLG_WLBox_Group_Modify(QWidget* parent) : QDialog(parent
     resize(880, 460);
 
     m_wait = new DLG_GetUser(this);
+    m_dropTarget = new CUserDropTarget(this);
+    m_dropTarget->Register(this);
     connect(m_add, &QPushButton::clicked, this, &DLG_WLBox_Group_Modify::OnAddTyped);
     connect(m_browse, &QPushButton::clicked, this, &DLG_WLBox_Group_Modify::OnBrowsePicture);
     connect(m_type, &QComboBox::activated, this, &DLG_WLBox_Group_Modify::OnTypeChanged);
@@ -402,7 +412,13 @@ int DLG_WLBox_Group_Modify::OnDrop(const QByteArray& userDragData)
 {
     if (!m_listEditable)
         return 0;
-    const auto records = DecodeUserDragData(userDragData);
+    return TakeDropped(DecodeUserDragData(userDragData));
+}
+
+int DLG_WLBox_Group_Modify::TakeDropped(const std::optional<std::vector<RecipientRecord>>& records)
+{
+    if (!m_listEditable)
+        return 0;
     if (!records)
         return 1;
     m_list->setVisible(false);
@@ -411,6 +427,20 @@ int DLG_WLBox_Group_Modify::OnDrop(const QByteArray& userDragData)
     m_list->setVisible(true);
     RefreshCount();
     return 1;
+}
+
+platform::LRESULT DLG_WLBox_Group_Modify::OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM)
+{
+    if (message != WM_USER_DROP || !m_listEditable)
+        return 0;
+    return TakeDropped(ReadUserDragData(reinterpret_cast<const QMimeData*>(wParam)));
+}
+
+bool DLG_WLBox_Group_Modify::event(QEvent* e)
+{
+    if (platform::DispatchMessageEvent(e, this))
+        return true;
+    return QDialog::event(e);
 }
 
 QMenu* DLG_WLBox_Group_Modify::BuildContextMenu()
@@ -439,15 +469,83 @@ QMenu* DLG_WLBox_Group_Modify::BuildContextMenu()
 void DLG_WLBox_Group_Modify::OnCommand(unsigned id)
 {
     switch (id) {
+    case ID_ADD_NUMBER: AddEdited(); break;
+    case ID_EDIT: {
+        const QList<int> rows = m_list->GetSelectedRows();
+        if (!rows.isEmpty())
+            EditRow(rows.first(), m_listEditable);
+        break;
+    }
     case ID_DELETE: DeleteSelected(); break;
     case ID_CLEAR: ClearList(); break;
+    case ID_IMPORT: ImportMembers(); break;
+    case ID_EXPORT: ExportMembers(); break;
     default: break;
     }
 }
 
-void DLG_WLBox_Group_Modify::EditRow(int, bool)
+void DLG_WLBox_Group_Modify::AddEdited()
 {
-    // The member editor is not wired yet; rows are changed by typing, dropping or deleting.
+    DLG_Send_User editor(this);
+    editor.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    editor.SetRecipient(platform::ZeroRecord<RecipientRecord>());
+    if (!RunEditor(editor))
+        return;
+    RecipientRecord r;
+    editor.GetRecipient(r);
+    m_listChanged = true;
+    AddMember(r, -1);
+    RefreshCount();
+}
+
+void DLG_WLBox_Group_Modify::EditRow(int row, bool store)
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return;
+    RecipientRecord r = platform::ZeroRecord<RecipientRecord>();
+    shell::SetWide(r.Name, m_list->GetItemText(row, 0).left(47));
+    shell::SetWide(r.Mobile, m_list->GetItemText(row, 1).left(47));
+    DLG_Send_User editor(this);
+    editor.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    editor.SetRecipient(r);
+    if (!RunEditor(editor) || !store)
+        return;
+    editor.GetRecipient(r);
+    m_listChanged = true;
+    AddMember(r, row);
+}
+
+bool DLG_WLBox_Group_Modify::RunEditor(DLG_Send_User& editor)
+{
+    return (m_runEditor ? m_runEditor(editor) : editor.exec()) == QDialog::Accepted;
+}
+
+void DLG_WLBox_Group_Modify::ImportRecipient(const RecipientRecord& record, int position)
+{
+    AddMember(record, position);
+}
+
+void DLG_WLBox_Group_Modify::ImportMembers()
+{
+    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
+                                      MakeImportField(QStringLiteral("手机号码"), 7)};
+    m_list->setVisible(false);
+    {
+        DLG_User_InportP2 wizard(this);
+        wizard.SetSink(this);
+        wizard.SetFields(fields, 2, IMPORT_GROUP_MEMBERS);
+        wizard.DoModal();
+    }
+    RefreshCount();
+    m_list->setVisible(true);
+}
+
+void DLG_WLBox_Group_Modify::ExportMembers()
+{
+    DLG_Send_Inport dialog(this, m_list);
+    dialog.SetImport(0);
+    dialog.SetListKind(DLG_Send_User::KIND_MEMBERS);
+    dialog.DoModal();
 }
 
 void DLG_WLBox_Group_Modify::DeleteSelected()
@@ -497,20 +595,9 @@ void DLG_WLBox_Group_Modify::OnTypeChanged(int index)
 
 void DLG_WLBox_Group_Modify::OnBrowsePicture()
 {
-    const QString path = Prompts::GetOpenFileName(this, QStringLiteral("选择发送的图片文件"), {},
-                                                  QStringLiteral("图片文件 (*.jpg* *.bmp* *.gif*)"));
+    const QString path = groupmsg::ChoosePicture(this, kPictureBytes);
     if (path.isEmpty())
         return;
-    const QString upper = path.toUpper();
-    const auto after = [&](const QString& ext) { return upper.indexOf(ext, 1) > 0; };
-    if (!after(QStringLiteral(".BMP")) && !after(QStringLiteral(".JPG")) && !after(QStringLiteral(".GIF"))) {
-        Warn(QStringLiteral("只支持发送图片文件，请重新选择"));
-        return;
-    }
-    if (QFileInfo(path).size() > kPictureBytes) {
-        Warn(QStringLiteral("图片文件过大，无法发送，请重新选择"));
-        return;
-    }
     m_picture->setText(path);
 }
 
@@ -643,6 +730,10 @@ void RegisterGroupDialogs()
         auto* dialog = new DLG_WLBox_Group_Modify(page);
         dialog->hide();
         return dialog;
+    };
+    makers.chat = [](CFWLBox_Group* page) -> IGroupChatWindow* { return new DLG_WLBox_Group_Chat(page); };
+    makers.send = [](QWidget* parent) -> std::unique_ptr<IGroupSendDialog> {
+        return std::make_unique<DLG_WLBox_Group_Send>(parent);
     };
     SetGroupDialogMakers(std::move(makers));
 }

@@ -3,14 +3,20 @@
 // removes numbers from it. Made once, hidden, by the groups page and opened again and again
 // with SetGroup and OpenGroup; confirm and cancel only hide it.
 #include "foundation/StringSort.h"
+#include "platform/WindowMessages.h"
 #include "services/groupmsg/ui/GroupDialogs.h"
 #include "shell/sendlist/RecipientRecord.h"
+#include "transfer/import/ImportRecords.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CReportCtrl;
+class CUserDropTarget;
+class DLG_Send_User;
 class DLG_GetUser;
 class QComboBox;
 class QGroupBox;
@@ -20,7 +26,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-class DLG_WLBox_Group_Modify : public QDialog, public groupmsg::IGroupSettingsDialog {
+class DLG_WLBox_Group_Modify : public QDialog,
+                               public groupmsg::IGroupSettingsDialog,
+                               public IImportSink,
+                               public platform::MessageReceiver {
     Q_OBJECT
 public:
     enum : int {
@@ -62,8 +71,15 @@ public:
     void OnBrowsePicture();
     // Records dropped on the dialog; 0 when the list does not take them.
     int OnDrop(const QByteArray& userDragData);
+    // A drop from another window (WM_USER_DROP with the drop's data).
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
     // The context menu as it would open now; null while the list is not editable.
     QMenu* BuildContextMenu();
+
+    // The import wizard's rows (appended like any other member).
+    void ImportRecipient(const RecipientRecord& record, int position) override;
+    // How the member editor runs (modal unless set); returns the dialog's result.
+    void SetEditorRunner(std::function<int(DLG_Send_User&)> run) { m_runEditor = std::move(run); }
 
     // Where batches of the member upload go (the page's frame unless set).
     void SetSender(std::function<void(uint32_t, QByteArray)> sender) { m_sender = std::move(sender); }
@@ -76,6 +92,7 @@ public:
     QString RowsText() const;
 
 protected:
+    bool event(QEvent* e) override;
     void reject() override;
     void accept() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,7 +105,12 @@ private:
     void Warn(const QString& text);
     void SendBatch();
     void Upload();
+    int TakeDropped(const std::optional<std::vector<RecipientRecord>>& records);
     void EditRow(int row, bool store);
+    void AddEdited();
+    bool RunEditor(DLG_Send_User& editor);
+    void ImportMembers();
+    void ExportMembers();
     void DeleteSelected();
     void ClearList();
 
@@ -105,6 +127,7 @@ private:
     int m_nextRow = 0;
     int m_removedCount = 0;
     std::function<void(uint32_t, QByteArray)> m_sender;
+    std::function<int(DLG_Send_User&)> m_runEditor;
 
     QLineEdit* m_name = nullptr;
     QComboBox* m_type = nullptr;
@@ -127,9 +150,11 @@ private:
     QLabel* m_rows = nullptr;
     QGroupBox* m_box = nullptr;
     DLG_GetUser* m_wait = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
 };
 
 namespace groupmsg {
-// Registers the settings dialog's maker with the groups page.
+// Registers the makers of the settings dialog, the chat window and the send dialog with the
+// groups page.
 void RegisterGroupDialogs();
 }  // namespace groupmsg

@@ -1,0 +1,97 @@
+#pragma once
+// Helpers of the group dialog tests: recorded message texts, files of a given size, pictures,
+// screenshots and acting on a modal dialog while it runs.
+#include "platform/Prompt.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+namespace groupdlg {
+
+// Little-endian values of a request body.
+inline int32_t Int(const QByteArray& b, qsizetype at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+inline uint16_t Word(const QByteArray& b, qsizetype at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, b.constData() + at, 2);
+    return v;
+}
+
+inline QStringList Messages()
+{
+    QStringList out;
+    for (const platform::PromptRecord& p : platform::Prompts::Recorded())
+        if (p.kind == platform::PromptKind::Message)
+            out << p.text;
+    return out;
+}
+
+// A JPEG picture padded behind its end marker to exactly `n` bytes (0: as encoded).
+inline QByteArray Jpeg(qsizetype n = 0)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    if (n > bytes.size())
+        bytes.append(QByteArray(n - bytes.size(), '\0'));
+    return bytes;
+}
+
+// A file of the test's data folder (or at an absolute path).
+inline QString WriteFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir::isAbsolutePath(name) ? name : testenv::Path(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+inline QString Shot(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("/tmp/groupdlg-shots"));
+    const QString path = QStringLiteral("/tmp/groupdlg-shots/") + name;
+    w->grab().save(path);
+    return path;
+}
+
+// Runs `act` on the next modal dialog once it is open; `act` ends it. Gives up after 10 s.
+inline void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && clock->elapsed() < 10000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            act(modal);
+    });
+    timer->start();
+}
+
+}  // namespace groupdlg
