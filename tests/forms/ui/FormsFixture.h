@@ -47,8 +47,9 @@ inline QStringList Entries(QMenu* menu)
 inline void Shot(QWidget* w, const char* name)
 {
     const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
-    if (!dir.isEmpty() && QDir(dir).exists())
+    if (!dir.isEmpty() && QDir(dir).exists()) {
         EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
 }
 
 class Session : public testing::Test {

@@ -1,7 +1,7 @@
 // The service application pages against the stand-in: request 82 as the server receives it,
 // the five minutes shared with the feedback command, the reply that finds its form whatever
 // page is shown, and the refusals of an incomplete form.
-#include "ui/FormsFixture.h"
+#include "forms/ui/FormsFixture.h"
 
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"

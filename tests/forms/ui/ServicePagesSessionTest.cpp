@@ -1,7 +1,7 @@
 // The subscription columns page, the member-registration settings page and the website-bridge
 // numbers page against the stand-in: the list and its rows, the menus, the viewer's results,
 // replies that name a row the list no longer has, the settings file, and pictures of the pages.
-#include "ui/FormsFixture.h"
+#include "forms/ui/FormsFixture.h"
 #include "ui/NextModal.h"
 
 #include "foundation/ui/CReportCtrl.h"
@@ -36,6 +36,11 @@ namespace {
 class SpPage : public formstest::Session {
 protected:
     void Serve(standin::StandIn& server) override { standin::InstallSpColumns(server, desk); }
+    void SetUp() override
+    {
+        Session::SetUp();
+        client->frame->m_strOwnMobile = QStringLiteral("13800000000");
+    }
     CFSmsSP* Sp() const { return Page<CFSmsSP>(6); }
     QString Cell(int row, int column) const { return Sp()->List()->GetItemText(row, column); }
     bool Listed() const

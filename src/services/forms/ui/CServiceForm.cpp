@@ -65,6 +65,7 @@ CServiceForm::CServiceForm(forms::FormKind kind, QWidget* parent) : CPage(parent
     auto* intro = new QPlainTextEdit(QString::fromUtf16(m_spec.introduction), m_box);
     platform::SetControlId(intro, IDC_INTRO);
     intro->setReadOnly(true);
+    intro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_link = new QLabel(QStringLiteral("业务介绍网址: %1").arg(QString::fromUtf16(m_spec.link)), m_box);
     platform::SetControlId(m_link, IDC_LINK);
