@@ -4,15 +4,11 @@
 // day compared) in the same run, on two copies of one encrypted database. Best of five runs
 // each. Target: the scan within 2x of raw.
 #include "BenchSupport.h"
-#include "foundation/database/DatabasePassword.h"
-#include "foundation/database/TemplateDatabase.h"
-#include "public/ado/AdoConnection.h"
 #include "services/birthday/BirthdayScan.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -103,18 +99,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, contacts);
-    if (!QFile::copy(ours, raw))
-        return 1;
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
-    sqlite3* rawDb = OpenRaw(raw);
+    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
 
     const birthday::BirthdayWindow today{kMonth, kDay, kMonth, kDay};
     double ms = 1e30, rawMs = 1e30;
