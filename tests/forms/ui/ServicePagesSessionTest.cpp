@@ -347,6 +347,12 @@ TEST_F(BridgeNumbers, ListAddModifyAndDeleteAgainstTheServer)
     EXPECT_EQ(Sent(CMD_DELETE_LMR_MOBILES).value(0).size(), 12 + 16);
     EXPECT_EQ(Row(0), (QStringList{"2", " 启用", "王编辑新", "13700003333"}));
     EXPECT_EQ(desk->Numbers().size(), 1u);
+
+    // The list leaves 50 pixels below it for the centred note.
+    Lmr()->resize(700, 400);
+    EXPECT_EQ(Lmr()->List()->geometry(), QRect(0, 0, 700, 350));
+    EXPECT_EQ(platform::GetDlgItem<QLabel>(Lmr(), CFLMRMobile::IDC_NOTE)->y(), 360);
+    formstest::Shot(Lmr(), "page28-bridge-numbers.png");
 }
 
 }  // namespace
