@@ -4,6 +4,7 @@
 #include "forms/ui/FormsFixture.h"
 #include "ui/NextModal.h"
 
+#include "books/ui/DLG_GroupSelect.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 using formstest::Boxes;
 using formstest::Entries;
@@ -239,7 +241,24 @@ TEST_F(RegisterPage, RefusalsWriteNoFileAndASaveWritesEverySetting)
     EXPECT_EQ(text->toPlainText().size(), 231);
     Item<QLineEdit>(CFSmsRegister::IDC_KEYWORD)->setText(QStringLiteral("*会员"));
     Item<QCheckBox>(CFSmsRegister::IDC_SKIP_REPEATS)->setChecked(true);
-    Item<QLineEdit>(CFSmsRegister::IDC_GROUP)->setText(QStringLiteral("会员组"));
+    // The group comes from the picker: a cancel changes nothing, OK takes the chosen group.
+    {
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        ASSERT_TRUE(rs.OpenWith(QStringLiteral("insert into paddress (UserID, UserType, GroupID, Name, CreateTime) "
+                                               "values (9001, '0', '(', '会员组', '2024-01-01 08:00:00')"),
+                                {}));
+    }
+    testui::OnNextModal([](QDialog* d) { d->reject(); });
+    Item<QPushButton>(CFSmsRegister::IDC_CHOOSE_GROUP)->click();
+    EXPECT_EQ(Item<QLineEdit>(CFSmsRegister::IDC_GROUP)->text(), QString());
+    testui::OnNextModal([](QDialog* d) {
+        QTreeWidget* tree = platform::GetDlgItem<QTreeWidget>(d, DLG_GroupSelect::IDC_TREE);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        platform::GetDlgItem<QPushButton>(d, DLG_GroupSelect::IDOK_BUTTON)->click();
+    });
+    Item<QPushButton>(CFSmsRegister::IDC_CHOOSE_GROUP)->click();
+    EXPECT_EQ(Item<QLineEdit>(CFSmsRegister::IDC_GROUP)->text(), QStringLiteral("会员组"));
     Item<QPushButton>(CFSmsRegister::IDC_SAVE)->click();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("信息|设置已保存，下次启动本软件后生效！")});
     const QByteArray after = File();
