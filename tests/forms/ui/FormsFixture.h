@@ -80,16 +80,7 @@ protected:
     }
     void Show(int page) const { client->frame->GetBaseView()->ShowPage(page); }
     // The bodies of the requests `code` sent since the login.
-    QList<QByteArray> Sent(uint32_t code) const
-    {
-        QList<QByteArray> out;
-        const QList<standin::Request> requests = client->server.Requests();
-        for (qsizetype i = from; i < requests.size(); ++i) {
-            if (requests[i].head.Command == code)
-                out << requests[i].body;
-        }
-        return out;
-    }
+    QList<QByteArray> Sent(uint32_t code) const { return client->Bodies(code, from); }
     // Waits for the first message box.
     static bool Told() { return testlink::WaitUntil([] { return !platform::Prompts::Recorded().isEmpty(); }); }
 
