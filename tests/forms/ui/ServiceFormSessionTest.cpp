@@ -3,11 +3,13 @@
 // page is shown, and the refusals of an incomplete form.
 #include "forms/ui/FormsFixture.h"
 
+#include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
 #include "shell/ShellCommands.h"
 #include "standin/StandinForms.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -139,6 +141,39 @@ TEST_F(FormSession, AnIncompleteFormSendsNothingAndLeavesTheFiveMinutesAlone)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("信息|会员注册系统申请已成功提交，我们会尽快处理！")});
     ASSERT_EQ(Applications().size(), 1);
     EXPECT_EQ(Int(Applications()[0], 1728), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormSession, TheLinkOpensTheSetWebAddressOrTheBuiltInOne)
+{
+    QStringList opened;
+    client->frame->SetUrlOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    const char* key = "ServicePageAddress_CFSmsAword_SQ";
+    const struct {
+        const char* set;
+        const char* opens;
+    } cases[] = {
+        {"https://www.example.cn/aword.html", "https://www.example.cn/aword.html"},
+        {"file:///etc/passwd", "https://www.pravlen.example/service/aword.aspx"},
+        {"javascript:alert(1)", "https://www.pravlen.example/service/aword.aspx"},
+        {"", "https://www.pravlen.example/service/aword.aspx"},
+    };
+    auto* link = platform::GetDlgItem<QLabel>(Form(30), CServiceForm::IDC_LINK);
+    for (const auto& c : cases) {
+        platform::Config::Set(QLatin1String(key), QString::fromLatin1(c.set));
+        QTest::mouseClick(link, Qt::LeftButton);
+    }
+    platform::Config::Set(QLatin1String(key), QString());
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << QString::fromLatin1(c.opens);
+    EXPECT_EQ(opened, expected);
 }
 
 }  // namespace

@@ -67,8 +67,9 @@ CServiceForm::CServiceForm(forms::FormKind kind, QWidget* parent) : CPage(parent
     intro->setReadOnly(true);
     intro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_link = new QLabel(QStringLiteral("业务介绍网址: %1").arg(QString::fromUtf16(m_spec.link)), m_box);
+    m_link = new QLabel(QStringLiteral("业务介绍网址: %1").arg(forms::ServicePageAddress(m_spec)), m_box);
     platform::SetControlId(m_link, IDC_LINK);
+    m_link->setTextFormat(Qt::PlainText);
     m_link->setStyleSheet(QStringLiteral("color: #FF0000;"));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->installEventFilter(this);
@@ -200,7 +201,7 @@ bool CServiceForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_link && event->type() == QEvent::MouseButtonRelease) {
         if (g_pMainFrame)
-            g_pMainFrame->OpenWebPage(QString::fromUtf16(m_spec.link));
+            g_pMainFrame->OpenWebPage(forms::ServicePageAddress(m_spec));
         return true;
     }
     return CPage::eventFilter(watched, event);
