@@ -2,6 +2,8 @@
 // What the benchmarks share: milliseconds of a timer, the raw baseline's keyed connection and the
 // process's memory figures.
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1
@@ -76,6 +79,24 @@ inline void ResetPeak()
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");
+}
+
+
+// Two copies of one encrypted local database in `folder`: the template filled by `generate`
+// and a byte copy for the raw baseline. `db` is connected to the first; the raw connection to
+// the second is returned. A failure ends the run.
+inline sqlite3* MakeTwinDatabases(const QString& folder, const std::function<void(const QString& path)>& generate,
+                                  CAdoConnection& db)
+{
+    const QString password = foundation::LocalDatabasePassword();
+    const QString ours = folder + QStringLiteral("/ours.dat");
+    const QString raw = folder + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(ours, password))
+        std::abort();
+    generate(ours);
+    if (!QFile::copy(ours, raw) || !db.ConnectAccess(ours, password))
+        std::abort();
+    return OpenRaw(raw);
 }
 
 }  // namespace bench

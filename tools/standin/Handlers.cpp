@@ -60,6 +60,8 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
+    InstallSpColumns(server, std::make_shared<SpDesk>());
+    InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
 }
 

@@ -1,6 +1,9 @@
 #include "services/forms/ServiceApplication.h"
 
+#include "platform/Config.h"
 #include "platform/RecordBytes.h"
+
+#include <QUrl>
 
 #include <array>
 #include <cstring>
@@ -47,6 +50,17 @@ const std::array<FormSpec, 4> kSpecs = {{
 const FormSpec& Spec(FormKind kind)
 {
     return kSpecs[static_cast<size_t>(kind)];
+}
+
+QString ServicePageAddress(const FormSpec& spec)
+{
+    const QString set =
+        platform::Config::Value(QStringLiteral("ServicePageAddress_%1").arg(QLatin1String(spec.className))).toString();
+    const QUrl url(set, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+        !url.host().isEmpty())
+        return set;
+    return QString::fromUtf16(spec.link);
 }
 
 const FormSpec* SpecOfPage(int page)

@@ -54,9 +54,12 @@ struct FormSpec {
     const char16_t* success;
     const char16_t* failure;
     const char16_t* introduction;  // edit 1342
-    const char16_t* link;          // the service's introduction page
+    const char16_t* link;          // the service's introduction page, unless set otherwise
 };
 const FormSpec& Spec(FormKind kind);
+// The address of the form's introduction page: the setting "ServicePageAddress_<class name>"
+// when it is an http or https address, else the built-in one.
+QString ServicePageAddress(const FormSpec& spec);
 // The form a page number shows, or null.
 const FormSpec* SpecOfPage(int page);
 

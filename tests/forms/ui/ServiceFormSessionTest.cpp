@@ -1,83 +1,44 @@
 // The service application pages against the stand-in: request 82 as the server receives it,
 // the five minutes shared with the feedback command, the reply that finds its form whatever
 // page is shown, and the refusals of an incomplete form.
-#include "postlogin/ui/SessionFixture.h"
+#include "forms/ui/FormsFixture.h"
 
-#include "platform/Prompt.h"
+#include "platform/Config.h"
+#include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
-#include "services/forms/ui/CServiceForm.h"
 #include "shell/ShellCommands.h"
-#include "shell/session/ui/BaseView.h"
 #include "standin/StandinForms.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <cstring>
-
+using formstest::Boxes;
+using formstest::Int;
 using platform::Prompts;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-QStringList Boxes()
-{
-    QStringList texts;
-    for (const platform::PromptRecord& r : Prompts::Recorded())
-        texts.append(r.caption + QLatin1Char('|') + r.text);
-    return texts;
-}
-
 const forms::ApplicationForm kFilled{QStringLiteral("李明"),  QStringLiteral("0755-8888"), QStringLiteral("13800138000"),
                                      QStringLiteral("li@example.cn"), QStringLiteral("零售"), QStringLiteral("会员查询")};
 
-class FormSession : public testing::Test {
+class FormSession : public formstest::Session {
 protected:
+    void Serve(standin::StandIn& server) override { standin::InstallServiceApplications(server, desk); }
     void SetUp() override
     {
-        CBaseView::ClearPageRegistrations();
-        forms::RegisterServiceForms();
-        Prompts::ResetScript();
-        client = std::make_unique<sessiontest::Client>();
-        standin::InstallServiceApplications(client->server, desk);
-        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
-        ASSERT_TRUE(client->LoginRepliesTaken());
+        Session::SetUp();
         // Four seconds after the computer started.
         platform::Clock::Freeze(sessiontest::kStart, 4000);
-        from = client->server.RequestCount();
     }
-    void TearDown() override
-    {
-        client.reset();
-        CBaseView::ClearPageRegistrations();
-        Prompts::ResetScript();
-    }
-    CServiceForm* Form(int page) const { return client->frame->GetBaseView()->PageAs<CServiceForm>(page); }
-    void Show(int page) const { client->frame->GetBaseView()->ShowPage(page); }
+    CServiceForm* Form(int page) const { return Page<CServiceForm>(page); }
     void Submit(int page) const
     {
         platform::GetDlgItem<QPushButton>(Form(page), CServiceForm::IDC_SUBMIT)->click();
     }
-    QList<QByteArray> Applications() const
-    {
-        QList<QByteArray> out;
-        const QList<standin::Request> requests = client->server.Requests();
-        for (qsizetype i = from; i < requests.size(); ++i) {
-            if (requests[i].head.Command == CMD_APPLY_SERVICE)
-                out << requests[i].body;
-        }
-        return out;
-    }
+    QList<QByteArray> Applications() const { return Sent(CMD_APPLY_SERVICE); }
 
     std::shared_ptr<standin::ApplicationDesk> desk = std::make_shared<standin::ApplicationDesk>();
-    std::unique_ptr<sessiontest::Client> client;
-    int from = 0;
 };
 
 TEST_F(FormSession, TheFirstApplicationGoesAndItsReplyEmptiesTheFormThatSentIt)
@@ -180,6 +141,39 @@ TEST_F(FormSession, AnIncompleteFormSendsNothingAndLeavesTheFiveMinutesAlone)
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("信息|会员注册系统申请已成功提交，我们会尽快处理！")});
     ASSERT_EQ(Applications().size(), 1);
     EXPECT_EQ(Int(Applications()[0], 1728), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormSession, TheLinkOpensTheSetWebAddressOrTheBuiltInOne)
+{
+    QStringList opened;
+    client->frame->SetUrlOpener([&](const QUrl& url) {
+        opened << url.toString();
+        return true;
+    });
+    const char* key = "ServicePageAddress_CFSmsAword_SQ";
+    const struct {
+        const char* set;
+        const char* opens;
+    } cases[] = {
+        {"https://www.example.cn/aword.html", "https://www.example.cn/aword.html"},
+        {"file:///etc/passwd", "https://www.pravlen.example/service/aword.aspx"},
+        {"javascript:alert(1)", "https://www.pravlen.example/service/aword.aspx"},
+        {"", "https://www.pravlen.example/service/aword.aspx"},
+    };
+    auto* link = platform::GetDlgItem<QLabel>(Form(30), CServiceForm::IDC_LINK);
+    for (const auto& c : cases) {
+        platform::Config::Set(QLatin1String(key), QString::fromLatin1(c.set));
+        QTest::mouseClick(link, Qt::LeftButton);
+    }
+    platform::Config::Set(QLatin1String(key), QString());
+    QStringList expected;
+    for (const auto& c : cases)
+        expected << QString::fromLatin1(c.opens);
+    EXPECT_EQ(opened, expected);
 }
 
 }  // namespace

@@ -177,6 +177,18 @@ struct Client {
     // Waits until every request sent so far has its answer (the watchdog is off).
     bool Settled() { return testlink::WaitUntil([&] { return frame && !frame->Timers().IsArmed(3); }); }
 
+    // The bodies of the requests `code` that the server got from request `from` on.
+    QList<QByteArray> Bodies(uint32_t code, int from = 0) const
+    {
+        QList<QByteArray> out;
+        const QList<standin::Request> requests = server.Requests();
+        for (qsizetype i = from; i < requests.size(); ++i) {
+            if (requests[i].head.Command == code)
+                out << requests[i].body;
+        }
+        return out;
+    }
+
     QList<uint32_t> Codes(int from = 0) const
     {
         QList<uint32_t> codes;

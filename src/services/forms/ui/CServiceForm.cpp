@@ -1,5 +1,10 @@
 #include "services/forms/ui/CServiceForm.h"
 
+#include "services/forms/ui/CFLMRMobile.h"
+#include "services/forms/ui/CFSmsRegister.h"
+#include "services/forms/ui/CFSmsSP.h"
+#include "services/forms/ui/RecordTextEdit.h"
+
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -60,9 +65,11 @@ CServiceForm::CServiceForm(forms::FormKind kind, QWidget* parent) : CPage(parent
     auto* intro = new QPlainTextEdit(QString::fromUtf16(m_spec.introduction), m_box);
     platform::SetControlId(intro, IDC_INTRO);
     intro->setReadOnly(true);
+    intro->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_link = new QLabel(QStringLiteral("业务介绍网址: %1").arg(QString::fromUtf16(m_spec.link)), m_box);
+    m_link = new QLabel(QStringLiteral("业务介绍网址: %1").arg(forms::ServicePageAddress(m_spec)), m_box);
     platform::SetControlId(m_link, IDC_LINK);
+    m_link->setTextFormat(Qt::PlainText);
     m_link->setStyleSheet(QStringLiteral("color: #FF0000;"));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->installEventFilter(this);
@@ -72,24 +79,9 @@ CServiceForm::CServiceForm(forms::FormKind kind, QWidget* parent) : CPage(parent
     m_mobile = Edit(m_box, IDC_MOBILE, forms::kMobileChars);
     m_email = Edit(m_box, IDC_EMAIL, forms::kEmailChars);
     m_industry = Edit(m_box, IDC_INDUSTRY, forms::kIndustryChars);
-    m_requirements = new QPlainTextEdit(m_box);
+    // A line break goes out as two characters.
+    m_requirements = forms::MakeRecordTextEdit(m_box, forms::kRequirementChars);
     platform::SetControlId(m_requirements, IDC_REQUIREMENTS);
-    // The multi-line edit has no length limit of its own: what runs over is cut at once. A
-    // line break goes out as two characters.
-    connect(m_requirements, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_requirements->toPlainText();
-        qsizetype keep = 0;
-        for (int used = 0; keep < text.size(); ++keep) {
-            used += text[keep] == QLatin1Char('\n') ? 2 : 1;
-            if (used > forms::kRequirementChars)
-                break;
-        }
-        if (keep == text.size())
-            return;
-        QSignalBlocker block(m_requirements);
-        m_requirements->setPlainText(text.left(keep));
-        m_requirements->moveCursor(QTextCursor::End);
-    });
     auto* submit = new QPushButton(QStringLiteral("提 交"), m_box);
     platform::SetControlId(submit, IDC_SUBMIT);
     connect(submit, &QPushButton::clicked, this, &CServiceForm::SubmitServiceApplication);
@@ -138,7 +130,7 @@ CServiceForm* CServiceForm::Pending()
 forms::ApplicationForm CServiceForm::Form() const
 {
     return {m_name->text(), m_phone->text(), m_mobile->text(), m_email->text(), m_industry->text(),
-            m_requirements->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))};
+            forms::RecordText(m_requirements)};
 }
 
 void CServiceForm::SetForm(const forms::ApplicationForm& form)
@@ -148,7 +140,7 @@ void CServiceForm::SetForm(const forms::ApplicationForm& form)
     m_mobile->setText(form.mobile);
     m_email->setText(form.email);
     m_industry->setText(form.industry);
-    m_requirements->setPlainText(QString(form.requirements).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    forms::SetRecordText(m_requirements, form.requirements);
 }
 
 void CServiceForm::SubmitServiceApplication()
@@ -209,7 +201,7 @@ bool CServiceForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_link && event->type() == QEvent::MouseButtonRelease) {
         if (g_pMainFrame)
-            g_pMainFrame->OpenWebPage(QString::fromUtf16(m_spec.link));
+            g_pMainFrame->OpenWebPage(forms::ServicePageAddress(m_spec));
         return true;
     }
     return CPage::eventFilter(watched, event);
@@ -219,6 +211,9 @@ namespace forms {
 
 void RegisterServiceForms()
 {
+    CBaseView::RegisterPage(6, [](QWidget* parent) -> CPage* { return new CFSmsSP(parent); });
+    CBaseView::RegisterPage(28, [](QWidget* parent) -> CPage* { return new CFLMRMobile(parent); });
+    CBaseView::RegisterPage(32, [](QWidget* parent) -> CPage* { return new CFSmsRegister(parent); });
     for (FormKind kind : {FormKind::Query, FormKind::Aword, FormKind::Register, FormKind::Bridge}) {
         CBaseView::RegisterPage(Spec(kind).page, [kind](QWidget* parent) -> CPage* { return new CServiceForm(kind, parent); });
     }

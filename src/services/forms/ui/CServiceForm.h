@@ -60,6 +60,8 @@ private:
 };
 
 namespace forms {
-// Puts the four application forms in the page host's place for pages 29, 30, 31 and 12.
+// Puts the service pages in the page host: the four application forms (pages 29, 30, 31 and
+// 12), the subscription columns (6), the member-registration settings (32) and the
+// website-bridge numbers (28).
 void RegisterServiceForms();
 }

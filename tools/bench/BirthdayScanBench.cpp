@@ -1,0 +1,119 @@
+// bench_BirthdayScanBench [contacts]: today's birthdays counted over 1,000,000 contacts (by
+// default; half in the public book, half in the personal book) by the birthday finder's scan,
+// beside a raw SQLCipher scan of the same rows (every stored birthday read and its month and
+// day compared) in the same run, on two copies of one encrypted database. Best of five runs
+// each. Target: the scan within 2x of raw.
+#include "BenchSupport.h"
+#include "services/birthday/BirthdayScan.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+using bench::OpenRaw;
+
+constexpr int kMonth = 3;
+constexpr int kDay = 12;
+
+// Contacts with birthdays spread over the year (one in ten without one), a few group rows.
+void Generate(const QString& path, int contacts)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "BEGIN");
+    for (const char* table : {"gaddress", "paddress"}) {
+        const QByteArray sql = QByteArray("INSERT INTO ") + table +
+                               " (UserType, GroupID, Name, NickName, Birthday, Mobile, BZ, CreateTime) "
+                               "VALUES (?,'(',?,?,?,?,?,'2024-01-01 08:00:00')";
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
+        const auto text = [&](int i, const QString& s) {
+            sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        };
+        for (int i = 0; i < contacts / 2; ++i) {
+            text(1, i % 1000 == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+            text(2, QStringLiteral("客户%1").arg(i));
+            text(3, QStringLiteral("小%1").arg(i % 100));
+            if (i % 10 == 9)
+                sqlite3_bind_null(insert, 4);
+            else
+                text(4, QDate(1960 + i % 45, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            text(5, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+            text(6, QStringLiteral("备注"));
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                std::abort();
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// Every contact's stored birthday read and compared; the rows that match read whole.
+double RawCount(sqlite3* db, long long* count)
+{
+    QElapsedTimer t;
+    t.start();
+    long long n = 0;
+    for (const char* sql : {"select Name,NickName,Mobile,cast(Birthday as text),BZ from gaddress where UserType='1' and "
+                            "Birthday is not null",
+                            "select Name,NickName,Mobile,cast(Birthday as text),BZ from paddress where UserType='1' and "
+                            "Birthday is not null"}) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* b = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+            if (!b || std::strlen(b) < 10)
+                continue;
+            const int month = (b[5] - '0') * 10 + (b[6] - '0');
+            const int day = (b[8] - '0') * 10 + (b[9] - '0');
+            if (month != kMonth || day != kDay)
+                continue;
+            for (int c : {0, 1, 2, 4})
+                (void)QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, c)),
+                                         sqlite3_column_bytes16(stmt, c) / 2);
+            ++n;
+        }
+        sqlite3_finalize(stmt);
+    }
+    *count = n;
+    return Ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+
+    CAdoConnection db;
+    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
+
+    const birthday::BirthdayWindow today{kMonth, kDay, kMonth, kDay};
+    double ms = 1e30, rawMs = 1e30;
+    long long found = 0, rawFound = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        found = (long long)birthday::FindBirthdayRows(&db, today, true, true).size();
+        ms = std::min(ms, Ms(t));
+        rawMs = std::min(rawMs, RawCount(rawDb, &rawFound));
+    }
+    sqlite3_close(rawDb);
+    std::printf("contacts %d, today's birthdays %lld (raw %lld)\n", contacts, found, rawFound);
+    std::printf("birthday scan %.1f ms, raw SQLCipher scan %.1f ms, ratio %.2f (target 2.00)\n", ms, rawMs, ms / rawMs);
+    return found == rawFound && found > 0 && ms <= 2 * rawMs ? 0 : 1;
+}
