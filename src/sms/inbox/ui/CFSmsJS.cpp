@@ -46,25 +46,6 @@ CFSmsJS::Exporter& ExporterSlot()
 constexpr int kImageUnread = 0;
 constexpr int kImageRead = 1;
 
-void SetTimes(SmsViewRecord& record, const SYSTEMTIME& time)
-{
-    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, SendTime), &time, sizeof time);
-    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, RecvTime), &time, sizeof time);
-}
-
-// The view record of one row: state "接 收", sender and receiver numbers, both times, the text.
-SmsViewRecord ViewRecord(const ReceivedRow& row)
-{
-    auto record = platform::ZeroRecord<SmsViewRecord>();
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Status, QStringLiteral("接 收"));
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, row.sendNum);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, SenderName, row.sender);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Receiver, row.recvNum);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Msg, row.msg);
-    SetTimes(record, row.recvTime);
-    return record;
-}
-
 QString& TemplateFile()
 {
     static QString path;
@@ -389,7 +370,7 @@ int CFSmsJS::ShowNextUnread()
         UpdateUnreadBlink(false, false);
         return 0;
     }
-    SmsViewRecord record = ViewRecord(*row);
+    SmsViewRecord record = inbox::ViewRecordOf(*row);
     record.ShowReply = 1;
     if (!row->sender.isEmpty())
         PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, row->sendNum + QLatin1Char('-') + row->sender);
@@ -528,7 +509,7 @@ void CFSmsJS::OnView()
     const int32_t id = int32_t(m_list->GetItemData(row));
     const std::optional<ReceivedRow> r = id > 0 ? inbox::ReadRow(*db, id) : std::nullopt;
     ReceivedRow data = r.value_or(ReceivedRow{});
-    SmsViewRecord record = ViewRecord(data);
+    SmsViewRecord record = inbox::ViewRecordOf(data);
     if (!data.sender.isEmpty())
         PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, data.sendNum + QLatin1Char('-') + data.sender);
     MarkRowRead(row);
