@@ -29,7 +29,7 @@ TEST(ServerMmsRecords, CountsAreBoundedByTheBody)
         qsizetype extra;     // bytes of a cut record
         size_t expected;
     } cases[] = {
-        {"as told", 3, 3, 0, 3},       {"count beyond the body", 5, 2, 100, 2},
+        {"as told", 3, 3, 0, 3},       {"count beyond the body", 5, 2, 20, 2},
         {"negative count", -1, 2, 0, 0}, {"no records", 4, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -42,8 +42,9 @@ TEST(ServerMmsRecords, CountsAreBoundedByTheBody)
         EXPECT_EQ(scheduled->done, 2);
         EXPECT_EQ(scheduled->total, 9);
         ASSERT_EQ(scheduled->entries.size(), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(scheduled->entries.back().ID, int32_t(c.expected - 1));
+        }
 
         const auto tasks = ReadMmsTaskList(WithInts(260 + c.records * 644 + c.extra, {{0, c.count}}));
         ASSERT_TRUE(tasks);
@@ -56,8 +57,9 @@ TEST(ServerMmsRecords, CountsAreBoundedByTheBody)
         }
         const std::vector<ScheduledMmsRef> refs = ReadScheduledMmsDeleteReply(deleted);
         ASSERT_EQ(refs.size(), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(refs.back(), (ScheduledMmsRef{int32_t(700 + c.expected - 1), int32_t(c.expected - 1)}));
+        }
     }
     // Too short for the progress or the count: nothing.
     EXPECT_FALSE(ReadScheduledMmsList(QByteArray(11, '\0')));

@@ -16,7 +16,9 @@
 #include "sms/inbox/ui/SearchDialogs.h"
 #include "ui/NextModal.h"
 
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 
 using platform::Prompts;
 
@@ -86,7 +88,7 @@ TEST_F(ReceivedFax, RowsNewestOnTopWithTheHighestNumberAndTheLocation)
     // Today's node shows today's rows only; choosing it again does not reload.
     Show(43);
     EXPECT_TRUE(page->TodayOnly());
-    EXPECT_EQ(Column(page->List(), 3), (QStringList{"下午见", "会议"}));
+    EXPECT_EQ(Column(page->List(), 4), (QStringList{"下午见", "会议"}));
     const int fetches = FetchCount();
     frame()->GetBaseView()->ShowPage(38);
     Show(43);
@@ -176,8 +178,9 @@ TEST_F(ReceivedFax, ReplyOnThreeRowsHandsThreeRecipientsAndMarksOnlyTheFirstRead
     page->List()->UnselectAll();
     page->List()->SelectItem(0);
     page->List()->SelectItem(2);
+    const size_t asked = Prompts::Recorded().size();
     page->OnListKey(Qt::Key_Delete);
-    EXPECT_TRUE(Prompts::Recorded().empty());
+    EXPECT_EQ(Prompts::Recorded().size(), asked);
     EXPECT_EQ(Column(page->List(), 4), QStringList{QStringLiteral("二")});
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 1);
 }
@@ -187,8 +190,13 @@ TEST_F(ReceivedFax, AFindTextWithAQuoteListsTheRowHoldingIt)
     Fixture();
     CFFaxJS* page = Show(44);
     testui::OnNextModal([](QDialog* d) {
+        // All records: the dates count.
+        auto* from = platform::GetDlgItem<QDateEdit>(d, DLG_Find_RecvSms::IDC_START);
+        ASSERT_TRUE(from->isEnabled());
+        from->setDate(QDate(2026, 3, 11));
+        platform::GetDlgItem<QDateEdit>(d, DLG_Find_RecvSms::IDC_END)->setDate(QDate(2026, 3, 12));
         platform::GetDlgItem<QLineEdit>(d, DLG_Find_RecvSms::IDC_MSG)->setText(QStringLiteral("it's"));
-        d->accept();
+        platform::GetDlgItem<QPushButton>(d, DLG_Find_RecvSms::IDC_FIND)->click();
     });
     page->OnListKey(Qt::Key_F);
     EXPECT_EQ(Column(page->List(), 4), QStringList{QStringLiteral("it's here")});
@@ -196,6 +204,16 @@ TEST_F(ReceivedFax, AFindTextWithAQuoteListsTheRowHoldingIt)
     // The condition held for that one reload.
     page->OnListKey(Qt::Key_R);
     EXPECT_EQ(page->List()->GetItemCount(), 4);
+
+    // Today's view ignores the dates.
+    Show(43);
+    testui::OnNextModal([](QDialog* d) {
+        EXPECT_FALSE(platform::GetDlgItem<QDateEdit>(d, DLG_Find_RecvSms::IDC_START)->isEnabled());
+        platform::GetDlgItem<QLineEdit>(d, DLG_Find_RecvSms::IDC_MSG)->setText(QStringLiteral("会"));
+        platform::GetDlgItem<QPushButton>(d, DLG_Find_RecvSms::IDC_FIND)->click();
+    });
+    page->OnListKey(Qt::Key_F);
+    EXPECT_EQ(Column(page->List(), 4), QStringList{QStringLiteral("会议")});
 }
 
 TEST_F(ReceivedFax, TheMmsPageStaysEmptyWithoutAMenu)
@@ -210,6 +228,22 @@ TEST_F(ReceivedFax, TheMmsPageStaysEmptyWithoutAMenu)
     EXPECT_EQ(page->BuildContextMenu(), nullptr);
     client->Settled();
     EXPECT_EQ(FetchCount(), fetches);
+}
+
+TEST(ReceivedFaxTemplate, AMissingTemplateIsAFatalMessageAndThePageGoesOnWithoutColumns)
+{
+    Prompts::ResetScript();
+    CFFaxJS::SetTemplateFile(testenv::Path(QStringLiteral("no-such-template.dat")));
+    CFFaxJS page;
+    CFFaxJS::SetTemplateFile({});
+    ASSERT_EQ(Prompts::Recorded().size(), 1u);
+    EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("系统文件丢失6，请重新安装!"));
+    EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("致命错误"));
+    EXPECT_FALSE(page.IsInitialised());
+    EXPECT_EQ(page.List()->GetColumnCount(), 0);
+    // Its commands still run.
+    page.OnListKey(Qt::Key_R);
+    EXPECT_EQ(page.List()->GetItemCount(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "faxmms/server/ServerMms.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
+#include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/dispatch/ReplyRouter.h"
