@@ -4,6 +4,7 @@
 
 #include "faxmms/server/ui/CFMmsDS.h"
 #include "faxmms/server/ui/CFMmsTask.h"
+#include "platform/Clock.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -21,6 +22,7 @@ protected:
     // The frame with `over` drawn on it where it stands on the screen.
     void Save(const QString& name, QWidget* over = nullptr)
     {
+        QTest::qWait(100);   // the list lays its rows out from the event loop
         QPixmap picture = frame()->grab();
         if (over) {
             QPainter p(&picture);
@@ -82,16 +84,17 @@ TEST_F(Pictures, Pages)
 
     // Page 43 on today's messages.
     CAdoRecordSet rs(frame()->GetDatabase());
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = platform::Clock::Now().date().toString(QStringLiteral("yyyy-MM-dd"));
     const char* texts[] = {"您的传真已收到，请查收。", "会议改到下午三点。", "收到，谢谢！"};
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(rs.OpenWith(QStringLiteral("insert into smsrecv (SendNum, Sender, RecvNum, Msg, RecvTime, Reader, Province, City) "
                                                "values (?,?,?,?,?,?,?,?)"),
                                 {CAdoVariant(QStringLiteral("1390000000%1").arg(i)), CAdoVariant(i == 1 ? QStringLiteral("李娜") : QString()),
                                  CAdoVariant(QStringLiteral("1065700")), CAdoVariant(QString::fromUtf8(texts[i])),
-                                 CAdoVariant(today + QStringLiteral(" 0%1:15:00").arg(8 + i)), CAdoVariant(int32_t(i % 2)),
+                                 CAdoVariant(today + QStringLiteral(" %1:15:00").arg(8 + i, 2, 10, QLatin1Char('0'))), CAdoVariant(int32_t(i % 2)),
                                  CAdoVariant(QStringLiteral("广东")), CAdoVariant(i ? QStringLiteral("深圳") : QString())}));
     ASSERT_TRUE(frame()->GetBaseView()->ShowPage(43));
+    EXPECT_EQ(Page<CFFaxJS>(43)->List()->GetItemCount(), 3);
     Save(QStringLiteral("page43.png"));
 }
 
