@@ -64,13 +64,18 @@ void CFSmsJS::SetExporter(Exporter exporter)
     ExporterSlot() = std::move(exporter);
 }
 
-CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<ConnectionSettings>())
+CFSmsJS::CFSmsJS(QWidget* parent) : CFSmsJS(IDC_LIST, kColumns, inbox::RowImages(), parent)
 {
     setObjectName(QStringLiteral("CFSmsJS"));
+}
+
+CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images, QWidget* parent)
+    : CPage(parent), m_settings(std::make_unique<ConnectionSettings>())
+{
     std::memset(m_settings.get(), 0, sizeof(ConnectionSettings));
     m_lookup = std::make_unique<CAdoRecordSet>();
     m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
+    platform::SetControlId(m_list, listId);
     m_list->setGeometry(rect());
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
 
@@ -79,16 +84,17 @@ CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<C
         platform::Prompts::MessageBox(this, QStringLiteral("系统文件丢失6，请重新安装!"), QStringLiteral("致命错误"),
                                       platform::MB_ICONWARNING);
     } else {
-        m_list->SetColumns(kColumns);
+        m_list->SetColumns(columns);
         m_list->SetGridLines(true);
-        m_list->SetImageList(inbox::RowImages());
+        m_list->SetImageList(images);
         m_initialised = true;
     }
 
     connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        if (QMenu* menu = BuildContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
     });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
@@ -96,12 +102,18 @@ CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<C
 
 CFSmsJS::~CFSmsJS() = default;
 
-void CFSmsJS::Attach(CMainFrame* frame)
+void CFSmsJS::UseFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    if (frame)
+        m_lookup->SetAdoConnection(Database());
+}
+
+void CFSmsJS::Attach(CMainFrame* frame)
+{
+    UseFrame(frame);
     if (!frame)
         return;
-    m_lookup->SetAdoConnection(Database());
     QPointer<CFSmsJS> self(this);
     frame->Router().Register(dispatch::ReplyOwner::Inbox, [self](const dispatch::Reply& reply) {
         if (self)
@@ -422,8 +434,10 @@ QMenu* CFSmsJS::BuildContextMenu()
     add(QStringLiteral(" 导出... "), ID_EXPORT, true);
     add(QStringLiteral(" 查找... "), ID_FIND, true);
     menu->addSeparator();
-    add(QStringLiteral(" 全部标为已读 "), ID_MARK_ALL_READ, true);
-    menu->addSeparator();
+    if (HasInboxCommands()) {
+        add(QStringLiteral(" 全部标为已读 "), ID_MARK_ALL_READ, true);
+        menu->addSeparator();
+    }
     add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
     return menu;
 }
@@ -473,7 +487,8 @@ void CFSmsJS::OnCommand(unsigned id)
         OnDelete();
         break;
     case ID_EXPORT:
-        OnExport();
+        if (HasInboxCommands())
+            OnExport();
         break;
     case ID_REFRESH:
         LoadList();
@@ -482,7 +497,8 @@ void CFSmsJS::OnCommand(unsigned id)
         OnFind();
         break;
     case ID_MARK_ALL_READ:
-        OnMarkAllRead();
+        if (HasInboxCommands())
+            OnMarkAllRead();
         break;
     case ID_CATEGORIES:
         OnCategories();
