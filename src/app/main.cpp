@@ -3,6 +3,7 @@
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"
+#include "faxmms/server/ui/CFFaxJS.h"
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/PromptUi.h"
 #include "services/birthday/ui/DLG_FindSR.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
         dialog.DoModal();
     });
     sms::RegisterBoxPages();
+    faxmms::RegisterServerPages();
     sendlog::RegisterSendLogPage();
     forms::RegisterServiceForms();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {

@@ -74,26 +74,35 @@ int TaskStateIcon(int state)
 
 std::vector<int> TaskCommands(const _ANS_PLTaskSms_SeeData& task, bool mayApprove)
 {
+    return TaskCommands(task.State, task.Numbers, task.Sent, mayApprove);
+}
+
+std::vector<int> TaskCommands(int s, int numbers, int sent, bool mayApprove)
+{
     std::vector<int> ids;
-    const int s = task.State;
     if (s == 1 || s == 2 || s == 4 || s == 5)
         ids.push_back(ID_TASK_STOP);
     if (mayApprove && (s == 8 || s == 9)) {
         ids.push_back(ID_TASK_APPROVE);
         ids.push_back(ID_TASK_REJECT);
     }
-    if ((s == 5 || s == 6 || s == 7) && !(s == 7 && task.Sent >= task.Numbers))
+    if ((s == 5 || s == 6 || s == 7) && !(s == 7 && sent >= numbers))
         ids.push_back(ID_TASK_RESTART);
     return ids;
 }
 
 int32_t TaskCommandState(int command, const _ANS_PLTaskSms_SeeData& task)
 {
+    return TaskCommandState(command, task.State);
+}
+
+int32_t TaskCommandState(int command, int listedState)
+{
     switch (command) {
     case ID_TASK_STOP:
         return 6;
     case ID_TASK_APPROVE:
-        return task.State == 9 ? 2 : 1;
+        return listedState == 9 ? 2 : 1;
     case ID_TASK_REJECT:
         return 10;
     default:

@@ -95,7 +95,10 @@ int TaskStateIcon(int state);
 // The state commands a task offers, in menu order.
 enum TaskCommand : int { ID_TASK_STOP = 1275, ID_TASK_RESTART = 1276, ID_TASK_APPROVE = 1277, ID_TASK_REJECT = 1278 };
 std::vector<int> TaskCommands(const _ANS_PLTaskSms_SeeData& task, bool mayApprove);
+// The same for any task kind: its listed state, number count and numbers sent.
+std::vector<int> TaskCommands(int state, int numbers, int sent, bool mayApprove);
 // The state a command asks for.
 int32_t TaskCommandState(int command, const _ANS_PLTaskSms_SeeData& task);
+int32_t TaskCommandState(int command, int listedState);
 
 }  // namespace sms::boxes

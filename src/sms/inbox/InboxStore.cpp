@@ -11,9 +11,24 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace inbox {
+
+SmsViewRecord ViewRecordOf(const ReceivedRow& row)
+{
+    auto record = platform::ZeroRecord<SmsViewRecord>();
+    PRAVLEN_SET_WIDE(record, SmsViewRecord, Status, QStringLiteral("接 收"));
+    PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, row.sendNum);
+    PRAVLEN_SET_WIDE(record, SmsViewRecord, SenderName, row.sender);
+    PRAVLEN_SET_WIDE(record, SmsViewRecord, Receiver, row.recvNum);
+    PRAVLEN_SET_WIDE(record, SmsViewRecord, Msg, row.msg);
+    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, SendTime), &row.recvTime, sizeof row.recvTime);
+    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, RecvTime), &row.recvTime, sizeof row.recvTime);
+    return record;
+}
 
 namespace {
 

@@ -34,6 +34,9 @@ struct ListColumns {
     QString texts[6];
 };
 ListColumns ColumnsOf(const ReceivedRow& row);
+// The viewer's record of one row: state "接 收", sender number and name, receiving number,
+// the receive time as both times, the text (each cut to its field).
+SmsViewRecord ViewRecordOf(const ReceivedRow& row);
 
 // The search of the find dialog as the page applies it to one load.
 struct InboxSearch {

@@ -3,6 +3,7 @@
 // in the page host, the stand-in serving the scheduled SMS and the SMS tasks from tables the
 // tests fill.
 #include "postlogin/ui/SessionFixture.h"
+#include "ui/PageChecks.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
@@ -52,37 +53,10 @@ protected:
     }
     DLG_Send* SmsList() const { return dynamic_cast<DLG_Send*>(frame()->GetFuncView()->SendList(ISendList::SMS)); }
 
-    static QStringList Column(const CReportCtrl* list, int column)
-    {
-        QStringList out;
-        for (int r = 0; r < list->GetItemCount(); ++r)
-            out << list->GetItemText(r, column);
-        return out;
-    }
-    // The menu's entries: text and whether enabled ("-" for a separator); the menu is deleted.
-    static QStringList Entries(QMenu* menu)
-    {
-        QStringList out;
-        for (QAction* a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral("(off)")));
-        delete menu;
-        return out;
-    }
-    static QStringList Prompted()
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : platform::Prompts::Recorded())
-            texts << p.text;
-        return texts;
-    }
-    QList<QByteArray> Bodies(uint32_t code) const
-    {
-        QList<QByteArray> out;
-        for (const standin::Request& r : client->server.Requests())
-            if (r.head.Command == code)
-                out << r.body;
-        return out;
-    }
+    static QStringList Column(const CReportCtrl* list, int column) { return testui::Column(list, column); }
+    static QStringList Entries(QMenu* menu) { return testui::Entries(menu); }
+    static QStringList Prompted() { return testui::Prompted(); }
+    QList<QByteArray> Bodies(uint32_t code) const { return testui::Bodies(client->server, code); }
 
     std::unique_ptr<sessiontest::Client> client;
     std::shared_ptr<standin::ScheduledSmsTable> scheduled;

@@ -60,8 +60,9 @@ TEST_F(Pictures, PagesAndDialogs)
     const char* names[] = {"page-unsent.png", "page-sent.png", "page-scheduled.png", "page-tasks.png"};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(frame()->GetBaseView()->ShowPage(pages[i]));
-        if (pages[i] == 63)
+        if (pages[i] == 63) {
             ASSERT_TRUE(testlink::WaitUntil([&] { return Page<CFSmsTask>(63)->List()->GetItemCount() == 4; }));
+        }
         Save(frame(), names[i]);
     }
 

@@ -21,10 +21,8 @@
 using namespace sms::boxes;
 using platform::Prompts;
 
-namespace {
-
 // The four state icons: waiting, sending, failed or stopped, finished.
-QList<QIcon> StateIcons()
+QList<QIcon> CFSmsTask::StateIcons()
 {
     const QColor colours[] = {QColor(0xE0, 0xA0, 0x20), QColor(0x30, 0x80, 0xE0), QColor(0xD0, 0x30, 0x30),
                               QColor(0x30, 0xA0, 0x40)};
@@ -62,6 +60,8 @@ QList<QIcon> StateIcons()
     }
     return icons;
 }
+
+namespace {
 
 QString TaskTime(const SYSTEMTIME& t)
 {

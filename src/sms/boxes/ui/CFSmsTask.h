@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIcon>
+#include <QList>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,9 @@ public:
     // The listed copy behind a row (null for none).
     const sms::boxes::_ANS_PLTaskSms_SeeData* TaskAt(int row) const;
     size_t CopyCount() const { return m_tasks.size(); }
+    // The four state icons (waiting, sending, failed or stopped, finished), shared with the
+    // MMS tasks page.
+    static QList<QIcon> StateIcons();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -46,25 +46,6 @@ CFSmsJS::Exporter& ExporterSlot()
 constexpr int kImageUnread = 0;
 constexpr int kImageRead = 1;
 
-void SetTimes(SmsViewRecord& record, const SYSTEMTIME& time)
-{
-    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, SendTime), &time, sizeof time);
-    std::memcpy(reinterpret_cast<char*>(&record) + offsetof(SmsViewRecord, RecvTime), &time, sizeof time);
-}
-
-// The view record of one row: state "接 收", sender and receiver numbers, both times, the text.
-SmsViewRecord ViewRecord(const ReceivedRow& row)
-{
-    auto record = platform::ZeroRecord<SmsViewRecord>();
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Status, QStringLiteral("接 收"));
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, row.sendNum);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, SenderName, row.sender);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Receiver, row.recvNum);
-    PRAVLEN_SET_WIDE(record, SmsViewRecord, Msg, row.msg);
-    SetTimes(record, row.recvTime);
-    return record;
-}
-
 QString& TemplateFile()
 {
     static QString path;
@@ -83,13 +64,18 @@ void CFSmsJS::SetExporter(Exporter exporter)
     ExporterSlot() = std::move(exporter);
 }
 
-CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<ConnectionSettings>())
+CFSmsJS::CFSmsJS(QWidget* parent) : CFSmsJS(IDC_LIST, kColumns, inbox::RowImages(), parent)
 {
     setObjectName(QStringLiteral("CFSmsJS"));
+}
+
+CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images, QWidget* parent)
+    : CPage(parent), m_settings(std::make_unique<ConnectionSettings>())
+{
     std::memset(m_settings.get(), 0, sizeof(ConnectionSettings));
     m_lookup = std::make_unique<CAdoRecordSet>();
     m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
+    platform::SetControlId(m_list, listId);
     m_list->setGeometry(rect());
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
 
@@ -98,16 +84,17 @@ CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<C
         platform::Prompts::MessageBox(this, QStringLiteral("系统文件丢失6，请重新安装!"), QStringLiteral("致命错误"),
                                       platform::MB_ICONWARNING);
     } else {
-        m_list->SetColumns(kColumns);
+        m_list->SetColumns(columns);
         m_list->SetGridLines(true);
-        m_list->SetImageList(inbox::RowImages());
+        m_list->SetImageList(images);
         m_initialised = true;
     }
 
     connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        if (QMenu* menu = BuildContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
     });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
@@ -115,12 +102,18 @@ CFSmsJS::CFSmsJS(QWidget* parent) : CPage(parent), m_settings(std::make_unique<C
 
 CFSmsJS::~CFSmsJS() = default;
 
-void CFSmsJS::Attach(CMainFrame* frame)
+void CFSmsJS::UseFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    if (frame)
+        m_lookup->SetAdoConnection(Database());
+}
+
+void CFSmsJS::Attach(CMainFrame* frame)
+{
+    UseFrame(frame);
     if (!frame)
         return;
-    m_lookup->SetAdoConnection(Database());
     QPointer<CFSmsJS> self(this);
     frame->Router().Register(dispatch::ReplyOwner::Inbox, [self](const dispatch::Reply& reply) {
         if (self)
@@ -389,7 +382,7 @@ int CFSmsJS::ShowNextUnread()
         UpdateUnreadBlink(false, false);
         return 0;
     }
-    SmsViewRecord record = ViewRecord(*row);
+    SmsViewRecord record = inbox::ViewRecordOf(*row);
     record.ShowReply = 1;
     if (!row->sender.isEmpty())
         PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, row->sendNum + QLatin1Char('-') + row->sender);
@@ -441,8 +434,10 @@ QMenu* CFSmsJS::BuildContextMenu()
     add(QStringLiteral(" 导出... "), ID_EXPORT, true);
     add(QStringLiteral(" 查找... "), ID_FIND, true);
     menu->addSeparator();
-    add(QStringLiteral(" 全部标为已读 "), ID_MARK_ALL_READ, true);
-    menu->addSeparator();
+    if (HasInboxCommands()) {
+        add(QStringLiteral(" 全部标为已读 "), ID_MARK_ALL_READ, true);
+        menu->addSeparator();
+    }
     add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
     return menu;
 }
@@ -492,7 +487,8 @@ void CFSmsJS::OnCommand(unsigned id)
         OnDelete();
         break;
     case ID_EXPORT:
-        OnExport();
+        if (HasInboxCommands())
+            OnExport();
         break;
     case ID_REFRESH:
         LoadList();
@@ -501,7 +497,8 @@ void CFSmsJS::OnCommand(unsigned id)
         OnFind();
         break;
     case ID_MARK_ALL_READ:
-        OnMarkAllRead();
+        if (HasInboxCommands())
+            OnMarkAllRead();
         break;
     case ID_CATEGORIES:
         OnCategories();
@@ -528,7 +525,7 @@ void CFSmsJS::OnView()
     const int32_t id = int32_t(m_list->GetItemData(row));
     const std::optional<ReceivedRow> r = id > 0 ? inbox::ReadRow(*db, id) : std::nullopt;
     ReceivedRow data = r.value_or(ReceivedRow{});
-    SmsViewRecord record = ViewRecord(data);
+    SmsViewRecord record = inbox::ViewRecordOf(data);
     if (!data.sender.isEmpty())
         PRAVLEN_SET_WIDE(record, SmsViewRecord, Sender, data.sendNum + QLatin1Char('-') + data.sender);
     MarkRowRead(row);

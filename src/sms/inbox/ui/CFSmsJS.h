@@ -11,6 +11,8 @@
 #include "sms/inbox/InboxRecords.h"
 #include "sms/inbox/InboxStore.h"
 
+#include <QIcon>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -52,7 +54,7 @@ public:
     bool TodayOnly() const { return m_todayOnly; }
     bool Loaded() const { return m_listLoaded; }
 
-    int LoadList();
+    virtual int LoadList();
     void LoadSettings(const ConnectionSettings& settings);
     void OnLogin() {}
     // 1 for replies 53 and 99, 0 for any other code.
@@ -66,8 +68,8 @@ public:
 
     // ---- Commands.
     void OnCommand(unsigned id);
-    // The context menu as it would open now; the caller owns it.
-    QMenu* BuildContextMenu();
+    // The context menu as it would open now (null: the page has none); the caller owns it.
+    virtual QMenu* BuildContextMenu();
     void OnListKey(int key);
 
     // The database the page works on (the main frame's unless one was given).
@@ -88,8 +90,16 @@ public:
     static void SetTemplateFile(const QString& path);
 
 protected:
+    // A page of received messages on its own list (the received-fax and received-MMS pages):
+    // no reply slot or login calls of its own; the frame is the main frame.
+    CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images, QWidget* parent);
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The frame whose database, rights, tray and send list the page uses, without its reply
+    // slot or login calls.
+    void UseFrame(CMainFrame* frame);
+    // Export and "全部标为已读" (the inbox's own commands).
+    virtual bool HasInboxCommands() const { return true; }
 
 private:
     bool Right(uint32_t mask) const;

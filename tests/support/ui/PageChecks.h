@@ -1,0 +1,51 @@
+#pragma once
+// What tests of list pages read back: one column of a report list, the entries of a context
+// menu, the texts of the prompts shown, and the bodies of the requests the stand-in received
+// with one code.
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Prompt.h"
+#include "standin/StandIn.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QStringList>
+
+namespace testui {
+
+inline QStringList Column(const CReportCtrl* list, int column)
+{
+    QStringList out;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        out << list->GetItemText(r, column);
+    return out;
+}
+
+// The menu's entries: text and whether enabled ("-" for a separator); the menu is deleted.
+inline QStringList Entries(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral("(off)")));
+    delete menu;
+    return out;
+}
+
+inline QStringList Prompted()
+{
+    QStringList texts;
+    for (const platform::PromptRecord& p : platform::Prompts::Recorded())
+        texts << p.text;
+    return texts;
+}
+
+inline QList<QByteArray> Bodies(const standin::StandIn& server, uint32_t code)
+{
+    QList<QByteArray> out;
+    for (const standin::Request& r : server.Requests())
+        if (r.head.Command == code)
+            out << r.body;
+    return out;
+}
+
+}  // namespace testui
