@@ -131,8 +131,8 @@ void FaxStatusWriter::Run(FaxDatabaseFile file)
         lock.unlock();
         // A failed batch is tried once more before it is given up (the database layer logged
         // the error).
-        if (open && !WriteFaxStatuses(db, batch))
-            WriteFaxStatuses(db, batch);
+        if (open && !m_write(db, batch))
+            m_write(db, batch);
         m_written += batch.size();
         lock.lock();
         m_busy = false;
@@ -151,11 +151,11 @@ void FaxItemsWriter::Start(const FaxDatabaseFile& file, int boxId, std::vector<F
                            std::function<void(std::optional<std::vector<int32_t>>)> done)
 {
     Join();
-    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done)] {
+    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done), write = m_write] {
         CAdoConnection db;
         std::optional<std::vector<int32_t>> ids;
         if (db.ConnectAccess(file.path, file.password))
-            ids = WriteFaxItems(db, boxId, rows, replace);
+            ids = write(db, boxId, rows, replace);
         if (done)
             done(std::move(ids));
     });

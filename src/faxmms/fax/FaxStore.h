@@ -30,6 +30,7 @@ struct FaxDatabaseFile {
 // One list row as it is saved.
 struct FaxItemRow {
     QString groupId, name, faxNum, status;
+    QString nickName, memo;   // the MMS list's rows only
 };
 
 // Writes the rows of box `boxId` in one transaction, first deleting its earlier rows when
@@ -45,16 +46,24 @@ struct FaxStatus {
     int32_t fileId = 0;     // the reply's fax file id
     int32_t result = 0;     // the result code (0, 1 or 6)
     QString sendNum, recver, recvNum, title;
-    bool log = false;       // also add a faxlog row
+    int32_t mmSize = 0;     // the MMS list's results only
+    bool log = false;       // also add a log row
 };
 
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
 
+// Writes one batch of results in one transaction (WriteFaxStatuses, or the MMS list's own).
+using StatusBatchWriter = std::function<bool(CAdoConnection&, const std::vector<FaxStatus>&)>;
+// Writes the rows of a box in one transaction and gives their ItemIDs (WriteFaxItems, or the
+// MMS list's own).
+using ItemsBatchWriter =
+    std::function<std::optional<std::vector<int32_t>>(CAdoConnection&, int, const std::vector<FaxItemRow>&, bool)>;
+
 // The status worker and its queue.
 class FaxStatusWriter {
 public:
-    FaxStatusWriter() = default;
+    explicit FaxStatusWriter(StatusBatchWriter write = WriteFaxStatuses) : m_write(std::move(write)) {}
     ~FaxStatusWriter();
     FaxStatusWriter(const FaxStatusWriter&) = delete;
     FaxStatusWriter& operator=(const FaxStatusWriter&) = delete;
@@ -82,6 +91,7 @@ private:
     bool m_stop = false;
     bool m_busy = false;
     std::atomic<size_t> m_written{0};
+    StatusBatchWriter m_write;
     std::thread m_thread;
 };
 
@@ -89,7 +99,7 @@ private:
 // thread with the ItemIDs or nothing.
 class FaxItemsWriter {
 public:
-    FaxItemsWriter() = default;
+    explicit FaxItemsWriter(ItemsBatchWriter write = WriteFaxItems) : m_write(std::move(write)) {}
     ~FaxItemsWriter();
     FaxItemsWriter(const FaxItemsWriter&) = delete;
     FaxItemsWriter& operator=(const FaxItemsWriter&) = delete;
@@ -101,6 +111,7 @@ public:
     bool IsRunning() const { return m_thread.joinable(); }
 
 private:
+    ItemsBatchWriter m_write;
     std::thread m_thread;
 };
 
