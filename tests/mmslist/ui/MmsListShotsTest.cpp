@@ -38,6 +38,8 @@ TEST_F(MmsListShots, NormalAndTaskMode)
                                   i % 4 ? QString() : QStringLiteral("周一回访")));
     list->AddRecipients(int(r.size()), r.data());
     FillMms(2000);
+    list->ShowFrameControls();
+    list->ShowFramePreview();
     list->SetStateText(1, QStringLiteral("提交成功"));
     list->SetStateText(2, QStringLiteral("提交失败"));
     Shoot(list.get(), QStringLiteral("mms_list_normal.png"));
@@ -51,6 +53,8 @@ TEST_F(MmsListShots, NormalAndTaskMode)
         MakeRecipient(QStringLiteral("张三"), {}, QStringLiteral("13800138000"), {}, {})};
     list->AddRecipients(int(task.size()), task.data());
     FillMms(2000);
+    list->ShowFrameControls();
+    list->ShowFramePreview();
     ASSERT_TRUE(list->IsTaskMode());
     Shoot(list.get(), QStringLiteral("mms_list_task.png"));
     list->SetChanged(false, false);

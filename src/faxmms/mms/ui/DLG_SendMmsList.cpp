@@ -154,8 +154,8 @@ void DLG_SendMms::PlaceRecipientControls(double right, double top, double bottom
         at(platform::GetDlgItem<QWidget>(this, order[i]), 6 + 38 * i, 4, 34, 34);
     const double x = 240;
     at(m_schedule, x, 4, 52, 16);
-    at(m_date, x + 54, 2, 100, 20);
-    at(m_time, x + 158, 2, 66, 20);
+    at(m_date, x + 54, 1, 112, 21);
+    at(m_time, x + 170, 1, 66, 21);
     at(m_task, x, 22, 80, 16);
     at(m_duplicates, x + 84, 22, 110, 16);
     at(m_log, x + 196, 22, 140, 16);
