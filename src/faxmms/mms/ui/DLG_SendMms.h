@@ -323,7 +323,6 @@ private:
     void Send(uint32_t code, QByteArray body);
     void ConnectRunControls();
     void RegisterReplies(CMainFrame* frame);
-    void QueueStatuses(std::vector<faxmms::FaxStatus> statuses);
     void OnRunTimer(unsigned id);
     int CorpId() const;
     int UserId() const;
@@ -383,14 +382,11 @@ private:
     QString m_dbPassword;
     bool m_hasPassword = false;
 
-    // Saving: the rows are copied on this thread and written by the row writer; the ItemIDs
-    // come back for the copy of generation m_generation (every change of rows moves it on).
+    // Saving: the rows are copied on this thread and written by the row writer, which hands
+    // their ItemIDs back.
     int m_boxId = 0;
     bool m_runFlag = true;
-    faxmms::FaxItemsWriter m_items{faxmms::WriteMmsItems};
-    std::mutex m_idsLock;
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
-    uint64_t m_generation = 0;
+    faxmms::SavedRowIds m_saved{faxmms::WriteMmsItems};
     SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
     QString m_savedTitle;
     QByteArray m_savedBlob;        // the blob the last save stored

@@ -333,13 +333,13 @@ void DLG_SendMms::AddRecipient(RecipientRecord r, int row)
         row = m_list->InsertItem(RowCount(), name);
         if (row < 0)
             return;
-        ++m_generation;
+        m_saved.RowsChanged();
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
         if (row >= RowCount())
             return;
-        ++m_generation;
+        m_saved.RowsChanged();
         m_list->SetItemText(row, 0, name);
         const QString old = m_list->GetItemText(row, 2);
         if (old != number) {
@@ -610,7 +610,7 @@ void DLG_SendMms::OnModify()
 
 void DLG_SendMms::EmptyRows()
 {
-    ++m_generation;
+    m_saved.RowsChanged();
     m_list->DeleteAllItems();
     m_numbers.clear();
     Mirror().Clear();
@@ -629,7 +629,7 @@ void DLG_SendMms::OnDeleteRows(bool all)
         rows = m_list->GetSelectedRows();
     }
     m_list->setVisible(false);
-    ++m_generation;
+    m_saved.RowsChanged();
     Mirror().BeginBatch();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (faxmms::StateCode(m_list->ItemTextView(*it, 3)) == u"1")
