@@ -178,7 +178,10 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     list->OnSendButton();
-    if (!WaitUntil([&] { return !list->IsSending(); }) || !list->Statuses().WaitIdle(900000))
+    if (!WaitUntil([&] { return !list->IsSending(); }))
+        return 1;
+    const double replies = Ms(t);
+    if (!list->Statuses().WaitIdle(900000))
         return 1;
     const double send = Ms(t);
     CAdoConnection& db = *frame->GetDatabase();
@@ -188,6 +191,7 @@ int main(int argc, char** argv)
                 sqlite3_libversion());
     std::printf("%-56s %10s %10s %8s\n", "work", "ms", "rows", "x base");
     std::printf("%-56s %10.1f %10d\n", "raw SQLCipher mmsitem updates, one transaction (base)", raw, rows);
+    std::printf("%-56s %10.1f %10d %8.2f\n", "send at level 7 to the last reply taken", replies, rows, replies / raw);
     std::printf("%-56s %10.1f %10lld %8.2f\n", "send at level 7 to the last mmsitem status written", send, sent,
                 send / raw);
     const bool rowsOk = sent == rows;
