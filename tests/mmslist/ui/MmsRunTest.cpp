@@ -5,7 +5,9 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "faxmms/mms/ui/DLG_SendMms.h"
+#include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "public/ado/AdoEngine.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/login/Rights.h"
@@ -223,7 +225,8 @@ TEST_F(MmsRun, UnchangedMmsIsSentByItsKnownIdAndAnEditedTitleAsksForANewOne)
 
     client->server.ClearRecord();
     Prompts::ResetScript();
-    ASSERT_EQ(list->ResendList(box), 1);
+    // The tree's resend command reaches the list.
+    ASSERT_EQ(client->frame->GetFuncView()->ResendMmsBox(box), 1);
     SendAll();
     QList<QByteArray> ids = Bodies(CMD_MMS_FILE_ID);
     ASSERT_EQ(ids.size(), 1);
@@ -355,4 +358,29 @@ TEST_F(MmsRun, SilentPlatformOrAnotherAccountsReplyEndsTheRunByTimeOut)
     EXPECT_EQ(Bodies(CMD_MMS_SUBMIT_TASK).size(), 1);
     EXPECT_EQ(Prompted(), QStringList{timedOut});
     EXPECT_FALSE(list->IsSent());
+}
+
+TEST_F(MmsRun, ClosingRightAfterTheLastReplyKeepsEveryResult)
+{
+    AddRows(360);
+    FillMms(6000);
+    settings().SubmitSpeed = 7;
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
+    EXPECT_TRUE(client->frame->OnClose());
+    list = nullptr;
+    client.reset();
+
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    for (const auto& [sql, n] : {std::pair{"select count(*) from mmsitem where Status='1' and SendID>0", 360},
+                                 std::pair{"select count(*) from mmslog where Status=0", 360},
+                                 std::pair{"select count(*) from mmsbox where BoxType='1'", 1}}) {
+        CAdoRecordSet rs(&db);
+        ASSERT_TRUE(rs.Open(QString::fromUtf8(sql)));
+        CAdoVariant v;
+        rs.GetCollect(0, v);
+        EXPECT_EQ(v.Integer(), n) << sql;
+    }
 }
