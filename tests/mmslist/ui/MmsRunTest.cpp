@@ -318,6 +318,11 @@ TEST_F(MmsRun, TaskOfHundredEntriesGoesAsOneRequest)
         EXPECT_TRUE(Prompted()[0].startsWith(QStringLiteral("彩信任务提交完成,用时"))) << Prompted()[0].toStdString();
         EXPECT_EQ(States(), QStringList(100, QStringLiteral("提交成功")));
         EXPECT_TRUE(list->IsSent());
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from mmsitem where Status='1' and BoxID=%1").arg(list->GetLoadedBoxId())),
+                  100);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from mmsbox where BoxType='1' and Task=1 and BoxID=%1")
+                            .arg(list->GetLoadedBoxId())),
+                  1);
         ASSERT_EQ(list->ResendList(list->GetLoadedBoxId()), 1);
         ASSERT_TRUE(list->IsTaskMode());
     }

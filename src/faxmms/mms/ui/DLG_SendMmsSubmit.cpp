@@ -659,7 +659,11 @@ int DLG_SendMms::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView
             m_list->SetItemText(r, 3, faxmms::kStateSubmitted);
         m_list->setVisible(true);
         m_sent = true;
+        // No result per row comes back for a task: the rows are stored with their new state,
+        // so that the sent box reopens as submitted.
+        m_listChanged = true;
         SaveList(1);
+        FinishItemsSave();
         StopSending();
         const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
         Prompts::MessageBox(this,
