@@ -149,6 +149,10 @@ private:
 class SavedRowIds {
 public:
     explicit SavedRowIds(ItemsBatchWriter write) : m_items(write), m_write(std::move(write)) {}
+    // A save still running ends before the ids' store goes.
+    ~SavedRowIds() { Join(); }
+    SavedRowIds(const SavedRowIds&) = delete;
+    SavedRowIds& operator=(const SavedRowIds&) = delete;
 
     void RowsChanged() { ++m_generation; }
     // Writes `rows` of box `boxId` on the row writer's own connection to `file`, then queues
