@@ -2,6 +2,7 @@
 
 #include "standin/StandIn.h"
 #include "standin/StandinFax.h"
+#include "standin/StandinMms.h"
 #include "standin/StandinGroupMsg.h"
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
@@ -55,6 +56,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallInbox(server, std::make_shared<InboxQueue>());
     InstallReminderServer(server, std::make_shared<ReminderServer>());
     InstallFaxSubmit(server, std::make_shared<FaxDesk>());
+    InstallMmsSubmit(server, std::make_shared<MmsDesk>());
     InstallMail(server, std::make_shared<MailDesk>());
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());

@@ -1,14 +1,30 @@
 #include "faxmms/fax/FaxStore.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+
+#include <QMetaObject>
 
 #include <chrono>
 
 namespace faxmms {
 
-std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
-                                                  bool replace)
+FaxDatabaseFile DatabaseFileOf(CAdoConnection* db, const QString& password)
+{
+    FaxDatabaseFile file;
+    if (!db || !db->IsOpen() || !db->Object())
+        return file;
+    file.path = db->Object()->Path();
+    file.password = password.isNull() ? foundation::LocalDatabasePassword() : password;
+    return file;
+}
+
+std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
+                                                 bool replace, const QString& deleteSql, const QString& insertSql,
+                                                 const std::function<AdoParams(const FaxItemRow&)>& valuesOf)
 {
     if (db.BeginTrans() < 0)
         return std::nullopt;
@@ -17,15 +33,14 @@ std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId,
         return std::nullopt;
     };
     const CAdoVariant box{int32_t(boxId)};
-    if (replace && !db.Execute(QStringLiteral("delete from faxitem where BoxID=?"), {box}))
+    if (replace && !db.Execute(deleteSql, {box}))
         return fail();
-    const QString insert =
-        QStringLiteral("insert into faxitem (BoxID, GroupID, Name, FaxNum, Status) values (?, ?, ?, ?, ?)");
     std::vector<int32_t> ids;
     ids.reserve(rows.size());
     for (const FaxItemRow& r : rows) {
-        if (!db.Execute(insert, {box, CAdoVariant(r.groupId), CAdoVariant(r.name), CAdoVariant(r.faxNum),
-                                 CAdoVariant(r.status)}))
+        AdoParams values{box};
+        values << valuesOf(r);
+        if (!db.Execute(insertSql, values))
             return fail();
         ids.push_back(int32_t(db.GetLastInsertId()));
     }
@@ -34,26 +49,67 @@ std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId,
     return ids;
 }
 
-bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
+std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
+                                                  bool replace)
+{
+    return WriteBoxRows(db, boxId, rows, replace, QStringLiteral("delete from faxitem where BoxID=?"),
+                        QStringLiteral("insert into faxitem (BoxID, GroupID, Name, FaxNum, Status) values (?, ?, ?, ?, ?)"),
+                        [](const FaxItemRow& r) {
+                            return AdoParams{CAdoVariant(r.groupId), CAdoVariant(r.name), CAdoVariant(r.faxNum),
+                                             CAdoVariant(r.status)};
+                        });
+}
+
+std::vector<FaxStatus> StatusesOf(const ReplyOutcome& outcome, int32_t fileId, const QString& title, int32_t mmSize,
+                                  bool log)
+{
+    std::vector<FaxStatus> statuses;
+    statuses.reserve(outcome.statuses.size());
+    for (const ResultStatus& s : outcome.statuses) {
+        FaxStatus f;
+        f.sendId = s.item.SendID;
+        f.status = QString(QChar(s.status));
+        f.itemId = s.item.ItemID;
+        f.fileId = fileId;
+        f.result = s.item.Result;
+        f.sendNum = shell::GetWide(s.item.SendNum);
+        f.recver = shell::GetWide(s.item.Name);
+        f.recvNum = shell::GetWide(s.item.Mobile);
+        f.title = title;
+        f.mmSize = mmSize;
+        f.log = log;
+        statuses.push_back(std::move(f));
+    }
+    return statuses;
+}
+
+bool WriteStatusRows(CAdoConnection& db, const std::vector<FaxStatus>& results, const QString& updateSql,
+                     const QString& logSql, const std::function<AdoParams(const FaxStatus&)>& logValues)
 {
     if (db.BeginTrans() < 0)
         return false;
-    const QString update = QStringLiteral("update faxitem set SendID=?, Status=? where ItemID=?");
-    const QString insert = QStringLiteral("insert into faxlog (SendID,FaxFileID,SendNum,Recver,RecvNum,Title,Status,SubTime) "
-                                          "values (?,?,?,?,?,?,?,now())");
     for (const FaxStatus& r : results) {
-        bool ok = db.Execute(update, {CAdoVariant(r.sendId), CAdoVariant(r.status), CAdoVariant(r.itemId)}) != nullptr;
+        bool ok = db.Execute(updateSql, {CAdoVariant(r.sendId), CAdoVariant(r.status), CAdoVariant(r.itemId)}) != nullptr;
         if (ok && r.log)
-            ok = db.Execute(insert, {CAdoVariant(r.sendId), CAdoVariant(r.fileId), CAdoVariant(r.sendNum),
-                                     CAdoVariant(r.recver), CAdoVariant(r.recvNum), CAdoVariant(r.title),
-                                     CAdoVariant(r.result)})
-                 != nullptr;
+            ok = db.Execute(logSql, logValues(r)) != nullptr;
         if (!ok) {
             db.RollbackTrans();
             return false;
         }
     }
     return db.CommitTrans();
+}
+
+bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
+{
+    return WriteStatusRows(db, results, QStringLiteral("update faxitem set SendID=?, Status=? where ItemID=?"),
+                           QStringLiteral("insert into faxlog (SendID,FaxFileID,SendNum,Recver,RecvNum,Title,Status,SubTime) "
+                                          "values (?,?,?,?,?,?,?,now())"),
+                           [](const FaxStatus& r) {
+                               return AdoParams{CAdoVariant(r.sendId), CAdoVariant(r.fileId), CAdoVariant(r.sendNum),
+                                                CAdoVariant(r.recver), CAdoVariant(r.recvNum), CAdoVariant(r.title),
+                                                CAdoVariant(r.result)};
+                           });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -85,6 +141,18 @@ void FaxStatusWriter::Push(std::vector<FaxStatus> results)
             m_queue.push_back(std::move(r));
     }
     m_wake.notify_all();
+}
+
+void FaxStatusWriter::Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db)
+{
+    if (results.empty())
+        return;
+    if (!IsRunning() && start)
+        Start(file);
+    if (IsRunning())
+        Push(std::move(results));
+    else if (db)
+        m_write(*db, results);
 }
 
 void FaxStatusWriter::Stop()
@@ -131,8 +199,8 @@ void FaxStatusWriter::Run(FaxDatabaseFile file)
         lock.unlock();
         // A failed batch is tried once more before it is given up (the database layer logged
         // the error).
-        if (open && !WriteFaxStatuses(db, batch))
-            WriteFaxStatuses(db, batch);
+        if (open && !m_write(db, batch))
+            m_write(db, batch);
         m_written += batch.size();
         lock.lock();
         m_busy = false;
@@ -151,11 +219,11 @@ void FaxItemsWriter::Start(const FaxDatabaseFile& file, int boxId, std::vector<F
                            std::function<void(std::optional<std::vector<int32_t>>)> done)
 {
     Join();
-    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done)] {
+    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done), write = m_write] {
         CAdoConnection db;
         std::optional<std::vector<int32_t>> ids;
         if (db.ConnectAccess(file.path, file.password))
-            ids = WriteFaxItems(db, boxId, rows, replace);
+            ids = write(db, boxId, rows, replace);
         if (done)
             done(std::move(ids));
     });
@@ -165,6 +233,47 @@ void FaxItemsWriter::Join()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void SavedRowIds::Keep(uint64_t generation, std::optional<std::vector<int32_t>> ids)
+{
+    std::lock_guard lock(m_lock);
+    if (ids)
+        m_pending.emplace(generation, std::move(*ids));
+}
+
+void SavedRowIds::Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows,
+                       bool replace, QObject* context, std::function<void()> ready)
+{
+    const uint64_t generation = m_generation;
+    if (!file.IsSet()) {
+        if (db)
+            Keep(generation, m_write(*db, boxId, rows, replace));
+        if (ready)
+            ready();
+        return;
+    }
+    QPointer<QObject> target(context);
+    m_items.Start(file, boxId, std::move(rows), replace,
+                  [this, target, generation, ready = std::move(ready)](std::optional<std::vector<int32_t>> ids) {
+                      Keep(generation, std::move(ids));
+                      if (target)
+                          QMetaObject::invokeMethod(target.data(), ready, Qt::QueuedConnection);
+                  });
+}
+
+std::optional<std::vector<int32_t>> SavedRowIds::Take(int rowCount)
+{
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
+    {
+        std::lock_guard lock(m_lock);
+        pending.swap(m_pending);
+    }
+    if (!pending || pending->first != m_generation || int(pending->second.size()) != rowCount)
+        return std::nullopt;
+    return std::move(pending->second);
 }
 
 }  // namespace faxmms

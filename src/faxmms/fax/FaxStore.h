@@ -5,6 +5,10 @@
 // with a faxlog row each when the detailed log is ticked), which a worker thread takes from a
 // locked queue in batches and writes one transaction per batch, every value bound. The worker
 // writes what is still queued before it ends. Each thread has a connection of its own.
+#include "faxmms/MediaSubmit.h"
+#include "public/ado/AdoVariant.h"
+
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <vector>
 
 class CAdoConnection;
+class QObject;
 
 namespace faxmms {
 
@@ -27,15 +32,27 @@ struct FaxDatabaseFile {
     bool IsSet() const { return !path.isEmpty(); }
 };
 
+// Where a list's workers open their own connection: the file of `db` with `password`, or
+// with the local database's own when `password` is null. Not set when `db` has no file.
+FaxDatabaseFile DatabaseFileOf(CAdoConnection* db, const QString& password);
+
 // One list row as it is saved.
 struct FaxItemRow {
     QString groupId, name, faxNum, status;
+    QString nickName, memo;   // the MMS list's rows only
 };
 
 // Writes the rows of box `boxId` in one transaction, first deleting its earlier rows when
 // `replace` is set. The new ItemIDs in row order; nothing when anything failed (rolled back).
 std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
                                                   bool replace);
+
+// The skeleton of a box's row writer: one transaction, the box's earlier rows removed first
+// by `deleteSql` when `replace` is set, one `insertSql` per row with the box and then
+// `valuesOf` the row. The new ItemIDs in row order; nothing when anything failed.
+std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
+                                                 bool replace, const QString& deleteSql, const QString& insertSql,
+                                                 const std::function<AdoParams(const FaxItemRow&)>& valuesOf);
 
 // One queued result of a run.
 struct FaxStatus {
@@ -45,16 +62,33 @@ struct FaxStatus {
     int32_t fileId = 0;     // the reply's fax file id
     int32_t result = 0;     // the result code (0, 1 or 6)
     QString sendNum, recver, recvNum, title;
-    bool log = false;       // also add a faxlog row
+    int32_t mmSize = 0;     // the MMS list's results only
+    bool log = false;       // also add a log row
 };
+
+// The results of the items a submit reply's handling took, as the status worker writes them.
+std::vector<FaxStatus> StatusesOf(const ReplyOutcome& outcome, int32_t fileId, const QString& title, int32_t mmSize,
+                                  bool log);
 
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
 
+// The skeleton of a results writer: one transaction, `updateSql` (SendID, status, ItemID) per
+// result and `logSql` with `logValues` for those with the log asked for.
+bool WriteStatusRows(CAdoConnection& db, const std::vector<FaxStatus>& results, const QString& updateSql,
+                     const QString& logSql, const std::function<AdoParams(const FaxStatus&)>& logValues);
+
+// Writes one batch of results in one transaction (WriteFaxStatuses, or the MMS list's own).
+using StatusBatchWriter = std::function<bool(CAdoConnection&, const std::vector<FaxStatus>&)>;
+// Writes the rows of a box in one transaction and gives their ItemIDs (WriteFaxItems, or the
+// MMS list's own).
+using ItemsBatchWriter =
+    std::function<std::optional<std::vector<int32_t>>(CAdoConnection&, int, const std::vector<FaxItemRow>&, bool)>;
+
 // The status worker and its queue.
 class FaxStatusWriter {
 public:
-    FaxStatusWriter() = default;
+    explicit FaxStatusWriter(StatusBatchWriter write = WriteFaxStatuses) : m_write(std::move(write)) {}
     ~FaxStatusWriter();
     FaxStatusWriter(const FaxStatusWriter&) = delete;
     FaxStatusWriter& operator=(const FaxStatusWriter&) = delete;
@@ -64,6 +98,9 @@ public:
     bool Start(const FaxDatabaseFile& file);
     bool IsRunning() const { return m_thread.joinable(); }
     void Push(std::vector<FaxStatus> results);
+    // Hands the results to the worker, started on `file` first when `start` is set; with no
+    // worker running (no file of its own, or the list is closing) they are written on `db`.
+    void Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db);
     // Writes everything still queued, then ends the thread.
     void Stop();
     // Results queued and not yet written.
@@ -82,6 +119,7 @@ private:
     bool m_stop = false;
     bool m_busy = false;
     std::atomic<size_t> m_written{0};
+    StatusBatchWriter m_write;
     std::thread m_thread;
 };
 
@@ -89,7 +127,7 @@ private:
 // thread with the ItemIDs or nothing.
 class FaxItemsWriter {
 public:
-    FaxItemsWriter() = default;
+    explicit FaxItemsWriter(ItemsBatchWriter write = WriteFaxItems) : m_write(std::move(write)) {}
     ~FaxItemsWriter();
     FaxItemsWriter(const FaxItemsWriter&) = delete;
     FaxItemsWriter& operator=(const FaxItemsWriter&) = delete;
@@ -101,7 +139,39 @@ public:
     bool IsRunning() const { return m_thread.joinable(); }
 
 private:
+    ItemsBatchWriter m_write;
     std::thread m_thread;
+};
+
+// The ItemIDs of a list's saved rows, handed back to the list once the row writer is done.
+// Every change of the list's rows moves the generation on; ids of an older copy are dropped
+// (the change marked the list changed, so its next save writes the rows again).
+class SavedRowIds {
+public:
+    explicit SavedRowIds(ItemsBatchWriter write) : m_items(write), m_write(std::move(write)) {}
+    // A save still running ends before the ids' store goes.
+    ~SavedRowIds() { Join(); }
+    SavedRowIds(const SavedRowIds&) = delete;
+    SavedRowIds& operator=(const SavedRowIds&) = delete;
+
+    void RowsChanged() { ++m_generation; }
+    // Writes `rows` of box `boxId` on the row writer's own connection to `file`, then queues
+    // `ready` to `context`; without a file they are written here on `db` and `ready` runs now.
+    void Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows, bool replace,
+              QObject* context, std::function<void()> ready);
+    // The ids of the last save, when the list still holds the rows saved (`rowCount` of them).
+    std::optional<std::vector<int32_t>> Take(int rowCount);
+    // Waits for the running save.
+    void Join() { m_items.Join(); }
+
+private:
+    void Keep(uint64_t generation, std::optional<std::vector<int32_t>> ids);
+
+    FaxItemsWriter m_items;
+    ItemsBatchWriter m_write;
+    std::mutex m_lock;
+    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pending;
+    uint64_t m_generation = 0;
 };
 
 }  // namespace faxmms

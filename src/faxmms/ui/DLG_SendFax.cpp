@@ -402,13 +402,13 @@ void DLG_SendFax::AddRecipient(RecipientRecord r, int row)
         row = m_list->InsertItem(0, name);
         if (row < 0)
             return;
-        ++m_generation;
+        m_saved.RowsChanged();
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
         if (row >= RowCount())
             return;
-        ++m_generation;
+        m_saved.RowsChanged();
         m_list->SetItemText(row, 0, name);
         const QString old = m_list->GetItemText(row, 1);
         if (old != number) {
@@ -597,7 +597,7 @@ void DLG_SendFax::SetEditing(bool on)
 
 void DLG_SendFax::EmptyList()
 {
-    ++m_generation;
+    m_saved.RowsChanged();
     m_list->DeleteAllItems();
     m_numbers.clear();
     Mirror().Clear();
@@ -717,7 +717,7 @@ void DLG_SendFax::OnDeleteRows(bool all)
         rows = m_list->GetSelectedRows();
     }
     m_list->setVisible(false);
-    ++m_generation;
+    m_saved.RowsChanged();
     Mirror().BeginBatch();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (faxmms::StateCode(m_list->ItemTextView(*it, 2)) == u"1")

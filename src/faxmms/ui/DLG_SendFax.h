@@ -214,7 +214,6 @@ private:
     void CloseAttachment();
     void MarkFaxPagesStale();
     void Send(uint32_t code, QByteArray body);
-    void QueueStatuses(std::vector<faxmms::FaxStatus> statuses);
 
     CMainFrame* m_frame = nullptr;
     CAdoConnection* m_db = nullptr;
@@ -256,10 +255,7 @@ private:
 
     // Saving: the rows are copied on this thread and written by the row writer; the ItemIDs
     // come back for the copy of generation m_generation (every change of rows moves it on).
-    faxmms::FaxItemsWriter m_items;
-    std::mutex m_idsLock;
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
-    uint64_t m_generation = 0;
+    faxmms::SavedRowIds m_saved{faxmms::WriteFaxItems};
     SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
     QString m_savedTitle;
 

@@ -6,7 +6,6 @@
 #include "foundation/TextHelpers.h"
 
 #include "faxmms/fax/FaxRecords.h"
-#include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -15,7 +14,6 @@
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
-#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -52,13 +50,7 @@ void Warn(QWidget* parent, const QString& text)
 
 faxmms::FaxDatabaseFile DLG_SendFax::WorkerFile() const
 {
-    faxmms::FaxDatabaseFile file;
-    CAdoConnection* db = Database();
-    if (!db || !db->IsOpen() || !db->Object())
-        return file;
-    file.path = db->Object()->Path();
-    file.password = m_hasPassword ? m_dbPassword : foundation::LocalDatabasePassword();
-    return file;
+    return faxmms::DatabaseFileOf(Database(), m_hasPassword ? m_dbPassword : QString());
 }
 
 int DLG_SendFax::SaveList(int force)
@@ -145,55 +137,25 @@ void DLG_SendFax::StartItemsSave(bool replace)
         row.groupId = m_list->GetItemText(r, 3);
         rows.push_back(std::move(row));
     }
-    const uint64_t generation = m_generation;
-    const faxmms::FaxDatabaseFile file = WorkerFile();
-    if (!file.IsSet()) {
-        // No file to open a second connection on: the rows are written here.
-        if (CAdoConnection* db = Database()) {
-            std::optional<std::vector<int32_t>> ids = faxmms::WriteFaxItems(*db, m_boxId, rows, replace);
-            std::lock_guard lock(m_idsLock);
-            if (ids)
-                m_pendingIds.emplace(generation, std::move(*ids));
-        }
-        ApplyPendingIds();
-        return;
-    }
     QPointer<DLG_SendFax> self(this);
-    m_items.Start(file, m_boxId, std::move(rows), replace,
-                  [this, self, generation](std::optional<std::vector<int32_t>> ids) {
-                      {
-                          std::lock_guard lock(m_idsLock);
-                          if (ids)
-                              m_pendingIds.emplace(generation, std::move(*ids));
-                      }
-                      QMetaObject::invokeMethod(
-                          self.data(),
-                          [self] {
-                              if (self)
-                                  self->ApplyPendingIds();
-                          },
-                          Qt::QueuedConnection);
-                  });
+    m_saved.Save(Database(), WorkerFile(), m_boxId, std::move(rows), replace, this, [self] {
+        if (self)
+            self->ApplyPendingIds();
+    });
 }
 
 void DLG_SendFax::ApplyPendingIds()
 {
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
-    {
-        std::lock_guard lock(m_idsLock);
-        pending.swap(m_pendingIds);
-    }
-    // Rows added, removed or changed since the copy keep their data; the change marked the
-    // list changed, so the next save writes them again.
-    if (!pending || pending->first != m_generation || int(pending->second.size()) != RowCount())
+    const std::optional<std::vector<int32_t>> ids = m_saved.Take(RowCount());
+    if (!ids)
         return;
     for (int r = 0; r < RowCount(); ++r)
-        m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t(pending->second[size_t(r)])));
+        m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t((*ids)[size_t(r)])));
 }
 
 void DLG_SendFax::FinishItemsSave()
 {
-    m_items.Join();
+    m_saved.Join();
     ApplyPendingIds();
 }
 
@@ -597,20 +559,6 @@ int DLG_SendFax::SubmitNextBatch()
     return 1;
 }
 
-void DLG_SendFax::QueueStatuses(std::vector<faxmms::FaxStatus> statuses)
-{
-    if (statuses.empty())
-        return;
-    if (!m_statuses.IsRunning() && m_runFlag)
-        m_statuses.Start(WorkerFile());
-    if (m_statuses.IsRunning()) {
-        m_statuses.Push(std::move(statuses));
-    } else if (CAdoConnection* db = Database()) {
-        // No worker (no file of its own, or the list is closing): written here.
-        faxmms::WriteFaxStatuses(*db, statuses);
-    }
-}
-
 int DLG_SendFax::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body)
 {
     const uint32_t code = uint32_t(block.Code);
@@ -670,24 +618,8 @@ int DLG_SendFax::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView
         faxmms::HandleSubmitReply(faxmms::MediaKind::Fax, head->Error, head->Count,
                                   body.sliced(sizeof(faxmms::FaxSubmitReplyHeader)), {}, *this, m_counters);
     const QString title = PRAVLEN_WIDE(*head, faxmms::FaxSubmitReplyHeader, Title);
-    const bool log = m_log->isChecked();
-    std::vector<faxmms::FaxStatus> statuses;
-    statuses.reserve(outcome.statuses.size());
-    for (const faxmms::ResultStatus& s : outcome.statuses) {
-        faxmms::FaxStatus f;
-        f.sendId = s.item.SendID;
-        f.status = QString(QChar(s.status));
-        f.itemId = s.item.ItemID;
-        f.fileId = head->FileID;
-        f.result = s.item.Result;
-        f.sendNum = shell::GetWide(s.item.SendNum);
-        f.recver = shell::GetWide(s.item.Name);
-        f.recvNum = shell::GetWide(s.item.Mobile);
-        f.title = title;
-        f.log = log;
-        statuses.push_back(std::move(f));
-    }
-    QueueStatuses(std::move(statuses));
+    m_statuses.Queue(faxmms::StatusesOf(outcome, head->FileID, title, 0, m_log->isChecked()), m_runFlag, WorkerFile(),
+                     Database());
     if (outcome.stop) {
         if (current)
             stop(outcome.message);

@@ -1,96 +1,12 @@
 // The recipient half of the MMS list: what typed numbers, drops and the tree's entries put
 // into the rows and the mirror table, the task mode and its cap, and what the user is told.
-#include "faxmms/ui/FaxListFixture.h"
+#include "mmslist/ui/MmsListFixture.h"
 
-#include "faxmms/mms/ui/DLG_SendMms.h"
-#include "foundation/ui/CReportCtrl.h"
 #include "shell/sendlist/UserDragMime.h"
 
-#include <QGroupBox>
 #include <QMimeData>
 
-using platform::Prompts;
-
-namespace {
-
-const QString kBadTyped = QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！");
-const QString kTaskLimit = QStringLiteral(
-    "当前为任务模式，最多只允许添加100个号码，超出的将会被丢弃！\r\n如需发送私人通讯录数据，建议使用普通模式。");
-
-class MmsList : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        Prompts::SetScripted(true);
-        Prompts::ResetScript();
-        for (const char* table : {"Back", "mmssendtemp", "mmsbox", "mmsitem", "mmslog"})
-            EXPECT_TRUE(books.Run(dbschema::CreateTableSql(*dbschema::FindTable(QLatin1String(table)))));
-        frame = std::make_unique<CMainFrame>();
-        ASSERT_EQ(frame->Create(), 0);
-        frame->KillTimer(1);
-        frame->m_nRights = int(UserRights::RIGHT_SEND | UserRights::RIGHT_TASKS);
-        list = std::make_unique<DLG_SendMms>();
-        list->SetDatabase(&books.db);
-        list->SetMainFrame(frame.get());
-    }
-    void TearDown() override
-    {
-        list.reset();
-        frame.reset();
-        Prompts::ResetScript();
-    }
-    template <typename T = QWidget>
-    T* Item(int id) const
-    {
-        return platform::GetDlgItem<T>(list.get(), id);
-    }
-    QStringList Column(int c) const
-    {
-        QStringList n;
-        for (int r = 0; r < list->RowCount(); ++r)
-            n << list->List()->GetItemText(r, c);
-        return n;
-    }
-    QStringList Mirror()
-    {
-        QStringList n;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(QStringLiteral("select Mobile from mmssendtemp order by Mobile")));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString v;
-            rs.GetValueString(0, v);
-            n << v;
-        }
-        return n;
-    }
-    QStringList Prompted() const
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : Prompts::Recorded())
-            texts << p.text;
-        return texts;
-    }
-    void Type(const QString& text)
-    {
-        Item<QLineEdit>(DLG_SendMms::IDC_NUMBERS)->setText(text);
-        list->OnAddNumbers();
-    }
-    QString Caption() const { return Item<QGroupBox>(DLG_SendMms::IDC_LIST_GROUP)->title(); }
-    void AddNumbers(int n, int from = 0)
-    {
-        std::vector<RecipientRecord> r;
-        for (int i = 0; i < n; ++i)
-            r.push_back(MakeRecipient(QStringLiteral("人%1").arg(i), {}, QStringLiteral("139%1").arg(from + i, 8, 10, QChar('0')),
-                                      {}, {}));
-        list->AddRecipients(int(r.size()), r.data());
-    }
-
-    grouptest::Books books;
-    std::unique_ptr<CMainFrame> frame;
-    std::unique_ptr<DLG_SendMms> list;
-};
-
-}  // namespace
+using namespace mmslisttest;
 
 TEST_F(MmsList, TypedNumbersAreRunsOfDigitsAndOnlyNoRunIsReported)
 {
@@ -156,7 +72,9 @@ TEST_F(MmsList, DroppedPublicGroupAloneInTaskModeSkippedOutsideIt)
     EXPECT_EQ(Column(2), (QStringList{"13800000001", "13800000002"}));
     EXPECT_FALSE(list->IsTaskMode());
 
-    list->NewList();
+    // The changed list is let go without saving.
+    Prompts::QueueAnswer(platform::IDNO);
+    ASSERT_EQ(list->NewList(), 1);
     Item<QCheckBox>(DLG_SendMms::IDC_TASK)->click();
     list->OnDropRecipients(&data);
     EXPECT_EQ(Column(0), QStringList{QStringLiteral("全体")});

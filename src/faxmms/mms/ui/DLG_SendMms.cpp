@@ -125,6 +125,7 @@ DLG_SendMms::DLG_SendMms(QWidget* owner) : QDialog(owner)
 
 DLG_SendMms::~DLG_SendMms()
 {
+    StopStatusThread();
     m_timers->KillAll();
     ReleasePlayer();
 }
@@ -352,9 +353,10 @@ void DLG_SendMms::resizeEvent(QResizeEvent* e)
 
 void DLG_SendMms::closeEvent(QCloseEvent* e)
 {
-    // The list lives as long as the program: closing hides it.
+    // The list lives as long as the program: closing hides it, once the save question let it.
     e->ignore();
-    hide();
+    if (QuerySaveList())
+        hide();
 }
 
 bool DLG_SendMms::event(QEvent* e)
@@ -393,38 +395,6 @@ platform::LRESULT DLG_SendMms::OnMessage(unsigned message, platform::WPARAM, pla
 }
 
 // ---- The MMS.
-
-int DLG_SendMms::NewList()
-{
-    if (RefuseWhileSending())
-        return 0;
-    ClearMms();
-    SetEditing(true);
-    m_schedule->setChecked(false);
-    const QDateTime now = platform::Clock::Now();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
-    OnScheduleClicked();
-    EmptyRows();
-    m_sent = false;
-    m_task->setChecked(false);
-    m_task->setEnabled(Right(UserRights::RIGHT_TASKS));
-    OnTaskMode();
-    m_mms.SetCurrent(0);
-    ShowFrameControls();
-    ShowFramePreview();
-    m_title->clear();
-    m_fileId = 0;
-    m_mmsId->setText(QStringLiteral("MMS ID:"));
-    SetChanged(false, false);
-    return 1;
-}
-
-int DLG_SendMms::QuerySaveList()
-{
-    ReleasePlayer();
-    return 1;
-}
 
 int DLG_SendMms::BuildMmsBlob(qint64& length)
 {
@@ -914,6 +884,7 @@ void DLG_SendMms::OnTimer(unsigned id)
         OnNextFrame();
         break;
     default:
+        OnRunTimer(id);
         break;
     }
 }

@@ -9,7 +9,9 @@
 #include "faxmms/FaxSendTemp.h"
 #include "faxmms/MediaSubmit.h"
 #include "faxmms/mms/MmsFile.h"
+#include "faxmms/mms/MmsStore.h"
 #include "faxmms/mms/ui/CDXGraph.h"
+#include "platform/SystemTime.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -21,6 +23,8 @@
 #include <QDialog>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class CAdoConnection;
 class CMainFrame;
@@ -40,6 +44,9 @@ class QPushButton;
 class QSlider;
 class VeskButton;
 
+namespace dispatch {
+struct ReplyBlock;
+}
 namespace platform {
 class WindowTimers;
 }
@@ -119,6 +126,15 @@ public:
         ID_SOUND_DELETE = 1486,
     };
     enum : unsigned { TIMER_SECONDS = 12, TIMER_SOUND = 20, TIMER_SLIDESHOW = 21 };
+    // Timers of a run: the reply time-out, the start, the next batch at speed level 0, the new
+    // run after a time-out.
+    enum : unsigned { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_NEXT_BATCH = 11, TIMER_RESEND = 13 };
+    static constexpr int kDefaultTimeoutMs = 60000;
+    static constexpr int kStartDelayMs = 200;
+    static constexpr int kNextBatchMs = 1000;
+    static constexpr int kResendDelayMs = 2000;
+    // Stages of a run.
+    enum : int { STAGE_FILE_ID = 0, STAGE_UPLOAD = 1, STAGE_SUBMIT = 2, STAGE_STOP = 20 };
     static constexpr int kDefaultFrameMs = 10000;
 
     explicit DLG_SendMms(QWidget* owner = nullptr);
@@ -129,21 +145,27 @@ public:
     void SetMainFrame(CMainFrame* frame);
     qint64 MaxMmsBytes() const;
 
-    // A database of its own in place of the frame's.
-    void SetDatabase(CAdoConnection* db) { m_db = db; }
+    // A database of its own in place of the frame's (its workers open the same file with
+    // `password`; a null password: the local database's own).
+    void SetDatabase(CAdoConnection* db, const QString& password = QString())
+    {
+        m_db = db;
+        m_dbPassword = password;
+        m_hasPassword = !password.isNull();
+    }
 
     // ---- ISendList.
     QWidget* Window() override { return this; }
     int AddRecipients(int count, const RecipientRecord* entries) override;
-    int ResendList(int) override { return 0; }
-    int LoadList(int) override { return 0; }
+    int ResendList(int boxId) override;
+    int LoadList(int boxId) override;
     int NewList() override;
     int RowCount() const override;
     bool IsTaskMode() const override;
     bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
-    void StopThreads() override {}
+    void StopThreads() override { StopStatusThread(); }
 
     // ---- Rows.
     // Row below 0 appends the entry; a row index changes that row.
@@ -170,6 +192,25 @@ public:
     void SetSending(bool sending) { m_sending = sending; }
     void SetBlacklistAnswers(bool askAgain, bool allow);
     void SetDuplicateAnswers(bool askAgain, bool allow);
+
+    // ---- Saved lists (tables mmsbox and mmsitem).
+    // 1 when saved or nothing needed saving, 0 when refused.
+    int SaveList(int force);
+    int GetLoadedBoxId() const { return m_boxId; }
+    // Waits for the row writer and gives the rows the ItemIDs they were saved under.
+    void FinishItemsSave();
+    // Clears the run flag: waits for the row writer, and the status worker writes what is
+    // still queued before it ends.
+    void StopStatusThread();
+
+    // ---- The run.
+    void OnSendButton();
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    // The reply time-out (60 s; shorter in tests).
+    void SetReplyTimeout(int ms) { m_timeoutMs = ms; }
+    faxmms::FaxStatusWriter& Statuses() { return m_statuses; }
+    int Stage() const { return m_stage; }
+    const faxmms::RunCounters& Counters() const { return m_counters; }
 
     // ---- The MMS.
     faxmms::MmsContent& Mms() { return m_mms; }
@@ -262,6 +303,29 @@ private:
     void OnImport();
     void OnExport();
     void EmptyRows();
+    // The answer No to the save question and a new list: editing on, schedule off, rows and
+    // mirror emptied, title empty, flags and the file id cleared.
+    void ResetList();
+    void SetPickersToNow();
+    void ShowFileId();
+    faxmms::FaxDatabaseFile WorkerFile() const;
+    void StartItemsSave(bool replace);
+    void ApplyPendingIds();
+    void OnResendButton();
+    void OnSaveButton();
+    int RunStage();
+    int RequestMmsFileId();
+    int UploadNextChunk();
+    int SubmitNextBatch();
+    int SubmitTask();
+    void StopSending();
+    void MarkMmsPagesStale();
+    void Send(uint32_t code, QByteArray body);
+    void ConnectRunControls();
+    void RegisterReplies(CMainFrame* frame);
+    void OnRunTimer(unsigned id);
+    int CorpId() const;
+    int UserId() const;
 
     CMainFrame* m_pFrame = nullptr;
     faxmms::MmsContent m_mms;
@@ -315,6 +379,28 @@ private:
     bool m_sending = false;
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;
+    QString m_dbPassword;
+    bool m_hasPassword = false;
+
+    // Saving: the rows are copied on this thread and written by the row writer, which hands
+    // their ItemIDs back.
+    int m_boxId = 0;
+    bool m_runFlag = true;
+    faxmms::SavedRowIds m_saved{faxmms::WriteMmsItems};
+    SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
+    QString m_savedTitle;
+    QByteArray m_savedBlob;        // the blob the last save stored
+    int32_t m_savedSize = 0;       // its total media bytes
+
+    // The run.
+    int m_timeoutMs = kDefaultTimeoutMs;
+    int m_stage = STAGE_FILE_ID;
+    uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none
+    int m_nextRow = 0;
+    faxmms::RunCounters m_counters;
+    uint32_t m_startTick = 0;
+    int64_t m_uploadOffset = 0;
+    faxmms::FaxStatusWriter m_statuses{faxmms::WriteMmsStatuses};
 };
 
 namespace faxmms {

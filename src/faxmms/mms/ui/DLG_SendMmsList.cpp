@@ -119,6 +119,7 @@ void DLG_SendMms::InitRecipientControls()
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendMms::OnAddNumbers);
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendMms::OnAddNumbers);
     connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
+    ConnectRunControls();
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
         if (row >= 0)
@@ -153,8 +154,8 @@ void DLG_SendMms::PlaceRecipientControls(double right, double top, double bottom
         at(platform::GetDlgItem<QWidget>(this, order[i]), 6 + 38 * i, 4, 34, 34);
     const double x = 240;
     at(m_schedule, x, 4, 52, 16);
-    at(m_date, x + 54, 2, 100, 20);
-    at(m_time, x + 158, 2, 66, 20);
+    at(m_date, x + 54, 1, 112, 21);
+    at(m_time, x + 170, 1, 66, 21);
     at(m_task, x, 22, 80, 16);
     at(m_duplicates, x + 84, 22, 110, 16);
     at(m_log, x + 196, 22, 140, 16);
@@ -180,6 +181,7 @@ void DLG_SendMms::OnRecipientsSetup()
 void DLG_SendMms::SetMainFrame(CMainFrame* frame)
 {
     m_pFrame = frame;
+    RegisterReplies(frame);
     // Numbers hidden from the user: the number column narrowed, its header disabled.
     if (frame && frame->IsNumberHidden()) {
         m_list->SetColumnWidth(2, 70);
@@ -331,11 +333,13 @@ void DLG_SendMms::AddRecipient(RecipientRecord r, int row)
         row = m_list->InsertItem(RowCount(), name);
         if (row < 0)
             return;
+        m_saved.RowsChanged();
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
         if (row >= RowCount())
             return;
+        m_saved.RowsChanged();
         m_list->SetItemText(row, 0, name);
         const QString old = m_list->GetItemText(row, 2);
         if (old != number) {
@@ -606,6 +610,7 @@ void DLG_SendMms::OnModify()
 
 void DLG_SendMms::EmptyRows()
 {
+    m_saved.RowsChanged();
     m_list->DeleteAllItems();
     m_numbers.clear();
     Mirror().Clear();
@@ -624,6 +629,7 @@ void DLG_SendMms::OnDeleteRows(bool all)
         rows = m_list->GetSelectedRows();
     }
     m_list->setVisible(false);
+    m_saved.RowsChanged();
     Mirror().BeginBatch();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (faxmms::StateCode(m_list->ItemTextView(*it, 3)) == u"1")

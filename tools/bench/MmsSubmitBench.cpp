@@ -1,0 +1,209 @@
+// bench_MmsSubmitBench [rows]: a large MMS list sent at speed level 7 to the stand-in, beside
+// the simplest correct work of the same kind in the same run.
+//   send:    DLG_SendMms::OnSendButton of the saved list (120 recipients per request, the MMS
+//            uploaded first) over loopback without the detailed log, until the last mmsitem
+//            status is written by the status worker
+//   raw:     the same mmsitem updates with the raw SQLCipher C API in one transaction (one
+//            prepared UPDATE, bound values)
+// Target: the send within 2x of its raw baseline.
+#include "BenchSupport.h"
+#include "faxmms/mms/ui/DLG_SendMms.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/Rights.h"
+#include "shell/net/LinkOptions.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/StandIn.h"
+#include "standin/StandinMms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kCorp = 100000;
+constexpr int32_t kUser = 1001;
+using bench::Ms;
+
+QString Number(int i)
+{
+    return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 900000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+long long CountOf(CAdoConnection& db, const QString& sql)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(sql))
+        return -1;
+    int32_t n = -1;
+    rs.GetCollect(0, n);
+    return n;
+}
+
+// Raw SQLCipher: the rows inserted untimed, then the status updates of every row timed in
+// one transaction.
+double RawUpdates(const QString& path, int rows)
+{
+    sqlite3* db = bench::OpenRaw(path);
+    bench::Exec(db, "BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "insert into mmsitem (BoxID, GroupID, Name, mmsNum, Status) values (100, ?, ?, ?, '0')", -1,
+                       &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("客户%1").arg(i), number = Number(i);
+        sqlite3_bind_text16(st, 1, u"客户", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 2, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(st, 3, number.utf16(), int(number.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    bench::Exec(db, "COMMIT");
+
+    QElapsedTimer t;
+    t.start();
+    bench::Exec(db, "BEGIN");
+    sqlite3_prepare_v2(db, "update mmsitem set SendID=?, Status=? where ItemID=?", -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        sqlite3_bind_int(st, 1, 60000 + i);
+        sqlite3_bind_text16(st, 2, u"1", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, 100 + i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    bench::Exec(db, "COMMIT");
+    const double ms = Ms(t);
+    sqlite3_close(db);
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
+    platform::Prompts::SetScripted(true);
+    const QString password = foundation::LocalDatabasePassword();
+
+    QThread serverThread;
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    auto desk = std::make_shared<standin::MmsDesk>();
+    standin::InstallMmsSubmit(*server, desk);
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
+
+    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(rawFile, password))
+        return 1;
+    const double raw = RawUpdates(rawFile, rows);
+
+    auto* frame = new CMainFrame;
+    if (frame->Create() != 0)
+        return 1;
+    frame->KillTimer(1);
+    frame->m_nCorpID = kCorp;
+    frame->m_nUserID = kUser;
+    frame->m_nRights = int(UserRights::RIGHT_SEND);
+    const int32_t kb = 300;
+    std::memcpy(reinterpret_cast<char*>(&frame->m_loginExt) + 96, &kb, 4);
+    _SM_User account{};
+    account.CorpId = kCorp;
+    shell::SetWide(account.UserName, u"bench");
+    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
+    frame->m_pCurrentAccount = frame->Accounts().back().get();
+    if (!foundation::CreateTemplateDatabase(home.path() + QStringLiteral("/100000_bench.dat"), password)
+        || !frame->OpenLocalDatabase(false))
+        return 1;
+    frame->GetFuncView()->Setup(frame, false);
+    frame->GetSocket()->SetOwner(frame);
+    frame->GetSocket()->SetUserId(kUser);
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+    frame->GetSocket()->Connect(options, true);
+    frame->Settings().SubmitSpeed = 7;
+    frame->Settings().ResendOnTimeout = 0;
+
+    auto* list = new DLG_SendMms;
+    list->SetMainFrame(frame);
+    platform::GetDlgItem<QCheckBox>(list, DLG_SendMms::IDC_DUPLICATES)->setChecked(false);
+    {
+        std::vector<RecipientRecord> records;
+        records.reserve(size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
+        list->AddRecipients(int(records.size()), records.data());
+    }
+    platform::GetDlgItem<QLineEdit>(list, DLG_SendMms::IDC_TITLE)->setText(QStringLiteral("新品发布"));
+    list->Mms().Frame(0).SetSlot(faxmms::SLOT_PICTURE, QStringLiteral("新品.jpg"), QByteArray(50000, 'p'));
+    list->Mms().Frame(0).SetText(QStringLiteral("欢迎光临"));
+    if (!list->SaveList(1))
+        return 1;
+    list->FinishItemsSave();
+
+    platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
+    QElapsedTimer t;
+    t.start();
+    list->OnSendButton();
+    if (!WaitUntil([&] { return !list->IsSending(); }))
+        return 1;
+    const double replies = Ms(t);
+    if (!list->Statuses().WaitIdle(900000))
+        return 1;
+    const double send = Ms(t);
+    CAdoConnection& db = *frame->GetDatabase();
+    const long long sent = CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
+
+    std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
+                sqlite3_libversion());
+    std::printf("%-56s %10s %10s %8s\n", "work", "ms", "rows", "x base");
+    std::printf("%-56s %10.1f %10d\n", "raw SQLCipher mmsitem updates, one transaction (base)", raw, rows);
+    std::printf("%-56s %10.1f %10d %8.2f\n", "send at level 7 to the last reply taken", replies, rows, replies / raw);
+    std::printf("%-56s %10.1f %10lld %8.2f\n", "send at level 7 to the last mmsitem status written", send, sent,
+                send / raw);
+    const bool rowsOk = sent == rows;
+    std::printf("rows %s; target (send within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
+                send <= 2.0 * raw ? "met" : "NOT met");
+
+    list->SetChanged(false, false);
+    delete list;
+    frame->OnClose();
+    delete frame;
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return rowsOk ? 0 : 1;
+}
