@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <array>
@@ -177,6 +178,11 @@ private:
     void RecodeRow(GAddressRecord& row) const;
     void AfterRowReply();
     void OnRestoreCleared();
+    // A run's stored rows share one transaction, committed at least once a second and at its
+    // end (a commit per reply would flush the disk for every row).
+    void BeginRunTrans();
+    void MoveProgress(int total, int done);
+    void EndRunTrans();
 
     RunMode m_runMode = RunMode::None;
     bool m_awaitFirstGroup = false;   // the upload's new top-level group is awaited
@@ -197,6 +203,9 @@ private:
     int m_importStored = 0;
     int m_rowCount = -1;              // gaddress rows counted once per run, then kept; -1 outside runs
     DLG_GetUser* m_progress = nullptr;
+    bool m_runTrans = false;
+    QElapsedTimer m_commitClock;
+    QElapsedTimer m_progressClock;
 
     QList<GAddressRecord> m_copyBuffer;   // the contacts copied or cut, whole
     bool m_cut = false;

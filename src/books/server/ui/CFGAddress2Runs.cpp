@@ -82,6 +82,31 @@ DLG_GetUser* CFGAddress2::Progress(const QString& title)
     return m_progress;
 }
 
+void CFGAddress2::BeginRunTrans()
+{
+    CAdoConnection* db = Database();
+    m_runTrans = db && db->BeginTrans() > 0;
+    m_commitClock.start();
+}
+
+void CFGAddress2::EndRunTrans()
+{
+    if (!m_runTrans)
+        return;
+    m_runTrans = false;
+    if (CAdoConnection* db = Database(); db && !db->CommitTrans())
+        db->RollbackTrans();
+}
+
+void CFGAddress2::MoveProgress(int total, int done)
+{
+    // The bar is redrawn at most every 50 ms; the last step always reaches it (it closes).
+    if (!m_progress || (done < total && m_progressClock.isValid() && m_progressClock.elapsed() < 50))
+        return;
+    m_progressClock.start();
+    m_progress->SetProgress(total, done);
+}
+
 // ---- Import.
 
 void CFGAddress2::RunImport(const QList<GAddressRecord>& records)
@@ -95,9 +120,11 @@ void CFGAddress2::RunImport(const QList<GAddressRecord>& records)
     m_rowCount = -1;
     m_rowCount = RowCount();
     DLG_GetUser* progress = Progress(kImportTitle);
+    BeginRunTrans();
     SendNextImportRow();
     if (!m_importEnded && m_importSent > 0)
         progress->DoModal();
+    EndRunTrans();
     m_importRows.clear();
     m_importRunning = false;
     m_rowCount = -1;
@@ -272,9 +299,11 @@ void CFGAddress2::StartRowRun()
         DLG_GetUser* progress = Progress(kUploadTitle);
         m_runRunning = true;
         m_runCursor = 0;
+        BeginRunTrans();
         UploadNextRecord();
         if (m_runRunning && m_runHandled < m_runTotal)
             progress->DoModal();
+        EndRunTrans();
         m_runRunning = false;
         m_rowCount = -1;
     }
@@ -310,8 +339,7 @@ void CFGAddress2::RecodeRow(GAddressRecord& row) const
 void CFGAddress2::AfterRowReply()
 {
     ++m_runHandled;
-    if (m_progress)
-        m_progress->SetProgress(m_runTotal, m_runHandled);
+    MoveProgress(m_runTotal, m_runHandled);
     UploadNextRecord();
 }
 
@@ -330,8 +358,7 @@ void CFGAddress2::UploadNextRecord()
             && shell::GetWide(row.GroupID) == m_personalCode) {
             // The group itself went out first, under its new public name.
             ++m_runHandled;
-            if (m_progress)
-                m_progress->SetProgress(m_runTotal, m_runHandled);
+            MoveProgress(m_runTotal, m_runHandled);
             continue;
         }
         RecodeRow(row);

@@ -17,7 +17,6 @@
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
-#include "shell/postlogin/PublicBook.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -45,15 +44,20 @@ CAdoVariant DateValue(const SYSTEMTIME& st)
     return when.GetStatus() == COleDateTime::valid ? CAdoVariant(when) : CAdoVariant(nullptr);
 }
 
-// Appends one gaddress row holding every field of the record.
-bool StoreRow(CAdoConnection& db, const GAddressRecord& record)
+// Appends one gaddress row holding every field of the record: one bound statement, which the
+// connection keeps prepared (runs store thousands of rows one reply at a time).
+bool StoreRow(CAdoConnection& db, const GAddressRecord& r)
 {
-    const QByteArray bytes = ToBytes(record);
-    postlogin::PublicBookPiece piece;
-    piece.records = QByteArrayView(bytes);
-    piece.recordCount = 1;
-    piece.count = 1;
-    return postlogin::StorePublicBookRows(db, piece, 0).stored == 1;
+    const auto text = [](const auto& field) { return Text(shell::GetWide(field)); };
+    int32_t affected = 0;
+    db.Execute(QStringLiteral("insert into gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, "
+                              "Job, Addr, Tel, Fax, Mobile, Email, QQ, CreateTime, BZ) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {CAdoVariant(r.UserID), text(r.UserType), text(r.GroupID), text(r.Name), text(r.NickName), text(r.Sex),
+                DateValue(r.Birthday), text(r.LTD), text(r.Job), text(r.Addr), text(r.Tel), text(r.Fax),
+                text(r.Mobile), text(r.Email), text(r.QQ), DateValue(r.CreateTime), text(r.BZ)},
+               &affected);
+    return affected == 1;
 }
 
 GAddressRecord FromGroup(const GroupRecord& group)
@@ -297,6 +301,10 @@ bool CFGAddress2::StoreReplyRow(const GAddressRecord& record)
         return false;
     if (m_rowCount >= 0)
         ++m_rowCount;
+    if (m_runTrans && m_commitClock.elapsed() >= 1000) {
+        EndRunTrans();
+        BeginRunTrans();
+    }
     return true;
 }
 
@@ -315,8 +323,7 @@ void CFGAddress2::OnAddReply(QByteArrayView body)
         ++m_importReplies;
         if (stored)
             ++m_importStored;
-        if (m_progress)
-            m_progress->SetProgress(int(m_importRows.size()), m_importReplies);
+        MoveProgress(int(m_importRows.size()), m_importReplies);
         SendNextImportRow();
     }
 }
