@@ -173,6 +173,8 @@ private:
     bool StoreReplyRow(const GAddressRecord& record);
     int RowCount();
     DLG_GetUser* Progress(const QString& title);
+    // Asks `question` (its %1 the row count less `notCounted`); on Yes keeps the rows for a run.
+    bool TakeRunRows(QList<GAddressRecord> rows, const QString& question, int notCounted, RunMode mode);
     void StartRowRun();
     void EndRowRun();
     void RecodeRow(GAddressRecord& row) const;

@@ -1,6 +1,7 @@
 // The public book page's changes as the server sees them and as its replies come back: the
 // bodies sent, the lock marks, and what gaddress and the list show after each reply.
 #include "books/ui/BookTestUtil.h"
+#include "pubbook/ui/PubbookTestUtil.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
@@ -14,6 +15,8 @@
 
 using booktest::Column;
 using booktest::ItemData;
+using pubbooktest::IntAt;
+using pubbooktest::PutInt;
 using platform::Prompts;
 
 namespace {
@@ -22,18 +25,6 @@ struct Sent {
     uint32_t code;
     QByteArray body;
 };
-
-int32_t IntAt(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
 
 class PublicBookChanges : public testing::Test {
 protected:

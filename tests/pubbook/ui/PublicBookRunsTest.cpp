@@ -2,6 +2,7 @@
 // the previous one, codes are re-rooted as the run requires, the progress closes at the total,
 // and Esc leaves later replies harmless.
 #include "books/ui/BookTestUtil.h"
+#include "pubbook/ui/PubbookTestUtil.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
@@ -16,21 +17,11 @@
 #include <cstring>
 
 using booktest::ItemData;
+using pubbooktest::IntAt;
+using pubbooktest::PutInt;
 using platform::Prompts;
 
 namespace {
-
-int32_t IntAt(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
 
 struct Sent {
     uint32_t code;

@@ -196,17 +196,10 @@ bool CFGAddress2::UploadPersonalGroup(const GroupRecord& group)
     rs.Close();
     if (rows.isEmpty())
         return false;
-    if (Prompts::MessageBox(this, QStringLiteral("需要上传的通迅录共有%1条记录，是否继续？").arg(rows.size() - 1),
-                            QStringLiteral("确认"), kAskYesNo)
-        != platform::IDYES)
+    if (!TakeRunRows(std::move(rows), QStringLiteral("需要上传的通迅录共有%1条记录，是否继续？"), 1, RunMode::Upload))
         return false;
-    m_runRows = std::move(rows);
-    m_runTotal = int(m_runRows.size());
-    m_runHandled = 0;
-    m_runCursor = 0;
     m_personalUserId = group.UserID;
     m_personalCode = code;
-    m_runMode = RunMode::Upload;
     m_awaitFirstGroup = true;
     if (CFuncView* tree = FuncView())
         tree->SelectGAddressRoot();
@@ -219,6 +212,19 @@ bool CFGAddress2::UploadPersonalGroup(const GroupRecord& group)
         EndRowRun();
         return false;
     }
+    return true;
+}
+
+bool CFGAddress2::TakeRunRows(QList<GAddressRecord> rows, const QString& question, int notCounted, RunMode mode)
+{
+    if (Prompts::MessageBox(this, question.arg(rows.size() - notCounted), QStringLiteral("确认"), kAskYesNo)
+        != platform::IDYES)
+        return false;
+    m_runRows = std::move(rows);
+    m_runTotal = int(m_runRows.size());
+    m_runHandled = 0;
+    m_runCursor = 0;
+    m_runMode = mode;
     return true;
 }
 
@@ -257,15 +263,8 @@ bool CFGAddress2::RestoreBook()
                             platform::MB_ICONWARNING);
         return false;
     }
-    if (Prompts::MessageBox(this, QStringLiteral("需要恢复的通迅录共有%1条记录，是否继续？").arg(rows.size()),
-                            QStringLiteral("确认"), kAskYesNo)
-        != platform::IDYES)
+    if (!TakeRunRows(std::move(rows), QStringLiteral("需要恢复的通迅录共有%1条记录，是否继续？"), 0, RunMode::Restore))
         return false;
-    m_runRows = std::move(rows);
-    m_runTotal = int(m_runRows.size());
-    m_runHandled = 0;
-    m_runCursor = 0;
-    m_runMode = RunMode::Restore;
     m_restoreClearPending = true;
     // Codes of the file go under the account's root group when it is confined to one.
     m_publicCode = RootUserId() > 0 ? RootCode() : QString();
