@@ -207,6 +207,14 @@ TEST_F(PublicBookRunsServer, RestoreRefusesAMissingOrEmptyFileAndLeavesTheBook)
         EXPECT_FALSE(QFile::exists(testenv::Path(QStringLiteral("missing.bak"))));
     }
     EXPECT_EQ(LocalBook(Db()), before);
+
+    // The tree's restore command reaches the page: No to its question sends nothing.
+    Prompts::ResetScript();
+    client->server.ClearRecord();
+    EXPECT_TRUE(client->frame->GetFuncView()->RunCommand(CFGAddress2::ID_RESTORE));
+    ASSERT_EQ(Prompts::Recorded().size(), 1);
+    EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("确认"));
+    EXPECT_EQ(client->server.RequestCount(), 0);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ namespace {
 using platform::Prompts;
 using namespace UserRights;
 
+constexpr int kUploadPersonalGroup = 4259;
+
 // The contact row with this UserID, whole; nothing for a group row or no row.
 std::optional<GAddressRecord> ReadContactRow(CAdoConnection* db, int32_t userId)
 {
@@ -85,6 +87,27 @@ void CFGAddress2::AttachTree(CFuncView* tree)
             if (self)
                 self->OnCommand(id);
         });
+    // The personal book's " 上传到公用通迅录 ": the group of the selected node.
+    QPointer<CFuncView> view(tree);
+    tree->SetCommandHandler(kUploadPersonalGroup, [self, view] {
+        QTreeWidgetItem* node = view ? view->SelectedNode() : nullptr;
+        CAdoConnection* db = self ? self->Database() : nullptr;
+        if (!node || !db)
+            return;
+        CAdoRecordSet rs(db);
+        if (!rs.OpenWith(QStringLiteral("select * from paddress where UserID=? and UserType='0'"),
+                         {CAdoVariant(int32_t(CFuncView::ItemData(node)))})
+            || rs.IsEOF())
+            return;
+        const GAddressRecord row = books::ToGAddress(books::ReadPAddressRow(rs));
+        rs.Close();
+        GroupRecord group{};
+        std::copy(std::begin(row.GroupID), std::end(row.GroupID), group.GroupID);
+        shell::SetWide(group.Name, shell::GetWide(row.Name));
+        shell::SetWide(group.BZ, shell::GetWide(row.BZ));
+        group.UserID = row.UserID;
+        self->UploadPersonalGroup(group);
+    });
 }
 
 void CFGAddress2::OnCommand(int id)

@@ -181,7 +181,7 @@ QString CFGAddress2::PublicNameFor(const QString& name)
 
 bool CFGAddress2::UploadPersonalGroup(const GroupRecord& group)
 {
-    if (IsUploadPending() || IsRunActive() || CheckCapacity(true))
+    if (IsRunActive() || CheckCapacity(true))
         return false;
     CAdoConnection* db = Database();
     if (!db)
@@ -220,6 +220,8 @@ bool CFGAddress2::TakeRunRows(QList<GAddressRecord> rows, const QString& questio
     if (Prompts::MessageBox(this, question.arg(rows.size() - notCounted), QStringLiteral("确认"), kAskYesNo)
         != platform::IDYES)
         return false;
+    // An upload or restore whose first reply never came is given up for this one.
+    EndRowRun();
     m_runRows = std::move(rows);
     m_runTotal = int(m_runRows.size());
     m_runHandled = 0;
@@ -232,7 +234,7 @@ bool CFGAddress2::TakeRunRows(QList<GAddressRecord> rows, const QString& questio
 
 bool CFGAddress2::RestoreBook()
 {
-    if (IsUploadPending() || IsRunActive())
+    if (IsRunActive())
         return false;
     if (Prompts::MessageBox(this, QStringLiteral("恢复通讯录后，将会覆盖现有的所有通讯录数据，请慎重！\r\n是否继续？"),
                             QStringLiteral("确认"), kAskYesNo)
