@@ -85,6 +85,10 @@ TEST_F(PublicBookCommands, MenuGreysWhatTheSelectionLocksAndTheCopyBufferAllow)
     EXPECT_TRUE(s[C::ID_COPY] && s[C::ID_CUT] && s[C::ID_MESSAGE_LOG]);
     page->SetRowLocked(0, false);
     EXPECT_TRUE(MenuState(ids)[C::ID_MODIFY]);
+    {
+        std::unique_ptr<QMenu> menu(page->BuildContextMenu());
+        booktest::Shot(menu.get(), QStringLiteral("public-page-menu"));
+    }
 
     // Cut rows cannot be pasted into their own group, elsewhere they can.
     page->OnCommand(C::ID_CUT);
