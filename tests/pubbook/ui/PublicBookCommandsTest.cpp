@@ -5,12 +5,20 @@
 
 #include "books/server/ui/DLG_User_Log.h"
 #include "books/ui/CFGAddress2.h"
+#include "platform/ControlId.h"
+#include "shell/groups/GroupRecord.h"
+#include "shell/groups/ui/DLG_Group_Modify.h"
+#include "shell/net/CommandCodes.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
 #include "sms/inbox/ui/DLG_SmsLogSee.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+
+#include <cstring>
 
 using booktest::Column;
 using platform::Prompts;
@@ -42,7 +50,10 @@ protected:
                       QStringLiteral("01088880002"));
         page = std::make_unique<CFGAddress2>();
         page->SetDatabase(&books.db);
-        CFGAddress2::SetRequestSender([](uint32_t, QByteArray) { return true; });
+        CFGAddress2::SetRequestSender([this](uint32_t code, QByteArray body) {
+            sent.push_back({code, std::move(body)});
+            return true;
+        });
         Prompts::SetScripted(true);
         Prompts::ResetScript();
         ASSERT_TRUE(page->ShowGroup(11));
@@ -63,7 +74,37 @@ protected:
 
     grouptest::Books books;
     std::unique_ptr<CFGAddress2> page;
+    std::vector<std::pair<uint32_t, QByteArray>> sent;
 };
+
+TEST_F(PublicBookCommands, AddGroupSendsTheTypedGroupUnderTheCurrentOne)
+{
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<DLG_Group_Modify*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->setText(QStringLiteral("华东区"));
+        dialog->accept();
+    });
+    page->OnCommand(CFGAddress2::ID_ADD_GROUP);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, CMD_ADD_PUBLIC_GROUP);
+    const QByteArray& body = sent[0].second;
+    ASSERT_EQ(body.size(), 484);
+    int32_t kind = -1;
+    std::memcpy(&kind, body.constData(), 4);
+    EXPECT_EQ(kind, 0);
+    GroupRecord g;
+    std::memcpy(&g, body.constData() + 140, sizeof g);
+    EXPECT_EQ(shell::GetWide(g.GroupID), QStringLiteral("("));   // the parent's code
+    EXPECT_EQ(shell::GetWide(g.Name), QStringLiteral("华东区"));
+    EXPECT_EQ(g.UserID, 0);
+    EXPECT_GE(g.CreateTime.wYear, 2020);
+
+    // Not during a whole-book search result.
+    ASSERT_EQ(page->Search(QStringLiteral("王"), CFGAddress2::FIND_ALL, true), 1);
+    page->OnCommand(CFGAddress2::ID_ADD_GROUP);
+    EXPECT_EQ(sent.size(), 1u);
+}
 
 TEST_F(PublicBookCommands, MenuGreysWhatTheSelectionLocksAndTheCopyBufferAllow)
 {
