@@ -21,34 +21,15 @@ using platform::Prompts;
 
 namespace {
 
-struct Sent {
-    uint32_t code;
-    QByteArray body;
-};
-
-class PublicBookChanges : public testing::Test {
+class PublicBookChanges : public pubbooktest::PageTest {
 protected:
     void SetUp() override
     {
-        books.Group("gaddress", QStringLiteral("("), QStringLiteral("销售部"), 11);
-        books.Group("gaddress", QStringLiteral(")"), QStringLiteral("市场部"), 12);
+        PageTest::SetUp();
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("张伟"), 101, QStringLiteral("13800000001"));
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("王芳"), 102, QStringLiteral("13800000002"));
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("赵磊"), 103, QStringLiteral("13800000003"));
-        page = std::make_unique<CFGAddress2>();
-        page->SetDatabase(&books.db);
-        CFGAddress2::SetRequestSender([this](uint32_t code, QByteArray body) {
-            sent.push_back({code, std::move(body)});
-            return true;
-        });
-        Prompts::SetScripted(true);
-        Prompts::ResetScript();
         ASSERT_TRUE(page->ShowGroup(11));
-    }
-    void TearDown() override
-    {
-        CFGAddress2::SetRequestSender({});
-        Prompts::ResetScript();
     }
     CReportCtrl* List() const { return page->List(); }
     QStringList Names(const QString& where)
@@ -74,10 +55,6 @@ protected:
         shell::SetWide(r.Mobile, QStringLiteral("13912345678"));
         return r;
     }
-
-    grouptest::Books books;
-    std::unique_ptr<CFGAddress2> page;
-    std::vector<Sent> sent;
 };
 
 TEST_F(PublicBookChanges, AddSendsANewContactOfTheCurrentGroupAndItsReplyListsAndStoresIt)

@@ -1,6 +1,7 @@
 // The public book page's context menu as the user sees it, its send entries, and the message
 // history of a contact's number.
 #include "books/ui/BookTestUtil.h"
+#include "pubbook/ui/PubbookTestUtil.h"
 #include "shell/ui/ModalHelper.h"
 
 #include "books/server/ui/DLG_User_Log.h"
@@ -38,30 +39,16 @@ std::optional<bool> Enabled(QMenu* menu, int id)
     return std::nullopt;
 }
 
-class PublicBookCommands : public testing::Test {
+class PublicBookCommands : public pubbooktest::PageTest {
 protected:
     void SetUp() override
     {
-        books.Group("gaddress", QStringLiteral("("), QStringLiteral("销售部"), 11);
-        books.Group("gaddress", QStringLiteral(")"), QStringLiteral("市场部"), 12);
+        PageTest::SetUp();
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("张伟"), 101, QStringLiteral("13800000001"),
                       QStringLiteral("01088880001"));
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("王芳"), 102, QStringLiteral("13800000002"),
                       QStringLiteral("01088880002"));
-        page = std::make_unique<CFGAddress2>();
-        page->SetDatabase(&books.db);
-        CFGAddress2::SetRequestSender([this](uint32_t code, QByteArray body) {
-            sent.push_back({code, std::move(body)});
-            return true;
-        });
-        Prompts::SetScripted(true);
-        Prompts::ResetScript();
         ASSERT_TRUE(page->ShowGroup(11));
-    }
-    void TearDown() override
-    {
-        CFGAddress2::SetRequestSender({});
-        Prompts::ResetScript();
     }
     std::map<int, bool> MenuState(std::initializer_list<int> ids)
     {
@@ -71,10 +58,6 @@ protected:
             state[id] = Enabled(menu.get(), id).value_or(false);
         return state;
     }
-
-    grouptest::Books books;
-    std::unique_ptr<CFGAddress2> page;
-    std::vector<std::pair<uint32_t, QByteArray>> sent;
 };
 
 TEST_F(PublicBookCommands, AddGroupSendsTheTypedGroupUnderTheCurrentOne)
@@ -87,8 +70,8 @@ TEST_F(PublicBookCommands, AddGroupSendsTheTypedGroupUnderTheCurrentOne)
     });
     page->OnCommand(CFGAddress2::ID_ADD_GROUP);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].first, CMD_ADD_PUBLIC_GROUP);
-    const QByteArray& body = sent[0].second;
+    EXPECT_EQ(sent[0].code, CMD_ADD_PUBLIC_GROUP);
+    const QByteArray& body = sent[0].body;
     ASSERT_EQ(body.size(), 484);
     int32_t kind = -1;
     std::memcpy(&kind, body.constData(), 4);

@@ -23,11 +23,7 @@ using platform::Prompts;
 
 namespace {
 
-struct Sent {
-    uint32_t code;
-    QByteArray body;
-    int pendingBefore;   // replies still owed when this request left
-};
+using pubbooktest::Sent;
 
 // What a run sent, as the server reads it: the code, the row's GroupID and UserID.
 struct RowSent {
