@@ -5,6 +5,8 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/ui/CMainFrame.h"
 
+#include <QMenu>
+
 
 namespace {
 
@@ -18,6 +20,14 @@ CFGAddress2::ContactSender& Sender()
 
 CFGAddress2::CFGAddress2(QWidget* parent) : CBookPage(QStringLiteral("gaddress"), books::kPublicCaption, IDC_LIST, parent)
 {
+    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
+        if (QMenu* menu = BuildContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
+    });
+    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_MODIFY); });
+    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
 CFGAddress2::~CFGAddress2() = default;
@@ -44,15 +54,23 @@ int CFGAddress2::Capacity() const
     return g_pMainFrame ? g_pMainFrame->GetPublicBookCapacity() : 500;
 }
 
-bool CFGAddress2::CheckCapacity(bool showMessage)
+int CFGAddress2::RowCount()
 {
+    // A run counts once at its start and then keeps the count as its rows are stored.
+    if (m_rowCount >= 0)
+        return m_rowCount;
     int32_t count = 0;
     if (CAdoConnection* db = Database()) {
         CAdoRecordSet rs(db);
         if (!rs.Open(QStringLiteral("select count(*) as abc from gaddress")) || !rs.GetCollect(QStringLiteral("abc"), count))
             count = 0;
     }
-    if (count < Capacity())
+    return count;
+}
+
+bool CFGAddress2::CheckCapacity(bool showMessage)
+{
+    if (RowCount() < Capacity())
         return false;
     if (showMessage)
         platform::Prompts::MessageBox(this, kFullText, QStringLiteral("错误"), platform::MB_ICONWARNING);

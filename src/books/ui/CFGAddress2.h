@@ -3,15 +3,25 @@
 // copy of the book the server keeps. Mobile numbers are listed masked for an account with
 // hidden numbers; a row whose request is pending shows the lock image.
 #include "books/GAddressRecord.h"
+#include "shell/sendlist/RecipientRecord.h"
 #include "books/ui/BookPage.h"
+#include "platform/WindowMessages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QList>
 
+#include <array>
 #include <functional>
+#include <vector>
 
-class CFGAddress2 : public CBookPage {
+class CFuncView;
+class DLG_GetUser;
+class QMenu;
+struct GroupRecord;
+
+class CFGAddress2 : public CBookPage, public platform::MessageReceiver {
     Q_OBJECT
 public:
     enum : int { IDD = 295, IDC_LIST = 1570 };
@@ -77,8 +87,64 @@ public:
     // The reply handler: 1 for 2096, 2097, 44, 45, 49; 0 otherwise (29 and 43 ignored).
     int OnServerReply(uint32_t code, QByteArrayView body);
 
+    // ---- Runs: many rows sent one at a time, each after the reply to the previous one,
+    // behind a modal progress that Esc ends (later replies are then handled as single ones).
+    static inline const QString kImportTitle = QStringLiteral("正在导入地址本,请稍候...");
+    static inline const QString kUploadTitle = QStringLiteral("正在上传地址本,请稍候...");
+    // Sends the rows as new contacts of the current group; returns when the progress has
+    // closed, after telling the user how many were stored.
+    void RunImport(const QList<GAddressRecord>& records);
+    void SendNextImportRow();
+    // A personal group (its row of paddress, groups and contacts below it) into a new top-level
+    // public group; the run starts with the reply naming the new group. False when nothing was
+    // sent (full, no rows, or the user said No).
+    bool UploadPersonalGroup(const GroupRecord& group);
+    // Replaces the account's part of the book by the rows of a backup file the user chooses.
+    bool RestoreBook();
+    void UploadNextRecord();
+    // The name a personal group gets in the public book: itself, or followed by the smallest
+    // number from 1 to 99 that no top-level public group starting with it bears.
+    QString PublicNameFor(const QString& name);
+    bool IsRunActive() const { return m_runRunning || m_importRunning; }
+    bool IsUploadPending() const { return m_runMode != RunMode::None; }
+    DLG_GetUser* RunProgress() const { return m_progress; }
+    // The rows sent or skipped of the upload or restore that runs, and its total.
+    int RunHandled() const { return m_runHandled; }
+    int RunTotal() const { return m_runTotal; }
+
+    // ---- Commands of the list's menu, its keys, the double-click and the function tree.
+    enum Command : int {
+        ID_ADD = 1525, ID_ADD_GROUP = 1526, ID_MODIFY = 1527, ID_DELETE = 1528, ID_FIND = 1529,
+        ID_SEND_SMS = 1531, ID_SEND_FAX = 1532, ID_SEND_MMS = 1533, ID_IMPORT = 1534, ID_EXPORT = 1535,
+        ID_REFRESH = 1536, ID_MESSAGE_LOG = 1537, ID_COPY = 1349, ID_CUT = 1350, ID_PASTE = 1351,
+        ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541, ID_RESTORE = 6166,
+    };
+    void OnCommand(int id);
+    // The context menu for the selection as it stands (the caller owns it); null without the
+    // public-book right.
+    QMenu* BuildContextMenu();
+    void OnListKey(int key);
+    void OnAddContacts();
+    void OnAddGroup();
+    void OnModify();
+    void OnFind();
+    // 0 SMS, 1 fax, 2 MMS: the selected contacts into that send list.
+    void SendToList(int kind);
+    void OnImport();
+    void OnExport();
+    void OnMessageLog();
+    void OnCallLog();
+    void OnBeginDrag();
+    // The recipient entries of the selected rows, in selection order (the fax number for the
+    // fax list, else the mobile).
+    std::vector<RecipientRecord> SelectedRecipients(bool fax);
+    // The tree's public-book commands run here.
+    void AttachTree(CFuncView* tree);
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
 protected:
     bool MaskNumbers() const override;
+    bool event(QEvent* e) override;
 
 private:
     bool Send(uint32_t code, QByteArray body);
@@ -93,6 +159,55 @@ private:
     void OnDeleteReply(QByteArrayView body);
     void OnGroupReply(QByteArrayView body);
     void OnPasteReply(QByteArrayView body);
+
+    bool HasRight(uint32_t right, bool show) const;
+    struct MenuContact {
+        int32_t userId = 0;
+        QString name, mobile, tel;
+    };
+    MenuContact m_menuContact;
+    std::array<int, 9> m_findFields{1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+    // Runs.
+    enum class RunMode { None, Upload, Restore };
+    bool StoreReplyRow(const GAddressRecord& record);
+    int RowCount();
+    DLG_GetUser* Progress(const QString& title);
+    // Asks `question` (its %1 the row count less `notCounted`); on Yes keeps the rows for a run.
+    bool TakeRunRows(QList<GAddressRecord> rows, const QString& question, int notCounted, RunMode mode);
+    void StartRowRun();
+    void EndRowRun();
+    void RecodeRow(GAddressRecord& row) const;
+    void AfterRowReply();
+    void OnRestoreCleared();
+    // A run's stored rows share one transaction, committed at least once a second and at its
+    // end (a commit per reply would flush the disk for every row).
+    void BeginRunTrans();
+    void MoveProgress(int total, int done);
+    void EndRunTrans();
+
+    RunMode m_runMode = RunMode::None;
+    bool m_awaitFirstGroup = false;   // the upload's new top-level group is awaited
+    bool m_restoreClearPending = false;
+    bool m_runRunning = false;        // rows of an upload or restore going out
+    QList<GAddressRecord> m_runRows;
+    int m_runCursor = 0;
+    int m_runHandled = 0;
+    int m_runTotal = 0;
+    int32_t m_personalUserId = 0;
+    QString m_personalCode;
+    QString m_publicCode;             // the upload's new group, or the restore's root
+    bool m_importRunning = false;
+    bool m_importEnded = false;
+    QList<GAddressRecord> m_importRows;
+    int m_importSent = 0;
+    int m_importReplies = 0;
+    int m_importStored = 0;
+    int m_rowCount = -1;              // gaddress rows counted once per run, then kept; -1 outside runs
+    DLG_GetUser* m_progress = nullptr;
+    bool m_runTrans = false;
+    QElapsedTimer m_commitClock;
+    QElapsedTimer m_progressClock;
 
     QList<GAddressRecord> m_copyBuffer;   // the contacts copied or cut, whole
     bool m_cut = false;

@@ -1,6 +1,7 @@
 // The public book page's changes as the server sees them and as its replies come back: the
 // bodies sent, the lock marks, and what gaddress and the list show after each reply.
 #include "books/ui/BookTestUtil.h"
+#include "pubbook/ui/PubbookTestUtil.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
@@ -14,50 +15,21 @@
 
 using booktest::Column;
 using booktest::ItemData;
+using pubbooktest::IntAt;
+using pubbooktest::PutInt;
 using platform::Prompts;
 
 namespace {
 
-struct Sent {
-    uint32_t code;
-    QByteArray body;
-};
-
-int32_t IntAt(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
-
-class PublicBookChanges : public testing::Test {
+class PublicBookChanges : public pubbooktest::PageTest {
 protected:
     void SetUp() override
     {
-        books.Group("gaddress", QStringLiteral("("), QStringLiteral("销售部"), 11);
-        books.Group("gaddress", QStringLiteral(")"), QStringLiteral("市场部"), 12);
+        PageTest::SetUp();
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("张伟"), 101, QStringLiteral("13800000001"));
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("王芳"), 102, QStringLiteral("13800000002"));
         books.Contact("gaddress", QStringLiteral("("), QStringLiteral("赵磊"), 103, QStringLiteral("13800000003"));
-        page = std::make_unique<CFGAddress2>();
-        page->SetDatabase(&books.db);
-        CFGAddress2::SetRequestSender([this](uint32_t code, QByteArray body) {
-            sent.push_back({code, std::move(body)});
-            return true;
-        });
-        Prompts::SetScripted(true);
-        Prompts::ResetScript();
         ASSERT_TRUE(page->ShowGroup(11));
-    }
-    void TearDown() override
-    {
-        CFGAddress2::SetRequestSender({});
-        Prompts::ResetScript();
     }
     CReportCtrl* List() const { return page->List(); }
     QStringList Names(const QString& where)
@@ -83,10 +55,6 @@ protected:
         shell::SetWide(r.Mobile, QStringLiteral("13912345678"));
         return r;
     }
-
-    grouptest::Books books;
-    std::unique_ptr<CFGAddress2> page;
-    std::vector<Sent> sent;
 };
 
 TEST_F(PublicBookChanges, AddSendsANewContactOfTheCurrentGroupAndItsReplyListsAndStoresIt)

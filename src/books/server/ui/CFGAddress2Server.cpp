@@ -15,8 +15,8 @@
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
+#include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
-#include "shell/postlogin/PublicBook.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -44,15 +44,20 @@ CAdoVariant DateValue(const SYSTEMTIME& st)
     return when.GetStatus() == COleDateTime::valid ? CAdoVariant(when) : CAdoVariant(nullptr);
 }
 
-// Appends one gaddress row holding every field of the record.
-bool StoreRow(CAdoConnection& db, const GAddressRecord& record)
+// Appends one gaddress row holding every field of the record: one bound statement, which the
+// connection keeps prepared (runs store thousands of rows one reply at a time).
+bool StoreRow(CAdoConnection& db, const GAddressRecord& r)
 {
-    const QByteArray bytes = ToBytes(record);
-    postlogin::PublicBookPiece piece;
-    piece.records = QByteArrayView(bytes);
-    piece.recordCount = 1;
-    piece.count = 1;
-    return postlogin::StorePublicBookRows(db, piece, 0).stored == 1;
+    const auto text = [](const auto& field) { return Text(shell::GetWide(field)); };
+    int32_t affected = 0;
+    db.Execute(QStringLiteral("insert into gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, "
+                              "Job, Addr, Tel, Fax, Mobile, Email, QQ, CreateTime, BZ) "
+                              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {CAdoVariant(r.UserID), text(r.UserType), text(r.GroupID), text(r.Name), text(r.NickName), text(r.Sex),
+                DateValue(r.Birthday), text(r.LTD), text(r.Job), text(r.Addr), text(r.Tel), text(r.Fax),
+                text(r.Mobile), text(r.Email), text(r.QQ), DateValue(r.CreateTime), text(r.BZ)},
+               &affected);
+    return affected == 1;
 }
 
 GAddressRecord FromGroup(const GroupRecord& group)
@@ -104,6 +109,7 @@ void CFGAddress2::AttachServer()
         if (self)
             self->OnServerReply(reply.code, reply.body);
     });
+    AttachTree(g_pMainFrame->GetFuncView());
 }
 
 bool CFGAddress2::SendAdd(const GAddressRecord& contact)
@@ -215,13 +221,7 @@ bool CFGAddress2::Paste()
     if (g_pMainFrame && !g_pMainFrame->CheckRight(m_cut ? UserRights::RIGHT_MODIFY : UserRights::RIGHT_ADD, true))
         return false;
     if (!m_cut) {
-        int32_t count = 0;
-        if (CAdoConnection* db = Database()) {
-            CAdoRecordSet rs(db);
-            if (!rs.Open(QStringLiteral("select count(*) as abc from gaddress")) || !rs.GetCollect(QStringLiteral("abc"), count))
-                count = 0;
-        }
-        if (count + m_copyBuffer.size() > Capacity()) {
+        if (RowCount() + m_copyBuffer.size() > Capacity()) {
             platform::Prompts::MessageBox(this, kFullText, QStringLiteral("错误"), platform::MB_ICONWARNING);
             return false;
         }
@@ -294,21 +294,51 @@ void CFGAddress2::OnModifyReply(QByteArrayView body)
     }
 }
 
+bool CFGAddress2::StoreReplyRow(const GAddressRecord& record)
+{
+    CAdoConnection* db = Database();
+    if (!db || !StoreRow(*db, record))
+        return false;
+    if (m_rowCount >= 0)
+        ++m_rowCount;
+    if (m_runTrans && m_commitClock.elapsed() >= 1000) {
+        EndRunTrans();
+        BeginRunTrans();
+    }
+    return true;
+}
+
 void CFGAddress2::OnAddReply(QByteArrayView body)
 {
     const auto reply = pubbook::ParseAddReply(body);
-    if (!reply || reply->result != 1 || reply->record.UserID <= 0)
-        return;
-    AppendContactRow(reply->record);
-    if (CAdoConnection* db = Database())
-        StoreRow(*db, reply->record);
+    const bool stored = reply && reply->result == 1 && reply->record.UserID > 0;
+    if (stored) {
+        if (!m_runRunning)
+            AppendContactRow(reply->record);
+        StoreReplyRow(reply->record);
+    }
+    if (m_runRunning) {
+        AfterRowReply();
+    } else if (m_importRunning) {
+        ++m_importReplies;
+        if (stored)
+            ++m_importStored;
+        MoveProgress(int(m_importRows.size()), m_importReplies);
+        SendNextImportRow();
+    }
 }
 
 void CFGAddress2::OnDeleteReply(QByteArrayView body)
 {
     const auto reply = pubbook::ParseDeleteReply(body);
-    if (!reply || reply->count == pubbook::kRestoreMarker)
+    if (!reply)
         return;
+    if (reply->count == pubbook::kRestoreMarker) {
+        // Only the restore that asked for it empties the book.
+        if (m_restoreClearPending)
+            OnRestoreCleared();
+        return;
+    }
     CAdoConnection* db = Database();
     m_list->hide();
     // From the last entry back, so that the indexes still to come stay valid.
@@ -330,12 +360,30 @@ void CFGAddress2::OnDeleteReply(QByteArrayView body)
 void CFGAddress2::OnGroupReply(QByteArrayView body)
 {
     const auto reply = pubbook::ParseGroupReply(body);
-    if (!reply || reply->result != 1 || reply->group.UserID <= 0)
+    const bool stored = reply && reply->result == 1 && reply->group.UserID > 0;
+    if (m_awaitFirstGroup) {
+        // The upload's new top-level group: the rows below it go out now, then the book is
+        // downloaded again (that group comes with it). A refusal ends the upload.
+        m_awaitFirstGroup = false;
+        if (stored) {
+            if (CFuncView* tree = FuncView())
+                tree->AddGAddressGroup(shell::GetWide(reply->group.Name), m_groupUserId, reply->group.UserID);
+            m_publicCode = shell::GetWide(reply->group.GroupID);
+            QMetaObject::invokeMethod(this, [this] { StartRowRun(); }, Qt::QueuedConnection);
+        } else {
+            EndRowRun();
+        }
         return;
-    if (CFuncView* tree = FuncView())
-        tree->AddGAddressGroup(shell::GetWide(reply->group.Name), m_groupUserId, reply->group.UserID);
-    if (CAdoConnection* db = Database())
-        StoreRow(*db, FromGroup(reply->group));
+    }
+    if (stored) {
+        if (!m_runRunning) {
+            if (CFuncView* tree = FuncView())
+                tree->AddGAddressGroup(shell::GetWide(reply->group.Name), m_groupUserId, reply->group.UserID);
+        }
+        StoreReplyRow(FromGroup(reply->group));
+    }
+    if (m_runRunning)
+        AfterRowReply();
 }
 
 void CFGAddress2::OnPasteReply(QByteArrayView body)
