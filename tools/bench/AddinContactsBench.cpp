@@ -6,7 +6,6 @@
 #include "BenchSupport.h"
 #include "books/PAddress.h"
 #include "foundation/database/DatabasePassword.h"
-#include "foundation/database/TemplateDatabase.h"
 #include "public/ado/AdoConnection.h"
 #include "shell/WideField.h"
 #include "shell/addin/AddinContacts.h"
@@ -153,13 +152,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, contacts);
-    if (!QFile::copy(ours, raw))
+    QString ours, raw;
+    if (!bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, &ours, &raw))
         return 1;
     const QByteArray block = Block(contacts);
 
@@ -167,7 +161,7 @@ int main(int argc, char** argv)
     int added = 0;
     {
         CAdoConnection db;
-        if (!db.ConnectAccess(ours, password))
+        if (!db.ConnectAccess(ours, foundation::LocalDatabasePassword()))
             return 1;
         QElapsedTimer t;
         t.start();

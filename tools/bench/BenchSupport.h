@@ -2,6 +2,7 @@
 // What the benchmarks share: milliseconds of a timer, the raw baseline's keyed connection and the
 // process's memory figures.
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
 #include "public/ado/AdoEngine.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,20 @@ inline void Exec(sqlite3* db, const char* sql)
         std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
         std::abort();
     }
+}
+
+// Two equal keyed databases in `folder`: "ours.dat" (for the client's code) made from the
+// template and filled by `fill(path)`, and its copy "raw.dat" (for the baseline). False when
+// either cannot be made.
+template <class Fill>
+bool MakeTwinDatabases(const QString& folder, Fill fill, QString* ours, QString* raw)
+{
+    *ours = folder + QStringLiteral("/ours.dat");
+    *raw = folder + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(*ours, foundation::LocalDatabasePassword()))
+        return false;
+    fill(*ours);
+    return QFile::copy(*ours, *raw);
 }
 
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.

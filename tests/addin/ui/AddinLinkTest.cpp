@@ -74,6 +74,20 @@ protected:
         EXPECT_EQ(f.data.size(), 0);
     }
 
+    // The add-in's group request and the block the client sent it for it.
+    static AddinFrame AskGroups(AddinPeer& peer, int64_t window)
+    {
+        const size_t before = peer.Received().size();
+        EXPECT_EQ(peer.Call(WM_ADDIN_GET_GROUPS, window), 1);
+        const std::vector<AddinFrame> received = peer.Received();
+        EXPECT_EQ(received.size(), before + 1);
+        if (received.size() != before + 1)
+            return {};
+        EXPECT_EQ(received.back().message, addin::kMsgCopyData);
+        EXPECT_EQ(received.back().dwData, addin::ADDIN_DATA_GROUPS);
+        return received.back();
+    }
+
     std::unique_ptr<Client> client;
     std::shared_ptr<standin::SmsSubmitScript> script;
     addin::AddinLink* link = nullptr;
@@ -105,11 +119,7 @@ TEST_F(AddinLinkTest, AnOpenBeforeLoginHearsNotReadyAtOnceAndReadyWithTheMaskAtT
     ExpectMessage(peer.Received()[1], WM_ADDIN_READY, addin::kAddinNoPersonalBook);
 
     // Its group request: count 0 and no data.
-    EXPECT_EQ(peer.Call(WM_ADDIN_GET_GROUPS, 77), 1);
-    ASSERT_EQ(peer.Received().size(), 3u);
-    const AddinFrame groups = peer.Received()[2];
-    EXPECT_EQ(groups.message, addin::kMsgCopyData);
-    EXPECT_EQ(groups.dwData, addin::ADDIN_DATA_GROUPS);
+    const AddinFrame groups = AskGroups(peer, 77);
     EXPECT_EQ(groups.wParam, 0);
     EXPECT_TRUE(groups.data.isEmpty());
 }
@@ -168,11 +178,7 @@ TEST_F(AddinLinkTest, TheGroupListStartsWithTheRootInPreOrder)
     AddinPeer peer;
     ASSERT_TRUE(peer.WaitConnected());
     ASSERT_EQ(peer.Call(kOpen, 91), 1);
-    EXPECT_EQ(peer.Call(WM_ADDIN_GET_GROUPS, 91), 1);
-    ASSERT_EQ(peer.Received().size(), 2u);
-    const AddinFrame block = peer.Received()[1];
-    EXPECT_EQ(block.message, addin::kMsgCopyData);
-    EXPECT_EQ(block.dwData, addin::ADDIN_DATA_GROUPS);
+    const AddinFrame block = AskGroups(peer, 91);
     ASSERT_EQ(block.wParam, 4);
     ASSERT_EQ(block.data.size(), qsizetype(items * sizeof(TreeGroupEntry)));
     std::vector<TreeGroupEntry> entries(static_cast<size_t>(items));
@@ -260,7 +266,7 @@ TEST_F(AddinLinkTest, OnlyTheConnectionThatOpenedIsServed)
     // A later open takes the add-in over; the first connection is no longer answered.
     EXPECT_EQ(second.Call(kOpen, 93), 1);
     EXPECT_EQ(first.Call(WM_ADDIN_GET_GROUPS, 93), 0);
-    EXPECT_EQ(second.Call(WM_ADDIN_GET_GROUPS, 93), 1);
+    EXPECT_EQ(AskGroups(second, 93).wParam, 1);   // the root alone: the book has no groups
 }
 
 TEST_F(AddinLinkTest, ASilentOrVanishedAddinDoesNotHoldTheClient)
