@@ -213,7 +213,7 @@ std::optional<int64_t> AddinLink::Send(int64_t window, const AddinFrame& frame)
     c->waits.emplace_back();
     c->socket->write(EncodeFrame(frame));
     c->socket->flush();
-    const QDeadlineTimer deadline(kSendWaitMs);
+    const QDeadlineTimer deadline(m_sendWaitMs);
     while (alive && !c->dead && !c->waits[slot]) {
         if (deadline.hasExpired()) {
             Drop(c);

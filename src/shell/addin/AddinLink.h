@@ -91,6 +91,8 @@ public:
     std::optional<int64_t> Send(int64_t window, const AddinFrame& frame);
 
     int ConnectionCount() const { return int(m_connections.size()); }
+    // How long a send waits (kSendWaitMs unless changed; tests on a loaded machine give more).
+    void SetSendWait(int milliseconds) { m_sendWaitMs = milliseconds; }
 
 private:
     struct Connection;
@@ -104,6 +106,7 @@ private:
     QLocalServer* m_server = nullptr;
     std::vector<Connection*> m_connections;
     int m_depth = 0;   // frames being handled, one inside another
+    int m_sendWaitMs = kSendWaitMs;
 };
 
 }  // namespace addin

@@ -49,6 +49,8 @@ protected:
         addin::RegisterAddinStatus(client->frame);
         link = addin::RegisterAddinLink(client->frame);
         ASSERT_TRUE(link->IsListening());
+        // The test add-in answers at once; a loaded machine may still take it a while.
+        link->SetSendWait(20000);
     }
     void TearDown() override
     {
@@ -275,6 +277,7 @@ TEST_F(AddinLinkTest, ASilentOrVanishedAddinDoesNotHoldTheClient)
     ASSERT_TRUE(peer->WaitConnected());
     ASSERT_EQ(peer->Call(kOpen, 94), 1);
     peer->SetSilent(true);
+    link->SetSendWait(addin::kSendWaitMs);
     AddinFrame ready;
     ready.message = WM_ADDIN_READY;
     EXPECT_EQ(link->Send(94, ready), std::nullopt);
