@@ -1,3 +1,4 @@
+#include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
 #include "books/ui/DLG_GroupSelect.h"
@@ -85,5 +86,6 @@ int main(int argc, char* argv[])
     DLG_ChangeTD::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
+    addin::RegisterAddinLink(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -183,27 +183,36 @@ QStringList ListTexts(const _PAddress& c, bool maskMobile)
             shell::GetWide(c.Email)};
 }
 
-std::optional<int32_t> InsertPAddress(CAdoConnection& db, const _PAddress& c)
+const QString& PAddressInsertSql()
+{
+    static const QString sql = QStringLiteral(
+        "insert into paddress (UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,Email,QQ,BZ,"
+        "CreateTime) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,now())");
+    return sql;
+}
+
+AdoParams PAddressInsertParams(const _PAddress& c)
 {
     const CAdoVariant birthday = IsValidDate(c.Birthday)
                                      ? CAdoVariant(COleDateTime(c.Birthday.wYear, c.Birthday.wMonth, c.Birthday.wDay,
                                                                 c.Birthday.wHour, c.Birthday.wMinute, c.Birthday.wSecond))
                                      : CAdoVariant(nullptr);
-    const AdoParams params{Text(shell::GetWide(c.UserType)), Text(shell::GetWide(c.GroupID)),
-                           Text(shell::GetWide(c.Name)),     Text(shell::GetWide(c.NickName)),
-                           Text(shell::GetWide(c.Sex)),      birthday,
-                           Text(shell::GetWide(c.Ltd)),      Text(shell::GetWide(c.Addr)),
-                           Text(shell::GetWide(c.Job)),      Text(shell::GetWide(c.Tel)),
-                           Text(shell::GetWide(c.Fax)),      Text(shell::GetWide(c.Mobile)),
-                           Text(shell::GetWide(c.Email)),    Text(shell::GetWide(c.QQ)),
-                           Text(shell::GetWide(c.BZ))};
+    return {Text(shell::GetWide(c.UserType)), Text(shell::GetWide(c.GroupID)),
+            Text(shell::GetWide(c.Name)),     Text(shell::GetWide(c.NickName)),
+            Text(shell::GetWide(c.Sex)),      birthday,
+            Text(shell::GetWide(c.Ltd)),      Text(shell::GetWide(c.Addr)),
+            Text(shell::GetWide(c.Job)),      Text(shell::GetWide(c.Tel)),
+            Text(shell::GetWide(c.Fax)),      Text(shell::GetWide(c.Mobile)),
+            Text(shell::GetWide(c.Email)),    Text(shell::GetWide(c.QQ)),
+            Text(shell::GetWide(c.BZ))};
+}
+
+std::optional<int32_t> InsertPAddress(CAdoConnection& db, const _PAddress& c)
+{
     // The new row's key comes from the insert itself, read on the same connection before any
     // other statement can run on it.
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("insert into paddress (UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,"
-                                    "Tel,Fax,Mobile,Email,QQ,BZ,CreateTime) "
-                                    "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,now())"),
-                     params))
+    if (!rs.OpenWith(PAddressInsertSql(), PAddressInsertParams(c)))
         return std::nullopt;
     const int64_t id = db.GetLastInsertId();
     if (id <= 0 || id > std::numeric_limits<int32_t>::max())

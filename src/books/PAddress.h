@@ -104,6 +104,9 @@ GAddressRecord ReadGAddressRow(CAdoRecordSet& rs);
 // The list's texts of a record (Name, NickName, Mobile, Tel, birthday, Ltd, Job, Email).
 QStringList ListTexts(const _PAddress& contact, bool maskMobile = false);
 
+// The insert of one contact (every column but UserID, CreateTime now) and its values.
+const QString& PAddressInsertSql();
+AdoParams PAddressInsertParams(const _PAddress& contact);
 // Stores a new contact in paddress with every column bound as given and CreateTime now; the
 // new row's UserID, or nothing when the insert failed.
 std::optional<int32_t> InsertPAddress(CAdoConnection& db, const _PAddress& contact);

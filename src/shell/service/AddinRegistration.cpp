@@ -7,11 +7,23 @@ namespace service {
 namespace {
 // -1 none recorded, 0 unregistered, 1 registered.
 std::atomic<int> g_registered{-1};
+std::function<void(bool)>& Listener()
+{
+    static std::function<void(bool)> listener;
+    return listener;
+}
 }  // namespace
 
 void RegisterAddin(bool on)
 {
     g_registered = on ? 1 : 0;
+    if (Listener())
+        Listener()(on);
+}
+
+void SetAddinRegistrationListener(std::function<void(bool on)> listener)
+{
+    Listener() = std::move(listener);
 }
 
 std::optional<bool> AddinRegistered()

@@ -1,0 +1,182 @@
+// bench_AddinContactsBench [contacts]: a block of 100,000 contacts (by default) from the
+// spreadsheet add-in, with skip existing and no target group, into a personal book of as many
+// contacts without a group (half of the block's numbers are there already), beside the same
+// look-ups and inserts made with raw SQLCipher prepared statements in one transaction, in the
+// same run, on two copies of one encrypted database. Target: within 2x of raw.
+#include "BenchSupport.h"
+#include "books/PAddress.h"
+#include "foundation/database/DatabasePassword.h"
+#include "public/ado/AdoConnection.h"
+#include "shell/WideField.h"
+#include "shell/addin/AddinContacts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+using bench::OpenRaw;
+
+QString Mobile(int i)
+{
+    return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+void Generate(const QString& path, int contacts)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO paddress (UserType, Name, Mobile, CreateTime) "
+                       "VALUES ('1', ?, ?, '2024-01-01 08:00:00')",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < contacts; ++i) {
+        const QString name = QStringLiteral("客户%1").arg(i);
+        const QString mobile = Mobile(i);
+        sqlite3_bind_text16(insert, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_bind_text16(insert, 2, mobile.utf16(), int(mobile.size() * 2), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The add-in's block: numbers from contacts / 2 on, so that the first half is in the book.
+QByteArray Block(int contacts)
+{
+    QByteArray block(addin::kContactsHeadBytes, '\0');
+    qToLittleEndian<int32_t>(contacts, block.data());
+    qToLittleEndian<int32_t>(-1, block.data() + 4);
+    qToLittleEndian<int32_t>(1, block.data() + 136);
+    block.reserve(addin::kContactsHeadBytes + qsizetype(contacts) * qsizetype(sizeof(_PAddress)));
+    for (int i = 0; i < contacts; ++i) {
+        _PAddress c = books::EmptyPAddress();
+        shell::SetWide(c.Name, QStringLiteral("新客户%1").arg(i));
+        shell::SetWide(c.Mobile, Mobile(contacts / 2 + i));
+        shell::SetWide(c.Job, u"经理");
+        shell::SetWide(c.Ltd, u"星辰贸易有限公司");
+        c.Birthday = SYSTEMTIME{1990, 5, 0, 6, 0, 0, 0, 0};
+        block.append(reinterpret_cast<const char*>(&c), sizeof c);
+    }
+    return block;
+}
+
+void BindText(sqlite3_stmt* stmt, int at, const QString& text)
+{
+    if (text.isEmpty())
+        sqlite3_bind_null(stmt, at);
+    else
+        sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// The same rows with raw prepared statements: the look-up by number, then the insert.
+int RawAdd(sqlite3* db, const QByteArray& block, int contacts, double* ms)
+{
+    QElapsedTimer t;
+    t.start();
+    Exec(db, "BEGIN");
+    sqlite3_stmt* exists = nullptr;
+    sqlite3_prepare_v2(db, "select 1 from paddress where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1",
+                       -1, &exists, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into paddress (UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,"
+                       "Email,QQ,BZ,CreateTime) values ('1',NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,'2026-01-01 08:00:00')",
+                       -1, &insert, nullptr);
+    int added = 0;
+    for (int i = 0; i < contacts; ++i) {
+        _PAddress c;
+        std::memcpy(&c, block.constData() + addin::kContactsHeadBytes + qsizetype(i) * qsizetype(sizeof c), sizeof c);
+        const QString mobile = shell::GetWide(c.Mobile);
+        BindText(exists, 1, mobile);
+        const bool found = sqlite3_step(exists) == SQLITE_ROW;
+        sqlite3_reset(exists);
+        if (found)
+            continue;
+        BindText(insert, 1, shell::GetWide(c.Name));
+        BindText(insert, 2, shell::GetWide(c.NickName));
+        BindText(insert, 3, shell::GetWide(c.Sex));
+        BindText(insert, 4, QStringLiteral("%1-%2-%3 00:00:00")
+                                .arg(c.Birthday.wYear, 4, 10, QLatin1Char('0'))
+                                .arg(c.Birthday.wMonth, 2, 10, QLatin1Char('0'))
+                                .arg(c.Birthday.wDay, 2, 10, QLatin1Char('0')));
+        BindText(insert, 5, shell::GetWide(c.Ltd));
+        BindText(insert, 6, shell::GetWide(c.Addr));
+        BindText(insert, 7, shell::GetWide(c.Job));
+        BindText(insert, 8, shell::GetWide(c.Tel));
+        BindText(insert, 9, shell::GetWide(c.Fax));
+        BindText(insert, 10, mobile);
+        BindText(insert, 11, shell::GetWide(c.Email));
+        BindText(insert, 12, shell::GetWide(c.QQ));
+        BindText(insert, 13, shell::GetWide(c.BZ));
+        if (sqlite3_step(insert) == SQLITE_DONE)
+            ++added;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(exists);
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    *ms = Ms(t);
+    return added;
+}
+
+int CountRows(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from paddress", -1, &stmt, nullptr);
+    const int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
+
+    CAdoConnection db;
+    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
+    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    const QByteArray block = Block(contacts);
+
+    QElapsedTimer t;
+    t.start();
+    const int added = addin::AddContacts(db, contacts, block);
+    const double ms = Ms(t);
+    db.Close();
+    double rawMs = 0;
+    const int rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
+    const int rawRows = CountRows(rawDb);
+    sqlite3_close(rawDb);
+    sqlite3* check = OpenRaw(ours);
+    const int rows = CountRows(check);
+    sqlite3_close(check);
+
+    const bool same = added == rawAdded && added == contacts - contacts / 2 && rows == rawRows;
+    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+    std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d, SQLCipher %s\n", contacts,
+                contacts, sqlite3_libversion());
+    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "added", "raw ms", "raw added", "x raw");
+    std::printf("%-40s %10.1f %10d %10.1f %10d %8.2f\n", "add the block (look-up, insert)", ms, added, rawMs, rawAdded,
+                ratio);
+    std::printf("target within 2x of raw: %s%s\n", ratio <= 2.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
+    return same ? 0 : 1;
+}
