@@ -272,8 +272,9 @@ TEST_F(WhiteDialog, TheUploadSendsOneBatchPerReplyInAscendingOrderThenEnds)
         EXPECT_EQ(Wide(body, 152 + 32 * (sizes[b] - 1), 16), Number(first + sizes[b] - 1));
         first += sizes[b];
         dialog->OnServerReply(CMD_UPLOAD_WHITELIST, UploadReply(1, first, sizes[b] - 1, 1));
-        if (b < 2)
+        if (b < 2) {
             EXPECT_EQ(Item<QProgressBar>(DLG_White2::IDC_PROGRESS)->value(), first);
+        }
     }
     EXPECT_EQ(sent.size(), 3);
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("消息|上传白名单号码成功，共:300，成功:297，失败:3")});
