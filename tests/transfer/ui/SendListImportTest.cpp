@@ -3,6 +3,7 @@
 #include "sms/ui/SendListFixture.h"
 
 #include "platform/CodePage.h"
+#include "sms/ui/RecipientDialogs.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QAction>
@@ -41,10 +42,19 @@ TEST_F(SendListImport, ImportedRowsJoinTheListThroughItsChecks)
         // Started outside the script's poll, which keeps answering the dialogs of the run.
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    script.ThenKeepOpen([](QDialog*) {});
-    script.Then([](QDialog* question) { question->reject(); });
+    // The progress window may come and go before it is seen; the question is the next answer
+    // dialog, whenever it comes.
+    int questions = 0;
+    const auto questionOrProgress = [&](QDialog* dialog) {
+        if (!qobject_cast<CAnswerDialog*>(dialog))
+            return;
+        ++questions;
+        dialog->reject();
+    };
+    script.ThenKeepOpen(questionOrProgress);
+    script.ThenKeepOpen(questionOrProgress);
     list->OnCommand(DLG_Send::ID_IMPORT);
-    EXPECT_EQ(script.Handled(), 3);
+    EXPECT_EQ(questions, 1);
 
     EXPECT_EQ(target, IMPORT_SMS_LIST);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("姓名0"), QStringLiteral("昵称1"), QStringLiteral("手机号码7"),
