@@ -105,9 +105,11 @@ void TextRow::SetCell(int column, QStringView text)
     if (column < 0)
         return;
     const int count = std::max(Count(), column + 1);
+    // QStringView counts as a primitive type: a sized QVarLengthArray leaves it unset, so
+    // every cell is written, the ones between the old count and the column empty.
     QVarLengthArray<QStringView, 16> cells(count);
-    for (int i = 0; i < Count(); ++i)
-        cells[i] = Cell(i);
+    for (int i = 0; i < count; ++i)
+        cells[i] = i < Count() ? Cell(i) : QStringView();
     cells[column] = text;
     // The old block stays alive until Assign has copied out of it (text may point into it).
     TextRow old(std::move(*this));

@@ -146,6 +146,12 @@ TEST(ReportRows, RecordsFollowInsertsColumnsAndDeletes)
     EXPECT_FALSE(list.SetItemText(3, 0, QStringLiteral("x")));     // no such row: nothing changes
     EXPECT_FALSE(list.SetItemText(0, 4, QStringLiteral("x")));
     EXPECT_EQ(list.GetItemCount(), 3);
+    // A cell set past a short row's last one: the cells between read empty.
+    EXPECT_TRUE(list.SetItemText(0, 3, QStringLiteral("far")));
+    EXPECT_EQ(list.GetItemText(0, 3), QStringLiteral("far"));
+    EXPECT_EQ(list.GetItemText(0, 1), QString());
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("top"));
+    EXPECT_TRUE(list.SetItemText(0, 3, QString()));
     EXPECT_TRUE(list.SetItemData(1, 4711));
     EXPECT_FALSE(list.SetItemData(3, 1));
     EXPECT_EQ(list.GetItemData(1), 4711u);
