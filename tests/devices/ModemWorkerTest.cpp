@@ -107,12 +107,11 @@ protected:
         ASSERT_TRUE(worker.PostThreadMessage(WM_MODEM_OPEN, platform::WPARAM(request)));
     }
 
-    // Opens against the running fake modem and expects success (generous times: the fake
-    // modem answers slowly on a busy machine).
-    void Open(int timeoutSeconds = 20)
+    // Opens against the running fake modem and expects success.
+    void Open(int timeoutSeconds = 10)
     {
         PostOpen(kPort, timeoutSeconds);
-        const auto opened = results.Wait(WM_MODEM_OPENED, timeoutSeconds * 1000 + 10000);
+        const auto opened = results.Wait(WM_MODEM_OPENED, timeoutSeconds * 1000 + 5000);
         ASSERT_TRUE(opened);
         ASSERT_EQ(opened->value, 0) << modem.Commands().join(QLatin1Char('|')).toStdString();
         results.results.clear();

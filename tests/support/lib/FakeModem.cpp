@@ -35,6 +35,9 @@ FakeModem::~FakeModem()
 bool FakeModem::Start(int port, const QJsonObject& config)
 {
     Stop();
+    // A new modem: what the last one printed (its "ready" among it) must not count for this one.
+    m_output.clear();
+    m_events.clear();
     static int serial = 0;
     const QString base = testenv::Path(QStringLiteral("modem%1").arg(++serial));
     const QString modemEnd = base + QStringLiteral("-modem");
