@@ -1,0 +1,172 @@
+// The fax and MMS box pages on a logged-in client: rows with their counts newest on top,
+// continue into the fax list, deleting the list the fax list holds, the sent pages' today
+// view and search, the MMS columns.
+#include "postlogin/ui/SessionFixture.h"
+#include "ui/NextModal.h"
+#include "ui/PageChecks.h"
+
+#include "faxmms/logs/ui/CFFaxLog.h"
+#include "faxmms/logs/ui/MediaBoxPages.h"
+#include "faxmms/mms/ui/DLG_SendMms.h"
+#include "faxmms/ui/DLG_SendFax.h"
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/FuncView.h"
+#include "sms/boxes/ui/DLG_Find_SmsBox.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+
+using platform::Prompts;
+
+namespace {
+
+class MediaBoxes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sendlist::ClearSendListRegistrations();
+        CBaseView::ClearPageRegistrations();
+        faxmms::RegisterFaxSendList();
+        faxmms::RegisterMmsSendList();
+        faxmms::logs::RegisterFaxMmsPages();
+        Prompts::ResetScript();
+        client = std::make_unique<sessiontest::Client>();
+        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
+        Prompts::ResetScript();
+    }
+    void TearDown() override
+    {
+        client.reset();
+        sendlist::ClearSendListRegistrations();
+        CBaseView::ClearPageRegistrations();
+        Prompts::ResetScript();
+        platform::Clock::UseSystem();
+    }
+    CMainFrame* frame() const { return client->frame; }
+    template <typename T>
+    T* Show(int number)
+    {
+        EXPECT_TRUE(frame()->GetBaseView()->ShowPage(number));
+        return frame()->GetBaseView()->PageAs<T>(number);
+    }
+    DLG_SendFax* FaxList() const { return dynamic_cast<DLG_SendFax*>(frame()->GetFuncView()->SendList(ISendList::FAX)); }
+    int Box(bool fax, const char* type, const QString& title, const QString& created, int items)
+    {
+        CAdoRecordSet rs(frame()->GetDatabase());
+        EXPECT_TRUE(rs.OpenWith(fax ? QStringLiteral("insert into faxbox (BoxType, Title, CreateTime, FileName1) values (?, ?, ?, 'D:\\传真\\报价.doc')")
+                                    : QStringLiteral("insert into mmsbox (BoxType, Title, CreateTime, mmSize) values (?, ?, ?, 1536)"),
+                                {CAdoVariant(QLatin1String(type)), CAdoVariant(title), CAdoVariant(created)}));
+        const int id = client->Count(fax ? QStringLiteral("select max(BoxID) from faxbox") : QStringLiteral("select max(BoxID) from mmsbox"));
+        for (int i = 0; i < items; ++i)
+            EXPECT_TRUE(rs.OpenWith(fax ? QStringLiteral("insert into faxitem (BoxID, Name, FaxNum, Status) values (?, ?, ?, '0')")
+                                        : QStringLiteral("insert into mmsitem (BoxID, Name, mmsNum, Status) values (?, ?, ?, '0')"),
+                                    {CAdoVariant(int32_t(id)), CAdoVariant(QStringLiteral("客户%1").arg(i)),
+                                     CAdoVariant(QStringLiteral("0755%1").arg(8000000 + i))}));
+        return id;
+    }
+    static QStringList Column(const CReportCtrl* list, int c) { return testui::Column(list, c); }
+
+    std::unique_ptr<sessiontest::Client> client;
+};
+
+TEST_F(MediaBoxes, PendingFaxListsShowTheirCountsAndContinueIntoTheFaxList)
+{
+    const int a = Box(true, "0", QStringLiteral("报价一"), QStringLiteral("2026-03-10 08:00:00"), 3);
+    Box(true, "1", QStringLiteral("已发"), QStringLiteral("2026-03-10 08:00:00"), 2);
+    const int c = Box(true, "0", QStringLiteral("报价二"), QStringLiteral("2026-03-11 09:15:00"), 12);
+    auto* page = Show<CFFaxDF>(37);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Column(page->List(), 0), (QStringList{"2", "1"}));
+    EXPECT_EQ(Column(page->List(), 1), (QStringList{"2026.03.11 09:15", "2026.03.10 08:00"}));
+    EXPECT_EQ(Column(page->List(), 2), (QStringList{"12", "3"}));
+    EXPECT_EQ(Column(page->List(), 3), (QStringList{"报价二", "报价一"}));
+    EXPECT_EQ(Column(page->List(), 4), (QStringList{"报价.doc", "报价.doc"}));
+    EXPECT_EQ(page->BoxIdAt(0), c);
+    EXPECT_EQ(testui::Entries(page->BuildContextMenu()),
+              (QStringList{" 新建列表 ", " 继续发送 (off)", " 重新发送 (off)", " 删 除 (off)", "-", " 导出... ", " 查找... ", "-",
+                           " 刷 新 "}));
+
+    // continue: the question, then the list in the fax list; No leaves the fax list alone
+    page->List()->SelectItem(1);
+    Prompts::QueueAnswer(platform::IDNO);
+    page->OnListKey(Qt::Key_Space);
+    EXPECT_EQ(testui::Prompted(),
+              QStringList{QStringLiteral("你选择的是\"继续发送\"，本任务中所有未发的传真将被继续发送！\r\n是否继续？")});
+    EXPECT_EQ(FaxList()->GetLoadedBoxId(), 0);
+    Prompts::ResetScript();
+    Prompts::QueueAnswer(platform::IDYES);
+    page->OnContinueSend();
+    EXPECT_EQ(FaxList()->GetLoadedBoxId(), a);
+}
+
+TEST_F(MediaBoxes, DeletingTheListTheFaxListHoldsAsksAndNoKeepsIt)
+{
+    const int a = Box(true, "0", QStringLiteral("a"), QStringLiteral("2026-03-10 08:00:00"), 2);
+    const int b = Box(true, "0", QStringLiteral("b"), QStringLiteral("2026-03-10 09:00:00"), 3);
+    ASSERT_EQ(frame()->GetFuncView()->OpenFaxBox(b), 1);
+    ASSERT_EQ(FaxList()->GetLoadedBoxId(), b);
+    auto* page = Show<CFFaxDF>(37);
+    page->LoadList();
+    Prompts::ResetScript();
+    page->List()->SelectAll();
+    Prompts::QueueAnswer(platform::IDNO);
+    page->OnListKey(Qt::Key_Delete);
+    EXPECT_EQ(testui::Prompted(), QStringList{QStringLiteral("要删除的列表正中编辑，是否确实删除？")});
+    EXPECT_EQ(Prompts::Recorded().value(0).type & platform::MB_DEFMASK, unsigned(platform::MB_DEFBUTTON2));
+    EXPECT_EQ(Column(page->List(), 3), QStringList{"b"});
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from faxitem where BoxID=%1").arg(a)), 0);
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from faxbox")), 1);
+    EXPECT_EQ(FaxList()->GetLoadedBoxId(), b);
+
+    Prompts::ResetScript();
+    Prompts::QueueAnswer(platform::IDYES);
+    page->List()->SelectAll();
+    page->DeleteSelected();
+    EXPECT_EQ(testui::Prompted(), QStringList{QStringLiteral("要删除的列表正中编辑，是否确实删除？")});
+    EXPECT_EQ(page->List()->GetItemCount(), 0);
+    EXPECT_EQ(FaxList()->GetLoadedBoxId(), 0);
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from faxbox")), 0);
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from faxitem")), 0);
+}
+
+TEST_F(MediaBoxes, SentMmsListsShowTodayOrAllAndSearchByTitle)
+{
+    platform::Clock::Freeze(QDateTime(QDate(2026, 3, 12), QTime(12, 0)), 1000000);
+    Box(false, "1", QStringLiteral("O'Brien 彩信"), QStringLiteral("2026-03-11 08:00:00"), 1);
+    const int today = Box(false, "1", QStringLiteral("今日彩信"), QStringLiteral("2026-03-12 08:00:00"), 2);
+    auto* page = Show<CFMmsYF>(54);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Column(page->List(), 5), QStringList{"今日彩信"});
+    EXPECT_EQ(Column(page->List(), 3), QStringList{"   1.5k"});
+    EXPECT_EQ(Column(page->List(), 4), QStringList{""});
+    EXPECT_EQ(page->BoxIdAt(0), today);
+    Show<CFMmsYF>(55);
+    EXPECT_EQ(Column(page->List(), 5), (QStringList{"今日彩信", "O'Brien 彩信"}));
+
+    testui::OnNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<DLG_Find_SmsBox*>(d);
+        ASSERT_NE(dialog, nullptr);
+        platform::GetDlgItem<QDateEdit>(dialog, DLG_Find_SmsBox::IDC_START)->setDate(QDate(2026, 3, 1));
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_Find_SmsBox::IDC_TEXT)->setText(QStringLiteral("O'B"));
+        dialog->accept();
+    });
+    page->OnFind();
+    EXPECT_EQ(Column(page->List(), 5), QStringList{"O'Brien 彩信"});
+    page->OnListKey(Qt::Key_R);
+    EXPECT_EQ(page->List()->GetItemCount(), 2);
+    // view opens the sent list in the MMS list without a question
+    page->List()->SelectItem(0);
+    page->OnViewBox();
+    EXPECT_TRUE(testui::Prompted().isEmpty());
+    auto* mmsList = dynamic_cast<DLG_SendMms*>(frame()->GetFuncView()->SendList(ISendList::MMS));
+    ASSERT_NE(mmsList, nullptr);
+    EXPECT_EQ(mmsList->GetLoadedBoxId(), today);
+}
+
+}  // namespace
