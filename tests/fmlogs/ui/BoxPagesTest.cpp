@@ -13,10 +13,12 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoRecordSet.h"
+#include "shell/net/CommandCodes.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "sms/boxes/ui/DLG_Find_SmsBox.h"
+#include "standin/StandinFaxMmsLogs.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -167,6 +169,33 @@ TEST_F(MediaBoxes, SentMmsListsShowTodayOrAllAndSearchByTitle)
     auto* mmsList = dynamic_cast<DLG_SendMms*>(frame()->GetFuncView()->SendList(ISendList::MMS));
     ASSERT_NE(mmsList, nullptr);
     EXPECT_EQ(mmsList->GetLoadedBoxId(), today);
+}
+
+TEST_F(MediaBoxes, TheFaxLogAsksTheStandInWindowByWindowOverTheLink)
+{
+    auto desk = std::make_shared<standin::FaxMmsLogDesk>();
+    standin::InstallFaxMmsLogs(client->server, desk);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:01");
+    CAdoRecordSet rs(frame()->GetDatabase());
+    ASSERT_TRUE(rs.OpenWith(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<449) "
+                                           "INSERT INTO faxlog (SendID, RecvNum, Status, SubTime) SELECT 1+i, '0755', 0, ? FROM n"),
+                            {CAdoVariant(today)}));
+    desk->SetState(faxmms::logs::LogKind::Fax, {450, 0, 10, 35, QStringLiteral("ok"), {}, {}});
+    frame()->Settings().PreviewRows = 0;
+    auto* page = Show<CFFaxLog>(46);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->List()->GetItemCount(), 450);
+    const auto asked = [&] {
+        QList<int> counts;
+        for (const QByteArray& body : testui::Bodies(client->server, CMD_FAX_STATUS))
+            counts << int(faxmms::logs::ParseStatusQuery(faxmms::logs::LogKind::Fax, body).size());
+        return counts;
+    };
+    ASSERT_TRUE(testlink::WaitUntil([&] { return asked().size() == 3; }, 30000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemText(0, 3) == QStringLiteral(" 35"); }, 30000));
+    EXPECT_EQ(asked(), (QList<int>{200, 200, 50}));
+    EXPECT_EQ(page->List()->GetItemText(0, 1), QStringLiteral("发送成功"));
+    EXPECT_EQ(client->Count(QStringLiteral("select times from faxlog where SendID=450")), 35);
 }
 
 }  // namespace

@@ -76,10 +76,10 @@ void CMediaLogPage::Attach(CMainFrame* frame)
         return;
     QPointer<CMediaLogPage> self(this);
     frame->Router().Register(m_kind == LogKind::Fax ? dispatch::ReplyOwner::FaxLog : dispatch::ReplyOwner::MmsLog,
-                             [self](const dispatch::Reply& reply) {
+                             dispatch::BlockHandler([self](const dispatch::ReplyBlock& block, QByteArrayView body) {
                                  if (self)
-                                     self->OnServerReply(reply);
-                             });
+                                     self->OnServerReply(uint32_t(block.Code), body);
+                             }));
 }
 
 CAdoConnection* CMediaLogPage::Database() const
@@ -297,11 +297,6 @@ void CMediaLogPage::RequestStatus(bool first)
         return;
     sms::SendPageRequest(m_sender, m_kind == LogKind::Fax ? CMD_FAX_STATUS : CMD_MMS_STATUS,
                          faxmms::logs::MakeStatusQuery(m_kind, m_frame ? m_frame->m_nCorpID : 0, asks));
-}
-
-int CMediaLogPage::OnServerReply(const dispatch::Reply& reply)
-{
-    return OnServerReply(reply.code, reply.body);
 }
 
 int CMediaLogPage::OnServerReply(uint32_t code, QByteArrayView body)

@@ -50,7 +50,6 @@ public:
     int StatusCodeOfRow(int row) const;
     int StatusCodeOfRow(int row, const QDateTime& now) const;
     // 1 for this log's state answer, 0 for any other code.
-    int OnServerReply(const dispatch::Reply& reply);
     int OnServerReply(uint32_t code, QByteArrayView body);
 
     void OnCommand(unsigned id);
