@@ -21,6 +21,9 @@
 #include "standin/StandinFaxMmsLogs.h"
 
 #include <QDateEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QtTest/QTest>
 #include <QLineEdit>
 
 using platform::Prompts;
@@ -196,6 +199,58 @@ TEST_F(MediaBoxes, TheFaxLogAsksTheStandInWindowByWindowOverTheLink)
     EXPECT_EQ(asked(), (QList<int>{200, 200, 50}));
     EXPECT_EQ(page->List()->GetItemText(0, 1), QStringLiteral("发送成功"));
     EXPECT_EQ(client->Count(QStringLiteral("select times from faxlog where SendID=450")), 35);
+}
+
+// Pictures of both logs (with the " 显示所有记录 " offer) and the four box pages, only when
+// PRAVLEN_SHOT_DIR names a folder.
+TEST_F(MediaBoxes, Pictures)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    frame()->resize(1200, 600);
+    frame()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame()));
+    CAdoRecordSet rs(frame()->GetDatabase());
+    for (int i = 0; i < 6; ++i) {
+        for (const char* type : {"0", "1"}) {
+            ASSERT_TRUE(rs.OpenWith(QStringLiteral("insert into faxbox (BoxType, Title, CreateTime, FileName1, FileName2) values (?, ?, ?, "
+                                                   "'D:\\资料\\季度报价单.doc', '/home/用户/产品目录.pdf')"),
+                                    {CAdoVariant(QLatin1String(type)), CAdoVariant(QStringLiteral("第%1季度产品报价").arg(i + 1)),
+                                     CAdoVariant(QDateTime::currentDateTime().addSecs(-600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}));
+            ASSERT_TRUE(rs.OpenWith(QStringLiteral("insert into mmsbox (BoxType, Title, CreateTime, mmSize, Timer) values (?, ?, ?, ?, ?)"),
+                                    {CAdoVariant(QLatin1String(type)), CAdoVariant(QStringLiteral("新春促销彩信第%1期").arg(i + 1)),
+                                     CAdoVariant(QDateTime::currentDateTime().addSecs(-600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                                     CAdoVariant(int32_t(20000 + 1536 * i)),
+                                     i % 2 ? CAdoVariant(QStringLiteral("2026-12-20 08:00:00")) : CAdoVariant(nullptr)}));
+        }
+    }
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(rs.OpenWith(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<1499) "
+                                           "INSERT INTO faxlog (SendID, SendNum, Recver, RecvNum, Title, Status, StatusMsg, times, SubTime, RecvTime) "
+                                           "SELECT 0, '075588886666', CASE i%3 WHEN 0 THEN '张伟' ELSE '' END, '0755' || (81230000+i), "
+                                           "'季度产品报价', (i % 14), CASE i%2 WHEN 0 THEN '对方已接收' ELSE '' END, i%40, ?, ? FROM n"),
+                            {CAdoVariant(now), CAdoVariant(now)}));
+    ASSERT_TRUE(rs.OpenWith(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<1499) "
+                                           "INSERT INTO mmslog (SendID, SendNum, Recver, RecvNum, Title, mmSize, Status, SubTime) "
+                                           "SELECT 0, '10657', CASE i%3 WHEN 0 THEN '李娜' ELSE '' END, '1380013' || (8000+i), "
+                                           "'新春促销彩信', 1536*i, (i % 14), ? FROM n"),
+                            {CAdoVariant(now)}));
+    frame()->Settings().PreviewRows = 1000;
+    const std::pair<int, const char*> shots[] = {{45, "fax-log.png"}, {58, "mms-log.png"}, {37, "fax-pending.png"},
+                                                 {42, "fax-sent.png"}, {50, "mms-pending.png"}, {55, "mms-sent.png"}};
+    for (const auto& [number, name] : shots) {
+        ASSERT_TRUE(frame()->GetBaseView()->ShowPage(number));
+        QTest::qWait(50);
+        QPixmap shot = frame()->grab();
+        if (auto* log = dynamic_cast<CMediaLogPage*>(frame()->GetBaseView()->Page(number)); log && log->ShowAllMenu()) {
+            // the offer is a pop-up of its own: drawn over the window where it opened
+            QPainter p(&shot);
+            const QPoint at = frame()->mapFromGlobal(log->ShowAllMenu()->pos());
+            p.drawPixmap(at, log->ShowAllMenu()->grab());
+        }
+        EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + QLatin1String(name)));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/boxes/ui/DLG_Find_SmsBox.h"
+#include "sms/sendlog/ui/SendLogArt.h"
 #include "transfer/export/ui/ListExportDialogs.h"
 
 #include <QKeyEvent>
@@ -38,6 +39,9 @@ CMediaBoxPage::CMediaBoxPage(LogKind kind, int boxType, int listId, const QStrin
     m_list->SubclassHeader();
     m_list->SetColumns(columns);
     m_list->SetGridLines(true);
+    // Every row shows the page's picture: the waiting letter on the pending pages, the sent one
+    // on the sent pages.
+    m_list->SetImageList(sendlog::StateImages());
     m_list->setGeometry(rect());
     m_rsExport = std::make_unique<CAdoRecordSet>();
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
@@ -103,6 +107,7 @@ void CMediaBoxPage::LoadList()
                                             QStringView(timer), QStringView(r.title)});
             }
             m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.boxId)));
+            m_list->SetItemImage(row, m_boxType);
         }
     }
     m_list->show();
