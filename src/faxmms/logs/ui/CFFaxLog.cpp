@@ -82,6 +82,16 @@ void CMediaLogPage::Attach(CMainFrame* frame)
                              }));
 }
 
+QMenu* CMediaLogPage::ShowAllMenu() const
+{
+    return m_showAllMenu;
+}
+
+CMainFrame* CMediaLogPage::Frame() const
+{
+    return m_frame;
+}
+
 CAdoConnection* CMediaLogPage::Database() const
 {
     if (m_backup)

@@ -55,7 +55,7 @@ public:
     void OnCommand(unsigned id);
     QMenu* BuildContextMenu();   // as it would open now; the caller owns it
     void OnListKey(int key);
-    QMenu* ShowAllMenu() const { return m_showAllMenu; }
+    QMenu* ShowAllMenu() const;
 
     int32_t SendIdOf(int row) const;
     int32_t SmsIdOf(int row) const;
@@ -80,7 +80,7 @@ protected:
     virtual void OnSendAgain() {}
     void LoadPage() override { LoadList(); }
 
-    CMainFrame* Frame() const { return m_frame; }
+    CMainFrame* Frame() const;
 
 private:
     bool NoStatusRefresh() const;
