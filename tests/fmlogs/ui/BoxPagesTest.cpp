@@ -18,6 +18,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "sms/boxes/ui/DLG_Find_SmsBox.h"
+#include "sms/ui/DLG_Send.h"
 #include "standin/StandinFaxMmsLogs.h"
 
 #include <QDateEdit>
@@ -38,6 +39,7 @@ protected:
         CBaseView::ClearPageRegistrations();
         faxmms::RegisterFaxSendList();
         faxmms::RegisterMmsSendList();
+        sms::RegisterSmsSendList();
         faxmms::logs::RegisterFaxMmsPages();
         Prompts::ResetScript();
         client = std::make_unique<sessiontest::Client>();
@@ -199,6 +201,29 @@ TEST_F(MediaBoxes, TheFaxLogAsksTheStandInWindowByWindowOverTheLink)
     EXPECT_EQ(asked(), (QList<int>{200, 200, 50}));
     EXPECT_EQ(page->List()->GetItemText(0, 1), QStringLiteral("发送成功"));
     EXPECT_EQ(client->Count(QStringLiteral("select times from faxlog where SendID=450")), 35);
+}
+
+TEST_F(MediaBoxes, SendAgainPutsTheFaxReceiversIntoTheSmsListWithoutMemos)
+{
+    CAdoRecordSet rs(frame()->GetDatabase());
+    ASSERT_TRUE(rs.OpenWith(QStringLiteral("insert into faxlog (SendID, Recver, RecvNum, Title, Status, SubTime) values "
+                                           "(0, '张三', '13800138000', '报价', 2, '2026-03-10 08:00:00'), "
+                                           "(31, '', '13900139000', '报价', 10, '2026-03-10 09:00:00')"),
+                            {}));
+    auto* page = Show<CFFaxLog>(46);
+    ASSERT_EQ(page->List()->GetItemCount(), 2);
+    page->List()->SelectAll();
+    page->OnListKey(Qt::Key_S);
+    auto* list = dynamic_cast<DLG_Send*>(frame()->GetFuncView()->SendList(ISendList::SMS));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->MessageText(), QStringLiteral("\"%Memo%\""));
+    ASSERT_EQ(list->RowCount(), 2);
+    QStringList rows;
+    for (int r = 0; r < 2; ++r)
+        rows << list->List()->GetItemText(r, 0) + QLatin1Char('|') + list->List()->GetItemText(r, 2) + QLatin1Char('|')
+                    + list->List()->GetItemText(r, 5);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"|13900139000|", "张三|13800138000|"}));
 }
 
 // Pictures of both logs (with the " 显示所有记录 " offer) and the four box pages, only when
