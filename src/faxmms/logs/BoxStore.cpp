@@ -22,21 +22,7 @@ bool ReadMediaBoxes(CAdoConnection& db, LogKind kind, const sms::boxes::BoxQuery
                                        "b.Timer from mmsbox b left join (select BoxID, count(*) as n from mmsitem group "
                                        "by BoxID) c on c.BoxID=b.BoxID where b.BoxType=?");
     AdoParams params{CAdoVariant(QString::number(query.boxType))};
-    if (query.since) {
-        sql += QStringLiteral(" and b.CreateTime>=?");
-        params << CAdoVariant(query.since->toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    if (query.search) {
-        if (query.search->useDates) {
-            sql += QStringLiteral(" AND b.CreateTime>=? AND b.CreateTime<=?");
-            params << CAdoVariant(query.search->from.toString(QStringLiteral("yyyy-MM-dd")))
-                   << CAdoVariant(query.search->to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
-        }
-        if (!query.search->text.isEmpty()) {
-            sql += QStringLiteral(" AND b.Title like ? escape '\\'");
-            params << CAdoVariant(QLatin1Char('%') + sms::boxes::EscapeLike(query.search->text) + QLatin1Char('%'));
-        }
-    }
+    sms::boxes::AppendBoxConditions(query, QStringLiteral("b.Title"), sql, params);
     sql += QStringLiteral(" order by b.CreateTime, b.BoxID");
 
     CAdoRecordSet rs(&db);
