@@ -3,6 +3,7 @@
 #include "books/ui/BookPage.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
+#include "faxmms/logs/ui/CFFaxLog.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/server/ui/CFFaxJS.h"
 #include "faxmms/ui/DLG_SendFax.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     sms::RegisterBoxPages();
     faxmms::RegisterServerPages();
     sendlog::RegisterSendLogPage();
+    faxmms::logs::RegisterFaxMmsPages();
     forms::RegisterServiceForms();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);

@@ -7,6 +7,7 @@
 #include "standin/StandinGroups.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinSendLog.h"
+#include "standin/StandinFaxMmsLogs.h"
 #include "standin/StandinServerMms.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
@@ -60,6 +61,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallMail(server, std::make_shared<MailDesk>());
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());
+    InstallFaxMmsLogs(server, std::make_shared<FaxMmsLogDesk>());
     InstallServerMmsPages(server, std::make_shared<ScheduledMmsTable>(), std::make_shared<MmsTaskTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());

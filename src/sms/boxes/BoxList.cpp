@@ -25,6 +25,25 @@ QString EscapeLike(const QString& text)
     return out;
 }
 
+void AppendBoxConditions(const BoxQuery& query, const QString& textColumn, QString& sql, AdoParams& params)
+{
+    if (query.since) {
+        sql += QStringLiteral(" and b.CreateTime>=?");
+        params << CAdoVariant(query.since->toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (!query.search)
+        return;
+    if (query.search->useDates) {
+        sql += QStringLiteral(" AND b.CreateTime>=? AND b.CreateTime<=?");
+        params << CAdoVariant(query.search->from.toString(QStringLiteral("yyyy-MM-dd")))
+               << CAdoVariant(query.search->to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
+    }
+    if (!query.search->text.isEmpty()) {
+        sql += QStringLiteral(" AND ") + textColumn + QStringLiteral(" like ? escape '\\'");
+        params << CAdoVariant(QLatin1Char('%') + EscapeLike(query.search->text) + QLatin1Char('%'));
+    }
+}
+
 bool ReadBoxes(CAdoConnection& db, const BoxQuery& query, const std::function<void(const BoxRow&)>& row)
 {
     QString sql = QStringLiteral(
@@ -32,21 +51,7 @@ bool ReadBoxes(CAdoConnection& db, const BoxQuery& query, const std::function<vo
         "left join (select BoxID, count(*) as n from smsitem group by BoxID) c on c.BoxID=b.BoxID "
         "where b.BoxType=?");
     AdoParams params{CAdoVariant(QString::number(query.boxType))};
-    if (query.since) {
-        sql += QStringLiteral(" and b.CreateTime>=?");
-        params << CAdoVariant(query.since->toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    if (query.search) {
-        if (query.search->useDates) {
-            sql += QStringLiteral(" AND b.CreateTime>=? AND b.CreateTime<=?");
-            params << CAdoVariant(query.search->from.toString(QStringLiteral("yyyy-MM-dd")))
-                   << CAdoVariant(query.search->to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"));
-        }
-        if (!query.search->text.isEmpty()) {
-            sql += QStringLiteral(" AND b.Msg like ? escape '\\'");
-            params << CAdoVariant(QLatin1Char('%') + EscapeLike(query.search->text) + QLatin1Char('%'));
-        }
-    }
+    AppendBoxConditions(query, QStringLiteral("b.Msg"), sql, params);
     sql += QStringLiteral(" order by b.CreateTime, b.BoxID");
 
     CAdoRecordSet rs(&db);

@@ -5,6 +5,7 @@
 // grouped query with the boxes, so a long list costs one statement, not one per box. Every
 // value is bound; the search text is matched literally (LIKE wildcards in it are escaped).
 #include "platform/OleDateTime.h"
+#include "public/ado/AdoVariant.h"
 
 #include <QDate>
 #include <QString>
@@ -42,6 +43,10 @@ struct BoxQuery {
 QString FormatBoxTime(const COleDateTime& time);
 // The text with '\', '%' and '_' led by '\' (for "LIKE ? ESCAPE '\'").
 QString EscapeLike(const QString& text);
+
+// Appends the today and search conditions of `query` (on the box table aliased "b", the
+// search text matched in `textColumn`) to `sql`, their values to `params`.
+void AppendBoxConditions(const BoxQuery& query, const QString& textColumn, QString& sql, AdoParams& params);
 
 // Calls `row` for every box the query selects, oldest first (boxes written at the same time in
 // the order they were stored). False when the statement failed (no row was given then).
