@@ -99,7 +99,7 @@ int CMainFrame::OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView
     }
     case CMD_LOOKUP_REGION:
         if (m_pRegionDlg && m_services.regionResult)
-            m_services.regionResult(service::RegionText(body));
+            m_services.regionResult(qobject_cast<QDialog*>(m_pRegionDlg.data()), service::RegionText(body));
         return 1;
     case CMD_PHONE_ASSISTANT_LINK: {
         const QString address = service::PhoneAssistantAddress(body);
