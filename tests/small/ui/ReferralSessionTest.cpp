@@ -216,7 +216,7 @@ TEST(ReferralForm, HotAreasIncludeTheirBordersAndALeftClickRunsTheirAction)
     EXPECT_EQ(opened.size(), 2);
     QTest::mouseMove(&d, {400, 80});
     EXPECT_EQ(d.cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(&d, {200, 380});
+    QTest::mouseMove(&d, {343, 50});
     EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
     // The background is painted in the form's colour.
     EXPECT_EQ(d.grab().toImage().pixelColor(200, 405), DLG_Commend::kBackground);
