@@ -1,6 +1,7 @@
 #pragma once
 // A client logged in to the stand-in with the small pages and dialogs registered and the
 // stand-in's referral desk, region table and lottery log; what the tests read of it.
+#include "forms/ui/FormsFixture.h"
 #include "postlogin/ui/SessionFixture.h"
 
 #include "platform/Prompt.h"
@@ -9,37 +10,15 @@
 #include "standin/StandinSmall.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
-#include <cstring>
 #include <memory>
 
 namespace smalltest {
 
-inline int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-inline QStringList Boxes()
-{
-    QStringList texts;
-    for (const platform::PromptRecord& r : platform::Prompts::Recorded())
-        texts.append(r.caption + QLatin1Char('|') + r.text);
-    return texts;
-}
-
-// Saves a picture of `w` when PRAVLEN_SHOT_DIR names a folder.
-inline void Shot(QWidget* w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
-    if (!dir.isEmpty() && QDir(dir).exists()) {
-        EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
-    }
-}
+using formstest::Boxes;
+using formstest::Int;
+using formstest::Shot;
 
 // Runs `act` on the next modal dialog of class T (dialogs of other classes, such as the one
 // that opens it, are passed over); a dialog the action leaves open is rejected after the

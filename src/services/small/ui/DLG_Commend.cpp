@@ -1,5 +1,7 @@
 #include "services/small/ui/DLG_Commend.h"
 
+#include "services/small/ui/DialogParts.h"
+
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/controls/BitmapResource.h"
 #include "platform/Clock.h"
@@ -26,6 +28,9 @@
 
 using platform::Prompts;
 using small::CommendRecord;
+using small::parts::Button;
+using small::parts::Edit;
+using small::parts::Label;
 
 namespace {
 
@@ -42,21 +47,6 @@ const QRect kHotAreas[4] = {
     QRect(QPoint(356, 360), QPoint(509, 400)),
 };
 const QPoint kPictureAt(346, 10);
-
-QLineEdit* Edit(QWidget* parent, int id, int limit, const QRect& at)
-{
-    auto* e = new QLineEdit(parent);
-    platform::SetControlId(e, id);
-    e->setMaxLength(limit);
-    e->setGeometry(at);
-    return e;
-}
-
-void Label(QWidget* parent, const QString& text, const QRect& at)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(at);
-}
 
 // The form's picture: the programme's four actions drawn over their hot areas.
 QImage ReferralPicture()
@@ -98,13 +88,7 @@ QImage ReferralPicture()
 
 void StyleList(CReportCtrl* list)
 {
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, kListColour);
-    palette.setColor(QPalette::AlternateBase, kListColour);
-    palette.setColor(QPalette::Window, kListColour);
-    list->setPalette(palette);
-    list->SetGridLines(true);
-    list->SetFullRowSelect(true);
+    small::parts::TintList(list, kListColour);
 }
 
 QLineEdit* BalanceEdit(QWidget* parent, int id, const QRect& at)
@@ -114,14 +98,6 @@ QLineEdit* BalanceEdit(QWidget* parent, int id, const QRect& at)
     e->setReadOnly(true);
     e->setGeometry(at);
     return e;
-}
-
-QPushButton* Button(QWidget* parent, const QString& text, int id, const QRect& at)
-{
-    auto* b = new QPushButton(text, parent);
-    platform::SetControlId(b, id);
-    b->setGeometry(at);
-    return b;
 }
 
 }  // namespace
@@ -142,10 +118,10 @@ DLG_Commend::DLG_Commend(ReferralSession session, QWidget* parent) : QDialog(par
     auto* mine = new QGroupBox(QStringLiteral("我的信息"), this);
     mine->setGeometry(10, 8, 330, 116);
     Label(mine, QStringLiteral("姓名"), {10, 24, 60, 22});
-    m_name = Edit(mine, IDC_NAME, 30, {74, 24, 86, 22});
-    Label(mine, QStringLiteral("*"), {162, 24, 8, 22});
-    Label(mine, QStringLiteral("移动电话"), {172, 24, 60, 22});
-    m_mobile = Edit(mine, IDC_MOBILE, 30, {232, 24, 86, 22});
+    m_name = Edit(mine, IDC_NAME, 30, {74, 24, 72, 22});
+    Label(mine, QStringLiteral("*"), {148, 24, 8, 22});
+    Label(mine, QStringLiteral("移动电话"), {160, 24, 58, 22});
+    m_mobile = Edit(mine, IDC_MOBILE, 30, {218, 24, 100, 22});
     Label(mine, QStringLiteral("*"), {320, 24, 8, 22});
     Label(mine, QStringLiteral("联系电话"), {10, 54, 60, 22});
     m_phone = Edit(mine, IDC_PHONE, 30, {74, 54, 244, 22});

@@ -7,11 +7,7 @@
 #include "platform/ui/MenuCommand.h"
 #include "services/birthday/ui/DLG_FindSR.h"
 #include "services/forms/CarReminders.h"
-#include "shell/sendlist/RecipientRecord.h"
-#include "shell/sendlist/ui/SendList.h"
-#include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/DLG_Send.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -150,39 +146,12 @@ bool DLG_FindNS::OnFind()
 
 void DLG_FindNS::OnDeleteRows()
 {
-    if (m_list->GetSelectedCount() <= 0)
-        return;
-    if (Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
-                            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
-        != platform::IDYES)
-        return;
-    for (int row = m_list->GetItemCount() - 1; row >= 0; --row) {
-        if (m_list->IsItemSelected(row))
-            m_list->DeleteItem(row);
-    }
+    DeleteChosenFinderRows(this, m_list);
 }
 
 void DLG_FindNS::OnSend()
 {
-    const int count = m_list->GetItemCount();
-    if (count <= 0)
-        return;
-    {
-        DLG_FindSR_Send explain(this, m_mode == 1 ? DLG_FindSR_Send::MODE_INSURANCE : DLG_FindSR_Send::MODE_INSPECTION);
-        if (explain.DoModal() != QDialog::Accepted)
-            return;
-    }
-    std::vector<RecipientRecord> records;
-    records.reserve(size_t(count));
-    for (int row = 0; row < count; ++row)
-        records.push_back(MakeRecipient(m_list->GetItemText(row, 0), m_list->GetItemText(row, 1),
-                                        m_list->GetItemText(row, 2), {}, m_list->GetItemText(row, 3)));
-    CFuncView* tree = m_frame ? m_frame->GetFuncView() : nullptr;
-    ISendList* list = tree ? tree->SendList(ISendList::SMS) : nullptr;
-    if (!list || !list->NewList())
-        return;
-    if (auto* sms = dynamic_cast<DLG_Send*>(list))
-        sms->SetDatedMode(1);
-    tree->AddToSmsList(int(records.size()), records.data());
-    done(QDialog::Accepted);
+    if (HandFinderRowsToSmsList(this, m_frame, m_list,
+                                m_mode == 1 ? DLG_FindSR_Send::MODE_INSURANCE : DLG_FindSR_Send::MODE_INSPECTION))
+        done(QDialog::Accepted);
 }

@@ -105,6 +105,8 @@ void DLG_LMRMobile_Add::SetRecord(const LmrMobileRecord& record, int mode)
     if (links) {
         m_normal->setText(NormalLink(m_record.ID));
         m_popup->setText(PopupLink(m_record.ID));
+        m_normal->setCursorPosition(0);
+        m_popup->setCursorPosition(0);
     } else {
         m_normal->clear();
         m_popup->clear();

@@ -1,5 +1,7 @@
 #include "services/small/ui/DLG_Setup_VMTK.h"
 
+#include "services/small/ui/DialogParts.h"
+
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -21,6 +23,9 @@
 #include <QPushButton>
 
 using platform::Prompts;
+using small::parts::Button;
+using small::parts::Edit;
+using small::parts::Label;
 
 namespace {
 
@@ -28,43 +33,12 @@ const QString kError = QStringLiteral("错误");
 // 0xAFBFED as a Windows colour value: red 237, green 191, blue 175.
 const QColor kListColour(237, 191, 175);
 
-QLineEdit* Edit(QWidget* parent, int id, int limit, const QRect& at)
-{
-    auto* e = new QLineEdit(parent);
-    platform::SetControlId(e, id);
-    if (limit > 0)
-        e->setMaxLength(limit);
-    e->setGeometry(at);
-    return e;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, const QRect& at)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(at);
-    return l;
-}
-
-QPushButton* Button(QWidget* parent, const QString& text, int id, const QRect& at)
-{
-    auto* b = new QPushButton(text, parent);
-    platform::SetControlId(b, id);
-    b->setGeometry(at);
-    return b;
-}
-
 CReportCtrl* BusList(QWidget* parent, int id, const QString& columns, const QRect& at)
 {
     auto* list = new CReportCtrl(parent);
     platform::SetControlId(list, id);
     list->setGeometry(at);
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, kListColour);
-    palette.setColor(QPalette::AlternateBase, kListColour);
-    palette.setColor(QPalette::Window, kListColour);
-    list->setPalette(palette);
-    list->SetGridLines(true);
-    list->SetFullRowSelect(true);
+    small::parts::TintList(list, kListColour);
     list->SetColumns(columns);
     return list;
 }
