@@ -1,5 +1,7 @@
 #include "services/small/ui/DLG_FindNS.h"
 
+#include "services/small/ui/DialogParts.h"
+
 #include "books/ui/BookImages.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
@@ -59,13 +61,7 @@ DLG_FindNS::DLG_FindNS(CMainFrame* frame, int mode, QWidget* parent)
     m_list->setGeometry(10, 22, 520, 268);
     const QList<QIcon> images = books::ContactRowImages();
     m_list->SetImageList({images.value(2)});
-    QPalette palette = m_list->palette();
-    const QColor background(237, 238, 188);
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::AlternateBase, background);
-    palette.setColor(QPalette::Window, background);
-    m_list->setPalette(palette);
-    m_list->SetGridLines(true);
+    small::parts::TintList(m_list, QColor(237, 238, 188));
 
     auto* send = new QPushButton(QStringLiteral("发送短信"), this);
     platform::SetControlId(send, IDC_SEND);

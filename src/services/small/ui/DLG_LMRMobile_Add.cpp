@@ -1,5 +1,7 @@
 #include "services/small/ui/DLG_LMRMobile_Add.h"
 
+#include "services/small/ui/DialogParts.h"
+
 #include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -13,6 +15,9 @@
 #include <QUrl>
 
 using forms::LmrMobileRecord;
+using small::parts::Button;
+using small::parts::Edit;
+using small::parts::Label;
 
 DLG_LMRMobile_Add::DLG_LMRMobile_Add(QWidget* parent) : QDialog(parent)
 {
@@ -23,18 +28,10 @@ DLG_LMRMobile_Add::DLG_LMRMobile_Add(QWidget* parent) : QDialog(parent)
 
     auto* props = new QGroupBox(QStringLiteral("属性"), this);
     props->setGeometry(10, 8, 420, 92);
-    auto* nameLabel = new QLabel(QStringLiteral("姓 名"), props);
-    nameLabel->setGeometry(12, 24, 60, 24);
-    m_name = new QLineEdit(props);
-    platform::SetControlId(m_name, IDC_NAME);
-    m_name->setMaxLength(30);
-    m_name->setGeometry(76, 24, 130, 24);
-    auto* mobileLabel = new QLabel(QStringLiteral("手机号码"), props);
-    mobileLabel->setGeometry(216, 24, 60, 24);
-    m_mobile = new QLineEdit(props);
-    platform::SetControlId(m_mobile, IDC_MOBILE);
-    m_mobile->setMaxLength(11);
-    m_mobile->setGeometry(278, 24, 130, 24);
+    Label(props, QStringLiteral("姓 名"), {12, 24, 60, 24});
+    m_name = Edit(props, IDC_NAME, 30, {76, 24, 130, 24});
+    Label(props, QStringLiteral("手机号码"), {216, 24, 60, 24});
+    m_mobile = Edit(props, IDC_MOBILE, 11, {278, 24, 130, 24});
     m_enabled = new QCheckBox(QStringLiteral("启用此Lumora号码"), props);
     platform::SetControlId(m_enabled, IDC_ENABLED);
     m_enabled->setGeometry(76, 58, 200, 24);
@@ -42,28 +39,16 @@ DLG_LMRMobile_Add::DLG_LMRMobile_Add(QWidget* parent) : QDialog(parent)
     m_linkGroup = new QGroupBox(QStringLiteral("Lumora链接代码"), this);
     platform::SetControlId(m_linkGroup, IDC_LINK_GROUP);
     m_linkGroup->setGeometry(10, 106, 420, 100);
-    auto* normalLabel = new QLabel(QStringLiteral("普通页面"), m_linkGroup);
-    platform::SetControlId(normalLabel, IDC_NORMAL_LABEL);
-    normalLabel->setGeometry(12, 26, 60, 24);
-    m_normal = new QLineEdit(m_linkGroup);
-    platform::SetControlId(m_normal, IDC_NORMAL_LINK);
+    platform::SetControlId(Label(m_linkGroup, QStringLiteral("普通页面"), {12, 26, 60, 24}), IDC_NORMAL_LABEL);
+    m_normal = Edit(m_linkGroup, IDC_NORMAL_LINK, 0, {76, 26, 332, 24});
     m_normal->setReadOnly(true);
-    m_normal->setGeometry(76, 26, 332, 24);
-    auto* popupLabel = new QLabel(QStringLiteral("弹出窗口"), m_linkGroup);
-    platform::SetControlId(popupLabel, IDC_POPUP_LABEL);
-    popupLabel->setGeometry(12, 60, 60, 24);
-    m_popup = new QLineEdit(m_linkGroup);
-    platform::SetControlId(m_popup, IDC_POPUP_LINK);
+    platform::SetControlId(Label(m_linkGroup, QStringLiteral("弹出窗口"), {12, 60, 60, 24}), IDC_POPUP_LABEL);
+    m_popup = Edit(m_linkGroup, IDC_POPUP_LINK, 0, {76, 60, 332, 24});
     m_popup->setReadOnly(true);
-    m_popup->setGeometry(76, 60, 332, 24);
 
-    auto* ok = new QPushButton(QStringLiteral("确 定"), this);
-    platform::SetControlId(ok, 1);
-    ok->setGeometry(224, 218, 100, 30);
+    auto* ok = Button(this, QStringLiteral("确 定"), 1, {224, 218, 100, 30});
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
-    platform::SetControlId(cancel, 2);
-    cancel->setGeometry(330, 218, 100, 30);
+    auto* cancel = Button(this, QStringLiteral("取 消"), 2, {330, 218, 100, 30});
     connect(ok, &QPushButton::clicked, this, &DLG_LMRMobile_Add::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
