@@ -17,6 +17,7 @@
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/forms/ui/CServiceForm.h"
 #include "services/whitelist/ui/DLG_White2.h"
+#include "services/small/ui/SmallPages.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     sendlog::RegisterSendLogPage();
     faxmms::logs::RegisterFaxMmsPages();
     forms::RegisterServiceForms();
+    small::RegisterSmallPages();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);
         dialog.SetSource(rs, list, allSent);
@@ -87,6 +89,7 @@ int main(int argc, char* argv[])
     DLG_White2::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_ChangeTD::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
+    small::RegisterSmallDialogs(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());

@@ -22,6 +22,7 @@
 #include "standin/StandinForms.h"
 #include "standin/StandinGroupDlg.h"
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinSmall.h"
 #include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
 
@@ -64,6 +65,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallFaxMmsLogs(server, std::make_shared<FaxMmsLogDesk>());
     InstallServerMmsPages(server, std::make_shared<ScheduledMmsTable>(), std::make_shared<MmsTaskTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
+    InstallSmall(server, std::make_shared<SmallDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
     InstallSpColumns(server, std::make_shared<SpDesk>());

@@ -64,8 +64,9 @@ struct SessionServices {
     std::function<void()> reloadSpList;
     // The birthday-search dialog (DLG_FindSR), limited to the books the rights allow.
     std::function<void(bool publicBook, bool personalBook)> birthdaySearch;
-    // The number-region lookup dialog (DLG_HDQuery), kept as the frame's open region dialog.
-    std::function<void()> regionLookup;
+    // The number-region lookup dialog (DLG_HDQuery); the frame runs it modally and keeps it as
+    // its open region dialog while it runs.
+    std::function<QDialog*(QWidget* parent)> makeRegionDialog;
     // The phone box's dial pad, shown and brought forward.
     std::function<void()> showDialPad;
     // ---- Dialogs and windows of the side services' replies (CMainFrame::OnServiceReply).
@@ -85,7 +86,7 @@ struct SessionServices {
     };
     std::function<std::optional<Gift>(QByteArrayView reply)> giftDialog;
     // The region text of reply 2014 for the open region-lookup dialog (DLG_HDQuery::SetResult).
-    std::function<void(const QString& region)> regionResult;
+    std::function<void(QDialog* dialog, const QString& region)> regionResult;
     // Reply 2072 for the current call pop-up, and 2073 for the pop-up whose call record ID it
     // names; the pop-up's call record ID.
     std::function<void(QByteArrayView reply)> currentCallPopupReply;

@@ -141,8 +141,8 @@ void CMainFrame::OnCommand(unsigned id)
         OnBirthdaySearch();
         break;
     case ID_REGION_LOOKUP:
-        if (m_services.regionLookup)
-            m_services.regionLookup();
+        if (m_services.makeRegionDialog)
+            RunServiceDialog(m_services.makeRegionDialog(this), m_pRegionDlg);
         else
             LogMissingHook("region-lookup dialog");
         break;

@@ -64,7 +64,8 @@ TEST(ServiceReplies, TheReferralPageOpensSignedWithTheTimeOfTheReply)
     EXPECT_EQ(f.opened[0].toString(), QStringLiteral("https://ostrel.example/tj.aspx?UserID=25&CorpID=100001&key=")
                                           + QString::fromLatin1(key) + QStringLiteral("&timestamp=20261212080509"));
 
-    // A flag with an empty address, and an address that is no web page, open nothing.
+    // A flag with an empty address (the form's path; no form is registered here), and an address
+    // that is no web page, open nothing.
     f.Reply(CMD_GET_COMMEND_INFO, standin::CommendInfoBody(1, {}));
     f.Reply(CMD_GET_COMMEND_INFO, standin::CommendInfoBody(1, QStringLiteral("file:///etc/passwd")));
     QByteArray page(8 + 64 * 2, '\0');
@@ -175,6 +176,10 @@ TEST(ServiceReplies, CallTypesAndGiftsSendWhatTheirDialogsChose)
     int32_t points;
     std::memcpy(&points, gift.constData() + 1564, 4);
     EXPECT_EQ(points, -800);
+    // The stand-in registers the redemption and answers it.
+    ASSERT_TRUE(testlink::WaitUntil([] { return !Prompts::Recorded().isEmpty(); }));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("成功|你的兑换礼品已成功登记，稍后会有专人与你联系。非常感谢你对Selvary的支持！")});
+    Prompts::ResetScript();
 
     // An empty list or a cancel sends nothing; 2080 tells how many were stored.
     f.Services().callTypesDialog = [](QByteArrayView) -> std::optional<QStringList> { return QStringList{}; };

@@ -194,43 +194,55 @@ QMenu* DLG_FindSR::BuildContextMenu()
     return menu;
 }
 
-void DLG_FindSR::OnDeleteRows()
+bool DeleteChosenFinderRows(QWidget* dialog, CReportCtrl* list)
 {
-    if (m_list->GetSelectedCount() <= 0)
-        return;
-    if (Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
+    if (list->GetSelectedCount() <= 0)
+        return false;
+    if (Prompts::MessageBox(dialog, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
                             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
         != platform::IDYES)
-        return;
-    for (int row = m_list->GetItemCount() - 1; row >= 0; --row) {
-        if (m_list->IsItemSelected(row))
-            m_list->DeleteItem(row);
+        return false;
+    for (int row = list->GetItemCount() - 1; row >= 0; --row) {
+        if (list->IsItemSelected(row))
+            list->DeleteItem(row);
     }
+    return true;
 }
 
-void DLG_FindSR::OnSend()
+bool HandFinderRowsToSmsList(QWidget* dialog, CMainFrame* frame, CReportCtrl* list, int mode)
 {
-    const int count = m_list->GetItemCount();
+    const int count = list->GetItemCount();
     if (count <= 0)
-        return;
+        return false;
     {
-        DLG_FindSR_Send explain(this, DLG_FindSR_Send::MODE_BIRTHDAY);
+        DLG_FindSR_Send explain(dialog, mode);
         if (explain.DoModal() != QDialog::Accepted)
-            return;
+            return false;
     }
     std::vector<RecipientRecord> records;
     records.reserve(size_t(count));
     for (int row = 0; row < count; ++row)
-        records.push_back(MakeRecipient(m_list->GetItemText(row, 0), m_list->GetItemText(row, 1),
-                                        m_list->GetItemText(row, 2), {}, m_list->GetItemText(row, 3)));
-    CFuncView* tree = m_frame ? m_frame->GetFuncView() : nullptr;
-    ISendList* list = tree ? tree->SendList(ISendList::SMS) : nullptr;
-    if (!list || !list->NewList())
-        return;   // a send in progress or a cancelled save question: the finder stays open
-    if (auto* sms = dynamic_cast<DLG_Send*>(list))
+        records.push_back(MakeRecipient(list->GetItemText(row, 0), list->GetItemText(row, 1),
+                                        list->GetItemText(row, 2), {}, list->GetItemText(row, 3)));
+    CFuncView* tree = frame ? frame->GetFuncView() : nullptr;
+    ISendList* sendList = tree ? tree->SendList(ISendList::SMS) : nullptr;
+    if (!sendList || !sendList->NewList())
+        return false;   // a send in progress or a cancelled save question: the finder stays open
+    if (auto* sms = dynamic_cast<DLG_Send*>(sendList))
         sms->SetDatedMode(1);
     tree->AddToSmsList(int(records.size()), records.data());
-    done(QDialog::Accepted);
+    return true;
+}
+
+void DLG_FindSR::OnDeleteRows()
+{
+    DeleteChosenFinderRows(this, m_list);
+}
+
+void DLG_FindSR::OnSend()
+{
+    if (HandFinderRowsToSmsList(this, m_frame, m_list, DLG_FindSR_Send::MODE_BIRTHDAY))
+        done(QDialog::Accepted);
 }
 
 void DLG_FindSR::Register(CMainFrame* frame)

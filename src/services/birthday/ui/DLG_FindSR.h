@@ -14,6 +14,12 @@ class QGroupBox;
 class QMenu;
 class QPlainTextEdit;
 
+// What the birthday finder and the car-owner finder share: deleting the chosen rows after the
+// question, and handing every row to a new SMS send list in dated mode (after the explanation
+// of `mode`, DLG_FindSR_Send); true when the rows went over.
+bool DeleteChosenFinderRows(QWidget* dialog, CReportCtrl* list);
+bool HandFinderRowsToSmsList(QWidget* dialog, CMainFrame* frame, CReportCtrl* list, int mode);
+
 class DLG_FindSR_Send : public QDialog {
     Q_OBJECT
 public:

@@ -83,11 +83,11 @@ int CMainFrame::OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView
     }
     case CMD_GET_COMMEND_INFO: {
         const service::CommendInfo info = service::ParseCommendInfo(body);
-        if (info.webPage != 0) {
-            if (!info.address.isEmpty())
-                OpenWebPage(service::SignedPageUrl(info.address, m_nUserID, m_nCorpID,
-                                                   service::SignedPageTimeStamp(platform::Clock::Now()),
-                                                   service::LinkSigningSecret()));
+        // The web page opens in place of the form only when the reply names one.
+        if (info.webPage != 0 && !info.address.isEmpty()) {
+            OpenWebPage(service::SignedPageUrl(info.address, m_nUserID, m_nCorpID,
+                                               service::SignedPageTimeStamp(platform::Clock::Now()),
+                                               service::LinkSigningSecret()));
             return 1;
         }
         if (!m_services.makeReferralDialog) {
@@ -99,7 +99,7 @@ int CMainFrame::OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView
     }
     case CMD_LOOKUP_REGION:
         if (m_pRegionDlg && m_services.regionResult)
-            m_services.regionResult(service::RegionText(body));
+            m_services.regionResult(qobject_cast<QDialog*>(m_pRegionDlg.data()), service::RegionText(body));
         return 1;
     case CMD_PHONE_ASSISTANT_LINK: {
         const QString address = service::PhoneAssistantAddress(body);
