@@ -93,10 +93,11 @@ void CFPAddress::AttachServer()
     if (!g_pMainFrame)
         return;
     QPointer<CFPAddress> self(this);
-    g_pMainFrame->Router().Register(dispatch::ReplyOwner::PersonalBookRegion, [self](const dispatch::Reply& reply) {
-        if (self)
-            self->OnRegionReply(reply.code, reply.body);
-    });
+    g_pMainFrame->Router().Register(dispatch::ReplyOwner::PersonalBookRegion,
+                                    [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+                                        if (self)
+                                            self->OnRegionReply(uint32_t(block.Code), body);
+                                    });
     AttachTree(g_pMainFrame->GetFuncView());
 }
 
