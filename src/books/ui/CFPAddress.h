@@ -63,7 +63,6 @@ public:
         ID_REFRESH = 1345, ID_CONTACT_LOG = 1346, ID_COPY = 1349, ID_CUT = 1350, ID_PASTE = 1351,
         ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541,
     };
-    static inline const QString kNotFoundText = QStringLiteral("对不起，没有找到相应的记录，请重新查询！");
     void OnCommand(int id);
     // The context menu for the selection as it stands (the caller owns it); null without the
     // personal-book right.
@@ -73,13 +72,8 @@ public:
     void OnAddGroup();
     void OnModifyContact();
     void OnDeleteContacts();
-    void OnFind();
-    // The contacts whose switched-on fields (bit i: name, nickname, sex, company, job, tel,
-    // mobile, email, remark) contain `text` literally, in the current group or the whole book.
-    int RunSearch(const QString& text, unsigned fields, bool wholeBook);
     // 0 SMS, 1 fax, 2 MMS.
     void SendToList(int kind);
-    std::vector<RecipientRecord> SelectedRecipients(bool fax);
     void OnBeginDrag();
     bool OnCopy(bool cut);
     bool OnPaste();
@@ -121,7 +115,6 @@ private:
         QString name, mobile, tel;
     };
     MenuContact m_menuContact;
-    std::array<int, 9> m_findFields{1, 1, 1, 1, 1, 1, 1, 1, 1};
     QList<_PAddress> m_copied;
     bool m_cut = false;
     int m_copySourceUserId = 0;

@@ -98,7 +98,7 @@ TEST_F(PersonalCommands, SearchesListContactsOnlyAndMatchTextLiterally)
 {
     ASSERT_TRUE(page->ShowGroup(1));
     const unsigned all = 511;
-    EXPECT_EQ(page->RunSearch(QStringLiteral("O'"), all, true), 2);
+    EXPECT_EQ(page->SearchContacts(QStringLiteral("O'"), all, true), 2);
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("O'Brien"), QStringLiteral("根下O'")}));
     EXPECT_TRUE(page->IsSearchResult());
     std::unique_ptr<QMenu> menu(page->BuildContextMenu());
@@ -106,10 +106,10 @@ TEST_F(PersonalCommands, SearchesListContactsOnlyAndMatchTextLiterally)
     EXPECT_EQ(Enabled(menu.get(), CFPAddress::ID_IMPORT), false);
     EXPECT_EQ(Enabled(menu.get(), CFPAddress::ID_FIND), true);
     // After a whole-book search, a search of "this list" covers the contacts without a group.
-    EXPECT_EQ(page->RunSearch(QStringLiteral("根"), all, false), 1);
-    EXPECT_EQ(page->RunSearch(QStringLiteral("%"), all, true), 1);
+    EXPECT_EQ(page->SearchContacts(QStringLiteral("根"), all, false), 1);
+    EXPECT_EQ(page->SearchContacts(QStringLiteral("%"), all, true), 1);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("50%折扣")});
-    EXPECT_EQ(page->RunSearch(QStringLiteral("没有"), all, true), 0);
+    EXPECT_EQ(page->SearchContacts(QStringLiteral("没有"), all, true), 0);
     EXPECT_EQ(Prompts::Recorded().value(0).text, CFPAddress::kNotFoundText);
 }
 

@@ -5,12 +5,9 @@
 
 #include "books/PAddress.h"
 #include "books/personal/PersonalBook.h"
-#include "books/server/PublicBookRequests.h"
 #include "books/server/ui/DLG_User_Log.h"
-#include "books/ui/DLG_FindUser.h"
 #include "books/ui/DLG_User_ModifyP.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/CUserDropTarget.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/SystemTime.h"
@@ -24,11 +21,10 @@
 #include "shell/groups/ui/DLG_Group_Modify.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
+#include "books/server/PublicBookRequests.h"
 #include "shell/net/CommandCodes.h"
-#include "shell/sendlist/UserDragMime.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
-#include "transfer/export/ui/DLG_User_Inport2.h"
 #include "transfer/import/ImportRecords.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
@@ -45,15 +41,6 @@ CFPAddress::RequestSender& Sender()
     static CFPAddress::RequestSender sender;
     return sender;
 }
-
-const QStringList kImportFields = {
-    QStringLiteral("姓名"),     QStringLiteral("昵称"),     QStringLiteral("性别"),     QStringLiteral("生日"),
-    QStringLiteral("公司"),     QStringLiteral("职务"),     QStringLiteral("地址"),     QStringLiteral("手机号码"),
-    QStringLiteral("电话号码"), QStringLiteral("传真号码"), QStringLiteral("Email"),    QStringLiteral("QQ号码"),
-    QStringLiteral("备注")};
-
-// The search's columns in field order: name, nickname, sex, company, job, tel, mobile, email, remark.
-const std::array<const char*, 9> kFindColumns = {"Name", "NickName", "Sex", "Ltd", "Job", "Tel", "Mobile", "Email", "BZ"};
 
 }  // namespace
 
@@ -108,7 +95,7 @@ void CFPAddress::OnCommand(int id)
     case ID_ADD_GROUP: OnAddGroup(); break;
     case ID_MODIFY: OnModifyContact(); break;
     case ID_DELETE: OnDeleteContacts(); break;
-    case ID_FIND: OnFind(); break;
+    case ID_FIND: RunFind(); break;
     case ID_SEND_SMS:
     case ID_SEND_FAX:
     case ID_SEND_MMS: SendToList(id - ID_SEND_SMS); break;
@@ -302,103 +289,16 @@ void CFPAddress::OnAddGroup()
         tree->AddPAddressGroup(shell::GetWide(made.Name), m_groupUserId, newUserId);
 }
 
-void CFPAddress::OnFind()
-{
-    DLG_FindUser dialog(this);
-    const auto& f = m_findFields;
-    dialog.SetSearchFields(f[7], f[4], f[6], f[0], f[1], f[5], f[2], f[8], f[3]);
-    if (dialog.DoModal() != QDialog::Accepted)
-        return;
-    const auto d = dialog.SearchFields();
-    m_findFields = {d[DLG_FindUser::Name], d[DLG_FindUser::NickName], d[DLG_FindUser::Sex], d[DLG_FindUser::Corp],
-                    d[DLG_FindUser::Job],  d[DLG_FindUser::Tel],      d[DLG_FindUser::Mobile], d[DLG_FindUser::Email],
-                    d[DLG_FindUser::BZ]};
-    unsigned fields = 0;
-    for (size_t i = 0; i < m_findFields.size(); ++i)
-        if (m_findFields[i])
-            fields |= 1u << i;
-    RunSearch(dialog.SearchText().left(32), fields, dialog.Scope() == 1);
-}
-
-int CFPAddress::RunSearch(const QString& text, unsigned fields, bool wholeBook)
-{
-    CAdoConnection* db = Database();
-    if (!db)
-        return 0;
-    // Contacts only, the text bound and matched literally.
-    QString sql = QStringLiteral("select %1 from paddress where UserType='1' and ").arg(books::kListColumns);
-    AdoParams params;
-    if (wholeBook) {
-        m_searchResult = true;
-        m_groupCode.clear();
-    } else if (m_groupCode.isEmpty()) {
-        sql += QStringLiteral("(GroupID='' or GroupID is null) and ");
-    } else {
-        sql += QStringLiteral("GroupID=? and ");
-        params.append(CAdoVariant(m_groupCode));
-    }
-    sql += QStringLiteral("(1<>1");
-    const QString pattern = u'%' + pubbook::EscapeLike(text) + u'%';
-    for (size_t i = 0; i < kFindColumns.size(); ++i) {
-        if (fields & (1u << i)) {
-            sql += QStringLiteral(" or %1 like ? escape '\\'").arg(QLatin1String(kFindColumns[i]));
-            params.append(CAdoVariant(pattern));
-        }
-    }
-    sql += u')';
-    m_list->hide();
-    m_list->DeleteAllItems();
-    CAdoRecordSet rs(db);
-    const int rows = rs.OpenWith(sql, params) ? AppendRows(rs) : 0;
-    m_list->show();
-    if (rows == 0)
-        Prompts::MessageBox(this, kNotFoundText, kInfo, platform::MB_ICONINFORMATION);
-    return rows;
-}
-
-std::vector<RecipientRecord> CFPAddress::SelectedRecipients(bool fax)
-{
-    std::vector<RecipientRecord> entries;
-    for (int row : m_list->GetSelectedRows()) {
-        RecipientRecord entry{};
-        _PAddress c;
-        const int id = int(m_list->GetItemData(row));
-        if (id > 0 && ReadContact(c, id)) {
-            shell::SetWide(entry.Name, shell::GetWide(c.Name));
-            shell::SetWide(entry.NickName, shell::GetWide(c.NickName));
-            // A number longer than the entry's field is cut; the list refuses it as a number.
-            shell::SetWide(entry.Mobile, shell::GetWide(fax ? c.Fax : c.Mobile));
-            shell::SetWide(entry.BZ, shell::GetWide(c.BZ));
-        }
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
 void CFPAddress::SendToList(int kind)
 {
-    if (!HasRight(RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
-        return;
-    const std::vector<RecipientRecord> entries = SelectedRecipients(kind == 1);
-    CFuncView* tree = FuncView();
-    if (!tree)
-        return;
-    const int count = int(entries.size());
-    if (kind == 0)
-        tree->AddToSmsList(count, entries.data());
-    else if (kind == 1)
-        tree->AddToFaxList(count, entries.data());
-    else
-        tree->AddToMmsList(count, entries.data());
+    if (HasRight(RIGHT_SEND, true))
+        SendSelectedToList(kind);
 }
 
 void CFPAddress::OnBeginDrag()
 {
-    if (!HasRight(RIGHT_SEND, false) || m_list->GetSelectedCount() == 0)
-        return;
-    const std::vector<RecipientRecord> entries = SelectedRecipients(false);
-    auto* data = new CUserDragMime([entries] { return EncodeUserDragData(entries.data(), entries.size()); });
-    RunUserDrag(this, data, this, -1);
+    if (HasRight(RIGHT_SEND, false))
+        DragSelected();
 }
 
 bool CFPAddress::OnCopy(bool cut)
@@ -463,8 +363,8 @@ void CFPAddress::OnImport()
     if (m_searchResult)
         return;
     std::vector<ImportFieldDesc> fields;
-    for (int i = 0; i < kImportFields.size(); ++i)
-        fields.push_back(MakeImportField(kImportFields[i], i));
+    for (int i = 0; i < ImportFieldNames().size(); ++i)
+        fields.push_back(MakeImportField(ImportFieldNames()[i], i));
     DLG_User_InportP2 wizard(this);
     wizard.SetSink(this);
     if (!wizard.SetFields(fields.data(), int(fields.size()), IMPORT_PERSONAL_BOOK) || wizard.DoModal() != platform::IDOK)
@@ -474,14 +374,7 @@ void CFPAddress::OnImport()
 
 void CFPAddress::OnExport()
 {
-    CAdoConnection* db = Database();
-    if (!db)
-        return;
-    CAdoRecordSet rs(db);
-    DLG_User_Inport2 dialog(this);
-    dialog.SetSource(&rs, m_groupCode, 1, 0);
-    dialog.SetDefaultFileName(m_groupName.isEmpty() ? m_caption : m_groupName);
-    dialog.exec();
+    ExportGroup(1);
 }
 
 void CFPAddress::OnContactLog()
