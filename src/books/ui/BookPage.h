@@ -10,12 +10,14 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CAdoConnection;
 class CFuncView;
 class CReportCtrl;
+class QMenu;
 namespace platform {
 class WindowTimers;
 }
@@ -69,6 +71,18 @@ public:
     void ExportGroup(int kind);
     // The import wizard's thirteen fields of a book, in field-id order.
     static const QStringList& ImportFieldNames();
+    // The context contact of the row menu: the first selected row's contact (UserID 0 and
+    // empty texts without one).
+    struct MenuContact {
+        int32_t userId = 0;
+        QString name, mobile, tel;
+    };
+    void ReadMenuContact();
+    const MenuContact& ContextContact() const { return m_menuContact; }
+    // The " 拨打电话" submenu of the row menu: dial the mobile (1539), the telephone (1540), a
+    // separator and the call log (1541), enabled by the enterprise's phone box.
+    enum : int { ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541 };
+    void AddDialMenu(QMenu* menu, const std::function<void(int)>& run);
 
     platform::WindowTimers& Timers() { return *m_timers; }
     void OnTimer(unsigned id);
@@ -96,6 +110,7 @@ protected:
     QString m_groupName;
     bool m_searchResult = false;
     std::array<int, 9> m_findFields{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    MenuContact m_menuContact;
 
 private:
     CAdoConnection* m_database = nullptr;

@@ -8,6 +8,9 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CUserDropTarget.h"
 #include "platform/Prompt.h"
+#include "platform/ui/MenuCommand.h"
+#include "shell/login/Rights.h"
+#include "shell/ui/CMainFrame.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
@@ -147,4 +150,35 @@ void CBookPage::ExportGroup(int kind)
     dialog.SetSource(&rs, m_groupCode, kind, 0);
     dialog.SetDefaultFileName(m_groupName.isEmpty() ? m_caption : m_groupName);
     dialog.exec();
+}
+
+void CBookPage::ReadMenuContact()
+{
+    m_menuContact = {};
+    const QList<int> selected = m_list->GetSelectedRows();
+    CAdoConnection* db = Database();
+    if (selected.isEmpty() || !db)
+        return;
+    const int32_t id = int32_t(m_list->GetItemData(selected.first()));
+    CAdoRecordSet rs(db);
+    if (!rs.OpenWith(QStringLiteral("select UserID, Name, Mobile, Tel from %1 where UserID=? and UserType='1'").arg(m_table),
+                     {CAdoVariant(id)})
+        || rs.IsEOF())
+        return;
+    rs.GetCollect(0, m_menuContact.userId);
+    rs.GetValueString(1, m_menuContact.name);
+    rs.GetValueString(2, m_menuContact.mobile);
+    rs.GetValueString(3, m_menuContact.tel);
+}
+
+void CBookPage::AddDialMenu(QMenu* menu, const std::function<void(int)>& run)
+{
+    const bool phoneBox = g_pMainFrame && (g_pMainFrame->CompanyFlagsWord() & CompanyFlags::COMPANY_PHONE_BOX);
+    QMenu* dial = menu->addMenu(QStringLiteral(" 拨打电话"));
+    platform::AddMenuCommand(dial, QStringLiteral(" 拨打手机:%1").arg(m_menuContact.mobile), ID_DIAL_MOBILE,
+                             phoneBox && !m_menuContact.mobile.isEmpty(), run);
+    platform::AddMenuCommand(dial, QStringLiteral(" 拨打电话:%1").arg(m_menuContact.tel), ID_DIAL_TEL,
+                             phoneBox && !m_menuContact.tel.isEmpty(), run);
+    dial->addSeparator();
+    platform::AddMenuCommand(dial, QStringLiteral(" 通话日志"), ID_CALL_LOG, phoneBox, run);
 }

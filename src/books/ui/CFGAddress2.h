@@ -116,7 +116,7 @@ public:
         ID_ADD = 1525, ID_ADD_GROUP = 1526, ID_MODIFY = 1527, ID_DELETE = 1528, ID_FIND = 1529,
         ID_SEND_SMS = 1531, ID_SEND_FAX = 1532, ID_SEND_MMS = 1533, ID_IMPORT = 1534, ID_EXPORT = 1535,
         ID_REFRESH = 1536, ID_MESSAGE_LOG = 1537, ID_COPY = 1349, ID_CUT = 1350, ID_PASTE = 1351,
-        ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541, ID_RESTORE = 6166,
+        ID_RESTORE = 6166,
     };
     void OnCommand(int id);
     // The context menu for the selection as it stands (the caller owns it); null without the
@@ -156,11 +156,6 @@ private:
     void OnPasteReply(QByteArrayView body);
 
     bool HasRight(uint32_t right, bool show) const;
-    struct MenuContact {
-        int32_t userId = 0;
-        QString name, mobile, tel;
-    };
-    MenuContact m_menuContact;
 
     // Runs.
     enum class RunMode { None, Upload, Restore };

@@ -61,7 +61,6 @@ public:
         ID_ADD = 1334, ID_ADD_GROUP = 1335, ID_MODIFY = 1336, ID_DELETE = 1337, ID_FIND = 1338,
         ID_SEND_SMS = 1340, ID_SEND_FAX = 1341, ID_SEND_MMS = 1342, ID_IMPORT = 1343, ID_EXPORT = 1344,
         ID_REFRESH = 1345, ID_CONTACT_LOG = 1346, ID_COPY = 1349, ID_CUT = 1350, ID_PASTE = 1351,
-        ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541,
     };
     void OnCommand(int id);
     // The context menu for the selection as it stands (the caller owns it); null without the
@@ -110,11 +109,6 @@ private:
     bool HasRight(uint32_t right, bool show) const;
     void EndRegionRefresh();
 
-    struct MenuContact {
-        int32_t userId = 0;
-        QString name, mobile, tel;
-    };
-    MenuContact m_menuContact;
     QList<_PAddress> m_copied;
     bool m_cut = false;
     int m_copySourceUserId = 0;

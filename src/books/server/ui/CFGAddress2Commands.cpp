@@ -147,16 +147,7 @@ QMenu* CFGAddress2::BuildContextMenu()
     const QList<int> selected = m_list->GetSelectedRows();
     const bool any = !selected.isEmpty();
     const bool locked = any && IsRowLocked(selected.first());
-    m_menuContact = {};
-    if (any) {
-        if (auto c = ReadContactRow(Database(), int32_t(m_list->GetItemData(selected.first())))) {
-            m_menuContact.userId = c->UserID;
-            m_menuContact.name = shell::GetWide(c->Name);
-            m_menuContact.mobile = shell::GetWide(c->Mobile);
-            m_menuContact.tel = shell::GetWide(c->Tel);
-        }
-    }
-    const bool phoneBox = g_pMainFrame && (g_pMainFrame->CompanyFlagsWord() & CompanyFlags::COMPANY_PHONE_BOX);
+    ReadMenuContact();
     const bool search = m_searchResult;
     auto* menu = new QMenu(this);
     const QPointer<CFGAddress2> self(this);
@@ -178,13 +169,7 @@ QMenu* CFGAddress2::BuildContextMenu()
     add(menu, QStringLiteral(" 发送短信 "), ID_SEND_SMS, send);
     add(menu, QStringLiteral(" 发送传真 "), ID_SEND_FAX, send);
     add(menu, QStringLiteral(" 发送彩信 "), ID_SEND_MMS, send);
-    QMenu* dial = menu->addMenu(QStringLiteral(" 拨打电话"));
-    add(dial, QStringLiteral(" 拨打手机:%1").arg(m_menuContact.mobile), ID_DIAL_MOBILE,
-        phoneBox && !m_menuContact.mobile.isEmpty());
-    add(dial, QStringLiteral(" 拨打电话:%1").arg(m_menuContact.tel), ID_DIAL_TEL,
-        phoneBox && !m_menuContact.tel.isEmpty());
-    dial->addSeparator();
-    add(dial, QStringLiteral(" 通话日志"), ID_CALL_LOG, phoneBox);
+    AddDialMenu(menu, run);
     menu->addSeparator();
     add(menu, QStringLiteral(" 查找... "), ID_FIND, true);
     add(menu, QStringLiteral(" 收发日志... "), ID_MESSAGE_LOG, any);
