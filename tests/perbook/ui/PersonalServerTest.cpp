@@ -40,8 +40,7 @@ protected:
         ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
         tree = client->frame->GetFuncView();
         tree->expandAll();
-        // The personal page takes the tree's book commands once it is made.
-        tree->setCurrentItem(tree->NodeItem(Node::PersonalBook));
+        // The personal page carries the tree's book commands.
         page = client->frame->GetBaseView()->PageAs<CFPAddress>(2);
         ASSERT_NE(page, nullptr);
         Prompts::SetScripted(true);
