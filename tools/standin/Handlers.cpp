@@ -13,6 +13,7 @@
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
 #include "standin/StandinPublicBookServer.h"
+#include "standin/StandinPersonalBook.h"
 #include "standin/StandinReminders.h"
 #include "standin/StandinReplies.h"
 #include "standin/StandinService.h"
@@ -53,6 +54,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallPublicBook(server, books);
     InstallGroupMoves(server, books);
     InstallPublicBookChanges(server, books, std::make_shared<PublicBookChanges>());
+    InstallPersonalBook(server, std::make_shared<RegionTable>());
     InstallKeywordReports(server, std::make_shared<KeywordReports>());
     InstallFeedback(server, std::make_shared<FeedbackDesk>());
     InstallInbox(server, std::make_shared<InboxQueue>());

@@ -154,7 +154,11 @@ namespace books {
 
 void RegisterBookPages()
 {
-    CBaseView::RegisterPage(2, [](QWidget* parent) -> CPage* { return new CFPAddress(parent); });
+    CBaseView::RegisterPage(2, [](QWidget* parent) -> CPage* {
+        auto* page = new CFPAddress(parent);
+        page->AttachServer();
+        return page;
+    });
     CBaseView::RegisterPage(34, [](QWidget* parent) -> CPage* {
         auto* page = new CFGAddress2(parent);
         page->AttachServer();

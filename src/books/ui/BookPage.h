@@ -3,15 +3,21 @@
 // list covers it, listing the contacts of one group of the book's table at a time. The list is
 // hidden while it is emptied and filled; Enter and Esc do nothing on the page.
 #include "books/PAddress.h"
+#include "shell/sendlist/RecipientRecord.h"
 #include "shell/session/ui/Page.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CAdoConnection;
 class CFuncView;
 class CReportCtrl;
+class QMenu;
 namespace platform {
 class WindowTimers;
 }
@@ -46,6 +52,38 @@ public:
     bool IsSearchResult() const { return m_searchResult; }
     CFuncView* FuncView() const { return m_pFuncView; }
 
+    // ---- What both pages' commands share.
+    static inline const QString kNotFoundText = QStringLiteral("对不起，没有找到相应的记录，请重新查询！");
+    // The contacts (UserType '1') whose switched-on fields (bit i: name, nickname, sex,
+    // company, job, tel, mobile, email, remark) contain `text` literally, in the current group
+    // or the whole book (which enters search-results mode); tells the user when none is found.
+    int SearchContacts(const QString& text, unsigned fields, bool wholeBook);
+    // The find dialog with the page's last fields, then the search it asks for.
+    void RunFind();
+    // The recipient entries of the selected rows in list order (the fax number for the fax
+    // list, else the mobile; a number longer than the entry's field is cut).
+    std::vector<RecipientRecord> SelectedRecipients(bool fax);
+    // The selected rows into the SMS (0), fax (1) or MMS (2) list.
+    void SendSelectedToList(int kind);
+    // A drag of the selected rows as recipients.
+    void DragSelected();
+    // The export dialog on the shown group (kind 1 personal, 2 public).
+    void ExportGroup(int kind);
+    // The import wizard's thirteen fields of a book, in field-id order.
+    static const QStringList& ImportFieldNames();
+    // The context contact of the row menu: the first selected row's contact (UserID 0 and
+    // empty texts without one).
+    struct MenuContact {
+        int32_t userId = 0;
+        QString name, mobile, tel;
+    };
+    void ReadMenuContact();
+    const MenuContact& ContextContact() const { return m_menuContact; }
+    // The " 拨打电话" submenu of the row menu: dial the mobile (1539), the telephone (1540), a
+    // separator and the call log (1541), enabled by the enterprise's phone box.
+    enum : int { ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541 };
+    void AddDialMenu(QMenu* menu, const std::function<void(int)>& run);
+
     platform::WindowTimers& Timers() { return *m_timers; }
     void OnTimer(unsigned id);
 
@@ -71,6 +109,8 @@ protected:
     QString m_groupPath;
     QString m_groupName;
     bool m_searchResult = false;
+    std::array<int, 9> m_findFields{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    MenuContact m_menuContact;
 
 private:
     CAdoConnection* m_database = nullptr;

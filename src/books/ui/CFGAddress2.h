@@ -58,7 +58,6 @@ public:
     // ---- Changes asked of the server (their replies change gaddress and the list).
     static inline const QString kLockedText = QStringLiteral("正录被锁定，请等待服务器返回后再操作!");
     static inline const QString kLockedCaption = QStringLiteral("锁定中");
-    static inline const QString kNotFoundText = QStringLiteral("对不起，没有找到相应的记录，请重新查询！");
     // Where requests go (the main frame's SendRequest unless set, e.g. by tests).
     using RequestSender = std::function<bool(uint32_t code, QByteArray body)>;
     static void SetRequestSender(RequestSender sender);
@@ -77,7 +76,7 @@ public:
         FIND_NAME = 1, FIND_NICKNAME = 2, FIND_SEX = 4, FIND_LTD = 8, FIND_JOB = 16, FIND_TEL = 32,
         FIND_MOBILE = 64, FIND_EMAIL = 128, FIND_BZ = 256, FIND_ALL = 511
     };
-    int Search(const QString& text, unsigned fields, bool wholeBook);
+    int Search(const QString& text, unsigned fields, bool wholeBook) { return SearchContacts(text, fields, wholeBook); }
     // Copy and cut keep the selected contacts; false when nothing was kept.
     bool CopySelected(bool cut);
     int CopyBufferCount() const { return int(m_copyBuffer.size()); }
@@ -117,7 +116,7 @@ public:
         ID_ADD = 1525, ID_ADD_GROUP = 1526, ID_MODIFY = 1527, ID_DELETE = 1528, ID_FIND = 1529,
         ID_SEND_SMS = 1531, ID_SEND_FAX = 1532, ID_SEND_MMS = 1533, ID_IMPORT = 1534, ID_EXPORT = 1535,
         ID_REFRESH = 1536, ID_MESSAGE_LOG = 1537, ID_COPY = 1349, ID_CUT = 1350, ID_PASTE = 1351,
-        ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541, ID_RESTORE = 6166,
+        ID_RESTORE = 6166,
     };
     void OnCommand(int id);
     // The context menu for the selection as it stands (the caller owns it); null without the
@@ -127,7 +126,6 @@ public:
     void OnAddContacts();
     void OnAddGroup();
     void OnModify();
-    void OnFind();
     // 0 SMS, 1 fax, 2 MMS: the selected contacts into that send list.
     void SendToList(int kind);
     void OnImport();
@@ -135,9 +133,6 @@ public:
     void OnMessageLog();
     void OnCallLog();
     void OnBeginDrag();
-    // The recipient entries of the selected rows, in selection order (the fax number for the
-    // fax list, else the mobile).
-    std::vector<RecipientRecord> SelectedRecipients(bool fax);
     // The tree's public-book commands run here.
     void AttachTree(CFuncView* tree);
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
@@ -161,12 +156,6 @@ private:
     void OnPasteReply(QByteArrayView body);
 
     bool HasRight(uint32_t right, bool show) const;
-    struct MenuContact {
-        int32_t userId = 0;
-        QString name, mobile, tel;
-    };
-    MenuContact m_menuContact;
-    std::array<int, 9> m_findFields{1, 1, 1, 1, 1, 1, 1, 1, 1};
 
     // Runs.
     enum class RunMode { None, Upload, Restore };

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -10,6 +11,14 @@
 CFPAddress::CFPAddress(QWidget* parent)
     : CBookPage(QStringLiteral("paddress"), books::kPersonalCaption, IDC_LIST, parent)
 {
+    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
+        if (QMenu* menu = BuildContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
+    });
+    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_MODIFY); });
+    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
 CFPAddress::~CFPAddress()

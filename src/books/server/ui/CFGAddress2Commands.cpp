@@ -49,13 +49,6 @@ std::optional<GAddressRecord> ReadContactRow(CAdoConnection* db, int32_t userId)
     return books::ReadGAddressRow(rs);
 }
 
-// The import wizard's fields for the public book, in field-id order.
-const QStringList kImportFields = {
-    QStringLiteral("姓名"),     QStringLiteral("昵称"),     QStringLiteral("性别"),     QStringLiteral("生日"),
-    QStringLiteral("公司"),     QStringLiteral("职务"),     QStringLiteral("地址"),     QStringLiteral("手机号码"),
-    QStringLiteral("电话号码"), QStringLiteral("传真号码"), QStringLiteral("Email"),    QStringLiteral("QQ号码"),
-    QStringLiteral("备注")};
-
 }  // namespace
 
 bool CFGAddress2::HasRight(uint32_t right, bool show) const
@@ -120,7 +113,7 @@ void CFGAddress2::OnCommand(int id)
         if (HasRight(RIGHT_DELETE, true))
             DeleteSelected();
         break;
-    case ID_FIND: OnFind(); break;
+    case ID_FIND: RunFind(); break;
     case ID_SEND_SMS:
     case ID_SEND_FAX:
     case ID_SEND_MMS:
@@ -154,16 +147,7 @@ QMenu* CFGAddress2::BuildContextMenu()
     const QList<int> selected = m_list->GetSelectedRows();
     const bool any = !selected.isEmpty();
     const bool locked = any && IsRowLocked(selected.first());
-    m_menuContact = {};
-    if (any) {
-        if (auto c = ReadContactRow(Database(), int32_t(m_list->GetItemData(selected.first())))) {
-            m_menuContact.userId = c->UserID;
-            m_menuContact.name = shell::GetWide(c->Name);
-            m_menuContact.mobile = shell::GetWide(c->Mobile);
-            m_menuContact.tel = shell::GetWide(c->Tel);
-        }
-    }
-    const bool phoneBox = g_pMainFrame && (g_pMainFrame->CompanyFlagsWord() & CompanyFlags::COMPANY_PHONE_BOX);
+    ReadMenuContact();
     const bool search = m_searchResult;
     auto* menu = new QMenu(this);
     const QPointer<CFGAddress2> self(this);
@@ -185,13 +169,7 @@ QMenu* CFGAddress2::BuildContextMenu()
     add(menu, QStringLiteral(" 发送短信 "), ID_SEND_SMS, send);
     add(menu, QStringLiteral(" 发送传真 "), ID_SEND_FAX, send);
     add(menu, QStringLiteral(" 发送彩信 "), ID_SEND_MMS, send);
-    QMenu* dial = menu->addMenu(QStringLiteral(" 拨打电话"));
-    add(dial, QStringLiteral(" 拨打手机:%1").arg(m_menuContact.mobile), ID_DIAL_MOBILE,
-        phoneBox && !m_menuContact.mobile.isEmpty());
-    add(dial, QStringLiteral(" 拨打电话:%1").arg(m_menuContact.tel), ID_DIAL_TEL,
-        phoneBox && !m_menuContact.tel.isEmpty());
-    dial->addSeparator();
-    add(dial, QStringLiteral(" 通话日志"), ID_CALL_LOG, phoneBox);
+    AddDialMenu(menu, run);
     menu->addSeparator();
     add(menu, QStringLiteral(" 查找... "), ID_FIND, true);
     add(menu, QStringLiteral(" 收发日志... "), ID_MESSAGE_LOG, any);
@@ -293,69 +271,15 @@ void CFGAddress2::OnModify()
     SendModify(row, edited);
 }
 
-void CFGAddress2::OnFind()
-{
-    DLG_FindUser dialog(this);
-    const auto& f = m_findFields;   // name, nickname, sex, company, job, tel, mobile, email, remark
-    dialog.SetSearchFields(f[7], f[4], f[6], f[0], f[1], f[5], f[2], f[8], f[3]);
-    if (dialog.DoModal() != QDialog::Accepted)
-        return;
-    const auto d = dialog.SearchFields();
-    m_findFields = {d[DLG_FindUser::Name], d[DLG_FindUser::NickName], d[DLG_FindUser::Sex], d[DLG_FindUser::Corp],
-                    d[DLG_FindUser::Job],  d[DLG_FindUser::Tel],      d[DLG_FindUser::Mobile], d[DLG_FindUser::Email],
-                    d[DLG_FindUser::BZ]};
-    unsigned fields = 0;
-    for (size_t i = 0; i < m_findFields.size(); ++i)
-        if (m_findFields[i])
-            fields |= 1u << i;
-    Search(dialog.SearchText(), fields, dialog.Scope() == 1);
-}
-
-std::vector<RecipientRecord> CFGAddress2::SelectedRecipients(bool fax)
-{
-    std::vector<RecipientRecord> entries;
-    CAdoConnection* db = Database();
-    for (int row : m_list->GetSelectedRows()) {
-        RecipientRecord entry{};
-        const int32_t id = int32_t(m_list->GetItemData(row));
-        CAdoRecordSet rs(db);
-        if (db && id > 0 && rs.OpenWith(QStringLiteral("select * from gaddress where UserID=?"), {CAdoVariant(id)})
-            && !rs.IsEOF()) {
-            const GAddressRecord c = books::ReadGAddressRow(rs);
-            shell::SetWide(entry.Name, shell::GetWide(c.Name));
-            shell::SetWide(entry.NickName, shell::GetWide(c.NickName));
-            shell::SetWide(entry.Mobile, shell::GetWide(fax ? c.Fax : c.Mobile));
-            shell::SetWide(entry.BZ, shell::GetWide(c.BZ));
-        }
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
 void CFGAddress2::SendToList(int kind)
 {
-    if (m_list->GetSelectedCount() == 0)
-        return;
-    const std::vector<RecipientRecord> entries = SelectedRecipients(kind == 1);
-    CFuncView* tree = FuncView();
-    if (!tree)
-        return;
-    const int count = int(entries.size());
-    if (kind == 0)
-        tree->AddToSmsList(count, entries.data());
-    else if (kind == 1)
-        tree->AddToFaxList(count, entries.data());
-    else
-        tree->AddToMmsList(count, entries.data());
+    SendSelectedToList(kind);
 }
 
 void CFGAddress2::OnBeginDrag()
 {
-    if (!HasRight(RIGHT_SEND_ACCOUNTS, false) || m_list->GetSelectedCount() == 0)
-        return;
-    const std::vector<RecipientRecord> entries = SelectedRecipients(false);
-    auto* data = new CUserDragMime([entries] { return EncodeUserDragData(entries.data(), entries.size()); });
-    RunUserDrag(this, data, this, -1);
+    if (HasRight(RIGHT_SEND_ACCOUNTS, false))
+        DragSelected();
 }
 
 void CFGAddress2::OnImport()
@@ -363,8 +287,8 @@ void CFGAddress2::OnImport()
     if (m_searchResult)
         return;
     std::vector<ImportFieldDesc> fields;
-    for (int i = 0; i < kImportFields.size(); ++i)
-        fields.push_back(MakeImportField(kImportFields[i], i));
+    for (int i = 0; i < ImportFieldNames().size(); ++i)
+        fields.push_back(MakeImportField(ImportFieldNames()[i], i));
     DLG_User_InportP2 wizard(this);
     if (!wizard.SetFields(fields.data(), int(fields.size()), IMPORT_PUBLIC_BOOK) || wizard.DoModal() != platform::IDOK)
         return;
@@ -378,14 +302,7 @@ void CFGAddress2::OnImport()
 
 void CFGAddress2::OnExport()
 {
-    CAdoConnection* db = Database();
-    if (!db)
-        return;
-    CAdoRecordSet rs(db);
-    DLG_User_Inport2 dialog(this);
-    dialog.SetSource(&rs, m_groupCode, 2, 0);
-    dialog.SetDefaultFileName(m_groupName.isEmpty() ? m_caption : m_groupName);
-    dialog.exec();
+    ExportGroup(2);
 }
 
 void CFGAddress2::OnMessageLog()

@@ -72,10 +72,6 @@ GAddressRecord FromGroup(const GroupRecord& group)
     return row;
 }
 
-// The fields a search may test, in the order they are tried.
-constexpr std::array<const char*, 9> kFindColumns = {"name", "nickname", "sex", "LTD", "job", "tel",
-                                                     "mobile", "email", "BZ"};
-
 }  // namespace
 
 bool CFGAddress2::ValidListRow(int row) const
@@ -151,43 +147,6 @@ bool CFGAddress2::DeleteSelected()
         SetRowLocked(row, true);
     }
     return Send(CMD_DELETE_PUBLIC_CONTACTS, pubbook::MakeDeleteRequest(entries));
-}
-
-int CFGAddress2::Search(const QString& text, unsigned fields, bool wholeBook)
-{
-    CAdoConnection* db = Database();
-    if (!db)
-        return 0;
-    // Contacts only: a group row whose name matches is never listed (and so never modified or
-    // deleted as a contact). The text is matched literally.
-    QString sql = QStringLiteral("select %1 from gaddress where UserType='1' and ").arg(books::kListColumns);
-    AdoParams params;
-    if (wholeBook) {
-        m_searchResult = true;
-        m_groupCode.clear();
-    } else if (m_groupCode.isEmpty()) {
-        sql += QStringLiteral("(GroupID='' or GroupID is null) and ");
-    } else {
-        sql += QStringLiteral("GroupID=? and ");
-        params.append(Text(m_groupCode));
-    }
-    sql += QStringLiteral("(1<>1");
-    const QString pattern = u'%' + pubbook::EscapeLike(text) + u'%';
-    for (size_t i = 0; i < kFindColumns.size(); ++i) {
-        if (fields & (1u << i)) {
-            sql += QStringLiteral(" or %1 like ? escape '\\'").arg(QLatin1String(kFindColumns[i]));
-            params.append(Text(pattern));
-        }
-    }
-    sql += u')';
-    m_list->hide();
-    m_list->DeleteAllItems();
-    CAdoRecordSet rs(db);
-    const int rows = rs.OpenWith(sql, params) ? AppendRows(rs) : 0;
-    m_list->show();
-    if (rows == 0)
-        platform::Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
-    return rows;
 }
 
 bool CFGAddress2::CopySelected(bool cut)

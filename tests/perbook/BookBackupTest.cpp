@@ -1,0 +1,231 @@
+// Backup files of the books: what a backup holds, what a restore brings back, and the files a
+// restore refuses without touching the book.
+#include "PersonalBookTestUtil.h"
+
+#include "books/backup/BookBackup.h"
+#include "platform/Config.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace books::backup;
+using perbooktest::BookRows;
+using perbooktest::kPassword;
+
+namespace {
+
+class BookBackupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        books.Group("paddress", QStringLiteral("("), QStringLiteral("销售"), 1, "2024-01-01 08:00:00",
+                    QStringLiteral("组短信"));
+        books.Group("paddress", QStringLiteral("(("), QStringLiteral("北区"), 2);
+        perbooktest::FullContact(books, QStringLiteral("("), QStringLiteral("张三"), QStringLiteral("13900000001"));
+        perbooktest::FullContact(books, QStringLiteral("(("), QStringLiteral("李四"), QStringLiteral("13900000002"));
+        perbooktest::FullContact(books, QString(), QStringLiteral("王五"), QStringLiteral("13900000003"));
+        path = testenv::Path(QStringLiteral("Address.bak"));
+    }
+
+    Result Backup(int book = 1, const Confinement& confinement = {})
+    {
+        return WriteBackup(books.db, *SpecOfBook(book), path, kPassword, perbooktest::TemplatePath(), confinement);
+    }
+
+    grouptest::Books books;
+    QString path;
+};
+
+TEST_F(BookBackupTest, RestoreBringsBackEveryColumnWithNewIdsAndNothingOfTheChangesSince)
+{
+    const QStringList before = BookRows(books.db);
+    const Result written = Backup();
+    ASSERT_EQ(written.status, Status::Done);
+    EXPECT_EQ(written.rows, 5);   // groups and contacts alike
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid())));
+
+    books.Run(QStringLiteral("delete from paddress where Name='李四'"));
+    books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
+    const Result restored = RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    ASSERT_EQ(restored.status, Status::Done);
+    EXPECT_EQ(restored.rows, 5);
+    EXPECT_EQ(BookRows(books.db), before);
+    // The rows are numbered anew by the book.
+    EXPECT_EQ(books.Rows("paddress").filter(QStringLiteral("|1|")).size(), 3);
+    CAdoRecordSet rs(&books.db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select min(UserID) from paddress")));
+    int32_t lowest = 0;
+    rs.GetCollect(0, lowest);
+    EXPECT_GT(lowest, 900);
+}
+
+TEST_F(BookBackupTest, BackupReplacesAnOldFileAndOpensWithTheKeyInTheCommandLineTool)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+    old.close();
+    ASSERT_EQ(Backup().status, Status::Done);
+
+    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (cli.isEmpty())
+        GTEST_SKIP() << "no sqlcipher command-line tool";
+    QProcess tool;
+    tool.start(cli, {path});
+    tool.write("PRAGMA key='pw';\nselect count(*), sum(UserType='0') from paddress;\n");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last(),
+              QStringLiteral("5|2"));
+    // Without the key the file is not readable.
+    QProcess noKey;
+    noKey.start(cli, {path});
+    noKey.write("select count(*) from paddress;\n");
+    noKey.closeWriteChannel();
+    ASSERT_TRUE(noKey.waitForFinished(60000));
+    EXPECT_FALSE(QString::fromUtf8(noKey.readAllStandardOutput()).contains(QLatin1Char('5')));
+}
+
+TEST_F(BookBackupTest, EmptyTextsAndDatesThatAreNotDatesComeBackEmpty)
+{
+    books.Run(QStringLiteral("delete from paddress"));
+    perbooktest::FullContact(books, QStringLiteral("("), QStringLiteral("甲"), QString(),
+                             QStringLiteral("not a date"));
+    ASSERT_EQ(Backup().status, Status::Done);
+    ASSERT_EQ(RestoreBackup(books.db, *SpecOfBook(1), path, kPassword).status, Status::Done);
+    CAdoRecordSet rs(&books.db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select typeof(Mobile), typeof(Birthday), Name from paddress")));
+    QString mobile, birthday, name;
+    rs.GetValueString(0, mobile);
+    rs.GetValueString(1, birthday);
+    rs.GetValueString(2, name);
+    EXPECT_EQ(mobile, QStringLiteral("null"));
+    EXPECT_EQ(birthday, QStringLiteral("null"));
+    EXPECT_EQ(name, QStringLiteral("甲"));
+}
+
+TEST_F(BookBackupTest, FilesThatCannotBeRestoredLeaveTheBookAsItWas)
+{
+    const QStringList before = BookRows(books.db);
+    // A car-dealer backup: its paddress table is empty.
+    books.Run(QStringLiteral("insert into kaddress (UserType, GroupID, Name) values ('1', '', '车主')"));
+    ASSERT_EQ(Backup(2).status, Status::Done);
+    EXPECT_EQ(RestoreBackup(books.db, *SpecOfBook(1), path, kPassword).status, Status::Empty);
+
+    const QString garbage = testenv::Path(QStringLiteral("garbage.bak"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    const struct {
+        QString path;
+        QString password;
+    } refused[] = {
+        {garbage, kPassword},
+        {testenv::Path(QStringLiteral("missing.bak")), kPassword},
+        {path, QStringLiteral("another key")},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(RestoreBackup(books.db, *SpecOfBook(1), c.path, c.password).status, Status::OpenFailed) << c.path.toStdString();
+    EXPECT_FALSE(QFile::exists(testenv::Path(QStringLiteral("missing.bak"))));
+    EXPECT_EQ(BookRows(books.db), before);
+}
+
+TEST_F(BookBackupTest, AFailureWhileRowsGoInLeavesTheOldBook)
+{
+    ASSERT_EQ(Backup().status, Status::Done);
+    books.Run(QStringLiteral("insert into paddress (UserType, GroupID, Name) values ('1', ')', '留下')"));
+    const QStringList before = BookRows(books.db);
+    ASSERT_TRUE(books.Run(QStringLiteral("create trigger stop_restore before insert on paddress when new.Name='李四' "
+                                         "begin select raise(abort, 'stopped'); end")));
+    EXPECT_EQ(RestoreBackup(books.db, *SpecOfBook(1), path, kPassword).status, Status::WriteFailed);
+    EXPECT_EQ(BookRows(books.db), before);
+}
+
+TEST_F(BookBackupTest, AProcessKilledDuringTheRestoreLeavesTheOldBook)
+{
+    ASSERT_EQ(Backup().status, Status::Done);
+    // The book the other process restores into: the backup's rows and one more.
+    const QString livePath = testenv::Path(QStringLiteral("live.dat"));
+    {
+        CAdoConnection live;
+        ASSERT_TRUE(CAdoConnection::CreateDB(livePath, kPassword));
+        ASSERT_TRUE(live.ConnectAccess(livePath, kPassword));
+        ASSERT_TRUE(live.Execute(dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("paddress")))));
+        ASSERT_EQ(RestoreBackup(live, *SpecOfBook(1), path, kPassword).status, Status::Done);
+        ASSERT_TRUE(live.Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name) values ('1', ')', '留下')")));
+    }
+    QStringList before;
+    {
+        CAdoConnection live;
+        ASSERT_TRUE(live.ConnectAccess(livePath, kPassword));
+        before = BookRows(live);
+    }
+    ASSERT_EQ(before.size(), 6);
+    // The gate: while this connection holds it, the restoring process stops at its first row.
+    const QString gatePath = testenv::Path(QStringLiteral("gate.dat"));
+    CAdoConnection gate;
+    ASSERT_TRUE(CAdoConnection::CreateDB(gatePath, QString()));
+    ASSERT_TRUE(gate.ConnectAccess(gatePath, QString()));
+    ASSERT_TRUE(gate.Execute(QStringLiteral("create table g (x)")));
+    ASSERT_GE(gate.BeginTrans(), 0);
+    ASSERT_TRUE(gate.Execute(QStringLiteral("insert into g values (1)")));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::Config::Set(QStringLiteral("LocalDatabase/BusyTimeoutMs"), 120000);
+        CAdoConnection live;
+        if (!live.ConnectAccess(livePath, QStringLiteral("pw")))
+            _exit(2);
+        live.Execute(QStringLiteral("ATTACH DATABASE ? AS gate KEY ''"), {CAdoVariant(gatePath)});
+        live.Execute(QStringLiteral("create temp trigger wait_gate after insert on main.paddress "
+                                    "begin insert into gate.g values (2); end"));
+        RestoreBackup(live, *SpecOfBook(1), path, kPassword);
+        _exit(0);
+    }
+    // The restore has begun writing once the book's journal exists.
+    const QString journal = livePath + QStringLiteral("-journal");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(journal) && waited.elapsed() < 60000)
+        usleep(2000);
+    EXPECT_TRUE(QFile::exists(journal));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    gate.RollbackTrans();
+    gate.Close();
+
+    CAdoConnection reopened;
+    ASSERT_TRUE(reopened.ConnectAccess(livePath, QStringLiteral("pw")));
+    EXPECT_EQ(BookRows(reopened), before);
+}
+
+TEST_F(BookBackupTest, AConfinedPublicBackupHoldsTheSubtreeAtTheTopWithoutTheGroupRow)
+{
+    books.Group("gaddress", QStringLiteral("(("), QStringLiteral("受限组"), 100500);
+    books.Group("gaddress", QStringLiteral("((("), QStringLiteral("下级"), 100501);
+    books.Group("gaddress", QStringLiteral("((()"), QStringLiteral("再下级"), 100502);
+    books.Contact("gaddress", QStringLiteral("(("), QStringLiteral("组内"), 100600, QStringLiteral("1"));
+    const Result written = Backup(6, {100500, QStringLiteral("((")});
+    ASSERT_EQ(written.status, Status::Done);
+    EXPECT_EQ(written.rows, 3);
+    CAdoConnection file;
+    ASSERT_TRUE(file.ConnectAccess(path, kPassword));
+    EXPECT_EQ(BookRows(file).size(), 3);
+    QStringList codes;
+    for (const QString& row : BookRows(file))
+        codes << row.section(QLatin1Char('|'), 1, 2);
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("|组内"), QStringLiteral("(|下级"), QStringLiteral("()|再下级")}));
+}
+
+}  // namespace

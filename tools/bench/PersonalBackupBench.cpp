@@ -1,0 +1,132 @@
+// bench_PersonalBackupBench [contacts]: backup and restore of a personal book of 200,000
+// contacts (by default, every column filled) through the book backup code, each beside the
+// raw SQLCipher baseline in the same run on a twin copy of the database: the template copied,
+// the file attached and one INSERT … SELECT of the same rows (for the restore, the book
+// emptied and filled from the file in one transaction). Best of three runs each.
+// Target: each within 2x of raw.
+#include "BenchSupport.h"
+#include "books/backup/BookBackup.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+
+void Generate(const QString& path, int contacts)
+{
+    sqlite3* db = bench::OpenRaw(path);
+    Exec(db, "BEGIN");
+    Exec(db, "INSERT INTO paddress (UserType, GroupID, Name, CreateTime) VALUES ('0', '(', '大客户', '2024-01-01 08:00:00')");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO paddress (UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Addr, Job, Tel, "
+                       "Fax, Email, Mobile, QQ, CreateTime, BZ) VALUES ('1', '(', ?1, '昵称', '男', '1990-01-02 00:00:00', "
+                       "'某某公司', '某地某路', '经理', '010-12345678', '010-87654321', 'a@b.cn', ?2, '123456', "
+                       "'2024-01-01 08:00:00', '备注文字')",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < contacts; ++i) {
+        const QByteArray name = QStringLiteral("客户%1").arg(i).toUtf8();
+        const QByteArray mobile = QByteArray::number(13900000000LL + i);
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, mobile.constData(), int(mobile.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+const char* kColumns = "UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Addr, Job, Tel, Fax, Email, Mobile, "
+                       "QQ, CreateTime, BZ";
+
+void Attach(sqlite3* db, const QString& path)
+{
+    const QByteArray key = ado::KeyBytes(foundation::LocalDatabasePassword());
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS f KEY ?2", -1, &attach, nullptr);
+    const QByteArray file = QFile::encodeName(path);
+    sqlite3_bind_text(attach, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(attach) != SQLITE_DONE)
+        std::abort();
+    sqlite3_finalize(attach);
+}
+
+double RawBackup(sqlite3* db, const QString& path)
+{
+    QFile::remove(path);
+    QElapsedTimer t;
+    t.start();
+    if (!QFile::copy(foundation::TemplateDatabasePath(), path))
+        std::abort();
+    Attach(db, path);
+    Exec(db, "BEGIN");
+    Exec(db, QStringLiteral("INSERT INTO f.paddress (%1) SELECT %1 FROM main.paddress").arg(QLatin1String(kColumns)).toUtf8().constData());
+    Exec(db, "COMMIT");
+    Exec(db, "DETACH DATABASE f");
+    return Ms(t);
+}
+
+double RawRestore(sqlite3* db, const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    Attach(db, path);
+    Exec(db, "BEGIN");
+    Exec(db, "DELETE FROM main.paddress");
+    Exec(db, QStringLiteral("INSERT INTO main.paddress (%1) SELECT %1 FROM f.paddress").arg(QLatin1String(kColumns)).toUtf8().constData());
+    Exec(db, "COMMIT");
+    Exec(db, "DETACH DATABASE f");
+    return Ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
+    if (!QFile::exists(foundation::TemplateDatabasePath())
+        && !foundation::CreateTemplateDatabase(foundation::TemplateDatabasePath(), foundation::LocalDatabasePassword()))
+        return 1;
+    CAdoConnection db;
+    sqlite3* raw = bench::MakeTwinDatabases(home.path(), [contacts](const QString& path) { Generate(path, contacts); }, db);
+    const books::backup::BookSpec& spec = *books::backup::SpecOfBook(1);
+    const QString password = foundation::LocalDatabasePassword();
+    const QString oursFile = home.path() + QStringLiteral("/ours.bak");
+    const QString rawFile = home.path() + QStringLiteral("/raw.bak");
+
+    double backup = 1e99, rawBackup = 1e99, restore = 1e99, rawRestore = 1e99;
+    int rows = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const auto written = books::backup::WriteBackup(db, spec, oursFile, password, foundation::TemplateDatabasePath());
+        backup = std::min(backup, Ms(t));
+        if (written.status != books::backup::Status::Done)
+            return 1;
+        rows = written.rows;
+        rawBackup = std::min(rawBackup, RawBackup(raw, rawFile));
+
+        t.start();
+        const auto restored = books::backup::RestoreBackup(db, spec, oursFile, password);
+        restore = std::min(restore, Ms(t));
+        if (restored.status != books::backup::Status::Done || restored.rows != rows)
+            return 1;
+        rawRestore = std::min(rawRestore, RawRestore(raw, rawFile));
+    }
+    std::printf("personal book of %d rows\n", rows);
+    std::printf("backup:  %.0f ms, raw %.0f ms, %.2fx (target 2x)\n", backup, rawBackup, backup / rawBackup);
+    std::printf("restore: %.0f ms, raw %.0f ms, %.2fx (target 2x)\n", restore, rawRestore, restore / rawRestore);
+    sqlite3_close(raw);
+    return 0;
+}
