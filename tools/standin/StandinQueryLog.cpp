@@ -125,7 +125,7 @@ QByteArray ChannelBindingDesk::Answer(uint32_t code, const QByteArray& body)
         if (code == CMD_ADD_CHANNEL_BINDINGS) {
             const auto numbers = channels::ReadAddNumbers(body);
             _ANS_TDSet_Data added = tpl;
-            if (numbers.empty()) {
+            if (numbers.empty() && count == 1) {
                 added.BindID = m_nextId++;
                 list.push_back(added);
             }

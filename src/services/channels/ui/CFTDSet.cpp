@@ -248,6 +248,9 @@ void CFTDSet::OnAddReply(QByteArrayView body)
         Warn(this, QStringLiteral("添加绑定通道失败，请检查！"));
         return;
     }
+    // An add of no numbers (an empty import) adds no binding.
+    if (reply->count <= 0)
+        return;
     if (reply->count <= 2)
         AppendRow(reply->record);
     else
