@@ -74,9 +74,19 @@ CAdoConnection* CFSmsQueryLog::Database() const
     return g_pMainFrame ? g_pMainFrame->GetDatabase() : nullptr;
 }
 
+CFSmsQueryLog::Account CFSmsQueryLog::CurrentAccount() const
+{
+    if (m_account)
+        return *m_account;
+    if (!g_pMainFrame)
+        return {};
+    return {g_pMainFrame->CompanyFlagsWord(), uint32_t(g_pMainFrame->m_nRights), g_pMainFrame->m_nCorpID,
+            g_pMainFrame->m_nUserID};
+}
+
 bool CFSmsQueryLog::Allowed() const
 {
-    return g_pMainFrame && (g_pMainFrame->CompanyFlagsWord() & CompanyFlags::COMPANY_SMS_QUERY);
+    return (CurrentAccount().companyFlags & CompanyFlags::COMPANY_SMS_QUERY) != 0;
 }
 
 void CFSmsQueryLog::Send(uint32_t code, QByteArray body)
@@ -129,16 +139,17 @@ void CFSmsQueryLog::RequestNewRecords()
 {
     if (!Allowed())
         return;
-    Send(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsRequest(g_pMainFrame->m_nCorpID, g_pMainFrame->m_nUserID));
+    const Account account = CurrentAccount();
+    Send(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsRequest(account.corpId, account.userId));
 }
 
 void CFSmsQueryLog::LoadBooks(querylog::BookNames& books) const
 {
     CAdoConnection* db = Database();
-    if (!db || !g_pMainFrame)
+    if (!db)
         return;
-    books.Load(*db, g_pMainFrame->CheckRight(UserRights::RIGHT_PERSONAL_BOOK, false) != 0,
-               g_pMainFrame->CheckRight(UserRights::RIGHT_ACCOUNTS, false) != 0);
+    const uint32_t rights = CurrentAccount().rights;
+    books.Load(*db, (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0, (rights & UserRights::RIGHT_ACCOUNTS) != 0);
 }
 
 void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
@@ -190,7 +201,7 @@ void CFSmsQueryLog::RequestStatusRefresh(bool restart)
     }
     if (asks.empty())
         return;
-    Send(CMD_QUERY_SEND_STATUS, sendlog::MakeStatusQuery(g_pMainFrame->m_nCorpID, asks));
+    Send(CMD_QUERY_SEND_STATUS, sendlog::MakeStatusQuery(CurrentAccount().corpId, asks));
 }
 
 int CFSmsQueryLog::OnServerReply(const dispatch::Reply& reply)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CAdoConnection;
 class CAdoRecordSet;
@@ -61,6 +62,14 @@ public:
     CAdoConnection* Database() const;
     void SetDatabase(CAdoConnection* db) { m_db = db; }
     void SetRequestSender(sms::PageRequestSender sender) { m_send = std::move(sender); }
+    // The account the page works for in place of the main frame's (a page without a frame).
+    struct Account {
+        uint32_t companyFlags = 0;
+        uint32_t rights = 0;
+        int32_t corpId = 0;
+        int32_t userId = 0;
+    };
+    void SetAccount(std::optional<Account> account) { m_account = account; }
 
 protected:
     void LoadPage() override { LoadLog(); }
@@ -68,6 +77,7 @@ protected:
 
 private:
     bool Allowed() const;
+    Account CurrentAccount() const;
     void Send(uint32_t code, QByteArray body);
     void InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
                    const QString& recvMsg, const QString& retMsg, const QString& time);
@@ -84,6 +94,7 @@ private:
     std::unique_ptr<CAdoRecordSet> m_rs;   // handed to the export
     CReportCtrl* m_list = nullptr;
     sms::PageRequestSender m_send;
+    std::optional<Account> m_account;
     int m_pass = 0;
 };
 
