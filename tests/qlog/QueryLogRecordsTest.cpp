@@ -99,8 +99,9 @@ TEST(QuerierName, PersonalBookFirstByTheEndOfTheNumberTakenLiterally)
     d.Contact("paddress", QStringLiteral("张伟"), QStringLiteral("13800138001"));
     d.Contact("paddress", QStringLiteral("百分"), QStringLiteral("100%"));
     d.Contact("gaddress", QStringLiteral("王五"), QStringLiteral("13700137003"));
+    const QStringList asked{"13800138001", "13900139002", "37003", "%", "_1", "%1", "", "8613800138001"};
     querylog::BookNames both;
-    both.Load(d.db, true, true);
+    both.Load(d.db, asked, true, true);
     EXPECT_EQ(both.Find(QStringLiteral("13800138001")), QStringLiteral("张伟"));
     EXPECT_EQ(both.Find(QStringLiteral("13900139002")), QStringLiteral("李四"));   // ends with it
     EXPECT_EQ(both.Find(QStringLiteral("37003")), QStringLiteral("王五"));
@@ -111,7 +112,7 @@ TEST(QuerierName, PersonalBookFirstByTheEndOfTheNumberTakenLiterally)
     EXPECT_EQ(both.Find(QStringLiteral("8613800138001")), QString());   // longer than the book's
 
     querylog::BookNames publicOnly;
-    publicOnly.Load(d.db, false, true);
+    publicOnly.Load(d.db, asked, false, true);
     EXPECT_EQ(publicOnly.Find(QStringLiteral("13800138001")), QStringLiteral("公用张伟"));
 }
 
@@ -121,7 +122,7 @@ TEST(QuerierName, TheFirstRowOfTheBookWinsAmongSeveralEndings)
     d.Contact("paddress", QStringLiteral("后"), QStringLiteral("9913800138001"));
     d.Contact("paddress", QStringLiteral("先"), QStringLiteral("13800138001"));
     querylog::BookNames books;
-    books.Load(d.db, true, false);
+    books.Load(d.db, {QStringLiteral("138001")}, true, false);
     // Both end with the number; the first row of the table is taken, whatever its number sorts as.
     EXPECT_EQ(books.Find(QStringLiteral("138001")), QStringLiteral("后"));
 }

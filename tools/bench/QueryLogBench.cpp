@@ -16,6 +16,7 @@
 #include "services/querylog/ui/CFSmsQueryLog.h"
 #include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
+#include "sms/SmsStatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,13 +170,13 @@ double RawLoad(sqlite3* db, CReportCtrl& list, long long* rows)
         cells[0] = sender.isEmpty() ? Text(stmt, 2) : Text(stmt, 2) + QLatin1Char('-') + sender;
         cells[1] = Text(stmt, 4);
         cells[2] = Text(stmt, 5);
-        cells[3] = QStringLiteral("提交成功");
+        const int image = sms::GetSmsStatusText(sqlite3_column_int(stmt, 1), &cells[3]);
         const QString time = Text(stmt, 6);
         cells[4] = time.size() >= 16 ? QString(time.left(16)).replace(QLatin1Char('-'), QLatin1Char('.')) : QString();
         for (size_t c = 0; c < views.size(); ++c)
             views[c] = cells[c];
         list.InsertItemEx(row, QString::number(total - row), std::span<const QStringView>(views));
-        list.SetItemImage(row, 0);
+        list.SetItemImage(row, image);
         list.SetItemData(row, CReportCtrl::ItemValue(uint32_t(sqlite3_column_int(stmt, 0))));
         ++row;
     }

@@ -12,17 +12,39 @@ namespace {
 
 const QString kColumns = QStringLiteral("SendID, Status, SendNum, Sender, RecvMsg, RetMsg, SendTime");
 
-QString Reversed(const QString& text)
-{
-    QString out(text.size(), Qt::Uninitialized);
-    std::reverse_copy(text.cbegin(), text.cend(), out.begin());
-    return out;
-}
-
 bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params)
 {
     CAdoRecordSet rs(&db);
     return rs.OpenWith(sql, params);
+}
+
+bool IsDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "YYYY.MM.DD HH:MM" of a stored time; the form this table is written in is cut directly,
+// any other is read as a date.
+QString TimeText(CAdoRecordSet& rs, int column)
+{
+    QString text;
+    rs.GetValueString(column, text);
+    if (text.size() >= 16 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+        && IsDigits(QStringView(text).first(4)) && IsDigits(QStringView(text).sliced(5, 2))
+        && IsDigits(QStringView(text).sliced(8, 2)) && IsDigits(QStringView(text).sliced(11, 2))
+        && IsDigits(QStringView(text).sliced(14, 2))) {
+        const QDate date(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
+        if (date.isValid() && text.sliced(11, 2).toInt() < 24 && text.sliced(14, 2).toInt() < 60) {
+            text.truncate(16);
+            text[4] = u'.';
+            text[7] = u'.';
+            return text;
+        }
+    }
+    SYSTEMTIME time{};
+    if (text.isEmpty() || rs.IsFieldNull(column) || !rs.GetCollect(column, time))
+        return {};
+    return sendlog::ListTimeText(time);
 }
 
 LogRow RowOf(CAdoRecordSet& rs)
@@ -34,71 +56,67 @@ LogRow RowOf(CAdoRecordSet& rs)
     rs.GetValueString(3, row.sender);
     rs.GetValueString(4, row.recvMsg);
     rs.GetValueString(5, row.retMsg);
-    SYSTEMTIME time{};
-    if (!rs.IsFieldNull(6) && rs.GetCollect(6, time))
-        row.timeText = sendlog::ListTimeText(time);
+    row.timeText = TimeText(rs, 6);
     return row;
 }
 
 }  // namespace
 
-void BookNames::Read(CAdoConnection& db, const char* table, std::vector<Entry>& out)
+void BookNames::Load(CAdoConnection& db, const QStringList& numbers, bool personalBook, bool publicBook)
 {
-    out.clear();
+    m_names.clear();
+    for (const QString& n : numbers)
+        if (!n.isEmpty())
+            m_names.insert(n, QString());
+    const auto reopen = [this] {
+        m_open.clear();
+        m_lengths.clear();
+        for (auto it = m_names.begin(); it != m_names.end(); ++it) {
+            if (!it.value().isEmpty())
+                continue;
+            m_open.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(it.key().utf16()), size_t(it.key().size())),
+                           &it.value());
+            if (std::find(m_lengths.begin(), m_lengths.end(), size_t(it.key().size())) == m_lengths.end())
+                m_lengths.push_back(size_t(it.key().size()));
+        }
+        return !m_open.empty();
+    };
+    if (personalBook && reopen())
+        Scan(db, "paddress");
+    if (publicBook && reopen())
+        Scan(db, "gaddress");
+    m_open.clear();
+}
+
+bool BookNames::Scan(CAdoConnection& db, const char* table)
+{
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select rowid, Mobile, Name from %1 where Mobile is not null and Mobile<>''")
-                         .arg(QLatin1String(table)),
-                     {}))
-        return;
-    QString mobile;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        Entry e;
-        double rowid = 0;
-        rs.GetCollect(0, rowid);
-        e.rowid = qint64(rowid);
-        rs.GetValueString(1, mobile);
-        e.reversed = Reversed(mobile);
-        rs.GetValueString(2, e.name);
-        out.push_back(std::move(e));
+    if (!rs.OpenWith(QStringLiteral("select Mobile, Name from %1 order by rowid").arg(QLatin1String(table)), {},
+                     adCmdText, adOpenForwardOnly, adLockReadOnly))
+        return false;
+    QString mobile, name;
+    for (; !rs.IsEOF() && !m_open.empty(); rs.MoveNext()) {
+        rs.GetValueString(0, mobile);
+        const std::u16string_view whole(reinterpret_cast<const char16_t*>(mobile.utf16()), size_t(mobile.size()));
+        for (size_t length : m_lengths) {
+            if (length > whole.size())
+                continue;
+            const auto it = m_open.find(whole.substr(whole.size() - length));
+            if (it == m_open.end())
+                continue;
+            // The first row found decides for this book, even without a name (the next book
+            // is asked then).
+            rs.GetValueString(1, name);
+            *it->second = name;
+            m_open.erase(it);
+        }
     }
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-        return a.reversed < b.reversed || (a.reversed == b.reversed && a.rowid < b.rowid);
-    });
-}
-
-void BookNames::Load(CAdoConnection& db, bool personalBook, bool publicBook)
-{
-    m_personal.clear();
-    m_public.clear();
-    if (personalBook)
-        Read(db, "paddress", m_personal);
-    if (publicBook)
-        Read(db, "gaddress", m_public);
-}
-
-const BookNames::Entry* BookNames::FindIn(const std::vector<Entry>& book, const QString& reversed)
-{
-    auto it = std::lower_bound(book.begin(), book.end(), reversed,
-                               [](const Entry& e, const QString& key) { return e.reversed < key; });
-    const Entry* first = nullptr;
-    for (; it != book.end() && it->reversed.startsWith(reversed); ++it) {
-        if (!first || it->rowid < first->rowid)
-            first = &*it;
-    }
-    return first;
+    return true;
 }
 
 QString BookNames::Find(const QString& number) const
 {
-    if (number.isEmpty())
-        return {};
-    const QString reversed = Reversed(number);
-    for (const std::vector<Entry>* book : {&m_personal, &m_public}) {
-        const Entry* e = FindIn(*book, reversed);
-        if (e && !e->name.isEmpty())
-            return e->name;
-    }
-    return {};
+    return m_names.value(number);
 }
 
 bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
@@ -123,20 +141,19 @@ int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::functio
         where = QStringLiteral(" where SendTime>=?");
         params.push_back(CAdoVariant(from->toString(QStringLiteral("yyyy-MM-dd"))));
     }
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select ") + kColumns + QStringLiteral(" from QueryLog") + where
-                         + QStringLiteral(" order by SendTime desc, rowid desc"),
-                     params))
-        return -1;
-    long total = rs.GetRecordCount();
-    if (total < 0) {
+    int32_t total = 0;
+    {
         CAdoRecordSet count(&db);
         if (!count.OpenWith(QStringLiteral("select count(*) from QueryLog") + where, params) || count.IsEOF())
             return -1;
-        int32_t n = 0;
-        count.GetCollect(0, n);
-        total = n;
+        count.GetCollect(0, total);
     }
+    // Streamed once, newest first: no snapshot of the rows is taken.
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select ") + kColumns + QStringLiteral(" from QueryLog") + where
+                         + QStringLiteral(" order by SendTime desc, rowid desc"),
+                     params, adCmdText, adOpenForwardOnly, adLockReadOnly))
+        return -1;
     int ordinal = int(total);
     for (; !rs.IsEOF() && ordinal > 0; rs.MoveNext())
         each(RowOf(rs), ordinal--);

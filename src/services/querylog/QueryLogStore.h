@@ -4,35 +4,35 @@
 #include "services/querylog/QueryLogRecords.h"
 
 #include <QDate>
+#include <QHash>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CAdoConnection;
 
 namespace querylog {
 
-// The contacts of the personal and public books by the end of their mobile number, read once
-// for a batch of queriers: a number is matched by every contact whose mobile ends with it
-// (taken literally, "%" and "_" included), the personal book first, in each book the first
-// row of the table. An empty number matches nobody.
+// The names of a batch of queriers from the personal and public books, found in one pass over
+// each book: a number is matched by every contact whose mobile ends with it (taken literally,
+// "%" and "_" included), the personal book first, in each book the first row of the table.
+// An empty number matches nobody.
 class BookNames {
 public:
-    void Load(CAdoConnection& db, bool personalBook, bool publicBook);
+    void Load(CAdoConnection& db, const QStringList& numbers, bool personalBook, bool publicBook);
     QString Find(const QString& number) const;
 
 private:
-    struct Entry {
-        QString reversed;   // the mobile number backwards
-        qint64 rowid = 0;
-        QString name;
-    };
-    static void Read(CAdoConnection& db, const char* table, std::vector<Entry>& out);
-    static const Entry* FindIn(const std::vector<Entry>& book, const QString& reversed);
-    std::vector<Entry> m_personal;
-    std::vector<Entry> m_public;
+    // Fills the names still missing from one book; false when none was missing.
+    bool Scan(CAdoConnection& db, const char* table);
+    QHash<QString, QString> m_names;   // number → name found ("" while none)
+    std::unordered_map<std::u16string_view, QString*> m_open;   // the numbers still without one
+    std::vector<size_t> m_lengths;   // the distinct lengths of those numbers
 };
 
 struct LogRow {

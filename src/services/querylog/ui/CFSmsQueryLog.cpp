@@ -143,19 +143,24 @@ void CFSmsQueryLog::RequestNewRecords()
     Send(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsRequest(account.corpId, account.userId));
 }
 
-void CFSmsQueryLog::LoadBooks(querylog::BookNames& books) const
+void CFSmsQueryLog::LoadBooks(querylog::BookNames& books, std::span<const QueryLogRecord> records) const
 {
     CAdoConnection* db = Database();
     if (!db)
         return;
+    QStringList numbers;
+    numbers.reserve(qsizetype(records.size()));
+    for (const QueryLogRecord& r : records)
+        numbers << PRAVLEN_WIDE(r, QueryLogRecord, SendNum);
     const uint32_t rights = CurrentAccount().rights;
-    books.Load(*db, (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0, (rights & UserRights::RIGHT_ACCOUNTS) != 0);
+    books.Load(*db, numbers, (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0,
+               (rights & UserRights::RIGHT_ACCOUNTS) != 0);
 }
 
 void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
 {
     querylog::BookNames books;
-    LoadBooks(books);
+    LoadBooks(books, std::span<const QueryLogRecord>(&record, 1));
     AddRecord(record, books);
 }
 
@@ -228,7 +233,7 @@ void CFSmsQueryLog::OnNewRecords(QByteArrayView body)
     if (!records || records->empty())
         return;
     querylog::BookNames books;
-    LoadBooks(books);
+    LoadBooks(books, *records);
     CAdoConnection* db = Database();
     const bool batch = db && db->BeginTrans() >= 0;
     m_list->hide();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CAdoConnection;
 class CAdoRecordSet;
@@ -82,7 +83,8 @@ private:
     void InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
                    const QString& recvMsg, const QString& retMsg, const QString& time);
     void AddRecord(const querylog::QueryLogRecord& record, const querylog::BookNames& books);
-    void LoadBooks(querylog::BookNames& books) const;
+    // The names of the records' queriers, looked up in the books the account may read.
+    void LoadBooks(querylog::BookNames& books, std::span<const querylog::QueryLogRecord> records) const;
     void OnNewRecords(QByteArrayView body);
     void OnStatusReply(QByteArrayView body);
     void OnView();
