@@ -13,6 +13,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinGroupDlg.h"
 #include "standin/StandinQueryLog.h"
+#include "sms/ui/DLG_Send.h"
 
 #include <QAction>
 #include <QMenu>
@@ -35,6 +36,7 @@ protected:
         CBaseView::ClearPageRegistrations();
         querylog::RegisterQueryLogPage();
         channels::RegisterChannelBindingPage();
+        sms::RegisterSmsSendList();
         platform::Prompts::SetScripted(true);
         platform::Prompts::ResetScript();
         client = std::make_unique<sessiontest::Client>();

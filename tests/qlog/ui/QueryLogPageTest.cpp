@@ -7,7 +7,11 @@
 #include "services/querylog/QueryLogRecords.h"
 #include "services/querylog/QueryLogStore.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/WideField.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/FuncView.h"
 #include "sms/sendlog/SendLogRecords.h"
+#include "sms/ui/DLG_Send.h"
 
 using namespace qlogtest;
 using querylog::MakeRecord;
@@ -207,6 +211,32 @@ TEST_F(QueryLog, DeleteKeepsTheOtherOrdinalsAndTheMenuFollowsTheSelection)
     EXPECT_TRUE(Prompted().isEmpty());
     EXPECT_EQ(Column(page->List(), 0), QStringList{"3"});
     EXPECT_EQ(Column(QStringLiteral("select SendID from QueryLog")), QStringList{"503"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QueryLog, SendSmsPutsTheSelectedQueriersOnAnEmptyMessage)
+{
+    ThreeRecords();
+    CFSmsQueryLog* page = ShowToday(3);
+    const QString longName = QStringLiteral("名") + QString(29, u'长');
+    ASSERT_TRUE(Run(QStringLiteral("update QueryLog set Sender=? where SendID=501"), {CAdoVariant(longName)}));
+    auto* list = dynamic_cast<DLG_Send*>(frame()->GetFuncView()->SendList(ISendList::SMS));
+    ASSERT_NE(list, nullptr);
+    list->SetMessageText(QStringLiteral("旧内容"));
+    page->List()->SelectItem(1);
+    page->List()->SelectItem(2);
+    platform::Prompts::QueueAnswer(platform::IDNO);   // the changed list is not kept
+    page->OnListKey(Qt::Key_S);
+    EXPECT_EQ(list->MessageText(), QString());
+    ASSERT_EQ(list->RowCount(), 2);
+    const RecipientRecord first = list->GetRecipientAt(0), second = list->GetRecipientAt(1);
+    EXPECT_EQ(shell::GetWide(first.Mobile), QStringLiteral("13900139002"));
+    EXPECT_EQ(shell::GetWide(first.Name), QString());
+    EXPECT_EQ(shell::GetWide(second.Mobile), QStringLiteral("13800138001"));
+    EXPECT_EQ(shell::GetWide(second.Name), longName.left(23));
 }
 
 }  // namespace

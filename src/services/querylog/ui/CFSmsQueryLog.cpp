@@ -185,6 +185,11 @@ int CFSmsQueryLog::GetRowStatus(int row, const QDateTime& now) const
     return querylog::RowStatusCode(m_list->ItemTextView(row, 4), m_list->ItemTextView(row, 5), now);
 }
 
+int32_t CFSmsQueryLog::SendIdOf(int row) const
+{
+    return int32_t(uint32_t(m_list->GetItemData(row)));
+}
+
 int CFSmsQueryLog::GetSelectedItem() const
 {
     return m_list->FindNextSelected(-1);
@@ -195,15 +200,10 @@ void CFSmsQueryLog::RequestStatusRefresh(bool restart)
     if (!Allowed())
         return;
     m_pass = restart ? 0 : m_pass + 1;
-    std::vector<sendlog::StatusAsk> asks;
-    const int count = m_list->GetItemCount();
     const QDateTime now = platform::Clock::Now();
-    for (qint64 row = qint64(m_pass) * sendlog::kStatusWindow;
-         row < count && asks.size() < size_t(sendlog::kStatusWindow); ++row) {
-        const int code = GetRowStatus(int(row), now);
-        if (sendlog::IsAskable(code))
-            asks.push_back({int32_t(uint32_t(m_list->GetItemData(int(row)))), int32_t(row), code});
-    }
+    const std::vector<sendlog::StatusAsk> asks = sendlog::CollectStatusAsks(
+        m_pass, m_list->GetItemCount(), [&](int row) { return GetRowStatus(row, now); },
+        [this](int row) { return SendIdOf(row); });
     if (asks.empty())
         return;
     Send(CMD_QUERY_SEND_STATUS, sendlog::MakeStatusQuery(CurrentAccount().corpId, asks));
@@ -253,7 +253,7 @@ void CFSmsQueryLog::OnStatusReply(QByteArrayView body)
             continue;
         if (db)
             querylog::UpdateStatus(*db, news.sendId, news.status);
-        if (news.row >= 0 && news.row < count && int32_t(uint32_t(m_list->GetItemData(news.row))) == news.sendId) {
+        if (news.row >= 0 && news.row < count && SendIdOf(news.row) == news.sendId) {
             QString text;
             const int image = sms::GetSmsStatusText(news.status, &text);
             m_list->SetItemText(news.row, 4, text);
@@ -333,7 +333,7 @@ void CFSmsQueryLog::OnSendSms()
     CAdoConnection* db = Database();
     std::vector<RecipientRecord> recipients;
     for (int row : m_list->GetSelectedRows()) {
-        const int32_t sendId = int32_t(uint32_t(m_list->GetItemData(row)));
+        const int32_t sendId = SendIdOf(row);
         std::optional<querylog::LogRow> r;
         if (sendId > 0 && db)
             r = querylog::ReadBySendId(*db, sendId);
@@ -351,7 +351,7 @@ void CFSmsQueryLog::OnDelete()
         return;
     m_list->hide();
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        if (querylog::Delete(*db, int32_t(uint32_t(m_list->GetItemData(rows[i])))))
+        if (querylog::Delete(*db, SendIdOf(rows[i])))
             m_list->DeleteItem(rows[i]);
     }
     m_list->show();

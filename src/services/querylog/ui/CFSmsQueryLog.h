@@ -48,6 +48,8 @@ public:
     int GetRowStatus(int row) const;
     int GetRowStatus(int row, const QDateTime& now) const;
     int GetSelectedItem() const;
+    // The SendID a row carries (its item value).
+    int32_t SendIdOf(int row) const;
     // Replies 118 and 51; 0 for any other code.
     int OnServerReply(const dispatch::Reply& reply);
     int OnServerReply(uint32_t code, QByteArrayView body);
