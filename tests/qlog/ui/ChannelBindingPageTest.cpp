@@ -318,3 +318,34 @@ TEST_F(ChannelImport, ACancelledWizardStillSendsAnEmptyAdd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Channels, FindSelectsEveryRowHoldingThePartAndTheMenuFollowsTheSelection)
+{
+    FiveBindings();
+    CFTDSet* page = Show(5);
+    EXPECT_EQ(Entries(page->BuildContextMenu()),
+              (QStringList{" 添 加 ", "-", " 修 改 (off)", " 删 除 (off)", "-", " 查找... ", "-", " 导入... ", " 导出... ", "-",
+                           " 刷 新 "}));
+    const auto find = [&](const QString& text) {
+        ModalScript script;
+        script.Then([text](QDialog* dialog) {
+            auto* finder = qobject_cast<DLG_Find_TDSet*>(dialog);
+            ASSERT_NE(finder, nullptr);
+            finder->NumberEdit()->setText(text);
+            finder->accept();
+        });
+        page->OnCommand(CFTDSet::ID_FIND);
+    };
+    page->List()->SelectItem(4);
+    find(QStringLiteral("13900"));
+    EXPECT_EQ(page->List()->GetSelectedRows(), (QList<int>{2, 3}));
+    EXPECT_EQ(Entries(page->BuildContextMenu()).mid(2, 2), (QStringList{" 修 改 ", " 删 除 "}));
+    EXPECT_TRUE(Prompted().isEmpty());
+    find(QStringLiteral("1360"));
+    EXPECT_TRUE(page->List()->GetSelectedRows().isEmpty());
+    EXPECT_EQ(Prompted(), QStringList{"找不到手机号码为:1360的记录。"});
+}
+
+}  // namespace
