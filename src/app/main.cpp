@@ -10,6 +10,8 @@
 #include "platform/ui/PromptUi.h"
 #include "services/birthday/ui/DLG_FindSR.h"
 #include "services/blacklist/ui/CFBack.h"
+#include "services/channels/ui/CFTDSet.h"
+#include "services/querylog/ui/CFSmsQueryLog.h"
 #include "services/reminders/ui/ReminderPages.h"
 #include "services/mail/ui/CFSmsEmail.h"
 #include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
@@ -54,6 +56,8 @@ int main(int argc, char* argv[])
     faxmms::RegisterMmsSendList();
     blacklist::RegisterBlacklistPage();
     reminders::RegisterReminderPages();
+    querylog::RegisterQueryLogPage();
+    channels::RegisterChannelBindingPage();
     mail::RegisterMailPage();
     groupmsg::RegisterGroupPages();
     groupmsg::RegisterGroupDialogs();

@@ -22,6 +22,7 @@
 #include "standin/StandinUsers.h"
 #include "standin/StandinForms.h"
 #include "standin/StandinGroupDlg.h"
+#include "standin/StandinQueryLog.h"
 #include "standin/StandinWhiteList.h"
 #include "standin/StandinSmall.h"
 #include "standin/StandinAddin.h"
@@ -70,6 +71,8 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSmall(server, std::make_shared<SmallDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
+    InstallQueryLog(server, std::make_shared<QueryLogDesk>());
+    InstallChannelBindings(server, std::make_shared<ChannelBindingDesk>());
     InstallSpColumns(server, std::make_shared<SpDesk>());
     InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());

@@ -34,6 +34,18 @@ void Append(QByteArray& out, int32_t v)
 
 }  // namespace
 
+std::vector<StatusAsk> CollectStatusAsks(int window, int rowCount, const std::function<int(int row)>& codeOf,
+                                         const std::function<int32_t(int row)>& sendIdOf)
+{
+    std::vector<StatusAsk> asks;
+    for (qint64 row = qint64(window) * kStatusWindow; row < rowCount && asks.size() < size_t(kStatusWindow); ++row) {
+        const int code = codeOf(int(row));
+        if (IsAskable(code))
+            asks.push_back({sendIdOf(int(row)), int32_t(row), code});
+    }
+    return asks;
+}
+
 QByteArray MakeStatusQuery(int32_t corpId, const std::vector<StatusAsk>& asks)
 {
     const auto n = static_cast<int32_t>(std::min<size_t>(asks.size(), kStatusWindow));

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sendlog {
@@ -78,6 +79,11 @@ struct StatusAsk {
     int32_t row = 0;
     int32_t status = 0;
 };
+
+// The rows one pass of the state refresh asks about: from row window × kStatusWindow on, every
+// row whose code (`codeOf`) can still change, at most kStatusWindow of them.
+std::vector<StatusAsk> CollectStatusAsks(int window, int rowCount, const std::function<int(int row)>& codeOf,
+                                         const std::function<int32_t(int row)>& sendIdOf);
 
 // Request 51: enterprise ID, n, then n items (times zero). At most kStatusWindow items go.
 QByteArray MakeStatusQuery(int32_t corpId, const std::vector<StatusAsk>& asks);

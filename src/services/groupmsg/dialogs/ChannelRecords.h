@@ -49,8 +49,8 @@ QByteArray MakeChannelEntry(uint8_t id, const QString& name);
 // One channel binding (740 bytes).
 struct _ANS_TDSet_Data {
     int32_t BindID;          // +0
-    int32_t CorpID;          // +4
-    int32_t UserID;          // +8
+    int32_t Row;             // +4: the list row a modify names or a modify reply refreshes
+    int32_t CorpID;          // +8: the enterprise, set before every add or modify
     int32_t Reserved;        // +12
     int32_t Status;          // +16: 1 enabled
     char16_t Mobile[32];     // +20

@@ -344,15 +344,10 @@ void CFSmsLog::RefreshStatus(bool restart)
     if (NoStatusRefresh())
         return;
     m_window = restart ? 0 : m_window + 1;
-    std::vector<sendlog::StatusAsk> asks;
-    const int count = m_list->GetItemCount();
     const QDateTime now = platform::Clock::Now();
-    for (qint64 row = qint64(m_window) * sendlog::kStatusWindow;
-         row < count && asks.size() < size_t(sendlog::kStatusWindow); ++row) {
-        const int code = GetRowStatus(int(row), now);
-        if (sendlog::IsAskable(code))
-            asks.push_back({SendIdOf(int(row)), int32_t(row), code});
-    }
+    const std::vector<sendlog::StatusAsk> asks = sendlog::CollectStatusAsks(
+        m_window, m_list->GetItemCount(), [&](int row) { return GetRowStatus(row, now); },
+        [this](int row) { return SendIdOf(row); });
     if (asks.empty())
         return;
     SendRequest(CMD_QUERY_SEND_STATUS, sendlog::MakeStatusQuery(m_frame ? m_frame->m_nCorpID : 0, asks));

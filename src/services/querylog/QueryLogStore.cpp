@@ -1,0 +1,190 @@
+#include "services/querylog/QueryLogStore.h"
+
+#include "public/ado/AdoConnection.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoRecordSet.h"
+#include "sms/sendlog/SendLogRecords.h"
+
+#include <algorithm>
+
+namespace querylog {
+namespace {
+
+const QString kColumns = QStringLiteral("SendID, Status, SendNum, Sender, RecvMsg, RetMsg, SendTime");
+
+bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params)
+{
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(sql, params);
+}
+
+bool IsDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// "YYYY.MM.DD HH:MM" of a stored time; the form this table is written in is cut directly,
+// any other is read as a date.
+QString TimeText(CAdoRecordSet& rs, int column)
+{
+    QString text;
+    rs.GetValueString(column, text);
+    if (text.size() >= 16 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+        && IsDigits(QStringView(text).first(4)) && IsDigits(QStringView(text).sliced(5, 2))
+        && IsDigits(QStringView(text).sliced(8, 2)) && IsDigits(QStringView(text).sliced(11, 2))
+        && IsDigits(QStringView(text).sliced(14, 2))) {
+        const QDate date(text.first(4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
+        if (date.isValid() && text.sliced(11, 2).toInt() < 24 && text.sliced(14, 2).toInt() < 60) {
+            text.truncate(16);
+            text[4] = u'.';
+            text[7] = u'.';
+            return text;
+        }
+    }
+    SYSTEMTIME time{};
+    if (text.isEmpty() || rs.IsFieldNull(column) || !rs.GetCollect(column, time))
+        return {};
+    return sendlog::ListTimeText(time);
+}
+
+LogRow RowOf(CAdoRecordSet& rs)
+{
+    LogRow row;
+    rs.GetCollect(0, row.sendId);
+    rs.GetCollect(1, row.status);
+    rs.GetValueString(2, row.sendNum);
+    rs.GetValueString(3, row.sender);
+    rs.GetValueString(4, row.recvMsg);
+    rs.GetValueString(5, row.retMsg);
+    row.timeText = TimeText(rs, 6);
+    return row;
+}
+
+}  // namespace
+
+void BookNames::Load(CAdoConnection& db, const QStringList& numbers, bool personalBook, bool publicBook)
+{
+    m_names.clear();
+    for (const QString& n : numbers)
+        if (!n.isEmpty())
+            m_names.insert(n, QString());
+    const auto reopen = [this] {
+        m_open.clear();
+        m_lengths.clear();
+        for (auto it = m_names.begin(); it != m_names.end(); ++it) {
+            if (!it.value().isEmpty())
+                continue;
+            m_open.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(it.key().utf16()), size_t(it.key().size())),
+                           &it.value());
+            if (std::find(m_lengths.begin(), m_lengths.end(), size_t(it.key().size())) == m_lengths.end())
+                m_lengths.push_back(size_t(it.key().size()));
+        }
+        return !m_open.empty();
+    };
+    if (personalBook && reopen())
+        Scan(db, "paddress");
+    if (publicBook && reopen())
+        Scan(db, "gaddress");
+    m_open.clear();
+}
+
+bool BookNames::Scan(CAdoConnection& db, const char* table)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select Mobile, Name from %1 order by rowid").arg(QLatin1String(table)), {},
+                     adCmdText, adOpenForwardOnly, adLockReadOnly))
+        return false;
+    QString mobile, name;
+    for (; !rs.IsEOF() && !m_open.empty(); rs.MoveNext()) {
+        rs.GetValueString(0, mobile);
+        const std::u16string_view whole(reinterpret_cast<const char16_t*>(mobile.utf16()), size_t(mobile.size()));
+        for (size_t length : m_lengths) {
+            if (length > whole.size())
+                continue;
+            const auto it = m_open.find(whole.substr(whole.size() - length));
+            if (it == m_open.end())
+                continue;
+            // The first row found decides for this book, even without a name (the next book
+            // is asked then).
+            rs.GetValueString(1, name);
+            *it->second = name;
+            m_open.erase(it);
+        }
+    }
+    return true;
+}
+
+QString BookNames::Find(const QString& number) const
+{
+    return m_names.value(number);
+}
+
+bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
+{
+    const QDateTime time = platform::FromSystemTime(r.SendTime);
+    return Run(db,
+               QStringLiteral("insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, "
+                              "SendNum, RecvMsg, RetMsg, SendTime) values (?,?,?,?,?,0,?,?,?,?,?)"),
+               {CAdoVariant(r.QueryLogID), CAdoVariant(r.QueryID), CAdoVariant(r.CorpID), CAdoVariant(r.UserID),
+                CAdoVariant(r.SendID), CAdoVariant(sender), CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, SendNum)),
+                CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RecvMsg)),
+                CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RetMsg)),
+                time.isValid() ? CAdoVariant(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                               : CAdoVariant(nullptr)});
+}
+
+int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::function<void(const LogRow&, int)>& each)
+{
+    AdoParams params;
+    QString where;
+    if (from) {
+        where = QStringLiteral(" where SendTime>=?");
+        params.push_back(CAdoVariant(from->toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    int32_t total = 0;
+    {
+        CAdoRecordSet count(&db);
+        if (!count.OpenWith(QStringLiteral("select count(*) from QueryLog") + where, params) || count.IsEOF())
+            return -1;
+        count.GetCollect(0, total);
+    }
+    // Streamed once, newest first: no snapshot of the rows is taken.
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select ") + kColumns + QStringLiteral(" from QueryLog") + where
+                         + QStringLiteral(" order by SendTime desc, rowid desc"),
+                     params, adCmdText, adOpenForwardOnly, adLockReadOnly))
+        return -1;
+    int ordinal = int(total);
+    for (; !rs.IsEOF() && ordinal > 0; rs.MoveNext())
+        each(RowOf(rs), ordinal--);
+    return int(total) - ordinal;
+}
+
+bool UpdateStatus(CAdoConnection& db, int32_t sendId, int32_t status)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select rowid from QueryLog where SendID=? limit 1"), {CAdoVariant(sendId)})
+        || rs.IsEOF())
+        return false;
+    double rowid = 0;
+    rs.GetCollect(0, rowid);
+    return Run(db, QStringLiteral("update QueryLog set Status=? where rowid=?"),
+               {CAdoVariant(status), CAdoVariant(int64_t(rowid))});
+}
+
+bool Delete(CAdoConnection& db, int32_t sendId)
+{
+    return Run(db, QStringLiteral("delete from QueryLog where SendID=?"), {CAdoVariant(sendId)});
+}
+
+std::optional<LogRow> ReadBySendId(CAdoConnection& db, int32_t sendId)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select ") + kColumns + QStringLiteral(" from QueryLog where SendID=? limit 1"),
+                     {CAdoVariant(sendId)})
+        || rs.IsEOF())
+        return std::nullopt;
+    return RowOf(rs);
+}
+
+}  // namespace querylog

@@ -1,0 +1,375 @@
+#include "services/querylog/ui/CFSmsQueryLog.h"
+
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/RecordBytes.h"
+#include "platform/ui/MenuCommand.h"
+#include "public/ado/AdoRecordSet.h"
+#include "services/querylog/QueryLogRecords.h"
+#include "services/querylog/QueryLogStore.h"
+#include "services/reminders/ui/DLG_SmsQueryLog_See.h"
+#include "shell/dispatch/ReplyRouter.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/SmsStatus.h"
+#include "sms/sendlog/SendLogRecords.h"
+#include "sms/sendlog/ui/SendLogArt.h"
+#include "sms/ui/DLG_Send.h"
+#include "transfer/export/ui/ListExportDialogs.h"
+
+#include <QMenu>
+#include <QPointer>
+
+using querylog::QueryLogRecord;
+
+namespace {
+
+QString QuerierText(const QString& number, const QString& name)
+{
+    return name.isEmpty() ? number : number + QLatin1Char('-') + name;
+}
+
+}  // namespace
+
+CFSmsQueryLog::CFSmsQueryLog(QWidget* parent) : CPage(parent), m_rs(std::make_unique<CAdoRecordSet>())
+{
+    platform::SetControlId(this, IDD);
+    setObjectName(QStringLiteral("CFSmsQueryLog"));
+    CPage::SetTodayOnly(true);
+    m_list = new CReportCtrl(this);
+    platform::SetControlId(m_list, IDC_LIST);
+    m_list->SetColumns(kColumns);
+    m_list->SetGridLines(true);
+    m_list->SetFullRowSelect(true);
+    m_list->SetImageList(sendlog::StateImages());
+    m_list->setGeometry(rect());
+    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
+        QMenu* menu = BuildContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    });
+    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
+    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
+    if (g_pMainFrame) {
+        QPointer<CFSmsQueryLog> self(this);
+        g_pMainFrame->Router().Register(dispatch::ReplyOwner::SmsQueryLog, [self](const dispatch::Reply& reply) {
+            if (self)
+                self->OnServerReply(reply);
+        });
+    }
+}
+
+CFSmsQueryLog::~CFSmsQueryLog() = default;
+
+CAdoConnection* CFSmsQueryLog::Database() const
+{
+    if (m_db)
+        return m_db;
+    return g_pMainFrame ? g_pMainFrame->GetDatabase() : nullptr;
+}
+
+CFSmsQueryLog::Account CFSmsQueryLog::CurrentAccount() const
+{
+    if (m_account)
+        return *m_account;
+    if (!g_pMainFrame)
+        return {};
+    return {g_pMainFrame->CompanyFlagsWord(), uint32_t(g_pMainFrame->m_nRights), g_pMainFrame->m_nCorpID,
+            g_pMainFrame->m_nUserID};
+}
+
+bool CFSmsQueryLog::Allowed() const
+{
+    return (CurrentAccount().companyFlags & CompanyFlags::COMPANY_SMS_QUERY) != 0;
+}
+
+void CFSmsQueryLog::Send(uint32_t code, QByteArray body)
+{
+    sms::SendPageRequest(m_send, code, std::move(body));
+}
+
+void CFSmsQueryLog::resizeEvent(QResizeEvent* e)
+{
+    CPage::resizeEvent(e);
+    m_list->setGeometry(rect());
+}
+
+void CFSmsQueryLog::InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
+                              const QString& recvMsg, const QString& retMsg, const QString& time)
+{
+    QString state;
+    const int image = sms::GetSmsStatusText(status, &state);
+    const QString number = QString::number(ordinal);
+    m_list->InsertItemEx(at, number,
+                         {QStringView(querier), QStringView(recvMsg), QStringView(retMsg), QStringView(state),
+                          QStringView(time)});
+    m_list->SetItemImage(at, image);
+    m_list->SetItemData(at, CReportCtrl::ItemValue(uint32_t(sendId)));
+}
+
+void CFSmsQueryLog::LoadLog()
+{
+    if (!Allowed())
+        return;
+    m_list->hide();
+    m_list->DeleteAllItems();
+    if (CAdoConnection* db = Database()) {
+        std::optional<QDate> from;
+        if (IsTodayOnly())
+            from = platform::Clock::Now().date();
+        // Read newest first, so that every row is appended: the newest on top with the
+        // highest ordinal.
+        querylog::ForEachRow(*db, from, [this](const querylog::LogRow& r, int ordinal) {
+            InsertRow(m_list->GetItemCount(), ordinal, r.sendId, r.status, QuerierText(r.sendNum, r.sender),
+                      r.recvMsg, r.retMsg, r.timeText);
+        });
+    }
+    m_list->show();
+    RequestNewRecords();
+    RequestStatusRefresh(true);
+}
+
+void CFSmsQueryLog::RequestNewRecords()
+{
+    if (!Allowed())
+        return;
+    const Account account = CurrentAccount();
+    Send(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsRequest(account.corpId, account.userId));
+}
+
+void CFSmsQueryLog::LoadBooks(querylog::BookNames& books, std::span<const QueryLogRecord> records) const
+{
+    CAdoConnection* db = Database();
+    if (!db)
+        return;
+    QStringList numbers;
+    numbers.reserve(qsizetype(records.size()));
+    for (const QueryLogRecord& r : records)
+        numbers << PRAVLEN_WIDE(r, QueryLogRecord, SendNum);
+    const uint32_t rights = CurrentAccount().rights;
+    books.Load(*db, numbers, (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0,
+               (rights & UserRights::RIGHT_ACCOUNTS) != 0);
+}
+
+void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
+{
+    querylog::BookNames books;
+    LoadBooks(books, std::span<const QueryLogRecord>(&record, 1));
+    AddRecord(record, books);
+}
+
+void CFSmsQueryLog::AddRecord(const QueryLogRecord& record, const querylog::BookNames& books)
+{
+    const QString number = PRAVLEN_WIDE(record, QueryLogRecord, SendNum);
+    const QString name = books.Find(number);
+    if (CAdoConnection* db = Database())
+        querylog::Insert(*db, record, name);
+    InsertRow(0, m_list->GetItemCount() + 1, record.SendID, 0, QuerierText(number, name),
+              PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg), PRAVLEN_WIDE(record, QueryLogRecord, RetMsg),
+              sendlog::ListTimeText(record.SendTime));
+}
+
+int CFSmsQueryLog::GetRowStatus(int row) const
+{
+    return GetRowStatus(row, platform::Clock::Now());
+}
+
+int CFSmsQueryLog::GetRowStatus(int row, const QDateTime& now) const
+{
+    return querylog::RowStatusCode(m_list->ItemTextView(row, 4), m_list->ItemTextView(row, 5), now);
+}
+
+int32_t CFSmsQueryLog::SendIdOf(int row) const
+{
+    return int32_t(uint32_t(m_list->GetItemData(row)));
+}
+
+int CFSmsQueryLog::GetSelectedItem() const
+{
+    return m_list->FindNextSelected(-1);
+}
+
+void CFSmsQueryLog::RequestStatusRefresh(bool restart)
+{
+    if (!Allowed())
+        return;
+    m_pass = restart ? 0 : m_pass + 1;
+    const QDateTime now = platform::Clock::Now();
+    const std::vector<sendlog::StatusAsk> asks = sendlog::CollectStatusAsks(
+        m_pass, m_list->GetItemCount(), [&](int row) { return GetRowStatus(row, now); },
+        [this](int row) { return SendIdOf(row); });
+    if (asks.empty())
+        return;
+    Send(CMD_QUERY_SEND_STATUS, sendlog::MakeStatusQuery(CurrentAccount().corpId, asks));
+}
+
+int CFSmsQueryLog::OnServerReply(const dispatch::Reply& reply)
+{
+    return OnServerReply(reply.code, reply.body);
+}
+
+int CFSmsQueryLog::OnServerReply(uint32_t code, QByteArrayView body)
+{
+    if (code == CMD_LIST_QUERY_LOG) {
+        OnNewRecords(body);
+        return 1;
+    }
+    if (code == CMD_QUERY_SEND_STATUS) {
+        OnStatusReply(body);
+        return 1;
+    }
+    return 0;
+}
+
+void CFSmsQueryLog::OnNewRecords(QByteArrayView body)
+{
+    const auto records = querylog::ReadNewRecords(body);
+    if (!records || records->empty())
+        return;
+    querylog::BookNames books;
+    LoadBooks(books, *records);
+    CAdoConnection* db = Database();
+    const bool batch = db && db->BeginTrans() >= 0;
+    m_list->hide();
+    for (const QueryLogRecord& r : *records)
+        AddRecord(r, books);
+    m_list->show();
+    if (batch)
+        db->CommitTrans();
+}
+
+void CFSmsQueryLog::OnStatusReply(QByteArrayView body)
+{
+    CAdoConnection* db = Database();
+    const int count = m_list->GetItemCount();
+    for (const sendlog::StatusNews& news : sendlog::ParseStatusReply(body)) {
+        if (news.status == -1)
+            continue;
+        if (db)
+            querylog::UpdateStatus(*db, news.sendId, news.status);
+        if (news.row >= 0 && news.row < count && SendIdOf(news.row) == news.sendId) {
+            QString text;
+            const int image = sms::GetSmsStatusText(news.status, &text);
+            m_list->SetItemText(news.row, 4, text);
+            m_list->SetItemImage(news.row, image);
+        }
+    }
+    RequestStatusRefresh(false);
+}
+
+// ---- Commands
+
+void CFSmsQueryLog::OnCommand(int id)
+{
+    switch (id) {
+    case ID_VIEW: OnView(); break;
+    case ID_SEND_SMS: OnSendSms(); break;
+    case ID_DELETE: OnDelete(); break;
+    case ID_EXPORT: OnExport(); break;
+    case ID_REFRESH: LoadLog(); break;
+    case ID_REFRESH_STATUS: RequestStatusRefresh(true); break;
+    default: break;
+    }
+}
+
+void CFSmsQueryLog::OnListKey(int key)
+{
+    switch (key) {
+    case Qt::Key_A: m_list->SelectAll(); break;
+    case Qt::Key_S: OnCommand(ID_SEND_SMS); break;
+    case Qt::Key_R: OnCommand(ID_REFRESH); break;
+    case Qt::Key_Delete: OnCommand(ID_DELETE); break;
+    case Qt::Key_Space: OnCommand(ID_VIEW); break;
+    default: break;
+    }
+}
+
+QMenu* CFSmsQueryLog::BuildContextMenu()
+{
+    const bool selected = GetSelectedItem() >= 0;
+    auto* menu = new QMenu(this);
+    const auto command = [this](int id) { OnCommand(id); };
+    auto add = [&](const QString& text, int id, bool enabled) { platform::AddMenuCommand(menu, text, id, enabled, command); };
+    add(QStringLiteral(" 查 看 "), ID_VIEW, selected);
+    add(QStringLiteral(" 发送短信 "), ID_SEND_SMS, selected);
+    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
+    menu->addSeparator();
+    add(QStringLiteral(" 导 出 "), ID_EXPORT, true);
+    menu->addSeparator();
+    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
+    add(QStringLiteral(" 刷新状态 "), ID_REFRESH_STATUS, true);
+    return menu;
+}
+
+void CFSmsQueryLog::OnView()
+{
+    const int row = GetSelectedItem();
+    if (row < 0)
+        return;
+    DLG_SmsQueryLog_See viewer(this);
+    viewer.m_strQuery = m_list->GetItemText(row, 2);
+    viewer.m_strReply = m_list->GetItemText(row, 3);
+    viewer.m_strSender = m_list->GetItemText(row, 1);
+    viewer.m_strSendTime = m_list->GetItemText(row, 5);
+    viewer.m_strStatus = m_list->GetItemText(row, 4);
+    viewer.DoModal();
+}
+
+void CFSmsQueryLog::OnSendSms()
+{
+    if (GetSelectedItem() < 0 || !g_pMainFrame)
+        return;
+    CFuncView* tree = g_pMainFrame->GetFuncView();
+    if (!tree || !tree->NewSmsList())
+        return;
+    if (auto* list = dynamic_cast<DLG_Send*>(tree->SendList(ISendList::SMS)))
+        list->SetMessageText(QString());
+    CAdoConnection* db = Database();
+    std::vector<RecipientRecord> recipients;
+    for (int row : m_list->GetSelectedRows()) {
+        const int32_t sendId = SendIdOf(row);
+        std::optional<querylog::LogRow> r;
+        if (sendId > 0 && db)
+            r = querylog::ReadBySendId(*db, sendId);
+        // Names and numbers longer than the record's fields are cut to them.
+        recipients.push_back(r ? MakeRecipient(r->sender, {}, r->sendNum, {}, {}) : MakeRecipient({}, {}, {}, {}, {}));
+    }
+    tree->AddToSmsList(int(recipients.size()), recipients.data());
+}
+
+void CFSmsQueryLog::OnDelete()
+{
+    const QList<int> rows = m_list->GetSelectedRows();
+    CAdoConnection* db = Database();
+    if (rows.isEmpty() || !db)
+        return;
+    m_list->hide();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (querylog::Delete(*db, SendIdOf(rows[i])))
+            m_list->DeleteItem(rows[i]);
+    }
+    m_list->show();
+}
+
+void CFSmsQueryLog::OnExport()
+{
+    m_rs->SetAdoConnection(Database());
+    DLG_SmsQueryLog_Export dialog(this);
+    dialog.SetSource(m_rs.get(), m_list);
+    dialog.DoModal();
+}
+
+namespace querylog {
+
+void RegisterQueryLogPage()
+{
+    CBaseView::RegisterPage(24, [](QWidget* parent) -> CPage* { return new CFSmsQueryLog(parent); });
+}
+
+}  // namespace querylog

@@ -1,0 +1,278 @@
+// bench_QueryLogBench [rows]: the query-service log's two heavy paths beside the raw SQLCipher
+// C API in the same run, on two copies of one encrypted database holding a personal and a public
+// book of 100,000 contacts each and 1,000,000 QueryLog rows (by default):
+//   - a reply 118 of 1,000 records, each querier looked up in both books by the end of its
+//     number and stored; raw: 1,000 indexed look-ups (personal book, then public) and 1,000
+//     inserts in one transaction;
+//   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
+// Best of three runs each. Target: the page within 3x of raw.
+#include "BenchSupport.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoConnection.h"
+#include "services/querylog/QueryLogRecords.h"
+#include "services/querylog/ui/CFSmsQueryLog.h"
+#include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
+#include "sms/SmsStatus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+using bench::Exec;
+using bench::Ms;
+using bench::OpenRaw;
+
+constexpr int kContacts = 100000;
+constexpr int kRecords = 1000;
+
+QString Mobile(int book, int i)
+{
+    return QStringLiteral("13%1%2").arg(book).arg(i * 7919 % 100000000, 8, 10, QLatin1Char('0'));
+}
+
+void Generate(const QString& path, int rows)
+{
+    sqlite3* db = OpenRaw(path);
+    Exec(db, "begin");
+    sqlite3_stmt* contact = nullptr;
+    for (int book = 0; book < 2; ++book) {
+        const char* sql = book == 0 ? "insert into paddress (UserType, GroupID, Name, Mobile) values ('1','(',?,?)"
+                                    : "insert into gaddress (UserType, GroupID, Name, Mobile) values ('1','(',?,?)";
+        sqlite3_prepare_v2(db, sql, -1, &contact, nullptr);
+        for (int i = 0; i < kContacts; ++i) {
+            const QByteArray name = QStringLiteral("联系人%1").arg(i).toUtf8();
+            const QByteArray mobile = Mobile(book + 5, i).toUtf8();
+            sqlite3_bind_text(contact, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(contact, 2, mobile.constData(), int(mobile.size()), SQLITE_TRANSIENT);
+            sqlite3_step(contact);
+            sqlite3_reset(contact);
+        }
+        sqlite3_finalize(contact);
+    }
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, "
+                       "RecvMsg, RetMsg, SendTime) values (?,1,1,1,?,?,?,?,?,?,?)",
+                       -1, &row, nullptr);
+    const QDateTime start(QDate(2025, 1, 1), QTime(0, 0));
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray sender = (i % 3 == 0 ? QStringLiteral("联系人%1").arg(i % kContacts) : QString()).toUtf8();
+        const QByteArray num = Mobile(5, i % kContacts).toUtf8();
+        const QByteArray recv = QStringLiteral("查询余额%1").arg(i).toUtf8();
+        const QByteArray ret = QStringLiteral("尊敬的客户，您的账户余额为%1元，谢谢。").arg(i % 1000).toUtf8();
+        const QByteArray time = start.addSecs(i * 17).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_int(row, 1, i + 1);
+        sqlite3_bind_int(row, 2, i + 1);
+        sqlite3_bind_int(row, 3, i % 13);
+        sqlite3_bind_text(row, 4, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 5, num.constData(), int(num.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 6, recv.constData(), int(recv.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 7, ret.constData(), int(ret.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(row, 8, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+        sqlite3_step(row);
+        sqlite3_reset(row);
+    }
+    sqlite3_finalize(row);
+    Exec(db, "commit");
+    sqlite3_close(db);
+}
+
+QString Text(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
+}
+
+// The raw side of a reply: look each number up by the books' Mobile index and store it.
+double RawReply(sqlite3* db, const std::vector<querylog::QueryLogRecord>& records, int* found)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* look[2] = {};
+    sqlite3_prepare_v2(db, "select Name from paddress where Mobile=? limit 1", -1, &look[0], nullptr);
+    sqlite3_prepare_v2(db, "select Name from gaddress where Mobile=? limit 1", -1, &look[1], nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, "
+                       "RecvMsg, RetMsg, SendTime) values (?,?,?,?,?,0,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    Exec(db, "begin");
+    *found = 0;
+    for (const querylog::QueryLogRecord& r : records) {
+        const QString number = QString::fromUtf16(r.SendNum);
+        QString name;
+        for (sqlite3_stmt* s : look) {
+            sqlite3_bind_text16(s, 1, number.utf16(), int(number.size() * 2), SQLITE_STATIC);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                name = Text(s, 0);
+            sqlite3_reset(s);
+            if (!name.isEmpty())
+                break;
+        }
+        *found += name.isEmpty() ? 0 : 1;
+        const QString recv = QString::fromUtf16(r.RecvMsg), ret = QString::fromUtf16(r.RetMsg);
+        const QByteArray time = platform::FromSystemTime(r.SendTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_int(insert, 1, r.QueryLogID);
+        sqlite3_bind_int(insert, 2, r.QueryID);
+        sqlite3_bind_int(insert, 3, r.CorpID);
+        sqlite3_bind_int(insert, 4, r.UserID);
+        sqlite3_bind_int(insert, 5, r.SendID);
+        sqlite3_bind_text16(insert, 6, name.utf16(), int(name.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(insert, 7, number.utf16(), int(number.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(insert, 8, recv.utf16(), int(recv.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text16(insert, 9, ret.utf16(), int(ret.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 10, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    Exec(db, "commit");
+    for (sqlite3_stmt* s : look)
+        sqlite3_finalize(s);
+    sqlite3_finalize(insert);
+    return Ms(t);
+}
+
+// The raw side of a load: every row, newest first, into a list with the page's texts.
+double RawLoad(sqlite3* db, CReportCtrl& list, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    list.hide();
+    list.DeleteAllItems();
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from QueryLog", -1, &count, nullptr);
+    sqlite3_step(count);
+    const int total = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select SendID, Status, SendNum, Sender, RecvMsg, RetMsg, SendTime from QueryLog "
+                       "order by SendTime desc, rowid desc",
+                       -1, &stmt, nullptr);
+    int row = 0;
+    std::array<QString, 5> cells;
+    std::array<QStringView, 5> views;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString sender = Text(stmt, 3);
+        cells[0] = sender.isEmpty() ? Text(stmt, 2) : Text(stmt, 2) + QLatin1Char('-') + sender;
+        cells[1] = Text(stmt, 4);
+        cells[2] = Text(stmt, 5);
+        const int image = sms::GetSmsStatusText(sqlite3_column_int(stmt, 1), &cells[3]);
+        const QString time = Text(stmt, 6);
+        cells[4] = time.size() >= 16 ? QString(time.left(16)).replace(QLatin1Char('-'), QLatin1Char('.')) : QString();
+        for (size_t c = 0; c < views.size(); ++c)
+            views[c] = cells[c];
+        list.InsertItemEx(row, QString::number(total - row), std::span<const QStringView>(views));
+        list.SetItemImage(row, image);
+        list.SetItemData(row, CReportCtrl::ItemValue(uint32_t(sqlite3_column_int(stmt, 0))));
+        ++row;
+    }
+    sqlite3_finalize(stmt);
+    list.show();
+    *rows = row;
+    return Ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::Prompts::SetScripted(true);
+    const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+
+    const QString password = foundation::LocalDatabasePassword();
+    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    const QString raw = home.path() + QStringLiteral("/raw.dat");
+    if (!foundation::CreateTemplateDatabase(ours, password))
+        return 1;
+    Generate(ours, count);
+    if (!QFile::copy(ours, raw))
+        return 1;
+
+    // Queriers: most in the public book only, some in neither.
+    std::vector<querylog::QueryLogRecord> records;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < kRecords; ++i) {
+        const QString number = i % 10 == 9 ? QStringLiteral("1590000%1").arg(i, 4, 10, QLatin1Char('0'))
+                                           : Mobile(6, i * 97 % kContacts);
+        auto r = querylog::MakeRecord(count + i + 1, number, QStringLiteral("查询%1").arg(i),
+                                      QStringLiteral("您好，查询结果如下：%1").arg(i), now.addSecs(-i));
+        r.QueryLogID = count + i + 1;
+        records.push_back(r);
+    }
+    const QByteArray reply = querylog::MakeNewRecordsReply(records);
+
+    CAdoConnection db;
+    if (!db.ConnectAccess(ours, password))
+        return 1;
+    CFSmsQueryLog page;
+    page.SetDatabase(&db);
+    page.SetAccount(CFSmsQueryLog::Account{CompanyFlags::COMPANY_SMS_QUERY,
+                                           UserRights::RIGHT_PERSONAL_BOOK | UserRights::RIGHT_ACCOUNTS, 1, 1});
+    page.SetRequestSender([](uint32_t, QByteArray) { return true; });
+    page.SetTodayOnly(false);
+    page.resize(900, 600);
+    page.show();
+    CReportCtrl rawList;
+    rawList.SetColumns(CFSmsQueryLog::kColumns);
+    rawList.resize(900, 600);
+    rawList.show();
+    sqlite3* rawDb = OpenRaw(raw);
+
+    // One reply each (a second would store the records twice), then the loads.
+    QElapsedTimer t;
+    t.start();
+    page.OnServerReply(CMD_LIST_QUERY_LOG, reply);
+    const double replyMs = Ms(t);
+    int found = 0;
+    for (int r = 0; r < page.List()->GetItemCount() && r < kRecords; ++r)
+        found += page.List()->GetItemText(r, 1).contains(QLatin1Char('-')) ? 1 : 0;
+    int rawFound = 0;
+    const double rawReplyMs = RawReply(rawDb, records, &rawFound);
+
+    double loadMs = 1e30, rawLoadMs = 1e30;
+    long long rows = 0, rawRows = 0;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        page.LoadLog();
+        loadMs = std::min(loadMs, Ms(t));
+        rows = page.List()->GetItemCount();
+        rawLoadMs = std::min(rawLoadMs, RawLoad(rawDb, rawList, &rawRows));
+        app.processEvents();
+    }
+    sqlite3_close(rawDb);
+
+    bool same = rows == rawRows && found == rawFound;
+    for (int r : {0, 1, int(rows / 2), int(rows - 1)})
+        for (int c = 0; c < 6 && same; ++c)
+            same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
+    const double ratio = (rawReplyMs + rawLoadMs) > 0 ? (replyMs + loadMs) / (rawReplyMs + rawLoadMs) : 0.0;
+    std::printf("QueryLogBench: books of %d contacts each, %d QueryLog rows, SQLCipher %s\n", kContacts, count,
+                sqlite3_libversion());
+    std::printf("%-44s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
+    std::printf("%-44s %10.1f %10d %10.1f %10d %8.2f\n", "reply 118 of 1,000 records (names found)", replyMs, found,
+                rawReplyMs, rawFound, rawReplyMs > 0 ? replyMs / rawReplyMs : 0.0);
+    std::printf("%-44s %10.1f %10lld %10.1f %10lld %8.2f\n", "load the list (all records)", loadMs, rows, rawLoadMs,
+                rawRows, rawLoadMs > 0 ? loadMs / rawLoadMs : 0.0);
+    std::printf("%-44s %10.1f %10s %10.1f %10s %8.2f\n", "both", replyMs + loadMs, "", rawReplyMs + rawLoadMs, "",
+                ratio);
+    std::printf("target within 3x of raw: %s%s\n", ratio <= 3.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
+    return same ? 0 : 1;
+}
