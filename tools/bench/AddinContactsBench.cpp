@@ -44,8 +44,8 @@ void Generate(const QString& path, int contacts)
     for (int i = 0; i < contacts; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString mobile = Mobile(i);
-        sqlite3_bind_text16(insert, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_text16(insert, 2, mobile.utf16(), int(mobile.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, 1, name);
+        bench::BindText(insert, 2, mobile);
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::abort();
         sqlite3_reset(insert);
@@ -80,7 +80,7 @@ void BindText(sqlite3_stmt* stmt, int at, const QString& text)
     if (text.isEmpty())
         sqlite3_bind_null(stmt, at);
     else
-        sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(stmt, at, text);
 }
 
 // The same rows with raw prepared statements: the look-up by number, then the insert.
@@ -147,14 +147,12 @@ int CountRows(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    bench::CoreRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
 
     CAdoConnection db;
-    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
+    const QString ours = run.Home() + QStringLiteral("/ours.dat");
     const QByteArray block = Block(contacts);
 
     QElapsedTimer t;

@@ -2,18 +2,22 @@
 // What the benchmarks share: milliseconds of a timer, the raw baseline's keyed connection and the
 // process's memory figures.
 #include "foundation/database/DatabasePassword.h"
+#include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1
@@ -98,5 +102,41 @@ inline sqlite3* MakeTwinDatabases(const QString& folder, const std::function<voi
         std::abort();
     return OpenRaw(raw);
 }
+
+// A text bound by position, copied.
+inline void BindText(sqlite3_stmt* stmt, int at, const QString& text)
+{
+    sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// A benchmark's run: its own PRAVLEN_HOME and the application object; a run with windows
+// (QApplication) also gets the offscreen platform and prompts answered by script. Made first
+// in main.
+template <typename App>
+class RunOf {
+public:
+    RunOf(int& argc, char** argv) : m_ready(Prepare(m_home)), m_app(argc, argv)
+    {
+        if constexpr (kWindows)
+            platform::Prompts::SetScripted(true);
+    }
+    QString Home() const { return m_home.path(); }
+
+private:
+    static constexpr bool kWindows = std::is_same_v<App, QApplication>;
+    static bool Prepare(const QTemporaryDir& home)
+    {
+        qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+        if constexpr (kWindows)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+
+    QTemporaryDir m_home;
+    bool m_ready;
+    App m_app;
+};
+using GuiRun = RunOf<QApplication>;
+using CoreRun = RunOf<QCoreApplication>;
 
 }  // namespace bench

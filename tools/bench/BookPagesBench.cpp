@@ -42,7 +42,7 @@ void Generate(const QString& path, int contacts)
                        "Email, CreateTime) VALUES ('1',?,?,?,?,?,?,?,?,?,?,'2024-01-01 08:00:00')",
                        -1, &insert, nullptr);
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     for (int i = 0; i < contacts + 100; ++i) {
         text(1, i < contacts ? QStringLiteral("(") : QString());
@@ -115,25 +115,11 @@ double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, contacts);
-    if (!QFile::copy(ours, raw))
-        return 1;
-
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
     CFPAddress page;
     page.SetDatabase(&db);
     page.resize(900, 600);
@@ -142,7 +128,6 @@ int main(int argc, char** argv)
     rawList.SetColumns(books::kContactColumns);
     rawList.resize(900, 600);
     rawList.show();
-    sqlite3* rawDb = OpenRaw(raw);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
@@ -155,7 +140,7 @@ int main(int argc, char** argv)
         ms = std::min(ms, Ms(t));
         rows = page.List()->GetItemCount();
         rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        app.processEvents();
+        QCoreApplication::processEvents();
     }
     sqlite3_close(rawDb);
 

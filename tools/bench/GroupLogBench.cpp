@@ -43,7 +43,7 @@ void Generate(const QString& path, int rows)
                        "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                        -1, &insert, nullptr);
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     for (int i = 0; i < rows; ++i) {
         const bool received = i % 5 == 0;
@@ -180,25 +180,11 @@ struct NullChat : groupmsg::IGroupChatWindow {
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int count = argc > 1 ? std::max(10000, atoi(argv[1])) : 1000000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, count);
-    if (!QFile::copy(ours, raw))
-        return 1;
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
-    sqlite3* rawDb = OpenRaw(raw);
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
 
     NullChat* lastChat = nullptr;
     groupmsg::SetGroupDialogMakers({{}, [&](CFWLBox_Group*) -> groupmsg::IGroupChatWindow* {
@@ -240,7 +226,7 @@ int main(int argc, char** argv)
                     same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
                 same = same && page.List()->GetItemData(r) == rawList.GetItemData(r);
             }
-            app.processEvents();
+            QCoreApplication::processEvents();
         }
         for (int k = 0; k < 20; ++k) {
             _ANS_WLBox_Group_SeeData g = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
