@@ -35,24 +35,17 @@ QString Mobile(int i)
 void Generate(const QString& path, int contacts)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO paddress (UserType, Name, Mobile, CreateTime) "
-                       "VALUES ('1', ?, ?, '2024-01-01 08:00:00')",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO paddress (UserType, Name, Mobile, CreateTime) "
+        "VALUES ('1', ?, ?, '2024-01-01 08:00:00')");
     for (int i = 0; i < contacts; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString mobile = Mobile(i);
         bench::BindText(insert, 1, name);
         bench::BindText(insert, 2, mobile);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 // The add-in's block: numbers from contacts / 2 on, so that the first half is in the book.

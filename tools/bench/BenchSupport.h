@@ -4,6 +4,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
+#include "foundation/ui/CReportCtrl.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
@@ -107,6 +108,39 @@ inline sqlite3* MakeTwinDatabases(const QString& folder, const std::function<voi
 inline void BindText(sqlite3_stmt* stmt, int at, const QString& text)
 {
     sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// A generator's insert: a transaction begun and `sql` prepared.
+inline sqlite3_stmt* BeginInsert(sqlite3* db, const char* sql)
+{
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &insert, nullptr);
+    return insert;
+}
+
+// Runs the bound insert and readies it for the next row; a failure ends the run.
+inline void StepInsert(sqlite3_stmt* insert)
+{
+    if (sqlite3_step(insert) != SQLITE_DONE)
+        std::abort();
+    sqlite3_reset(insert);
+}
+
+// Ends a generator: the insert finalised, the transaction committed, the database closed.
+inline void FinishInsert(sqlite3* db, sqlite3_stmt* insert)
+{
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The raw baseline's list: `columns`, `width` x 600, shown.
+inline void ShowRawList(CReportCtrl& list, const QString& columns, int width)
+{
+    list.SetColumns(columns);
+    list.resize(width, 600);
+    list.show();
 }
 
 // A benchmark's run: its own PRAVLEN_HOME and the application object; a run with windows

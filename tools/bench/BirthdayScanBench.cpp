@@ -49,9 +49,7 @@ void Generate(const QString& path, int contacts)
                 text(4, QDate(1960 + i % 45, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
             text(5, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
             text(6, QStringLiteral("备注"));
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                std::abort();
-            sqlite3_reset(insert);
+            bench::StepInsert(insert);
         }
         sqlite3_finalize(insert);
     }

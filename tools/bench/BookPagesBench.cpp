@@ -58,13 +58,9 @@ void Generate(const QString& path, int contacts)
         text(8, QStringLiteral("010-%1").arg(60000000 + i));
         text(9, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
         text(10, QStringLiteral("user%1@example.cn").arg(i));
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -125,9 +121,7 @@ int main(int argc, char** argv)
     page.resize(900, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(books::kContactColumns);
-    rawList.resize(900, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, books::kContactColumns, 900);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;

@@ -36,12 +36,9 @@ constexpr int kGroups = 2000;
 void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,MsgType,"
-                       "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,MsgType,"
+        "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
         bench::BindText(insert, i, s);
     };
@@ -68,13 +65,9 @@ void Generate(const QString& path, int rows)
         text(12, QStringLiteral("各位好，第%1条群消息：周五下午三点在二楼会议室开会，请准时参加。").arg(i));
         sqlite3_bind_int(insert, 13, received && i % 3 == 0 ? 0 : 1);
         text(14, QString());
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -200,9 +193,7 @@ int main(int argc, char** argv)
     CFWLBox_Group groups;
     groups.SetDatabase(&db);
     CReportCtrl rawList;
-    rawList.SetColumns(CFWLBox_Log::kColumns);
-    rawList.resize(1000, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, CFWLBox_Log::kColumns, 1000);
 
     struct Line {
         const char* work;

@@ -54,12 +54,9 @@ using bench::OpenRaw;
 void Generate(const QString& path, int contacts)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ, CreateTime) "
-                       "VALUES (?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ, CreateTime) "
+        "VALUES (?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
         bench::BindText(insert, i, s);
     };
@@ -98,9 +95,7 @@ void Generate(const QString& path, int contacts)
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* s, int i)

@@ -55,9 +55,7 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
             const QString s = i < f.size() ? f[i] : QString();
             bench::BindText(insert, i + 1, s);
         }
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
         ++*rows;
     }
     sqlite3_finalize(insert);

@@ -23,12 +23,9 @@ namespace bench::received {
 inline void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO smsrecv (SendNum, Sender, RecvNum, Msg, RecvTime, Reader, Province, City) "
-                       "VALUES (?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO smsrecv (SendNum, Sender, RecvNum, Msg, RecvTime, Reader, Province, City) "
+        "VALUES (?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
         BindText(insert, i, s);
     };
@@ -46,13 +43,9 @@ inline void Generate(const QString& path, int rows)
         sqlite3_bind_int(insert, 6, i % 3 ? 1 : 0);
         text(7, QStringLiteral("广东"));
         text(8, i % 2 ? QStringLiteral("深圳") : QString());
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 inline QString Column(sqlite3_stmt* stmt, int column)
@@ -135,9 +128,7 @@ int RunPageBench(int argc, char** argv, int defaultCount, const char* name, cons
     page.resize(900, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(Page::kColumns);
-    rawList.resize(900, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, Page::kColumns, 900);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;

@@ -31,12 +31,9 @@ using bench::OpenRaw;
 void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO smslog (SendID, SendNum, Recver, RecvNum, Msg, Status, SubTime, KF) "
-                       "VALUES (?,?,?,?,?,?,?,1)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO smslog (SendID, SendNum, Recver, RecvNum, Msg, Status, SubTime, KF) "
+        "VALUES (?,?,?,?,?,?,?,1)");
     const auto text = [&](int i, const QString& s) {
         bench::BindText(insert, i, s);
     };
@@ -54,13 +51,9 @@ void Generate(const QString& path, int rows)
                     .arg(1 + (minutes / 1440) % 27, 2, 10, QLatin1Char('0'))
                     .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
                     .arg(minutes % 60, 2, 10, QLatin1Char('0')));
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -148,9 +141,7 @@ int main(int argc, char** argv)
     page.resize(1000, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(CFSmsLog::kColumns);
-    rawList.resize(1000, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, CFSmsLog::kColumns, 1000);
 
     struct Figure {
         double ms = 1e30, rawMs = 1e30;

@@ -135,9 +135,7 @@ int main(int argc, char** argv)
     page.resize(900, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(CFSmsYF::kColumns);
-    rawList.resize(900, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, CFSmsYF::kColumns, 900);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
