@@ -35,24 +35,17 @@ QString Mobile(int i)
 void Generate(const QString& path, int contacts)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO paddress (UserType, Name, Mobile, CreateTime) "
-                       "VALUES ('1', ?, ?, '2024-01-01 08:00:00')",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO paddress (UserType, Name, Mobile, CreateTime) "
+        "VALUES ('1', ?, ?, '2024-01-01 08:00:00')");
     for (int i = 0; i < contacts; ++i) {
         const QString name = QStringLiteral("客户%1").arg(i);
         const QString mobile = Mobile(i);
-        sqlite3_bind_text16(insert, 1, name.utf16(), int(name.size() * 2), SQLITE_TRANSIENT);
-        sqlite3_bind_text16(insert, 2, mobile.utf16(), int(mobile.size() * 2), SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::BindText(insert, 1, name);
+        bench::BindText(insert, 2, mobile);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 // The add-in's block: numbers from contacts / 2 on, so that the first half is in the book.
@@ -80,7 +73,7 @@ void BindText(sqlite3_stmt* stmt, int at, const QString& text)
     if (text.isEmpty())
         sqlite3_bind_null(stmt, at);
     else
-        sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(stmt, at, text);
 }
 
 // The same rows with raw prepared statements: the look-up by number, then the insert.
@@ -147,14 +140,12 @@ int CountRows(sqlite3* db)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    bench::CoreRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
 
     CAdoConnection db;
-    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
+    const QString ours = run.Home() + QStringLiteral("/ours.dat");
     const QByteArray block = Block(contacts);
 
     QElapsedTimer t;

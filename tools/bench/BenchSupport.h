@@ -2,18 +2,23 @@
 // What the benchmarks share: milliseconds of a timer, the raw baseline's keyed connection and the
 // process's memory figures.
 #include "foundation/database/DatabasePassword.h"
+#include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
+#include "foundation/ui/CReportCtrl.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #ifndef SQLITE_HAS_CODEC
 #define SQLITE_HAS_CODEC 1
@@ -98,5 +103,74 @@ inline sqlite3* MakeTwinDatabases(const QString& folder, const std::function<voi
         std::abort();
     return OpenRaw(raw);
 }
+
+// A text bound by position, copied.
+inline void BindText(sqlite3_stmt* stmt, int at, const QString& text)
+{
+    sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// A generator's insert: a transaction begun and `sql` prepared.
+inline sqlite3_stmt* BeginInsert(sqlite3* db, const char* sql)
+{
+    Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &insert, nullptr);
+    return insert;
+}
+
+// Runs the bound insert and readies it for the next row; a failure ends the run.
+inline void StepInsert(sqlite3_stmt* insert)
+{
+    if (sqlite3_step(insert) != SQLITE_DONE)
+        std::abort();
+    sqlite3_reset(insert);
+}
+
+// Ends a generator: the insert finalised, the transaction committed, the database closed.
+inline void FinishInsert(sqlite3* db, sqlite3_stmt* insert)
+{
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The raw baseline's list: `columns`, `width` x 600, shown.
+inline void ShowRawList(CReportCtrl& list, const QString& columns, int width)
+{
+    list.SetColumns(columns);
+    list.resize(width, 600);
+    list.show();
+}
+
+// A benchmark's run: its own PRAVLEN_HOME and the application object; a run with windows
+// (QApplication) also gets the offscreen platform and prompts answered by script. Made first
+// in main.
+template <typename App>
+class RunOf {
+public:
+    RunOf(int& argc, char** argv) : m_ready(Prepare(m_home)), m_app(argc, argv)
+    {
+        if constexpr (kWindows)
+            platform::Prompts::SetScripted(true);
+    }
+    QString Home() const { return m_home.path(); }
+
+private:
+    static constexpr bool kWindows = std::is_same_v<App, QApplication>;
+    static bool Prepare(const QTemporaryDir& home)
+    {
+        qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+        if constexpr (kWindows)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+
+    QTemporaryDir m_home;
+    bool m_ready;
+    App m_app;
+};
+using GuiRun = RunOf<QApplication>;
+using CoreRun = RunOf<QCoreApplication>;
 
 }  // namespace bench

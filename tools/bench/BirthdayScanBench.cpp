@@ -37,7 +37,7 @@ void Generate(const QString& path, int contacts)
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr);
         const auto text = [&](int i, const QString& s) {
-            sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            bench::BindText(insert, i, s);
         };
         for (int i = 0; i < contacts / 2; ++i) {
             text(1, i % 1000 == 0 ? QStringLiteral("0") : QStringLiteral("1"));
@@ -49,9 +49,7 @@ void Generate(const QString& path, int contacts)
                 text(4, QDate(1960 + i % 45, 1, 1).addDays(i % 365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
             text(5, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
             text(6, QStringLiteral("备注"));
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                std::abort();
-            sqlite3_reset(insert);
+            bench::StepInsert(insert);
         }
         sqlite3_finalize(insert);
     }
@@ -94,13 +92,11 @@ double RawCount(sqlite3* db, long long* count)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    bench::CoreRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
 
     CAdoConnection db;
-    sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [&](const QString& path) { Generate(path, contacts); }, db);
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
 
     const birthday::BirthdayWindow today{kMonth, kDay, kMonth, kDay};
     double ms = 1e30, rawMs = 1e30;

@@ -42,7 +42,7 @@ void Generate(const QString& path, int contacts)
                        "Email, CreateTime) VALUES ('1',?,?,?,?,?,?,?,?,?,?,'2024-01-01 08:00:00')",
                        -1, &insert, nullptr);
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     for (int i = 0; i < contacts + 100; ++i) {
         text(1, i < contacts ? QStringLiteral("(") : QString());
@@ -58,13 +58,9 @@ void Generate(const QString& path, int contacts)
         text(8, QStringLiteral("010-%1").arg(60000000 + i));
         text(9, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
         text(10, QStringLiteral("user%1@example.cn").arg(i));
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -115,34 +111,17 @@ double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, contacts);
-    if (!QFile::copy(ours, raw))
-        return 1;
-
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
     CFPAddress page;
     page.SetDatabase(&db);
     page.resize(900, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(books::kContactColumns);
-    rawList.resize(900, 600);
-    rawList.show();
-    sqlite3* rawDb = OpenRaw(raw);
+    bench::ShowRawList(rawList, books::kContactColumns, 900);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
@@ -155,7 +134,7 @@ int main(int argc, char** argv)
         ms = std::min(ms, Ms(t));
         rows = page.List()->GetItemCount();
         rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        app.processEvents();
+        QCoreApplication::processEvents();
     }
     sqlite3_close(rawDb);
 

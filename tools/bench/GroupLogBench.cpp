@@ -36,14 +36,11 @@ constexpr int kGroups = 2000;
 void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,MsgType,"
-                       "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupID,GroupName,Status,MsgType,"
+        "MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     for (int i = 0; i < rows; ++i) {
         const bool received = i % 5 == 0;
@@ -68,13 +65,9 @@ void Generate(const QString& path, int rows)
         text(12, QStringLiteral("各位好，第%1条群消息：周五下午三点在二楼会议室开会，请准时参加。").arg(i));
         sqlite3_bind_int(insert, 13, received && i % 3 == 0 ? 0 : 1);
         text(14, QString());
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -180,25 +173,11 @@ struct NullChat : groupmsg::IGroupChatWindow {
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int count = argc > 1 ? std::max(10000, atoi(argv[1])) : 1000000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, count);
-    if (!QFile::copy(ours, raw))
-        return 1;
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
-    sqlite3* rawDb = OpenRaw(raw);
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
 
     NullChat* lastChat = nullptr;
     groupmsg::SetGroupDialogMakers({{}, [&](CFWLBox_Group*) -> groupmsg::IGroupChatWindow* {
@@ -214,9 +193,7 @@ int main(int argc, char** argv)
     CFWLBox_Group groups;
     groups.SetDatabase(&db);
     CReportCtrl rawList;
-    rawList.SetColumns(CFWLBox_Log::kColumns);
-    rawList.resize(1000, 600);
-    rawList.show();
+    bench::ShowRawList(rawList, CFWLBox_Log::kColumns, 1000);
 
     struct Line {
         const char* work;
@@ -240,7 +217,7 @@ int main(int argc, char** argv)
                     same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
                 same = same && page.List()->GetItemData(r) == rawList.GetItemData(r);
             }
-            app.processEvents();
+            QCoreApplication::processEvents();
         }
         for (int k = 0; k < 20; ++k) {
             _ANS_WLBox_Group_SeeData g = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();

@@ -54,14 +54,11 @@ using bench::OpenRaw;
 void Generate(const QString& path, int contacts)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ, CreateTime) "
-                       "VALUES (?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ, CreateTime) "
+        "VALUES (?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     std::vector<QString> codes;
     int id = 1;
@@ -98,9 +95,7 @@ void Generate(const QString& path, int contacts)
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* s, int i)
@@ -114,7 +109,7 @@ void Bind(sqlite3_stmt* s, const AdoParams& params)
     for (int i = 0; i < params.size(); ++i) {
         const CAdoVariant& v = params[i];
         if (v.vt() == VT_BSTR)
-            sqlite3_bind_text16(s, i + 1, v.Text().utf16(), int(v.Text().size() * 2), SQLITE_TRANSIENT);
+            bench::BindText(s, i + 1, v.Text());
         else
             sqlite3_bind_int64(s, i + 1, v.Integer());
     }
@@ -177,10 +172,10 @@ double RawMove(sqlite3* db, long long* rows)
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "update gaddress set GroupID=?||substr(GroupID,?) where substr(GroupID,1,?)=?", -1, &s, nullptr);
     const QString to = QStringLiteral(")Y"), from = QStringLiteral("(");
-    sqlite3_bind_text16(s, 1, to.utf16(), int(to.size() * 2), SQLITE_TRANSIENT);
+    bench::BindText(s, 1, to);
     sqlite3_bind_int(s, 2, 2);
     sqlite3_bind_int(s, 3, 1);
-    sqlite3_bind_text16(s, 4, from.utf16(), int(from.size() * 2), SQLITE_TRANSIENT);
+    bench::BindText(s, 4, from);
     if (sqlite3_step(s) != SQLITE_DONE)
         std::abort();
     *rows = sqlite3_changes(db);
@@ -193,25 +188,11 @@ double RawMove(sqlite3* db, long long* rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int contacts = argc > 1 ? std::max(2000, atoi(argv[1])) : 100000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, contacts);
-    if (!QFile::copy(ours, raw))
-        return 1;
-
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
     CBaseView host;
     CFuncView tree;
     TreeSession session;
@@ -222,7 +203,6 @@ int main(int argc, char** argv)
     tree.Setup(session, &host, true);
     tree.SetRequestSender([](uint32_t, QByteArray) { return true; });
     QTreeWidgetItem* root = tree.NodeItem(session::Node::PublicBook);
-    sqlite3* rawDb = OpenRaw(raw);
 
     double fill = 1e30, rawFill = 1e30, send = 1e30, rawSend = 1e30;
     long long fillRows = 0, rawFillRows = 0, sendRows = 0, rawSendRows = 0;

@@ -53,11 +53,9 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
         const QStringList f = line.split(u',');
         for (int i = 0; i < 3; ++i) {
             const QString s = i < f.size() ? f[i] : QString();
-            sqlite3_bind_text16(insert, i + 1, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            bench::BindText(insert, i + 1, s);
         }
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
         ++*rows;
     }
     sqlite3_finalize(insert);
@@ -70,19 +68,15 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int lines = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
 
     const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
+    const QString ours = run.Home() + QStringLiteral("/ours.dat");
+    const QString raw = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(ours, password) || !QFile::copy(ours, raw))
         return 1;
-    const QString file = home.path() + QStringLiteral("/contacts.csv");
+    const QString file = run.Home() + QStringLiteral("/contacts.csv");
     {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly))

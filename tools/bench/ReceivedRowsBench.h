@@ -3,6 +3,7 @@
 // raw SQLCipher C API, and the simplest correct fill of a CReportCtrl with them read raw (the
 // same texts, image and item data per row, newest on top).
 #include "BenchSupport.h"
+#include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
 
@@ -12,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 namespace bench::received {
@@ -20,14 +23,11 @@ namespace bench::received {
 inline void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO smsrecv (SendNum, Sender, RecvNum, Msg, RecvTime, Reader, Province, City) "
-                       "VALUES (?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO smsrecv (SendNum, Sender, RecvNum, Msg, RecvTime, Reader, Province, City) "
+        "VALUES (?,?,?,?,?,?,?,?)");
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        BindText(insert, i, s);
     };
     for (int i = 0; i < rows; ++i) {
         text(1, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
@@ -43,13 +43,9 @@ inline void Generate(const QString& path, int rows)
         sqlite3_bind_int(insert, 6, i % 3 ? 1 : 0);
         text(7, QStringLiteral("广东"));
         text(8, i % 2 ? QStringLiteral("深圳") : QString());
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 inline QString Column(sqlite3_stmt* stmt, int column)
@@ -108,6 +104,60 @@ inline void EnsureShippedTemplate(const QString& password)
     const QString mine = shipped + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
     if (!foundation::CreateTemplateDatabase(mine, password) || !QFile::rename(mine, shipped))
         QFile::remove(mine);
+}
+
+// The whole benchmark of a received-messages page: `count` rows (the first argument, at least
+// 1000) listed on the page's all-records view beside RawFill on a twin database, best of five
+// runs each, the rows compared; `where` names the page in the heading and `target` is the
+// ratio to raw the page must stay within. 0 when the rows agree.
+template <typename Page>
+int RunPageBench(int argc, char** argv, int defaultCount, const char* name, const char* where, double target)
+{
+    GuiRun run(argc, argv);
+    const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : defaultCount;
+
+    CAdoConnection db;
+    sqlite3* rawDb = MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
+    // The page checks the installed template beside the program.
+    EnsureShippedTemplate(foundation::LocalDatabasePassword());
+    Page page;
+    if (!page.IsInitialised())
+        return 1;
+    page.SetDatabase(&db);
+    page.SetTodayOnly(false);
+    page.resize(900, 600);
+    page.show();
+    CReportCtrl rawList;
+    bench::ShowRawList(rawList, Page::kColumns, 900);
+
+    double ms = 1e30, rawMs = 1e30;
+    long long rows = 0, rawRows = 0;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        page.LoadList();
+        ms = std::min(ms, Ms(t));
+        rows = page.List()->GetItemCount();
+        rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
+        QCoreApplication::processEvents();
+    }
+    sqlite3_close(rawDb);
+
+    bool same = rows == rawRows;
+    for (int r : {0, 1, int(rows / 2), int(rows - 1)}) {
+        for (int c = 0; c < 7 && same; ++c)
+            same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
+        same = same && page.List()->GetItemData(r) == rawList.GetItemData(r)
+               && page.List()->GetItemImage(r) == rawList.GetItemImage(r);
+    }
+    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+    std::printf("%s: %d received messages on %s, SQLCipher %s\n", name, count, where, sqlite3_libversion());
+    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
+    std::printf("%-40s %10.1f %10lld %10.1f %10lld %8.2f\n", "load the list (all records)", ms, rows, rawMs, rawRows,
+                ratio);
+    std::printf("target within %.0fx of raw: %s%s\n", target, ratio <= target ? "met" : "NOT met",
+                same ? "" : " (rows differ!)");
+    return same ? 0 : 1;
 }
 
 }  // namespace bench::received

@@ -31,14 +31,11 @@ using bench::OpenRaw;
 void Generate(const QString& path, int rows)
 {
     sqlite3* db = OpenRaw(path);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO smslog (SendID, SendNum, Recver, RecvNum, Msg, Status, SubTime, KF) "
-                       "VALUES (?,?,?,?,?,?,?,1)",
-                       -1, &insert, nullptr);
+    sqlite3_stmt* insert = bench::BeginInsert(db,
+        "INSERT INTO smslog (SendID, SendNum, Recver, RecvNum, Msg, Status, SubTime, KF) "
+        "VALUES (?,?,?,?,?,?,?,1)");
     const auto text = [&](int i, const QString& s) {
-        sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(insert, i, s);
     };
     static const int kStates[] = {0, 1, 3, 6, 10, 11, 12, 13};
     for (int i = 0; i < rows; ++i) {
@@ -54,13 +51,9 @@ void Generate(const QString& path, int rows)
                     .arg(1 + (minutes / 1440) % 27, 2, 10, QLatin1Char('0'))
                     .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
                     .arg(minutes % 60, 2, 10, QLatin1Char('0')));
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            std::abort();
-        sqlite3_reset(insert);
+        bench::StepInsert(insert);
     }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    bench::FinishInsert(db, insert);
 }
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -134,26 +127,12 @@ bool SameRows(CReportCtrl& a, CReportCtrl& b)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int count = argc > 1 ? std::max(2000, atoi(argv[1])) : 1000000;
     constexpr int kLimit = 1000;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, count);
-    if (!QFile::copy(ours, raw))
-        return 1;
-
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
     CFSmsLog page;
     page.SetDatabase(&db);
     page.SetFlags(0u);
@@ -162,10 +141,7 @@ int main(int argc, char** argv)
     page.resize(1000, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(CFSmsLog::kColumns);
-    rawList.resize(1000, 600);
-    rawList.show();
-    sqlite3* rawDb = OpenRaw(raw);
+    bench::ShowRawList(rawList, CFSmsLog::kColumns, 1000);
 
     struct Figure {
         double ms = 1e30, rawMs = 1e30;
@@ -180,7 +156,7 @@ int main(int argc, char** argv)
         limited.rows = page.List()->GetItemCount();
         limited.rawMs = std::min(limited.rawMs, RawFill(rawDb, rawList, kLimit, &limited.rawRows));
         limited.same = SameRows(*page.List(), rawList);
-        app.processEvents();
+        QCoreApplication::processEvents();
 
         t.start();
         page.OnCommand(CFSmsLog::ID_SHOW_ALL);
@@ -188,7 +164,7 @@ int main(int argc, char** argv)
         all.rows = page.List()->GetItemCount();
         all.rawMs = std::min(all.rawMs, RawFill(rawDb, rawList, 0, &all.rawRows));
         all.same = SameRows(*page.List(), rawList);
-        app.processEvents();
+        QCoreApplication::processEvents();
     }
     sqlite3_close(rawDb);
 

@@ -36,7 +36,7 @@ void Generate(const QString& path, int boxes, int items)
     sqlite3_prepare_v2(db, "INSERT INTO smsitem (BoxID, Name, Mobile, Status, SendID) VALUES (?, ?, ?, '1', ?)", -1, &item,
                        nullptr);
     const auto text = [](sqlite3_stmt* s, int i, const QString& v) {
-        sqlite3_bind_text16(s, i, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+        bench::BindText(s, i, v);
     };
     for (int b = 1; b <= boxes; ++b) {
         sqlite3_bind_int(box, 1, b);
@@ -123,36 +123,19 @@ double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
+    bench::GuiRun run(argc, argv);
     const int boxes = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
     const int items = argc > 2 ? std::max(1, atoi(argv[2])) : 100;
 
-    const QString password = foundation::LocalDatabasePassword();
-    const QString ours = home.path() + QStringLiteral("/ours.dat");
-    const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
-        return 1;
-    Generate(ours, boxes, items);
-    if (!QFile::copy(ours, raw))
-        return 1;
-
     CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
+    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, boxes, items); }, db);
     CFSmsYF page;
     page.SetDatabase(&db);
     page.SetTodayOnly(false);
     page.resize(900, 600);
     page.show();
     CReportCtrl rawList;
-    rawList.SetColumns(CFSmsYF::kColumns);
-    rawList.resize(900, 600);
-    rawList.show();
-    sqlite3* rawDb = OpenRaw(raw);
+    bench::ShowRawList(rawList, CFSmsYF::kColumns, 900);
 
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
@@ -163,7 +146,7 @@ int main(int argc, char** argv)
         ms = std::min(ms, Ms(t));
         rows = page.List()->GetItemCount();
         rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        app.processEvents();
+        QCoreApplication::processEvents();
     }
     sqlite3_close(rawDb);
 

@@ -115,90 +115,36 @@ _ANS_PLTaskMms_SeeData MmsTaskTable::Task(int32_t id, int32_t state, int32_t num
     return t;
 }
 
-void MmsTaskTable::SetTasks(std::vector<_ANS_PLTaskMms_SeeData> tasks)
-{
-    std::lock_guard lock(m_lock);
-    m_tasks = std::move(tasks);
-}
-
-std::vector<_ANS_PLTaskMms_SeeData> MmsTaskTable::Tasks() const
-{
-    std::lock_guard lock(m_lock);
-    return m_tasks;
-}
-
 void MmsTaskTable::SetFirstPacket(std::vector<_ANS_PLTaskMms_SeeData> tasks)
 {
     std::lock_guard lock(m_lock);
     m_first = std::move(tasks);
 }
 
-void MmsTaskTable::Refuse(int32_t taskId, const QString& reason)
-{
-    std::lock_guard lock(m_lock);
-    m_refusals.insert(taskId, reason);
-}
-
 QList<QByteArray> MmsTaskTable::ListBodies() const
 {
     std::lock_guard lock(m_lock);
-    const auto body = [](const std::vector<_ANS_PLTaskMms_SeeData>& tasks) {
-        QByteArray b(kMmsTaskListEntriesAt, '\0');
-        const int32_t n = int32_t(tasks.size());
-        std::memcpy(b.data(), &n, 4);
-        if (n)
-            b.append(reinterpret_cast<const char*>(tasks.data()), qsizetype(n) * qsizetype(sizeof(_ANS_PLTaskMms_SeeData)));
-        return b;
-    };
     QList<QByteArray> bodies;
     if (!m_first.empty())
-        bodies << body(m_first);
-    bodies << body(m_tasks);
+        bodies << ListBodyOf(kMmsTaskListEntriesAt, m_first);
+    bodies << ListBodyOf(kMmsTaskListEntriesAt, m_tasks);
     return bodies;
-}
-
-QByteArray MmsTaskTable::ApplyState(const MmsTaskStateRequest& request)
-{
-    std::lock_guard lock(m_lock);
-    int32_t head[5] = {1, request.TaskID, 0, request.NewState, request.Row};
-    QString reason;
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                                 [&](const _ANS_PLTaskMms_SeeData& t) { return t.TaskID == request.TaskID; });
-    if (m_refusals.contains(request.TaskID)) {
-        head[0] = 0;
-        reason = m_refusals.value(request.TaskID);
-    } else if (it == m_tasks.end()) {
-        head[0] = 0;
-        reason = QStringLiteral("任务不存在");
-    } else {
-        it->State = request.NewState;
-    }
-    QByteArray body(reinterpret_cast<const char*>(head), sizeof head);
-    QByteArray text(qsizetype(reason.size() + 1) * 2, '\0');
-    std::memcpy(text.data(), reason.utf16(), size_t(reason.size()) * 2);
-    return body + text;
 }
 
 void InstallServerMmsPages(StandIn& server, std::shared_ptr<ScheduledMmsTable> scheduled, std::shared_ptr<MmsTaskTable> tasks)
 {
-    auto packets = [](uint32_t code, const QList<QByteArray>& bodies) {
-        QList<Reply> replies;
-        for (const QByteArray& body : bodies)
-            replies << Reply::Packet(code, body);
-        return replies;
-    };
-    server.SetHandler(CMD_LIST_SCHEDULED_MMS, [scheduled, packets](StandIn&, const Request& request) {
+    server.SetHandler(CMD_LIST_SCHEDULED_MMS, [scheduled](StandIn&, const Request& request) {
         if (request.body.size() < qsizetype(sizeof(ScheduledMmsListRequest)))
             return QList<Reply>();
-        return packets(CMD_LIST_SCHEDULED_MMS, scheduled->ListingBodies());
+        return PacketReplies(CMD_LIST_SCHEDULED_MMS, scheduled->ListingBodies());
     });
     server.SetHandler(CMD_DELETE_SCHEDULED_MMS, [scheduled](StandIn&, const Request& request) {
         return QList<Reply>{Reply::Packet(CMD_DELETE_SCHEDULED_MMS, scheduled->Delete(request.body))};
     });
-    server.SetHandler(CMD_LIST_MMS_TASKS, [tasks, packets](StandIn&, const Request& request) {
+    server.SetHandler(CMD_LIST_MMS_TASKS, [tasks](StandIn&, const Request& request) {
         if (request.body.size() < 304)
             return QList<Reply>();
-        return packets(CMD_LIST_MMS_TASKS, tasks->ListBodies());
+        return PacketReplies(CMD_LIST_MMS_TASKS, tasks->ListBodies());
     });
     server.SetHandler(CMD_SET_MMS_TASK_STATE, [tasks](StandIn&, const Request& request) {
         const auto change = platform::ReadRecord<MmsTaskStateRequest>(request.body);

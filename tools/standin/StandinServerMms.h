@@ -4,6 +4,7 @@
 // and the MMS tasks, listed (2067) in one packet or two, their states changed by request 2069
 // (refusals scripted by task id, with their reason).
 #include "faxmms/server/ServerMms.h"
+#include "standin/StandinTaskTable.h"
 
 #include <QHash>
 #include <QList>
@@ -43,25 +44,18 @@ private:
     QSet<int32_t> m_refused;
 };
 
-class MmsTaskTable {
+// Refuse(): request 2069 for this task fails with the reason.
+class MmsTaskTable : public TaskTable<faxmms::server::_ANS_PLTaskMms_SeeData> {
 public:
     static faxmms::server::_ANS_PLTaskMms_SeeData Task(int32_t id, int32_t state, int32_t numbers, int32_t sent,
                                                        const QString& user, const QString& title);
-    void SetTasks(std::vector<faxmms::server::_ANS_PLTaskMms_SeeData> tasks);
-    std::vector<faxmms::server::_ANS_PLTaskMms_SeeData> Tasks() const;
     // A listing answers with a first packet of these tasks before the table's own packet.
     void SetFirstPacket(std::vector<faxmms::server::_ANS_PLTaskMms_SeeData> tasks);
-    // Request 2069 for this task fails with the reason.
-    void Refuse(int32_t taskId, const QString& reason);
 
     QList<QByteArray> ListBodies() const;
-    QByteArray ApplyState(const faxmms::server::MmsTaskStateRequest& request);
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<faxmms::server::_ANS_PLTaskMms_SeeData> m_tasks;
     std::vector<faxmms::server::_ANS_PLTaskMms_SeeData> m_first;
-    QHash<int32_t, QString> m_refusals;
 };
 
 // Handlers for 2092 and 2093 on `scheduled`, and 2067 and 2069 on `tasks`.

@@ -130,75 +130,24 @@ _ANS_PLTaskSms_SeeData SmsTaskTable::Task(int32_t id, int32_t state, int32_t num
     return t;
 }
 
-void SmsTaskTable::SetTasks(std::vector<_ANS_PLTaskSms_SeeData> tasks)
-{
-    std::lock_guard lock(m_lock);
-    m_tasks = std::move(tasks);
-}
-
-std::vector<_ANS_PLTaskSms_SeeData> SmsTaskTable::Tasks() const
-{
-    std::lock_guard lock(m_lock);
-    return m_tasks;
-}
-
-void SmsTaskTable::Refuse(int32_t taskId, const QString& reason)
-{
-    std::lock_guard lock(m_lock);
-    m_refusals.insert(taskId, reason);
-}
-
 QByteArray SmsTaskTable::ListBody() const
 {
     std::lock_guard lock(m_lock);
-    QByteArray body(kTaskListEntriesAt, '\0');
-    const int32_t n = int32_t(m_tasks.size());
-    std::memcpy(body.data(), &n, 4);
-    if (n)
-        body.append(reinterpret_cast<const char*>(m_tasks.data()), qsizetype(n) * qsizetype(sizeof(_ANS_PLTaskSms_SeeData)));
-    return body;
-}
-
-QByteArray SmsTaskTable::ApplyState(const SetSmsTaskStateRequest& request)
-{
-    std::lock_guard lock(m_lock);
-    SetSmsTaskStateReplyHeader head{1, request.TaskID, 0, request.NewState, request.Row};
-    QString reason;
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                                 [&](const _ANS_PLTaskSms_SeeData& t) { return t.TaskID == request.TaskID; });
-    if (m_refusals.contains(request.TaskID)) {
-        head.Result = 0;
-        reason = m_refusals.value(request.TaskID);
-    } else if (it == m_tasks.end()) {
-        head.Result = 0;
-        reason = QStringLiteral("任务不存在");
-    } else {
-        it->State = request.NewState;
-    }
-    QByteArray body = platform::RecordBytes(head);
-    QByteArray text(qsizetype(reason.size() + 1) * 2, '\0');
-    std::memcpy(text.data(), reason.utf16(), size_t(reason.size()) * 2);
-    return body + text;
+    return ListBodyOf(kTaskListEntriesAt, m_tasks);
 }
 
 void InstallSmsServerPages(StandIn& server, std::shared_ptr<ScheduledSmsTable> scheduled, std::shared_ptr<SmsTaskTable> tasks)
 {
-    auto packets = [](uint32_t code, const QList<QByteArray>& bodies) {
-        QList<Reply> replies;
-        for (const QByteArray& body : bodies)
-            replies << Reply::Packet(code, body);
-        return replies;
-    };
-    server.SetHandler(CMD_LIST_SCHEDULED_SMS, [scheduled, packets](StandIn&, const Request& request) {
+    server.SetHandler(CMD_LIST_SCHEDULED_SMS, [scheduled](StandIn&, const Request& request) {
         if (request.body.size() < qsizetype(sizeof(ScheduledListRequest)))
             return QList<Reply>();
-        return packets(CMD_LIST_SCHEDULED_SMS, scheduled->ListingBodies(scheduled->Rows()));
+        return PacketReplies(CMD_LIST_SCHEDULED_SMS, scheduled->ListingBodies(scheduled->Rows()));
     });
-    server.SetHandler(CMD_FIND_SCHEDULED_SMS, [scheduled, packets](StandIn&, const Request& request) {
+    server.SetHandler(CMD_FIND_SCHEDULED_SMS, [scheduled](StandIn&, const Request& request) {
         const auto find = platform::ReadRecord<FindScheduledSmsRequest>(request.body);
         if (!find)
             return QList<Reply>();
-        return packets(CMD_FIND_SCHEDULED_SMS, scheduled->ListingBodies(scheduled->Find(*find)));
+        return PacketReplies(CMD_FIND_SCHEDULED_SMS, scheduled->ListingBodies(scheduled->Find(*find)));
     });
     server.SetHandler(CMD_DELETE_SCHEDULED_SMS, [scheduled](StandIn&, const Request& request) {
         const std::vector<ScheduledRef> deleted = scheduled->Delete(ReadScheduledRefs(request.body, 8));

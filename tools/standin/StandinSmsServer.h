@@ -5,6 +5,7 @@
 // changed by request 2065 (refusals scripted by task id, with their reason).
 #include "sms/boxes/ScheduledSms.h"
 #include "sms/boxes/SmsTasks.h"
+#include "standin/StandinTaskTable.h"
 
 #include <QHash>
 #include <QSet>
@@ -44,22 +45,12 @@ private:
     int m_packetSize = 100;
 };
 
-class SmsTaskTable {
+// Refuse(): request 2065 for this task fails with the reason.
+class SmsTaskTable : public TaskTable<sms::boxes::_ANS_PLTaskSms_SeeData> {
 public:
     static sms::boxes::_ANS_PLTaskSms_SeeData Task(int32_t id, int32_t state, int32_t numbers, int32_t sent,
                                                    const QString& user, const QString& msg);
-    void SetTasks(std::vector<sms::boxes::_ANS_PLTaskSms_SeeData> tasks);
-    std::vector<sms::boxes::_ANS_PLTaskSms_SeeData> Tasks() const;
-    // Request 2065 for this task fails with the reason.
-    void Refuse(int32_t taskId, const QString& reason);
-
     QByteArray ListBody() const;
-    QByteArray ApplyState(const sms::boxes::SetSmsTaskStateRequest& request);
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<sms::boxes::_ANS_PLTaskSms_SeeData> m_tasks;
-    QHash<int32_t, QString> m_refusals;
 };
 
 // Handlers for 97, 98 and 2123 on `scheduled`, and 2063 and 2065 on `tasks`.

@@ -4,6 +4,7 @@
 #include "books/ui/CFGAddress2.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoRecordSet.h"
@@ -133,15 +134,8 @@ int CBookPage::AppendRows(CAdoRecordSet& rs)
 void CBookPage::keyPressEvent(QKeyEvent* e)
 {
     // OK and Cancel of a page do nothing.
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
+    if (!listpage::SwallowDialogKey(e))
         CPage::keyPressEvent(e);
-    }
 }
 
 void CBookPage::resizeEvent(QResizeEvent* e)

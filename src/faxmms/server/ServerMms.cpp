@@ -111,14 +111,7 @@ std::optional<std::vector<_ANS_PLTaskMms_SeeData>> ReadMmsTaskList(QByteArrayVie
 
 QByteArray MakeMmsTaskStateRequest(const _ANS_PLTaskMms_SeeData& task, int32_t newState, int32_t row)
 {
-    auto r = platform::ZeroRecord<MmsTaskStateRequest>();
-    r.Echo0 = task.Echo0;
-    r.Echo4 = task.Echo4;
-    r.TaskID = task.TaskID;
-    r.State = task.State;
-    r.NewState = newState;
-    r.Row = row;
-    return platform::RecordBytes(r);
+    return sms::boxes::MakeTaskStateRequest<MmsTaskStateRequest>(task, newState, row);
 }
 
 QString MmsSizeText(int32_t bytes)

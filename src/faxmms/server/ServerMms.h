@@ -3,6 +3,7 @@
 // packets, deleted by 2093) and the MMS tasks (listed by 2067, their states changed by 2069).
 // Packed, little-endian; texts UTF-16, zero-terminated in their fields.
 #include "platform/SystemTime.h"
+#include "sms/boxes/ScheduledSms.h"
 #include "sms/boxes/SmsTasks.h"
 
 #include <QByteArray>
@@ -115,12 +116,8 @@ struct ScheduledMmsList {
 };
 std::optional<ScheduledMmsList> ReadScheduledMmsList(QByteArrayView body);
 
-// One scheduled MMS named by request 2093 or its reply.
-struct ScheduledMmsRef {
-    int32_t id = 0;
-    int32_t row = 0;
-    bool operator==(const ScheduledMmsRef&) const = default;
-};
+// One scheduled MMS named by request 2093 or its reply: laid out as a scheduled SMS.
+using ScheduledMmsRef = sms::boxes::ScheduledRef;
 QByteArray MakeScheduledMmsDeleteRequest(int32_t corpId, int32_t userId, const std::vector<ScheduledMmsRef>& refs);
 // The items of reply 2093 (count at +0, items from +68) the body really holds.
 std::vector<ScheduledMmsRef> ReadScheduledMmsDeleteReply(QByteArrayView body);

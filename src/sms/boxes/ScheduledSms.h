@@ -74,6 +74,7 @@ std::optional<ScheduledListReply> ReadScheduledListReply(QByteArrayView body);
 struct ScheduledRef {
     int32_t id = 0;
     int32_t row = 0;
+    bool operator==(const ScheduledRef&) const = default;
 };
 QByteArray MakeScheduledListRequest(int32_t corpId, int32_t userId);
 QByteArray MakeScheduledDeleteRequest(int32_t corpId, int32_t userId, const std::vector<ScheduledRef>& refs);

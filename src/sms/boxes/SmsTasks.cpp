@@ -32,14 +32,7 @@ std::optional<std::vector<_ANS_PLTaskSms_SeeData>> ReadSmsTaskList(QByteArrayVie
 
 QByteArray MakeSetSmsTaskStateRequest(const _ANS_PLTaskSms_SeeData& task, int32_t newState, int32_t row)
 {
-    auto r = platform::ZeroRecord<SetSmsTaskStateRequest>();
-    r.Echo0 = task.Echo0;
-    r.Echo4 = task.Echo4;
-    r.TaskID = task.TaskID;
-    r.State = task.State;
-    r.NewState = newState;
-    r.Row = row;
-    return platform::RecordBytes(r);
+    return MakeTaskStateRequest<SetSmsTaskStateRequest>(task, newState, row);
 }
 
 std::optional<SetSmsTaskStateReply> ReadSetSmsTaskStateReply(QByteArrayView body)

@@ -2,6 +2,7 @@
 // The SMS tasks kept on the server: the list request (2063) and its reply, the state change
 // (2065) and its reply, the state texts and icons, and which state changes a task offers.
 // Packed, little-endian; texts UTF-16, zero-terminated.
+#include "platform/RecordBytes.h"
 #include "platform/SystemTime.h"
 
 #include <QByteArray>
@@ -78,6 +79,20 @@ QByteArray MakeListSmsTasksRequest(int32_t corpId);
 std::optional<std::vector<_ANS_PLTaskSms_SeeData>> ReadSmsTaskList(QByteArrayView body);
 
 QByteArray MakeSetSmsTaskStateRequest(const _ANS_PLTaskSms_SeeData& task, int32_t newState, int32_t row);
+// A state change request of any task kind, laid out as Request: the task's two echoed
+// fields, its id and listed state, the new state and the row, the rest zero.
+template <typename Request, typename Task>
+QByteArray MakeTaskStateRequest(const Task& task, int32_t newState, int32_t row)
+{
+    auto r = platform::ZeroRecord<Request>();
+    r.Echo0 = task.Echo0;
+    r.Echo4 = task.Echo4;
+    r.TaskID = task.TaskID;
+    r.State = task.State;
+    r.NewState = newState;
+    r.Row = row;
+    return platform::RecordBytes(r);
+}
 struct SetSmsTaskStateReply {
     int32_t result = 0;
     int32_t taskId = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "foundation/ui/CUserDropTarget.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -893,10 +894,7 @@ QMenu* DLG_Send::BuildContextMenu()
     const bool hidden = NumbersHidden();
     auto* menu = new QMenu(this);
     auto add = [&](const QString& text, int id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        listpage::AddCommand(menu, text, id, enabled, [this](int command) { OnCommand(command); });
     };
     add(QStringLiteral(" 添加用户 "), ID_ADD, send);
     add(QStringLiteral(" 粘贴用户 "), ID_PASTE, send);

@@ -3,6 +3,7 @@
 // of those pages read: the requests of one code the server got, message boxes as
 // "caption|text", a pop-up menu's entries, int32 fields of a body.
 #include "postlogin/ui/SessionFixture.h"
+#include "support/BodyFields.h"
 
 #include "platform/Prompt.h"
 #include "services/forms/ui/CServiceForm.h"
@@ -12,16 +13,9 @@
 #include <QDir>
 #include <QMenu>
 
-#include <cstring>
-
 namespace formstest {
 
-inline int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 inline QStringList Boxes()
 {

@@ -2,6 +2,7 @@
 // Helpers of the group dialog tests: recorded message texts, files of a given size, pictures,
 // screenshots and acting on a modal dialog while it runs.
 #include "platform/Prompt.h"
+#include "support/BodyFields.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -20,19 +21,8 @@
 namespace groupdlg {
 
 // Little-endian values of a request body.
-inline int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-inline uint16_t Word(const QByteArray& b, qsizetype at)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, b.constData() + at, 2);
-    return v;
-}
+using testbody::Int;
+using testbody::Word;
 
 inline QStringList Messages()
 {

@@ -2,71 +2,29 @@
 // The client logged in to the stand-in with the SMS send list and the fax and MMS server pages
 // in the page host, the stand-in serving the scheduled MMS and the MMS tasks from tables the
 // tests fill.
-#include "postlogin/ui/SessionFixture.h"
-#include "ui/PageChecks.h"
+#include "support/BodyFields.h"
+#include "ui/PageSession.h"
 
 #include "faxmms/server/ui/CFFaxJS.h"
-#include "foundation/ui/CReportCtrl.h"
-#include "platform/Prompt.h"
-#include "shell/sendlist/ui/SendList.h"
-#include "shell/session/ui/BaseView.h"
-#include "shell/session/ui/FuncView.h"
-#include "sms/ui/DLG_Send.h"
 #include "standin/StandinServerMms.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include <cstring>
-
 namespace srvmmstest {
 
-inline int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
-class LoggedIn : public testing::Test {
+class LoggedIn : public testui::PageSession {
 protected:
-    void SetUp() override
+    void Register() override { faxmms::RegisterServerPages(); }
+    void Serve(standin::StandIn& server) override
     {
-        sendlist::ClearSendListRegistrations();
-        CBaseView::ClearPageRegistrations();
-        sms::RegisterSmsSendList();
-        faxmms::RegisterServerPages();
-        platform::Prompts::ResetScript();
-        client = std::make_unique<sessiontest::Client>();
         scheduled = std::make_shared<standin::ScheduledMmsTable>();
         tasks = std::make_shared<standin::MmsTaskTable>();
-        standin::InstallServerMmsPages(client->server, scheduled, tasks);
-        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
-        ASSERT_TRUE(client->LoginRepliesTaken());
-        platform::Prompts::ResetScript();
-    }
-    void TearDown() override
-    {
-        client.reset();
-        sendlist::ClearSendListRegistrations();
-        CBaseView::ClearPageRegistrations();
-        platform::Prompts::ResetScript();
+        standin::InstallServerMmsPages(server, scheduled, tasks);
     }
 
-    CMainFrame* frame() const { return client->frame; }
-    template <typename T>
-    T* Page(int number) const
-    {
-        return frame()->GetBaseView()->PageAs<T>(number);
-    }
-    DLG_Send* SmsList() const { return dynamic_cast<DLG_Send*>(frame()->GetFuncView()->SendList(ISendList::SMS)); }
-
-    static QStringList Column(const CReportCtrl* list, int column) { return testui::Column(list, column); }
-    static QStringList Entries(QMenu* menu) { return testui::Entries(menu); }
-    static QStringList Prompted() { return testui::Prompted(); }
-    QList<QByteArray> Bodies(uint32_t code) const { return testui::Bodies(client->server, code); }
-
-    std::unique_ptr<sessiontest::Client> client;
     std::shared_ptr<standin::ScheduledMmsTable> scheduled;
     std::shared_ptr<standin::MmsTaskTable> tasks;
 };

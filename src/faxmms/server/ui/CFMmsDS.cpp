@@ -2,7 +2,6 @@
 
 #include "faxmms/server/ServerMms.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -11,129 +10,14 @@
 #include "shell/net/CommandCodes.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/boxes/ScheduledSms.h"
-#include "sms/boxes/ui/CFSmsTask.h"
-#include "sms/boxes/ui/DLG_SmsDSSee.h"
 
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPointer>
 
 using namespace faxmms::server;
 
-// ---- The shared list
-
-CScheduledPage::CScheduledPage(int listId, const QString& columns, QWidget* parent) : CPage(parent)
-{
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, listId);
-    m_list->SubclassHeader();
-    m_list->SetColumns(columns);
-    m_list->SetGridLines(true);
-    // The row picture: the clock of a waiting item.
-    m_list->SetImageList({CFSmsTask::StateIcons().value(0)});
-    m_list->setGeometry(rect());
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnView();
-    });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
-}
-
-QMenu* CScheduledPage::BuildContextMenu()
-{
-    const bool selected = m_list->FindNextSelected(-1) >= 0;
-    auto* menu = new QMenu(this);
-    auto add = [&](const QString& text, int id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    };
-    add(QStringLiteral(" 查 看 "), ID_VIEW, selected);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-    return menu;
-}
-
-void CScheduledPage::OnCommand(int id)
-{
-    switch (id) {
-    case ID_VIEW:
-        OnView();
-        break;
-    case ID_DELETE:
-        OnDelete();
-        break;
-    case ID_REFRESH:
-        OnRefresh();
-        break;
-    default:
-        break;
-    }
-}
-
-void CScheduledPage::OnListKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Space:
-        OnView();
-        break;
-    case Qt::Key_Delete:
-        OnDelete();
-        break;
-    case Qt::Key_R:
-        OnRefresh();
-        break;
-    case Qt::Key_A:
-        m_list->SelectAll();
-        break;
-    default:
-        break;
-    }
-}
-
-bool CScheduledPage::AskDelete()
-{
-    return platform::Prompts::MessageBox(this, QStringLiteral("确实要删除选中的记录吗？"), QStringLiteral("提问"),
-                                         platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
-        == platform::IDYES;
-}
-
-void CScheduledPage::EmptyList()
-{
-    m_list->hide();
-    m_list->DeleteAllItems();
-    m_list->show();
-}
-
-void CScheduledPage::keyPressEvent(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
-        CPage::keyPressEvent(e);
-    }
-}
-
-void CScheduledPage::resizeEvent(QResizeEvent* e)
-{
-    CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
-}
-
 // ---- Scheduled MMS
 
-CFMmsDS::CFMmsDS(QWidget* parent) : CScheduledPage(IDC_LIST, kColumns, parent)
+CFMmsDS::CFMmsDS(QWidget* parent) : CScheduledPage(IDC_LIST, kColumns, true, parent)
 {
     setObjectName(QStringLiteral("CFMmsDS"));
     m_wait = new DLG_GetUser(this);
@@ -211,40 +95,21 @@ void CFMmsDS::AppendRows(QByteArrayView body)
 
 void CFMmsDS::OnDeleteReply(QByteArrayView body)
 {
-    const std::vector<ScheduledMmsRef> refs = ReadScheduledMmsDeleteReply(body);
-    m_list->hide();
-    for (size_t i = refs.size(); i-- > 0;) {
-        const ScheduledMmsRef& ref = refs[i];
-        // The list may have been refreshed meanwhile: only a row still holding the id goes.
-        if (ref.row >= 0 && ref.id != 0 && ref.row < m_list->GetItemCount()
-            && int32_t(uint32_t(m_list->GetItemData(ref.row))) == ref.id)
-            m_list->DeleteItem(ref.row);
-    }
-    m_list->show();
+    RemoveRows(ReadScheduledMmsDeleteReply(body));
 }
 
 void CFMmsDS::OnView()
 {
-    const int row = m_list->FindNextSelected(-1);
-    if (row < 0)
-        return;
-    DLG_SmsDSSee viewer(this, 1);
-    viewer.SetTexts(m_list->GetItemText(row, 1), m_list->GetItemText(row, 2), m_list->GetItemText(row, 3),
-                    m_list->GetItemText(row, 4));
-    viewer.DoModal();
+    ViewSelected(1);
 }
 
 void CFMmsDS::OnDelete()
 {
     if (!AskDelete())
         return;
-    const QList<int> rows = m_list->GetSelectedRows();
-    if (rows.isEmpty())
+    const std::vector<ScheduledMmsRef> refs = SelectedRefs();
+    if (refs.empty())
         return;
-    std::vector<ScheduledMmsRef> refs;
-    refs.reserve(size_t(rows.size()));
-    for (int row : rows)
-        refs.push_back({int32_t(uint32_t(m_list->GetItemData(row))), row});
     const int32_t corp = g_pMainFrame ? g_pMainFrame->m_nCorpID : 0;
     const int32_t user = g_pMainFrame ? g_pMainFrame->m_nUserID : 0;
     Send(CMD_DELETE_SCHEDULED_MMS, MakeScheduledMmsDeleteRequest(corp, user, refs));
@@ -252,7 +117,7 @@ void CFMmsDS::OnDelete()
 
 // ---- Scheduled fax
 
-CFFaxDS::CFFaxDS(QWidget* parent) : CScheduledPage(IDC_LIST, kColumns, parent)
+CFFaxDS::CFFaxDS(QWidget* parent) : CScheduledPage(IDC_LIST, kColumns, true, parent)
 {
     setObjectName(QStringLiteral("CFFaxDS"));
 }

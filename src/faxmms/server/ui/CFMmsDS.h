@@ -3,46 +3,18 @@
 // dialog, the rows arriving in packets; viewed and deleted on the server (2093; rows go only
 // when the reply names them). The scheduled-fax page (38) has the same list, menu and commands
 // over a list that nothing fills.
-#include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
+#include "sms/boxes/ui/ScheduledPage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
 
-class CReportCtrl;
 class DLG_GetUser;
-class QMenu;
 namespace dispatch {
 struct ReplyBlock;
 }
-
-// What both scheduled pages share: the list, its menu, keys and commands.
-class CScheduledPage : public CPage {
-    Q_OBJECT
-public:
-    enum : int { ID_VIEW = 1274, ID_DELETE = 1275, ID_REFRESH = 1276 };
-
-    QMenu* BuildContextMenu();
-    void OnCommand(int id);
-    void OnListKey(int key);
-    virtual void OnView() = 0;
-    virtual void OnDelete() = 0;
-    virtual void OnRefresh() = 0;
-
-    CReportCtrl* List() const { return m_list; }
-
-protected:
-    CScheduledPage(int listId, const QString& columns, QWidget* parent);
-    // The delete question; true for Yes.
-    bool AskDelete();
-    void EmptyList();
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
-    CReportCtrl* m_list = nullptr;
-};
 
 class CFMmsDS : public CScheduledPage {
     Q_OBJECT

@@ -1,9 +1,8 @@
 #include "faxmms/server/ui/CFMmsTask.h"
 
 #include "foundation/ui/CReportCtrl.h"
-#include "platform/ControlId.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/OleDateTime.h"
-#include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
@@ -11,34 +10,15 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/boxes/ScheduledSms.h"
 #include "sms/boxes/SmsTasks.h"
-#include "sms/boxes/ui/CFSmsTask.h"
 
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPointer>
 
-#include <algorithm>
-
 using namespace faxmms::server;
-using platform::Prompts;
 using sms::boxes::FormatRawTime;
 
-CFMmsTask::CFMmsTask(QWidget* parent) : CPage(parent)
+CFMmsTask::CFMmsTask(QWidget* parent) : CServerTaskPage(IDC_LIST, kColumns, parent)
 {
     setObjectName(QStringLiteral("CFMmsTask"));
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
-    m_list->SubclassHeader();
-    m_list->SetColumns(kColumns);
-    m_list->SetGridLines(true);
-    m_list->SetImageList(CFSmsTask::StateIcons());
-    m_list->setGeometry(rect());
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
     if (g_pMainFrame) {
         QPointer<CFMmsTask> self(this);
         g_pMainFrame->Router().Register(dispatch::ReplyOwner::MmsTasks,
@@ -71,9 +51,7 @@ bool CFMmsTask::ShowPage(bool reload)
 
 void CFMmsTask::RequestList()
 {
-    m_list->hide();
-    m_list->DeleteAllItems();
-    m_list->show();
+    listpage::EmptyList(m_list);
     Send(CMD_LIST_MMS_TASKS, MakeListMmsTasksRequest(g_pMainFrame ? g_pMainFrame->m_nCorpID : 0));
 }
 
@@ -128,53 +106,21 @@ void CFMmsTask::FillList(std::vector<_ANS_PLTaskMms_SeeData> tasks)
 void CFMmsTask::OnStateReply(QByteArrayView body)
 {
     // Laid out as the SMS tasks' state reply.
-    const auto reply = sms::boxes::ReadSetSmsTaskStateReply(body);
+    const auto reply = SucceededStateReply(body);
     if (!reply)
         return;
-    if (reply->result == 0) {
-        Prompts::MessageBox(this, QStringLiteral("修改任务状态失败：%1").arg(reply->reason), QStringLiteral("错误"),
-                            platform::MB_OK | platform::MB_ICONWARNING);
-        return;
-    }
     // The row may hold another task by now: only the task the request named changes.
     const _ANS_PLTaskMms_SeeData* task = TaskAt(reply->row);
     if (task && task->TaskID == reply->taskId)
         m_list->SetItemText(reply->row, 1, sms::boxes::TaskStateText(reply->newState));
 }
 
-QMenu* CFMmsTask::BuildContextMenu()
+std::optional<std::vector<int>> CFMmsTask::SelectedTaskCommands() const
 {
-    auto* menu = new QMenu(this);
-    auto add = [&](const QString& text, int id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    };
     const _ANS_PLTaskMms_SeeData* task = TaskAt(m_list->FindNextSelected(-1));
-    if (!task) {
-        add(QStringLiteral(" 更改状态 "), ID_STOP, false);
-    } else {
-        for (int id : sms::boxes::TaskCommands(task->State, task->Numbers, task->Sent, MayApprove())) {
-            switch (id) {
-            case ID_STOP:
-                add(QStringLiteral(" 强制停止任务 "), id, true);
-                break;
-            case ID_PASS:
-                add(QStringLiteral(" 审核通过 "), id, true);
-                break;
-            case ID_FAIL:
-                add(QStringLiteral(" 审核失败 "), id, true);
-                break;
-            default:
-                add(QStringLiteral(" 重启任务 "), id, true);
-                break;
-            }
-        }
-    }
-    menu->addSeparator();
-    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-    return menu;
+    if (!task)
+        return std::nullopt;
+    return sms::boxes::TaskCommands(task->State, task->Numbers, task->Sent, MayApprove());
 }
 
 void CFMmsTask::OnCommand(int id)
@@ -187,68 +133,12 @@ void CFMmsTask::OnCommand(int id)
 
 void CFMmsTask::ChangeState(int command)
 {
-    QString question;
-    switch (command) {
-    case ID_STOP:
-        question = QStringLiteral("确实要强制停止此任务吗？");
-        break;
-    case ID_RESTART:
-        question = QStringLiteral("确实要重新启动此任务吗？");
-        break;
-    case ID_PASS:
-        question = QStringLiteral("此任务将审核通过？");
-        break;
-    case ID_FAIL:
-        question = QStringLiteral("此任务将审核失败？");
-        break;
-    default:
-        return;
-    }
-    if (Prompts::MessageBox(this, question, QStringLiteral("提问"),
-                            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
-        != platform::IDYES)
+    const QString question = CommandQuestion(command);
+    if (question.isEmpty() || !Confirm(question))
         return;
     const int row = m_list->FindNextSelected(-1);
     const _ANS_PLTaskMms_SeeData* task = TaskAt(row);
     if (!task)
         return;
     Send(CMD_SET_MMS_TASK_STATE, MakeMmsTaskStateRequest(*task, sms::boxes::TaskCommandState(command, task->State), row));
-}
-
-void CFMmsTask::OnListKey(int key)
-{
-    switch (key) {
-    case Qt::Key_R:
-        RequestList();
-        break;
-    case Qt::Key_A:
-        m_list->SelectAll();
-        break;
-    case Qt::Key_Delete:
-        // No request deletes a task: the question is all there is.
-        Prompts::MessageBox(this, QStringLiteral("确实要删除选中的记录吗？"), QStringLiteral("提问"),
-                            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        break;
-    default:
-        break;
-    }
-}
-
-void CFMmsTask::keyPressEvent(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
-        CPage::keyPressEvent(e);
-    }
-}
-
-void CFMmsTask::resizeEvent(QResizeEvent* e)
-{
-    CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
 }

@@ -3,8 +3,8 @@
 // and icon; the state commands a task's listed state allows (stop, restart, pass, fail) send
 // request 2069, whose reply shows the new state or the platform's reason.
 #include "faxmms/server/ServerMms.h"
-#include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
+#include "sms/boxes/ui/ServerTaskPage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,13 +13,11 @@
 #include <memory>
 #include <vector>
 
-class CReportCtrl;
-class QMenu;
 namespace dispatch {
 struct ReplyBlock;
 }
 
-class CFMmsTask : public CPage {
+class CFMmsTask : public CServerTaskPage {
     Q_OBJECT
 public:
     enum : int { IDD = 330, IDC_LIST = 1706 };
@@ -32,13 +30,11 @@ public:
 
     bool ShowPage(bool reload) override;
     // Request 2067; does not wait.
-    void RequestList();
+    void RequestList() override;
     // Replies 2067 and 2069: 1; 0 for 2068 and any other code.
     int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
 
-    QMenu* BuildContextMenu();
-    void OnCommand(int id);
-    void OnListKey(int key);
+    void OnCommand(int id) override;
     void OnStop() { ChangeState(ID_STOP); }
     void OnRestart() { ChangeState(ID_RESTART); }
     void OnPass() { ChangeState(ID_PASS); }
@@ -47,7 +43,6 @@ public:
     using RequestSender = sms::PageRequestSender;
     void SetRequestSender(RequestSender sender) { m_send = std::move(sender); }
 
-    CReportCtrl* List() const { return m_list; }
     bool IsLoadedFromServer() const { return m_gotReply; }
     // The stored record behind a row (null for none).
     const faxmms::server::_ANS_PLTaskMms_SeeData* TaskAt(int row) const;
@@ -55,8 +50,7 @@ public:
     size_t RecordCount() const { return m_tasks.size(); }
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    std::optional<std::vector<int>> SelectedTaskCommands() const override;
 
 private:
     void Send(uint32_t code, QByteArray body);
@@ -65,7 +59,6 @@ private:
     void ChangeState(int command);
     bool MayApprove() const;
 
-    CReportCtrl* m_list = nullptr;
     // The records of the current listing, each on its own; row i carries i + 1 (0 is no
     // record). A new listing replaces and frees them together with the rows that used them.
     std::vector<std::unique_ptr<faxmms::server::_ANS_PLTaskMms_SeeData>> m_tasks;

@@ -1,6 +1,7 @@
 #include "services/mail/ui/CFSmsEmail.h"
 
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -558,15 +559,8 @@ void CFSmsEmail::resizeEvent(QResizeEvent* e)
 
 void CFSmsEmail::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
+    if (!listpage::SwallowDialogKey(e))
         CPage::keyPressEvent(e);
-    }
 }
 
 namespace mail {

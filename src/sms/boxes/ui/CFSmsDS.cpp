@@ -1,7 +1,6 @@
 #include "sms/boxes/ui/CFSmsDS.h"
 
 #include "foundation/ui/CReportCtrl.h"
-#include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -11,36 +10,17 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/boxes/ScheduledSms.h"
 #include "sms/boxes/ui/DLG_Find_DSSms.h"
-#include "sms/boxes/ui/DLG_SmsDSSee.h"
 
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPointer>
 
 #include <cstring>
 
 using namespace sms::boxes;
 
-CFSmsDS::CFSmsDS(QWidget* parent) : CPage(parent)
+CFSmsDS::CFSmsDS(QWidget* parent) : CScheduledPage(IDC_LIST, kColumns, false, parent)
 {
     setObjectName(QStringLiteral("CFSmsDS"));
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
-    m_list->SubclassHeader();
-    m_list->SetColumns(kColumns);
-    m_list->SetGridLines(true);
-    m_list->setGeometry(rect());
     m_wait = new DLG_GetUser(this);
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnView();
-    });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
     if (g_pMainFrame) {
         QPointer<CFSmsDS> self(this);
         g_pMainFrame->Router().Register(dispatch::ReplyOwner::ScheduledSms, [self](const dispatch::Reply& reply) {
@@ -93,13 +73,6 @@ bool CFSmsDS::ShowPage(bool reload)
     return true;
 }
 
-void CFSmsDS::EmptyList()
-{
-    m_list->hide();
-    m_list->DeleteAllItems();
-    m_list->show();
-}
-
 void CFSmsDS::Wait()
 {
     m_waiting = true;
@@ -145,15 +118,7 @@ void CFSmsDS::OnServerReply(const dispatch::Reply& reply)
     if (reply.code == CMD_LIST_SCHEDULED_SMS) {
         AppendRows(reply.body);
     } else if (reply.code == CMD_DELETE_SCHEDULED_SMS) {
-        const std::vector<ScheduledRef> refs = ReadScheduledRefs(reply.body);
-        m_list->hide();
-        for (size_t i = refs.size(); i-- > 0;) {
-            const ScheduledRef& ref = refs[i];
-            if (ref.row >= 0 && ref.id != 0 && ref.row < m_list->GetItemCount()
-                && int32_t(uint32_t(m_list->GetItemData(ref.row))) == ref.id)
-                m_list->DeleteItem(ref.row);
-        }
-        m_list->show();
+        RemoveRows(ReadScheduledRefs(reply.body));
     }
 }
 
@@ -163,89 +128,18 @@ void CFSmsDS::OnFindReply(const dispatch::ReplyBlock&, QByteArrayView body)
     AppendRows(body);
 }
 
-QMenu* CFSmsDS::BuildContextMenu()
-{
-    const bool selected = m_list->FindNextSelected(-1) >= 0;
-    auto* menu = new QMenu(this);
-    auto add = [&](const QString& text, int id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    };
-    add(QStringLiteral(" 查 看 "), ID_VIEW, selected);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 查找... "), ID_FIND, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-    return menu;
-}
-
-void CFSmsDS::OnCommand(int id)
-{
-    switch (id) {
-    case ID_VIEW:
-        OnView();
-        break;
-    case ID_DELETE:
-        OnDelete();
-        break;
-    case ID_FIND:
-        OnFind();
-        break;
-    case ID_REFRESH:
-        RequestList();
-        break;
-    default:
-        break;
-    }
-}
-
-void CFSmsDS::OnListKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Space:
-        OnView();
-        break;
-    case Qt::Key_Delete:
-        OnDelete();
-        break;
-    case Qt::Key_R:
-        RequestList();
-        break;
-    case Qt::Key_A:
-        m_list->SelectAll();
-        break;
-    default:
-        break;
-    }
-}
-
 void CFSmsDS::OnView()
 {
-    const int row = m_list->FindNextSelected(-1);
-    if (row < 0)
-        return;
-    DLG_SmsDSSee viewer(this, 0);
-    viewer.SetTexts(m_list->GetItemText(row, 1), m_list->GetItemText(row, 2), m_list->GetItemText(row, 3),
-                    m_list->GetItemText(row, 4));
-    viewer.DoModal();
+    ViewSelected(0);
 }
 
 void CFSmsDS::OnDelete()
 {
-    if (platform::Prompts::MessageBox(this, QStringLiteral("确实要删除选中的记录吗？"), QStringLiteral("提问"),
-                                      platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
-        != platform::IDYES)
+    if (!AskDelete())
         return;
-    const QList<int> rows = m_list->GetSelectedRows();
-    if (rows.isEmpty())
+    const std::vector<ScheduledRef> refs = SelectedRefs();
+    if (refs.empty())
         return;
-    std::vector<ScheduledRef> refs;
-    refs.reserve(size_t(rows.size()));
-    for (int row : rows)
-        refs.push_back({int32_t(uint32_t(m_list->GetItemData(row))), row});
     Send(CMD_DELETE_SCHEDULED_SMS, MakeScheduledDeleteRequest(CorpId(), UserId(), refs));
 }
 
@@ -257,23 +151,4 @@ void CFSmsDS::OnFind()
     EmptyList();
     Send(CMD_FIND_SCHEDULED_SMS, MakeFindScheduledRequest(CorpId(), UserId(), dialog.Search()));
     Wait();
-}
-
-void CFSmsDS::keyPressEvent(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
-        CPage::keyPressEvent(e);
-    }
-}
-
-void CFSmsDS::resizeEvent(QResizeEvent* e)
-{
-    CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
 }

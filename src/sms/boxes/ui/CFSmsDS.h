@@ -2,8 +2,8 @@
 // The scheduled SMS on the server (page 21): listed by request 97 behind the page's own wait
 // dialog, the rows arriving in packets; viewed, deleted on the server (98; rows go only when
 // the reply names them) and searched on the server (2123, the reply laid out as 97's).
-#include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
+#include "sms/boxes/ui/ScheduledPage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,19 +11,16 @@
 #include <cstdint>
 #include <functional>
 
-class CReportCtrl;
 class DLG_GetUser;
-class QMenu;
 namespace dispatch {
 struct Reply;
 struct ReplyBlock;
 }
 
-class CFSmsDS : public CPage {
+class CFSmsDS : public CScheduledPage {
     Q_OBJECT
 public:
     enum : int { IDD = 223, IDC_LIST = 1404 };
-    enum : int { ID_VIEW = 1274, ID_DELETE = 1275, ID_REFRESH = 1276, ID_FIND = 1277 };
     static inline const QString kColumns =
         QStringLiteral("序号,50;　收信号码,200;提交时间,150;定时时间,130;      短信内容,280;");
 
@@ -38,12 +35,11 @@ public:
     // Reply 2123.
     void OnFindReply(const dispatch::ReplyBlock& block, QByteArrayView body);
 
-    QMenu* BuildContextMenu();
-    void OnCommand(int id);
-    void OnListKey(int key);
-    void OnView();
-    void OnDelete();
-    void OnFind();
+    void OnView() override;
+    void OnDelete() override;
+    void OnRefresh() override { RequestList(); }
+    bool OffersFind() const override { return true; }
+    void OnFind() override;
 
     // How requests leave (the main frame's SendRequest unless set); the account's ids and
     // whether numbers are hidden come from the main frame unless set.
@@ -51,17 +47,11 @@ public:
     void SetRequestSender(RequestSender sender) { m_send = std::move(sender); }
     void SetAccount(int32_t corpId, int32_t userId, bool hideNumbers);
 
-    CReportCtrl* List() const { return m_list; }
     DLG_GetUser* WaitDialog() const { return m_wait; }
     bool IsWaiting() const { return m_waiting; }
     bool HasReply() const { return m_gotReply; }
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-
 private:
-    void EmptyList();
     void Send(uint32_t code, QByteArray body);
     void Wait();
     void AppendRows(QByteArrayView body);
@@ -69,7 +59,6 @@ private:
     int32_t UserId() const;
     bool HideNumbers() const;
 
-    CReportCtrl* m_list = nullptr;
     DLG_GetUser* m_wait = nullptr;
     bool m_gotReply = false;
     bool m_waiting = false;

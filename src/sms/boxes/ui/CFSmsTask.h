@@ -2,30 +2,25 @@
 // The SMS tasks on the server (page 63): listed by request 2063, each row with its state text
 // and icon; the state commands a task's listed state allows (stop, approve, reject, restart)
 // send request 2065, whose reply shows the new state or the server's reason.
-#include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
+#include "sms/boxes/ui/ServerTaskPage.h"
 #include "sms/boxes/SmsTasks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QIcon>
-#include <QList>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class CReportCtrl;
-class QMenu;
 namespace dispatch {
 struct ReplyBlock;
 }
 
-class CFSmsTask : public CPage {
+class CFSmsTask : public CServerTaskPage {
     Q_OBJECT
 public:
     enum : int { IDD = 329, IDC_LIST = 1707 };
-    enum : int { ID_CHANGE_STATE = 1275, ID_REFRESH = 1279 };
     static inline const QString kColumns = QStringLiteral(
         "序号,50;状态,80;提交用户,90; 号码数,70;已发号码,70;提交时间,150;定时时间,130;短信内容,300;");
 
@@ -34,31 +29,24 @@ public:
 
     bool ShowPage(bool reload) override;
     // Request 2063; does not wait.
-    void RequestList();
+    void RequestList() override;
     // Replies 2063 and 2065; other codes are ignored.
     void OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
 
-    QMenu* BuildContextMenu();
-    void OnCommand(int id);
-    void OnListKey(int key);
+    void OnCommand(int id) override;
 
     using RequestSender = sms::PageRequestSender;
     void SetRequestSender(RequestSender sender) { m_send = std::move(sender); }
     // The enterprise and whether the account may approve tasks (the main frame's unless set).
     void SetAccount(int32_t corpId, bool mayApprove);
 
-    CReportCtrl* List() const { return m_list; }
     bool HasReply() const { return m_gotReply; }
     // The listed copy behind a row (null for none).
     const sms::boxes::_ANS_PLTaskSms_SeeData* TaskAt(int row) const;
     size_t CopyCount() const { return m_tasks.size(); }
-    // The four state icons (waiting, sending, failed or stopped, finished), shared with the
-    // MMS tasks page.
-    static QList<QIcon> StateIcons();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    std::optional<std::vector<int>> SelectedTaskCommands() const override;
 
 private:
     void Send(uint32_t code, QByteArray body);
@@ -66,7 +54,6 @@ private:
     void OnStateReply(QByteArrayView body);
     bool MayApprove() const;
 
-    CReportCtrl* m_list = nullptr;
     // The copies of the current listing; row i carries index i. A new listing replaces them.
     std::vector<sms::boxes::_ANS_PLTaskSms_SeeData> m_tasks;
     bool m_gotReply = false;

@@ -1,6 +1,7 @@
 #include "sms/boxes/ui/SmsBoxPages.h"
 
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -132,10 +133,7 @@ QMenu* CSmsBoxPage::BuildContextMenu()
     const bool selected = GetSelectedItem() >= 0;
     auto* menu = new QMenu(this);
     auto add = [&](const QString& text, int id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        listpage::AddCommand(menu, text, id, enabled, [this](int command) { OnCommand(command); });
     };
     add(QStringLiteral(" 新建列表 "), m_ids.newList, true);
     add(OpenText(), m_ids.open, selected);
@@ -260,15 +258,8 @@ void CSmsBoxPage::OnExport()
 void CSmsBoxPage::keyPressEvent(QKeyEvent* e)
 {
     // OK and Cancel of a page do nothing.
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
+    if (!listpage::SwallowDialogKey(e))
         CPage::keyPressEvent(e);
-    }
 }
 
 void CSmsBoxPage::resizeEvent(QResizeEvent* e)

@@ -2,6 +2,7 @@
 
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -638,15 +639,8 @@ void CFSmsJS::resizeEvent(QResizeEvent* e)
 
 void CFSmsJS::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
+    if (!listpage::SwallowDialogKey(e))
         CPage::keyPressEvent(e);
-    }
 }
 
 namespace inbox {

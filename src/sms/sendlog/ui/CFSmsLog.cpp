@@ -5,6 +5,7 @@
 #include "foundation/localdata/SmsLogArchive.h"
 #include "foundation/localdata/ui/DLG_BAK.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
@@ -751,15 +752,8 @@ void CFSmsLog::resizeEvent(QResizeEvent* e)
 
 void CFSmsLog::keyPressEvent(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
+    if (!listpage::SwallowDialogKey(e))
         CPage::keyPressEvent(e);
-    }
 }
 
 namespace sendlog {
