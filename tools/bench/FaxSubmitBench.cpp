@@ -183,7 +183,9 @@ int main(int argc, char** argv)
         written = bench::CountOf(check, QStringLiteral("select count(*) from faxlog"));
     }
 
-    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), {kCorp});
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
     auto* list = new DLG_SendFax;
     list->SetMainFrame(frame);
     platform::GetDlgItem<QCheckBox>(list, DLG_SendFax::IDC_DUPLICATES)->setChecked(false);

@@ -143,7 +143,9 @@ int main(int argc, char** argv)
     const double rawInsert = RawInsert(rawFile, rows);
     const double rawResults = RawResults(rawFile, rows, text);
 
-    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), {kCorp});
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
     auto* list = new DLG_Send;
     list->SetMainFrame(frame);
     platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
