@@ -9,6 +9,7 @@
 //   send:    the list sent at speed 7 (120 per request, a 1000-byte attachment) to the
 //            stand-in over loopback with the detailed log, until the last result is written
 // Targets: save within 2x of its raw baseline; writes within 2x of theirs.
+#include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "faxmms/fax/FaxStore.h"
 #include "faxmms/ui/DLG_SendFax.h"
@@ -46,52 +47,6 @@ using bench::Ms;
 QString Number(int i)
 {
     return QStringLiteral("0755%1").arg(i, 8, 10, QLatin1Char('0'));
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 900000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-long long Count(CAdoConnection& db, const QString& sql)
-{
-    CAdoRecordSet rs(&db);
-    if (!rs.Open(sql))
-        return -1;
-    int32_t n = -1;
-    rs.GetCollect(0, n);
-    return n;
-}
-
-CMainFrame* MakeFrame(const QString& home, uint16_t port)
-{
-    auto* frame = new CMainFrame;
-    if (frame->Create() != 0)
-        std::abort();
-    frame->KillTimer(1);
-    frame->m_nCorpID = kCorp;
-    frame->m_nUserID = 1001;
-    frame->m_nRights = int(UserRights::RIGHT_SEND);
-    _SM_User account{};
-    account.CorpId = kCorp;
-    shell::SetWide(account.UserName, u"bench");
-    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
-    frame->m_pCurrentAccount = frame->Accounts().back().get();
-    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
-        || !frame->OpenLocalDatabase(false))
-        std::abort();
-    frame->GetFuncView()->Setup(frame, false);
-    frame->GetSocket()->SetOwner(frame);
-    frame->GetSocket()->SetUserId(1001);
-    LinkOptions options;
-    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
-    frame->GetSocket()->Connect(options, true);
-    frame->Settings().SubmitSpeed = 7;
-    frame->Settings().ResendOnTimeout = 0;
-    return frame;
 }
 
 double RawInsert(const QString& path, int rows)
@@ -183,29 +138,21 @@ double RawResults(const QString& path, const std::vector<faxmms::FaxStatus>& res
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
-    platform::Prompts::SetScripted(true);
+    bench::OffscreenRun run(argc, argv);
+    const int rows = bench::SizeArgument(argc, argv, 200, 100000);
     const QString password = foundation::LocalDatabasePassword();
 
-    QThread serverThread;
-    auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
     auto desk = std::make_shared<standin::FaxDesk>();
-    standin::InstallFaxSubmit(*server, desk);
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
+    QThread serverThread;
+    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
+        standin::InstallFaxSubmit(s, desk);
+    });
+    if (!server)
         return 1;
 
     // Raw baselines, each on a fresh file.
-    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
-    const QString writesFile = home.path() + QStringLiteral("/writes.dat");
+    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
+    const QString writesFile = run.Home() + QStringLiteral("/writes.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, password) || !foundation::CreateTemplateDatabase(writesFile, password))
         return 1;
     const double rawInsert = RawInsert(rawFile, rows);
@@ -233,10 +180,12 @@ int main(int argc, char** argv)
         CAdoConnection check;
         if (!check.ConnectAccess(writesFile, password))
             return 1;
-        written = Count(check, QStringLiteral("select count(*) from faxlog"));
+        written = bench::CountOf(check, QStringLiteral("select count(*) from faxlog"));
     }
 
-    CMainFrame* frame = MakeFrame(home.path(), server->Port());
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
     auto* list = new DLG_SendFax;
     list->SetMainFrame(frame);
     platform::GetDlgItem<QCheckBox>(list, DLG_SendFax::IDC_DUPLICATES)->setChecked(false);
@@ -249,7 +198,7 @@ int main(int argc, char** argv)
     }
     platform::GetDlgItem<QLineEdit>(list, DLG_SendFax::IDC_TITLE)->setText(QStringLiteral("季度报价单"));
     {
-        const QString attachment = home.path() + QStringLiteral("/a.txt");
+        const QString attachment = run.Home() + QStringLiteral("/a.txt");
         QFile f(attachment);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
@@ -266,16 +215,16 @@ int main(int argc, char** argv)
     list->FinishItemsSave();
     const double save = Ms(t);
     CAdoConnection& db = *frame->GetDatabase();
-    const long long saved = Count(db, QStringLiteral("select count(*) from faxitem"));
+    const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from faxitem"));
 
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
     t.restart();
     list->OnSendButton();
-    if (!WaitFor([&] { return !list->IsSending(); }) || !list->Statuses().WaitIdle(900000))
+    if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000) || !list->Statuses().WaitIdle(900000))
         return 1;
     const double send = Ms(t);
-    const long long logged = Count(db, QStringLiteral("select count(*) from faxlog"));
-    const long long sent = Count(db, QStringLiteral("select count(*) from faxitem where Status='1'"));
+    const long long logged = bench::CountOf(db, QStringLiteral("select count(*) from faxlog"));
+    const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from faxitem where Status='1'"));
 
     std::printf("FaxSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
@@ -294,8 +243,6 @@ int main(int argc, char** argv)
     delete list;
     frame->OnClose();
     delete frame;
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    bench::StopStandIn(server, serverThread);
     return rowsOk ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 //   raw:     the same mmsitem updates with the raw SQLCipher C API in one transaction (one
 //            prepared UPDATE, bound values)
 // Target: the send within 2x of its raw baseline.
+#include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "foundation/database/DatabasePassword.h"
@@ -44,24 +45,6 @@ using bench::Ms;
 QString Number(int i)
 {
     return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 900000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-long long CountOf(CAdoConnection& db, const QString& sql)
-{
-    CAdoRecordSet rs(&db);
-    if (!rs.Open(sql))
-        return -1;
-    int32_t n = -1;
-    rs.GetCollect(0, n);
-    return n;
 }
 
 // Raw SQLCipher: the rows inserted untimed, then the status updates of every row timed in
@@ -106,56 +89,31 @@ double RawUpdates(const QString& path, int rows)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
-    platform::Prompts::SetScripted(true);
+    bench::OffscreenRun run(argc, argv);
+    const int rows = bench::SizeArgument(argc, argv, 200, 100000);
     const QString password = foundation::LocalDatabasePassword();
 
-    QThread serverThread;
-    auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
     auto desk = std::make_shared<standin::MmsDesk>();
-    standin::InstallMmsSubmit(*server, desk);
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
+    QThread serverThread;
+    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
+        standin::InstallMmsSubmit(s, desk);
+    });
+    if (!server)
         return 1;
 
-    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, password))
         return 1;
     const double raw = RawUpdates(rawFile, rows);
 
-    auto* frame = new CMainFrame;
-    if (frame->Create() != 0)
-        return 1;
-    frame->KillTimer(1);
-    frame->m_nCorpID = kCorp;
-    frame->m_nUserID = kUser;
-    frame->m_nRights = int(UserRights::RIGHT_SEND);
-    const int32_t kb = 300;
-    std::memcpy(reinterpret_cast<char*>(&frame->m_loginExt) + 96, &kb, 4);
-    _SM_User account{};
-    account.CorpId = kCorp;
-    shell::SetWide(account.UserName, u"bench");
-    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
-    frame->m_pCurrentAccount = frame->Accounts().back().get();
-    if (!foundation::CreateTemplateDatabase(home.path() + QStringLiteral("/100000_bench.dat"), password)
-        || !frame->OpenLocalDatabase(false))
-        return 1;
-    frame->GetFuncView()->Setup(frame, false);
-    frame->GetSocket()->SetOwner(frame);
-    frame->GetSocket()->SetUserId(kUser);
-    LinkOptions options;
-    options.server = QStringLiteral("127.0.0.1:%1").arg(server->Port());
-    frame->GetSocket()->Connect(options, true);
-    frame->Settings().SubmitSpeed = 7;
-    frame->Settings().ResendOnTimeout = 0;
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    setup.user = kUser;
+    setup.prepare = [](CMainFrame& f) {
+        const int32_t kb = 300;
+        std::memcpy(reinterpret_cast<char*>(&f.m_loginExt) + 96, &kb, 4);
+    };
+    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
 
     auto* list = new DLG_SendMms;
     list->SetMainFrame(frame);
@@ -178,14 +136,14 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     list->OnSendButton();
-    if (!WaitUntil([&] { return !list->IsSending(); }))
+    if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000))
         return 1;
     const double replies = Ms(t);
     if (!list->Statuses().WaitIdle(900000))
         return 1;
     const double send = Ms(t);
     CAdoConnection& db = *frame->GetDatabase();
-    const long long sent = CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
+    const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
 
     std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
@@ -202,8 +160,6 @@ int main(int argc, char** argv)
     delete list;
     frame->OnClose();
     delete frame;
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    bench::StopStandIn(server, serverThread);
     return rowsOk ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 //   store:    the same pieces, already in memory, written by the frame's row writer
 //   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values
 // Target: the download within 2x of the raw inserts.
+#include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "books/GAddressRecord.h"
 #include "foundation/database/DatabasePassword.h"
@@ -49,41 +50,18 @@ using bench::Ms;
 
 long long Count(CAdoConnection& db)
 {
-    CAdoRecordSet rs(&db);
-    if (!rs.Open(QStringLiteral("select count(*) from gaddress")))
-        return -1;
-    int32_t n = -1;
-    rs.GetCollect(0, n);
-    return n;
+    return bench::CountOf(db, QStringLiteral("select count(*) from gaddress"));
 }
 
 // The frame logged in as the login sequence leaves it, its link up to the stand-in.
 double Download(const QString& home, uint16_t port, long long* rows)
 {
-    auto* frame = new CMainFrame;
-    if (frame->Create() != 0)
-        std::abort();
-    frame->KillTimer(1);
-    frame->m_nCorpID = kCorp;
-    frame->m_nUserID = 1001;
-    frame->m_nRole = 0;
-    frame->m_nRights = int(UserRights::RIGHT_PUBLIC_BOOK);
-    _SM_User account{};
-    account.CorpId = kCorp;
-    shell::SetWide(account.UserName, u"bench");
-    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
-    frame->m_pCurrentAccount = frame->Accounts().back().get();
-    // The account's database as the login leaves it: made from the template, opened.
-    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
-        || !frame->OpenLocalDatabase(false))
-        std::abort();
-    frame->GetFuncView()->Setup(frame, false);
-    frame->GetFuncView()->BuildTree();
-    frame->GetSocket()->SetOwner(frame);
-    frame->GetSocket()->SetUserId(1001);
-    LinkOptions options;
-    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
-    frame->GetSocket()->Connect(options, true);
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    setup.rights = int(UserRights::RIGHT_PUBLIC_BOOK);
+    setup.prepare = [](CMainFrame& f) { f.m_nRole = 0; };
+    setup.buildTree = true;
+    CMainFrame* frame = bench::MakeFrame(home, port, setup);
 
     QElapsedTimer t;
     t.start();
@@ -185,12 +163,8 @@ double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
-    const int contacts = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    bench::OffscreenRun run(argc, argv);
+    const int contacts = bench::SizeArgument(argc, argv, 1, 100000);
 
     auto books = std::make_shared<standin::PublicBookDirectory>();
     standin::PublicBook book = standin::GeneratePublicBook(20, contacts);
@@ -200,30 +174,24 @@ int main(int argc, char** argv)
     const long long expected = books->Book(kCorp)->rows.size();
 
     QThread serverThread;
-    auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
-    standin::InstallPublicBook(*server, books);
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
+    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
+        standin::InstallPublicBook(s, books);
+    });
+    if (!server)
         return 1;
 
     const QString password = foundation::LocalDatabasePassword();
-    const QString storeFile = home.path() + QStringLiteral("/store.dat");
-    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    const QString storeFile = run.Home() + QStringLiteral("/store.dat");
+    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(storeFile, password) || !foundation::CreateTemplateDatabase(rawFile, password))
         return 1;
 
     long long rawRows = 0, storeRows = 0, downloadRows = 0;
     const double raw = Raw(rawFile, bodies, &rawRows);
     const double store = Store(storeFile, bodies, &storeRows);
-    const double download = Download(home.path(), server->Port(), &downloadRows);
+    const double download = Download(run.Home(), server->Port(), &downloadRows);
 
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    bench::StopStandIn(server, serverThread);
 
     std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());

@@ -7,6 +7,7 @@
 //   import:  CFGAddress2::RunImport: each row sent after the previous reply, the reply's row
 //            stored in gaddress and listed, the progress moved, the running capacity count
 // Target: the import within 2x of trips + inserts.
+#include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "books/GAddressRecord.h"
 #include "books/server/PublicBookRequests.h"
@@ -59,29 +60,11 @@ GAddressRecord Contact(int i)
 
 CMainFrame* MakeFrame(const QString& home, uint16_t port)
 {
-    auto* frame = new CMainFrame;
-    if (frame->Create() != 0)
-        std::abort();
-    frame->KillTimer(1);
-    frame->m_nCorpID = kCorp;
-    frame->m_nUserID = 1001;
-    frame->m_nRights = int(UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_ADD);
-    frame->m_loginExt.PublicBookCapacity = 10000;
-    _SM_User account{};
-    account.CorpId = kCorp;
-    shell::SetWide(account.UserName, u"bench");
-    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
-    frame->m_pCurrentAccount = frame->Accounts().back().get();
-    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
-        || !frame->OpenLocalDatabase(false))
-        std::abort();
-    frame->GetFuncView()->Setup(frame, false);
-    frame->GetSocket()->SetOwner(frame);
-    frame->GetSocket()->SetUserId(1001);
-    LinkOptions options;
-    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
-    frame->GetSocket()->Connect(options, true);
-    return frame;
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    setup.rights = int(UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_ADD);
+    setup.prepare = [](CMainFrame& f) { f.m_loginExt.PublicBookCapacity = 10000; };
+    return bench::MakeFrame(home, port, setup);
 }
 
 bool WaitFor(const std::function<bool()>& done)
@@ -153,49 +136,37 @@ double Inserts(const QString& path, const QList<GAddressRecord>& rows, long long
 
 long long Count(CAdoConnection& db)
 {
-    CAdoRecordSet rs(&db);
-    int32_t n = -1;
-    if (rs.Open(QStringLiteral("select count(*) from gaddress where UserType='1'")))
-        rs.GetCollect(0, n);
-    return n;
+    return bench::CountOf(db, QStringLiteral("select count(*) from gaddress where UserType='1'"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    platform::Prompts::SetScripted(true);
-    const int contacts = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    bench::OffscreenRun run(argc, argv);
+    const int contacts = bench::SizeArgument(argc, argv, 1, 5000);
 
     auto books = std::make_shared<standin::PublicBookDirectory>();
     books->SetBook(kCorp, standin::GeneratePublicBook(1, 0));
     QThread serverThread;
-    auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
-    standin::InstallPublicBook(*server, books);
-    standin::InstallPublicBookChanges(*server, books, std::make_shared<standin::PublicBookChanges>());
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
+    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
+        standin::InstallPublicBook(s, books);
+        standin::InstallPublicBookChanges(s, books, std::make_shared<standin::PublicBookChanges>());
+    });
+    if (!server)
         return 1;
 
     QList<GAddressRecord> rows;
     for (int i = 0; i < contacts; ++i)
         rows.append(Contact(i));
 
-    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, foundation::LocalDatabasePassword()))
         return 1;
     long long rawRows = 0;
     const double inserts = Inserts(rawFile, rows, &rawRows);
 
-    CMainFrame* frame = MakeFrame(home.path(), server->Port());
+    CMainFrame* frame = MakeFrame(run.Home(), server->Port());
     const double trips = Trips(*frame, rows);
 
     // The import meets the server's book as the round trips did: empty.
@@ -215,9 +186,7 @@ int main(int argc, char** argv)
     frame->OnClose();
     delete frame;
 
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    bench::StopStandIn(server, serverThread);
 
     const double raw = trips + inserts;
     std::printf("PublicBookImportBench: %d contacts, capacity 10000, SQLCipher %s\n", contacts, sqlite3_libversion());

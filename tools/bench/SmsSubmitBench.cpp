@@ -9,6 +9,7 @@
 //          else done between them, then the results written with raw SQLCipher (one
 //          transaction, prepared UPDATE and INSERT)
 // Targets: save within 2x of raw; send within 2x of link + raw writes.
+#include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -48,52 +49,6 @@ using bench::Ms;
 QString Number(int i)
 {
     return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 600000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-long long Count(CAdoConnection& db, const QString& sql)
-{
-    CAdoRecordSet rs(&db);
-    if (!rs.Open(sql))
-        return -1;
-    int32_t n = -1;
-    rs.GetCollect(0, n);
-    return n;
-}
-
-CMainFrame* MakeFrame(const QString& home, uint16_t port)
-{
-    auto* frame = new CMainFrame;
-    if (frame->Create() != 0)
-        std::abort();
-    frame->KillTimer(1);
-    frame->m_nCorpID = kCorp;
-    frame->m_nUserID = 1001;
-    frame->m_nRights = int(UserRights::RIGHT_SEND);
-    _SM_User account{};
-    account.CorpId = kCorp;
-    shell::SetWide(account.UserName, u"bench");
-    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
-    frame->m_pCurrentAccount = frame->Accounts().back().get();
-    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
-        || !frame->OpenLocalDatabase(false))
-        std::abort();
-    frame->GetFuncView()->Setup(frame, false);
-    frame->GetSocket()->SetOwner(frame);
-    frame->GetSocket()->SetUserId(1001);
-    LinkOptions options;
-    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
-    frame->GetSocket()->Connect(options, true);
-    frame->Settings().SubmitSpeed = 7;
-    frame->Settings().ResendOnTimeout = 0;
-    return frame;
 }
 
 double RawInsert(const QString& path, int rows)
@@ -170,33 +125,27 @@ double RawResults(const QString& path, int rows, const QString& text)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(200, std::atoi(argv[1])) : 100000;
-    platform::Prompts::SetScripted(true);
+    bench::OffscreenRun run(argc, argv);
+    const int rows = bench::SizeArgument(argc, argv, 200, 100000);
     const QString text = QStringLiteral("本周六全场八折，欢迎光临！");
 
-    QThread serverThread;
-    auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
     auto script = std::make_shared<standin::SmsSubmitScript>();
-    standin::InstallSmsSubmit(*server, script);
-    server->moveToThread(&serverThread);
-    serverThread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
-    if (!listening)
+    QThread serverThread;
+    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
+        standin::InstallSmsSubmit(s, script);
+    });
+    if (!server)
         return 1;
 
-    const QString rawFile = home.path() + QStringLiteral("/raw.dat");
+    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, foundation::LocalDatabasePassword()))
         return 1;
     const double rawInsert = RawInsert(rawFile, rows);
     const double rawResults = RawResults(rawFile, rows, text);
 
-    CMainFrame* frame = MakeFrame(home.path(), server->Port());
+    bench::FrameSetup setup;
+    setup.corp = kCorp;
+    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
     auto* list = new DLG_Send;
     list->SetMainFrame(frame);
     platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
@@ -216,7 +165,7 @@ int main(int argc, char** argv)
     list->FinishItemsSave();
     const double save = Ms(t);
     CAdoConnection& db = *frame->GetDatabase();
-    const long long saved = Count(db, QStringLiteral("select count(*) from smsitem"));
+    const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from smsitem"));
 
     // The link alone: the same number of round trips, each next request sent from the reply.
     const int batches = (rows + 199) / 200;
@@ -247,7 +196,7 @@ int main(int argc, char** argv)
     });
     t.restart();
     frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[0]);
-    if (!WaitFor([&] { return answered >= batches; }))
+    if (!bench::WaitUntil([&] { return answered >= batches; }, 600000))
         return 1;
     const double link = Ms(t);
     list->SetMainFrame(frame);   // the list takes the replies again
@@ -255,11 +204,11 @@ int main(int argc, char** argv)
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
     t.restart();
     list->OnSendButton();
-    if (!WaitFor([&] { return !list->IsSending(); }) || !list->Results().WaitIdle(600000))
+    if (!bench::WaitUntil([&] { return !list->IsSending(); }, 600000) || !list->Results().WaitIdle(600000))
         return 1;
     const double send = Ms(t);
-    const long long logged = Count(db, QStringLiteral("select count(*) from smslog"));
-    const long long sent = Count(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
+    const long long logged = bench::CountOf(db, QStringLiteral("select count(*) from smslog"));
+    const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
 
     std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
     std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x base");
@@ -277,8 +226,6 @@ int main(int argc, char** argv)
     delete list;
     frame->OnClose();
     delete frame;
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
+    bench::StopStandIn(server, serverThread);
     return rowsOk ? 0 : 1;
 }

@@ -13,7 +13,7 @@ namespace standin {
 void FaxDesk::Answer(const QString& number, const FaxAnswer& answer)
 {
     std::lock_guard lock(m_lock);
-    m_answers.insert(number, answer);
+    m_answers.Set(number, answer);
 }
 
 void FaxDesk::SetSilent(bool silent)
@@ -56,10 +56,7 @@ int FaxDesk::SubmitError() const
 FaxAnswer FaxDesk::AnswerFor(const QString& number)
 {
     std::lock_guard lock(m_lock);
-    FaxAnswer a = m_answers.value(number);
-    if (a.sendId == 0)
-        a.sendId = m_nextSendId++;
-    return a;
+    return m_answers.For(number);
 }
 
 int FaxDesk::TakeFileId(int reuse, bool* upload)
@@ -127,21 +124,10 @@ QList<Reply> SubmitReply(FaxDesk& desk, const QByteArray& body)
     out.Error = desk.SubmitError();
     out.FileID = head->FileID;
     std::memcpy(out.Title, head->Title, sizeof out.Title);
-    QByteArray items;
     int n = 0;
-    for (int i = 0; i < head->Count && out.Error == 0; ++i) {
-        const qsizetype at = qsizetype(sizeof(faxmms::FaxSubmitHeader)) + qsizetype(i) * qsizetype(sizeof(faxmms::MediaSubmitItem));
-        const auto item = platform::ReadRecord<faxmms::MediaSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
-        if (!item)
-            break;
-        const FaxAnswer a = desk.AnswerFor(shell::GetWide(item->Mobile));
-        faxmms::MediaSubmitItem r = *item;
-        r.Result = a.result;
-        r.SendID = a.sendId;
-        shell::SetWide(r.SendNum, a.sendNum);
-        items += platform::RecordBytes(r);
-        ++n;
-    }
+    const QByteArray items =
+        AnswerItems(body, qsizetype(sizeof(faxmms::FaxSubmitHeader)), out.Error == 0 ? head->Count : 0,
+                    [&desk](const QString& number) { return desk.AnswerFor(number); }, &n);
     out.Count = n;
     return {Reply::Packet(CMD_FAX_SUBMIT, platform::RecordBytes(out) + items)};
 }

@@ -4,6 +4,8 @@
 // chunks (2022: each attachment put back together at the offsets the chunks name and kept),
 // and the submission (2023: a result code and a SendID per number, codes as a test sets
 // them). Silence on demand.
+#include "standin/StandinMedia.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -47,14 +49,13 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    QHash<QString, FaxAnswer> m_answers;
+    NumberAnswers<FaxAnswer> m_answers{80000};
     std::map<std::pair<int, int>, QByteArray> m_files;
     std::map<std::pair<int, int>, int64_t> m_held;
     bool m_silent = false;
     int m_error = 0;
     int m_nextFileId = 7000;
     int m_lastFileId = 0;
-    int m_nextSendId = 80000;
 };
 
 // Handlers for 2021, 2022 and 2023.

@@ -13,7 +13,7 @@ namespace standin {
 void MmsDesk::Answer(const QString& number, const MmsAnswer& answer)
 {
     std::lock_guard lock(m_lock);
-    m_answers.insert(number, answer);
+    m_answers.Set(number, answer);
 }
 
 void MmsDesk::SetSilent(bool silent)
@@ -100,10 +100,7 @@ std::pair<int, QString> MmsDesk::TaskResult() const
 MmsAnswer MmsDesk::AnswerFor(const QString& number)
 {
     std::lock_guard lock(m_lock);
-    MmsAnswer a = m_answers.value(number);
-    if (a.sendId == 0)
-        a.sendId = m_nextSendId++;
-    return a;
+    return m_answers.For(number);
 }
 
 int MmsDesk::TakeFileId(int known, bool* upload)
@@ -166,23 +163,10 @@ QList<Reply> SubmitReply(MmsDesk& desk, const QByteArray& body)
     out.MmsSize = head->MmsSize;
     std::memcpy(out.Title, head->Title, sizeof out.Title);
     PRAVLEN_SET_WIDE(out, faxmms::MmsSubmitReplyHeader, ServerText, desk.SubmitText());
-    QByteArray items;
     int n = 0;
-    for (int i = 0; i < head->Count && out.Error == 0; ++i) {
-        const qsizetype at =
-            qsizetype(sizeof(faxmms::MmsSubmitHeader)) + qsizetype(i) * qsizetype(sizeof(faxmms::MediaSubmitItem));
-        const auto item =
-            platform::ReadRecord<faxmms::MediaSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
-        if (!item)
-            break;
-        const MmsAnswer a = desk.AnswerFor(shell::GetWide(item->Mobile));
-        faxmms::MediaSubmitItem r = *item;
-        r.Result = a.result;
-        r.SendID = a.sendId;
-        shell::SetWide(r.SendNum, a.sendNum);
-        items += platform::RecordBytes(r);
-        ++n;
-    }
+    const QByteArray items =
+        AnswerItems(body, qsizetype(sizeof(faxmms::MmsSubmitHeader)), out.Error == 0 ? head->Count : 0,
+                    [&desk](const QString& number) { return desk.AnswerFor(number); }, &n);
     out.Count = n;
     return {Reply::Packet(CMD_MMS_SUBMIT, platform::RecordBytes(out) + items)};
 }

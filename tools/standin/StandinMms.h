@@ -4,6 +4,8 @@
 // back together at the offsets the chunks name and kept), the submission (2028: a result code
 // and a SendID per number, codes as a test sets them; replies can be made to name another
 // account), the task (2066: the result and the reason a test sets). Silence on demand.
+#include "standin/StandinMedia.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -57,7 +59,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    QHash<QString, MmsAnswer> m_answers;
+    NumberAnswers<MmsAnswer> m_answers{60000};
     std::map<int, QByteArray> m_blobs;
     bool m_silent = false;
     bool m_taskSilent = false;
@@ -68,7 +70,6 @@ private:
     QString m_taskReason;
     int m_nextFileId = 9000;
     int m_lastFileId = 0;
-    int m_nextSendId = 60000;
 };
 
 // Handlers for 2026, 2027, 2028 and 2066.

@@ -21,7 +21,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListArt.h"
+#include "sms/ui/SendListSteps.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,15 +35,11 @@ using platform::Prompts;
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
 const QString kIdleCaption = QStringLiteral("传真发送列表");
 
-void Warn(QWidget* parent, const QString& text)
-{
-    Prompts::MessageBox(parent, text, kError, platform::MB_ICONWARNING);
-}
-
 }  // namespace
+
+using sendlistui::Warn;
 
 // ---------------------------------------------------------------------------------------
 // Saving.
@@ -76,15 +72,8 @@ int DLG_SendFax::SaveList(int force)
         return 0;
     }
     QDateTime schedule;
-    if (m_schedule->isChecked()) {
-        const QTime t = m_time->time();
-        schedule = QDateTime(m_date->date(), QTime(t.hour(), t.minute(), 0));
-        if (schedule < platform::Clock::Now()) {
-            Warn(this, QStringLiteral("定时时间不能小于当前时间，请调整!"));
-            m_date->setFocus();
-            return 0;
-        }
-    }
+    if (!sendlistui::ReadSchedule(this, m_schedule, m_date, m_time, schedule))
+        return 0;
     CAdoConnection* db = Database();
     if (!db)
         return 0;
@@ -95,26 +84,17 @@ int DLG_SendFax::SaveList(int force)
     for (const QString& path : m_paths)
         values << CAdoVariant(path);
     values << (schedule.isValid() ? CAdoVariant(COleDateTime::FromQDateTime(schedule)) : CAdoVariant(nullptr));
+    // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
-    if (m_boxId > 0) {
-        // A box row deleted meanwhile is not written again; the rows still are.
-        AdoParams p = values;
-        p << CAdoVariant(int32_t(m_boxId));
-        if (!db->Execute(QStringLiteral("update faxbox set BoxType=?, FaxUpID=?, Title=?, FileName1=?, FileName2=?, "
-                                        "FileName3=?, FileName4=?, FileName5=?, Timer=? where BoxID=?"),
-                         p))
-            return 0;
-        replace = true;
-    } else {
-        AdoParams p = values;
-        p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
-        if (!db->Execute(QStringLiteral("insert into faxbox (BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, "
-                                        "FileName4, FileName5, Timer, CreateTime) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         p))
-            return 0;
-        m_boxId = int(db->GetLastInsertId());
+    if (!sendlistui::WriteBox(db,
+                              QStringLiteral("update faxbox set BoxType=?, FaxUpID=?, Title=?, FileName1=?, FileName2=?, "
+                                             "FileName3=?, FileName4=?, FileName5=?, Timer=? where BoxID=?"),
+                              QStringLiteral("insert into faxbox (BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, "
+                                             "FileName4, FileName5, Timer, CreateTime) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              values, m_boxId, replace))
+        return 0;
+    if (!replace)
         m_changed = true;   // a new box gets every row
-    }
     m_keptSchedule = platform::ToSystemTime(schedule);
     m_savedTitle = title;
     if (m_changed) {
@@ -147,10 +127,8 @@ void DLG_SendFax::StartItemsSave(bool replace)
 void DLG_SendFax::ApplyPendingIds()
 {
     const std::optional<std::vector<int32_t>> ids = m_saved.Take(RowCount());
-    if (!ids)
-        return;
-    for (int r = 0; r < RowCount(); ++r)
-        m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t((*ids)[size_t(r)])));
+    if (ids)
+        sendlistui::SetRowIds(m_list, *ids);
 }
 
 void DLG_SendFax::FinishItemsSave()
@@ -171,9 +149,7 @@ void DLG_SendFax::StopStatusThread()
 
 void DLG_SendFax::SetPickersToNow()
 {
-    const QDateTime now = platform::Clock::Now();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    sendlistui::SetPickersToNow(m_date, m_time);
 }
 
 void DLG_SendFax::ResetList()
@@ -206,8 +182,7 @@ int DLG_SendFax::QuerySaveList()
 {
     if (!m_changed)
         return 1;
-    const int answer = Prompts::MessageBox(this, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
-                                           platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    const int answer = sendlistui::AskSaveChanges(this);
     if (answer == platform::IDYES)
         return SaveList(0);
     if (answer == platform::IDNO) {
@@ -251,14 +226,7 @@ int DLG_SendFax::LoadList(int boxId)
     m_sent = type.trimmed().toInt() != 0;
     m_faxFileId = int(upId.Integer());
     m_title->setText(title);
-    if (hasTimer) {
-        m_schedule->setChecked(true);
-        m_date->setDate(timer.ToQDateTime().date());
-        m_time->setTime(timer.ToQDateTime().time());
-    } else {
-        m_schedule->setChecked(false);
-        SetPickersToNow();
-    }
+    sendlistui::ShowSchedule(m_schedule, m_date, m_time, hasTimer, timer);
     OnScheduleClicked();
     SetEditing(!m_sent);
     if (m_sent) {
@@ -274,14 +242,7 @@ int DLG_SendFax::LoadList(int boxId)
                                       "order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        if (count > kAskDuplicatesAbove && m_duplicates->isChecked()) {
-            const int answer = Prompts::MessageBox(
-                this,
-                QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
-                QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-            if (answer != platform::IDYES)
-                m_duplicates->setChecked(false);
-        }
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONQUESTION);
         std::vector<RecipientRecord> entries;
         entries.reserve(size_t(std::max(0L, count)));
         QString name, number, group, state;
@@ -366,18 +327,11 @@ void DLG_SendFax::OnSendButton()
     m_sending = true;
     SetEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("停止发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::StopArt));
+    sendlistui::ShowSendButton(send, true);
     send->setEnabled(true);
     m_nextRow = 0;
     m_counters = {};
-    if (m_log->isChecked() && RowCount() > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_log->setChecked(false);
-    }
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
     m_startTick = platform::Clock::GetTickCount();
     m_stage = STAGE_FILE_ID;
     m_nextAttachment = 1;
@@ -390,9 +344,7 @@ void DLG_SendFax::OnSendButton()
 void DLG_SendFax::StopSending()
 {
     setWindowTitle(kIdleCaption);
-    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("立即发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::SendArt));
+    sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
     m_awaiting = 0;
     m_timers->KillTimer(TIMER_START);
@@ -644,12 +596,9 @@ void DLG_SendFax::OnTimer(unsigned id)
         if (!m_sending)
             break;
         StopSending();
-        if (m_frame && m_frame->Settings().ResendOnTimeout) {
-            setWindowTitle(QStringLiteral("传真发送列表   提交超时，准备重发！"));
-            m_timers->SetTimer(TIMER_RESEND, kResendDelayMs);
-        } else {
-            Warn(this, QStringLiteral("提交传真超时，请检查网络连接!"));
-        }
+        sendlistui::AfterTimeOut(this, m_frame, *m_timers, TIMER_RESEND, kResendDelayMs,
+                                 QStringLiteral("传真发送列表   提交超时，准备重发！"),
+                                 QStringLiteral("提交传真超时，请检查网络连接!"));
         break;
     case TIMER_RESEND:
         m_timers->KillTimer(id);
@@ -663,13 +612,6 @@ void DLG_SendFax::OnTimer(unsigned id)
 
 void DLG_SendFax::MarkFaxPagesStale()
 {
-    CBaseView* host = m_frame ? m_frame->GetBaseView() : nullptr;
-    if (!host)
-        return;
     // The pending and sent fax lists and the fax send log reload when next shown.
-    for (const char* name : {"CFFaxDF", "CFFaxYF", "CFFaxLog"}) {
-        CPage* page = host->PageOfClass(name);
-        if (page && !qobject_cast<CPlaceholderPage*>(page))
-            page->ReloadWhenShown();
-    }
+    sendlistui::MarkPagesStale(m_frame, {"CFFaxDF", "CFFaxYF", "CFFaxLog"});
 }

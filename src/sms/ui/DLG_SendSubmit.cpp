@@ -21,7 +21,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListArt.h"
+#include "sms/ui/SendListSteps.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -210,10 +210,8 @@ void DLG_Send::ApplyPendingIds()
     if (!pending)
         return;
     // Rows added, removed or moved since the copy: the list is modified and saved anew.
-    if (pending->first == m_generation && int(pending->second.size()) == RowCount()) {
-        for (int r = 0; r < RowCount(); ++r)
-            m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t(pending->second[size_t(r)])));
-    }
+    if (pending->first == m_generation && int(pending->second.size()) == RowCount())
+        sendlistui::SetRowIds(m_list, pending->second);
     if (m_running) {
         if (m_savedBoxType == 1)
             ReloadPages({"CFSmsYF"});
@@ -279,8 +277,7 @@ int DLG_Send::QuerySaveList()
 {
     if (!m_modified)
         return 1;
-    const int answer = Prompts::MessageBox(this, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
-                                           platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    const int answer = sendlistui::AskSaveChanges(this);
     if (answer == platform::IDYES)
         return SaveBox(0);
     if (answer == platform::IDNO) {
@@ -359,14 +356,7 @@ int DLG_Send::LoadList(int boxId)
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        if (count > kAskDuplicatesAbove && m_duplicates->isChecked()) {
-            const int answer = Prompts::MessageBox(
-                this,
-                QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
-                QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
-            if (answer != platform::IDYES)
-                m_duplicates->setChecked(false);
-        }
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONINFORMATION);
         SetListShown(false);
         const bool bulk = count > 64;
         if (bulk)
@@ -436,9 +426,7 @@ void DLG_Send::ApplyTaskModeControls()
 void DLG_Send::StopSend()
 {
     setWindowTitle(kTitle);
-    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("立即发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::SendArt));
+    sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
     m_submitId = 0;
     m_timers->KillTimer(TIMER_TIMEOUT);
@@ -501,8 +489,7 @@ void DLG_Send::OnSendButton()
     m_sending = true;
     EnableEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("停止发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::StopArt));
+    sendlistui::ShowSendButton(send, true);
     send->setEnabled(true);
     m_currentRow = m_submitted = 0;
     m_blacklisted = m_unsupported = m_empty = 0;
@@ -516,13 +503,7 @@ void DLG_Send::OnSendButton()
         return;
     }
     SendLargeNotice();
-    if (m_log->isChecked() && RowCount() > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_log->setChecked(false);
-    }
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONINFORMATION);
     if (m_frame) {
         QString signature;
         m_frame->GetSignature(signature);

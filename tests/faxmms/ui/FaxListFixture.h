@@ -4,6 +4,7 @@
 #include "sms/ui/SendListFixture.h"
 
 #include "faxmms/ui/DLG_SendFax.h"
+#include "lib/ReadBack.h"
 #include "foundation/database/Schema.h"
 
 #include <QCheckBox>
@@ -45,33 +46,10 @@ protected:
     {
         return platform::GetDlgItem<T>(list.get(), id);
     }
-    QStringList Numbers() const
-    {
-        QStringList n;
-        for (int r = 0; r < list->RowCount(); ++r)
-            n << list->List()->GetItemText(r, 1);
-        return n;
-    }
+    QStringList Numbers() const { return testui::Column(list->List(), 1); }
     // The numbers of the mirror table, sorted.
-    QStringList Mirror()
-    {
-        QStringList n;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(QStringLiteral("select Mobile from faxsendtemp order by Mobile")));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString v;
-            rs.GetValueString(0, v);
-            n << v;
-        }
-        return n;
-    }
-    QStringList Prompted() const
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : platform::Prompts::Recorded())
-            texts << p.text;
-        return texts;
-    }
+    QStringList Mirror() { return readback::Strings(&books.db, QStringLiteral("select Mobile from faxsendtemp order by Mobile")); }
+    QStringList Prompted() const { return testui::Prompted(); }
     void Blacklist(const QString& number, int status = 1)
     {
         EXPECT_TRUE(books.Run(QStringLiteral("insert into Back (Status, Mobile, BZ) values (?, ?, '')"),

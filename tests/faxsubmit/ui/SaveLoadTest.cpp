@@ -47,22 +47,7 @@ protected:
         rs.GetCollect(0, v);
         return int(v.Integer());
     }
-    QList<QStringList> Rows(const QString& sql)
-    {
-        QList<QStringList> out;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(sql));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList row;
-            for (long c = 0; c < rs.GetFieldsCount(); ++c) {
-                QString v;
-                rs.GetValueString(int(c), v);
-                row << v;
-            }
-            out << row;
-        }
-        return out;
-    }
+    QList<QStringList> Rows(const QString& sql) { return readback::Rows(&books.db, sql); }
     QStringList States() const
     {
         QStringList s;

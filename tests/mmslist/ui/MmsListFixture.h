@@ -51,32 +51,9 @@ protected:
     {
         return platform::GetDlgItem<T>(list.get(), id);
     }
-    QStringList Column(int c) const
-    {
-        QStringList n;
-        for (int r = 0; r < list->RowCount(); ++r)
-            n << list->List()->GetItemText(r, c);
-        return n;
-    }
-    QStringList Mirror()
-    {
-        QStringList n;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(QStringLiteral("select Mobile from mmssendtemp order by Mobile")));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QString v;
-            rs.GetValueString(0, v);
-            n << v;
-        }
-        return n;
-    }
-    QStringList Prompted() const
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : Prompts::Recorded())
-            texts << p.text;
-        return texts;
-    }
+    QStringList Column(int c) const { return testui::Column(list->List(), c); }
+    QStringList Mirror() { return readback::Strings(&books.db, QStringLiteral("select Mobile from mmssendtemp order by Mobile")); }
+    QStringList Prompted() const { return testui::Prompted(); }
     void Type(const QString& text)
     {
         Item<QLineEdit>(DLG_SendMms::IDC_NUMBERS)->setText(text);
@@ -103,22 +80,7 @@ protected:
         Item<QLineEdit>(DLG_SendMms::IDC_TITLE)->setText(title);
         list->SetChanged(true, true);
     }
-    QList<QStringList> Rows(const QString& sql)
-    {
-        QList<QStringList> out;
-        CAdoRecordSet rs(&books.db);
-        EXPECT_TRUE(rs.Open(sql));
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            QStringList row;
-            for (long c = 0; c < rs.GetFieldsCount(); ++c) {
-                QString v;
-                rs.GetValueString(int(c), v);
-                row << v;
-            }
-            out << row;
-        }
-        return out;
-    }
+    QList<QStringList> Rows(const QString& sql) { return readback::Rows(&books.db, sql); }
     QByteArray StoredMms(int box)
     {
         CAdoRecordSet rs(&books.db);

@@ -4,6 +4,9 @@
 // time-out (a silent platform, a reply naming another account).
 #include "postlogin/ui/SessionFixture.h"
 
+#include "lib/ReadBack.h"
+#include "ui/PageChecks.h"
+
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
@@ -25,17 +28,8 @@ using platform::Prompts;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-QString Wide(const QByteArray& body, qsizetype at, int chars)
-{
-    return platform::ReadWide(body.constData() + at, size_t(chars));
-}
+using readback::Int;
+using readback::Wide;
 
 class MmsRun : public testing::Test {
 protected:
@@ -96,22 +90,8 @@ protected:
         ASSERT_EQ(built, length);
         list->SetChanged(true, true);
     }
-    void SendAll()
-    {
-        list->OnSendButton();
-        ASSERT_TRUE(list->IsSending());
-        ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
-        ASSERT_TRUE(list->Statuses().WaitIdle(10000));
-    }
-    QList<QByteArray> Bodies(uint32_t code) const
-    {
-        QList<QByteArray> out;
-        for (const standin::Request& r : client->server.Requests()) {
-            if (r.head.Command == code)
-                out << r.body;
-        }
-        return out;
-    }
+    void SendAll() { testui::RunToEnd(list); }
+    QList<QByteArray> Bodies(uint32_t code) const { return testui::Bodies(client->server, code); }
     int Count(const QString& sql) { return client->Count(sql); }
     QByteArray StoredMms(int box)
     {
@@ -122,15 +102,7 @@ protected:
             rs.GetCollect(0, v);
         return v.Bytes();
     }
-    QStringList Prompted() const
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : Prompts::Recorded()) {
-            if (p.kind == platform::PromptKind::Message)
-                texts << p.text;
-        }
-        return texts;
-    }
+    QStringList Prompted() const { return testui::MessagesPrompted(); }
     QStringList States() const
     {
         QStringList s;

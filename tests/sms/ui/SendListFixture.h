@@ -12,6 +12,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/DLG_Send.h"
 #include "sms/ui/RecipientDialogs.h"
+#include "ui/PageChecks.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -120,20 +121,8 @@ protected:
         return platform::GetDlgItem<T>(list.get(), id);
     }
     QString Caption() const { return Item<QGroupBox>(DLG_Send::IDC_LIST_GROUP)->title(); }
-    QStringList Numbers() const
-    {
-        QStringList n;
-        for (int r = 0; r < list->RowCount(); ++r)
-            n << list->List()->GetItemText(r, 2);
-        return n;
-    }
-    QStringList Prompted() const
-    {
-        QStringList texts;
-        for (const platform::PromptRecord& p : platform::Prompts::Recorded())
-            texts << p.text;
-        return texts;
-    }
+    QStringList Numbers() const { return testui::Column(list->List(), 2); }
+    QStringList Prompted() const { return testui::Prompted(); }
     void Blacklist(const QString& number, int status = 1)
     {
         EXPECT_TRUE(books.Run(QStringLiteral("insert into Back (Status, Mobile, BZ) values (?, ?, '')"),

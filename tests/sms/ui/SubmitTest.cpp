@@ -3,6 +3,8 @@
 // stops, the pacing on the program clock, dated sends and the task request 2062.
 #include "postlogin/ui/SessionFixture.h"
 
+#include "lib/ReadBack.h"
+
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
@@ -31,24 +33,9 @@ using platform::Prompts;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
-
-uint16_t Word(const QByteArray& body, qsizetype at)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, body.constData() + at, 2);
-    return v;
-}
-
-QString Wide(const QByteArray& body, qsizetype at, int chars)
-{
-    return platform::ReadWide(body.constData() + at, size_t(chars));
-}
+using readback::Int;
+using readback::Word;
+using readback::Wide;
 
 class Submit : public testing::Test {
 protected:

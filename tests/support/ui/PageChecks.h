@@ -1,10 +1,13 @@
 #pragma once
 // What tests of list pages read back: one column of a report list, the entries of a context
 // menu, the texts of the prompts shown, and the bodies of the requests the stand-in received
-// with one code.
+// with one code; and a send list's run to its end.
 #include "foundation/ui/CReportCtrl.h"
+#include "lib/LinkHelpers.h"
 #include "platform/Prompt.h"
 #include "standin/StandIn.h"
+
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QList>
@@ -37,6 +40,27 @@ inline QStringList Prompted()
     for (const platform::PromptRecord& p : platform::Prompts::Recorded())
         texts << p.text;
     return texts;
+}
+
+// The texts of the message boxes shown (not the file and folder choosers).
+inline QStringList MessagesPrompted()
+{
+    QStringList texts;
+    for (const platform::PromptRecord& p : platform::Prompts::Recorded()) {
+        if (p.kind == platform::PromptKind::Message)
+            texts << p.text;
+    }
+    return texts;
+}
+
+// Starts the list's run, then waits for its end and for its status worker.
+template <typename List>
+void RunToEnd(List* list)
+{
+    list->OnSendButton();
+    ASSERT_TRUE(list->IsSending());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
 }
 
 inline QList<QByteArray> Bodies(const standin::StandIn& server, uint32_t code)

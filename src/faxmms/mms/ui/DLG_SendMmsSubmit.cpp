@@ -21,7 +21,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListArt.h"
+#include "sms/ui/SendListSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,16 +36,12 @@ using platform::Prompts;
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
 const QString kInfo = QStringLiteral("信息");
 const QString kIdleCaption = QStringLiteral("彩信发送列表");
 
-void Warn(QWidget* parent, const QString& text)
-{
-    Prompts::MessageBox(parent, text, kError, platform::MB_ICONWARNING);
-}
-
 }  // namespace
+
+using sendlistui::Warn;
 
 void DLG_SendMms::ConnectRunControls()
 {
@@ -106,15 +102,8 @@ int DLG_SendMms::SaveList(int force)
         ShowFileId();
     }
     QDateTime schedule;
-    if (m_schedule->isChecked()) {
-        const QTime t = m_time->time();
-        schedule = QDateTime(m_date->date(), QTime(t.hour(), t.minute(), 0));
-        if (schedule < platform::Clock::Now()) {
-            Warn(this, QStringLiteral("定时时间不能小于当前时间，请调整!"));
-            m_date->setFocus();
-            return 0;
-        }
-    }
+    if (!sendlistui::ReadSchedule(this, m_schedule, m_date, m_time, schedule))
+        return 0;
     CAdoConnection* db = Database();
     if (!db)
         return 0;
@@ -132,26 +121,17 @@ int DLG_SendMms::SaveList(int force)
                               CAdoVariant(int32_t(m_task->isChecked() ? 1 : 0)),
                               CAdoVariant(size),
                               CAdoVariant(blob)};
+    // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
-    if (m_boxId > 0) {
-        // A box row deleted meanwhile is not written again; the rows still are.
-        AdoParams p = values;
-        p << CAdoVariant(int32_t(m_boxId));
-        if (!db->Execute(QStringLiteral("update mmsbox set BoxType=?, MmsUpID=?, Title=?, Timer=?, Task=?, mmSize=?, "
-                                        "mm=? where BoxID=?"),
-                         p))
-            return 0;
-        replace = true;
-    } else {
-        AdoParams p = values;
-        p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
-        if (!db->Execute(QStringLiteral("insert into mmsbox (BoxType, MmsUpID, Title, Timer, Task, mmSize, mm, "
-                                        "CreateTime) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         p))
-            return 0;
-        m_boxId = int(db->GetLastInsertId());
+    if (!sendlistui::WriteBox(db,
+                              QStringLiteral("update mmsbox set BoxType=?, MmsUpID=?, Title=?, Timer=?, Task=?, mmSize=?, "
+                                             "mm=? where BoxID=?"),
+                              QStringLiteral("insert into mmsbox (BoxType, MmsUpID, Title, Timer, Task, mmSize, mm, "
+                                             "CreateTime) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                              values, m_boxId, replace))
+        return 0;
+    if (!replace)
         m_listChanged = true;   // a new box gets every row
-    }
     m_keptSchedule = platform::ToSystemTime(schedule);
     m_savedTitle = title;
     m_savedBlob = blob;
@@ -188,10 +168,8 @@ void DLG_SendMms::StartItemsSave(bool replace)
 void DLG_SendMms::ApplyPendingIds()
 {
     const std::optional<std::vector<int32_t>> ids = m_saved.Take(RowCount());
-    if (!ids)
-        return;
-    for (int r = 0; r < RowCount(); ++r)
-        m_list->SetItemData(r, CReportCtrl::ItemValue(uint32_t((*ids)[size_t(r)])));
+    if (ids)
+        sendlistui::SetRowIds(m_list, *ids);
 }
 
 void DLG_SendMms::FinishItemsSave()
@@ -212,9 +190,7 @@ void DLG_SendMms::StopStatusThread()
 
 void DLG_SendMms::SetPickersToNow()
 {
-    const QDateTime now = platform::Clock::Now();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    sendlistui::SetPickersToNow(m_date, m_time);
 }
 
 void DLG_SendMms::ResetList()
@@ -257,8 +233,7 @@ int DLG_SendMms::QuerySaveList()
 {
     int result = 1;
     if (m_listChanged) {
-        const int answer = Prompts::MessageBox(this, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
-                                               platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+        const int answer = sendlistui::AskSaveChanges(this);
         if (answer == platform::IDYES) {
             result = SaveList(0);
         } else if (answer == platform::IDNO) {
@@ -305,14 +280,7 @@ int DLG_SendMms::LoadList(int boxId)
     m_fileId = int(upId.Integer());
     m_title->setText(title);
     ShowFileId();
-    if (hasTimer) {
-        m_schedule->setChecked(true);
-        m_date->setDate(timer.ToQDateTime().date());
-        m_time->setTime(timer.ToQDateTime().time());
-    } else {
-        m_schedule->setChecked(false);
-        SetPickersToNow();
-    }
+    sendlistui::ShowSchedule(m_schedule, m_date, m_time, hasTimer, timer);
     m_task->setChecked(task.Integer() != 0);
     OnScheduleClicked();
     OnTaskMode();
@@ -338,14 +306,7 @@ int DLG_SendMms::LoadList(int boxId)
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        if (count > kAskDuplicatesAbove && m_duplicates->isChecked()) {
-            const int answer = Prompts::MessageBox(
-                this,
-                QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
-                kInfo, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-            if (answer != platform::IDYES)
-                m_duplicates->setChecked(false);
-        }
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONQUESTION);
         std::vector<RecipientRecord> entries;
         entries.reserve(size_t(std::max(0L, count)));
         QString name, nick, number, group, state, memo;
@@ -436,18 +397,11 @@ void DLG_SendMms::OnSendButton()
     m_sending = true;
     SetEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("停止发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::StopArt));
+    sendlistui::ShowSendButton(send, true);
     send->setEnabled(true);
     m_nextRow = 0;
     m_counters = {};
-    if (m_log->isChecked() && RowCount() > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
-            kInfo, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_log->setChecked(false);
-    }
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
     m_startTick = platform::Clock::GetTickCount();
     m_stage = STAGE_FILE_ID;
     m_uploadOffset = 0;
@@ -458,9 +412,7 @@ void DLG_SendMms::OnSendButton()
 void DLG_SendMms::StopSending()
 {
     setWindowTitle(kIdleCaption);
-    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
-    send->setToolTip(QStringLiteral("立即发送"));
-    send->setIcon(sendlistart::Icon(sendlistart::SendArt));
+    sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
     m_awaiting = 0;
     for (unsigned id : {unsigned(TIMER_START), unsigned(TIMER_NEXT_BATCH), unsigned(TIMER_TIMEOUT)})
@@ -714,12 +666,9 @@ void DLG_SendMms::OnRunTimer(unsigned id)
         if (!m_sending)
             break;
         StopSending();
-        if (CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame; frame && frame->Settings().ResendOnTimeout) {
-            setWindowTitle(QStringLiteral("彩信发送列表   提交超时，准备重发！"));
-            m_timers->SetTimer(TIMER_RESEND, kResendDelayMs);
-        } else {
-            Warn(this, QStringLiteral("提交彩信超时，请检查网络连接!"));
-        }
+        sendlistui::AfterTimeOut(this, m_pFrame ? m_pFrame : g_pMainFrame, *m_timers, TIMER_RESEND, kResendDelayMs,
+                                 QStringLiteral("彩信发送列表   提交超时，准备重发！"),
+                                 QStringLiteral("提交彩信超时，请检查网络连接!"));
         break;
     case TIMER_RESEND:
         m_timers->KillTimer(id);
@@ -733,14 +682,6 @@ void DLG_SendMms::OnRunTimer(unsigned id)
 
 void DLG_SendMms::MarkMmsPagesStale()
 {
-    CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
-    CBaseView* host = frame ? frame->GetBaseView() : nullptr;
-    if (!host)
-        return;
     // The pending and sent MMS lists and the MMS send log reload when next shown.
-    for (const char* name : {"CFMmsDF", "CFMmsYF", "CFMmsLog"}) {
-        CPage* page = host->PageOfClass(name);
-        if (page && !qobject_cast<CPlaceholderPage*>(page))
-            page->ReloadWhenShown();
-    }
+    sendlistui::MarkPagesStale(m_pFrame ? m_pFrame : g_pMainFrame, {"CFMmsDF", "CFMmsYF", "CFMmsLog"});
 }

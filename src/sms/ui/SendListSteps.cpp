@@ -1,0 +1,144 @@
+#include "sms/ui/SendListSteps.h"
+
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/Page.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/ui/SendListArt.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using platform::Prompts;
+
+namespace sendlistui {
+
+void Warn(QWidget* parent, const QString& text)
+{
+    Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+}
+
+bool ReadSchedule(QWidget* parent, const QCheckBox* schedule, QDateEdit* date, const QTimeEdit* time, QDateTime& out)
+{
+    out = QDateTime();
+    if (!schedule->isChecked())
+        return true;
+    const QTime t = time->time();
+    out = QDateTime(date->date(), QTime(t.hour(), t.minute(), 0));
+    if (out < platform::Clock::Now()) {
+        Warn(parent, QStringLiteral("定时时间不能小于当前时间，请调整!"));
+        date->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void SetPickersToNow(QDateEdit* date, QTimeEdit* time)
+{
+    const QDateTime now = platform::Clock::Now();
+    date->setDate(now.date());
+    time->setTime(now.time());
+}
+
+void ShowSchedule(QCheckBox* schedule, QDateEdit* date, QTimeEdit* time, bool hasTimer, const COleDateTime& timer)
+{
+    if (hasTimer) {
+        schedule->setChecked(true);
+        date->setDate(timer.ToQDateTime().date());
+        time->setTime(timer.ToQDateTime().time());
+    } else {
+        schedule->setChecked(false);
+        SetPickersToNow(date, time);
+    }
+}
+
+int AskSaveChanges(QWidget* parent)
+{
+    return Prompts::MessageBox(parent, QStringLiteral("发送列表已更改，是否保存？"), QStringLiteral("保存"),
+                               platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+}
+
+void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates, unsigned icon)
+{
+    if (rows <= above || !duplicates->isChecked())
+        return;
+    const int answer = Prompts::MessageBox(
+        parent, QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
+        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+    if (answer != platform::IDYES)
+        duplicates->setChecked(false);
+}
+
+void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log, unsigned icon)
+{
+    if (!log->isChecked() || rows <= above)
+        return;
+    const int answer = Prompts::MessageBox(
+        parent, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
+        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+    if (answer != platform::IDYES)
+        log->setChecked(false);
+}
+
+void ShowSendButton(QPushButton* send, bool sending)
+{
+    send->setToolTip(sending ? QStringLiteral("停止发送") : QStringLiteral("立即发送"));
+    send->setIcon(sendlistart::Icon(sending ? sendlistart::StopArt : sendlistart::SendArt));
+}
+
+bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql, const AdoParams& values,
+              int& boxId, bool& replace)
+{
+    AdoParams p = values;
+    if (boxId > 0) {
+        p << CAdoVariant(int32_t(boxId));
+        if (!db->Execute(updateSql, p))
+            return false;
+        replace = true;
+        return true;
+    }
+    p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
+    if (!db->Execute(insertSql, p))
+        return false;
+    boxId = int(db->GetLastInsertId());
+    replace = false;
+    return true;
+}
+
+void AfterTimeOut(QWidget* dialog, const CMainFrame* frame, platform::WindowTimers& timers, unsigned resendTimer,
+                  int resendMs, const QString& caption, const QString& warning)
+{
+    if (frame && frame->Settings().ResendOnTimeout) {
+        dialog->setWindowTitle(caption);
+        timers.SetTimer(resendTimer, resendMs);
+    } else {
+        Warn(dialog, warning);
+    }
+}
+
+void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids)
+{
+    for (size_t r = 0; r < ids.size(); ++r)
+        list->SetItemData(int(r), CReportCtrl::ItemValue(uint32_t(ids[r])));
+}
+
+void MarkPagesStale(CMainFrame* frame, std::initializer_list<const char*> pages)
+{
+    CBaseView* host = frame ? frame->GetBaseView() : nullptr;
+    if (!host)
+        return;
+    for (const char* name : pages) {
+        CPage* page = host->PageOfClass(name);
+        if (page && !qobject_cast<CPlaceholderPage*>(page))
+            page->ReloadWhenShown();
+    }
+}
+
+}  // namespace sendlistui

@@ -1,0 +1,67 @@
+#pragma once
+// Steps the SMS, fax and MMS send lists take alike: the send time of a scheduled list, the
+// date and time pickers, the save question, the questions before loading or sending many
+// rows, the send button's two faces, the box row written anew or again, the run's time-out
+// and the pages that reload after a run. The texts that differ come from the caller.
+#include "public/ado/AdoVariant.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CAdoConnection;
+class CMainFrame;
+class COleDateTime;
+class CReportCtrl;
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+class QTimeEdit;
+class QWidget;
+
+namespace platform {
+class WindowTimers;
+}
+
+namespace sendlistui {
+
+// A message box titled "错误" with the warning icon.
+void Warn(QWidget* parent, const QString& text);
+
+// The send time of a scheduled list, to the minute (an invalid time when not scheduled), in
+// `out`; false after a warning when that time has passed.
+bool ReadSchedule(QWidget* parent, const QCheckBox* schedule, QDateEdit* date, const QTimeEdit* time, QDateTime& out);
+void SetPickersToNow(QDateEdit* date, QTimeEdit* time);
+// A stored timer checks the schedule box and fills the pickers; none clears it and shows now.
+void ShowSchedule(QCheckBox* schedule, QDateEdit* date, QTimeEdit* time, bool hasTimer, const COleDateTime& timer);
+
+// "发送列表已更改，是否保存？": the answer (IDYES, IDNO or IDCANCEL).
+int AskSaveChanges(QWidget* parent);
+// Above `above` rows the user may switch the duplicate check off before a load, or the send
+// log off before a run; `icon` is the message box's icon flag.
+void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates, unsigned icon);
+void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log, unsigned icon);
+
+// The send button as "停止发送" while a run goes, else as "立即发送".
+void ShowSendButton(QPushButton* send, bool sending);
+
+// Updates box `boxId` with `values` and the id, or (no box yet) inserts it with `values` and
+// the time now and sets `boxId`. `replace` tells whether a stored box was written again.
+bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql, const AdoParams& values,
+              int& boxId, bool& replace);
+
+// A reply time-out of a run already stopped: with resending on, `caption` and the new run
+// after `resendMs`; else the warning `warning`.
+void AfterTimeOut(QWidget* dialog, const CMainFrame* frame, platform::WindowTimers& timers, unsigned resendTimer,
+                  int resendMs, const QString& caption, const QString& warning);
+
+// Row r of the list keeps ids[r] as its item data (the ItemID it was saved under).
+void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids);
+
+// The pages of these classes reload when next shown.
+void MarkPagesStale(CMainFrame* frame, std::initializer_list<const char*> pages);
+
+}  // namespace sendlistui

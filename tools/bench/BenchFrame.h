@@ -1,0 +1,154 @@
+#pragma once
+// What the benchmarks of the client against the stand-in share: the stand-in on a thread of
+// its own, a main frame set up as the login leaves it with its link up to the stand-in,
+// waiting on the event loop, and one number read from the database.
+#include "foundation/database/DatabasePassword.h"
+#include "platform/Prompt.h"
+#include "foundation/database/TemplateDatabase.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/login/Rights.h"
+#include "shell/net/LinkOptions.h"
+#include "shell/net/ProcessSocket.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/StandIn.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+// A benchmark's run: a home folder of its own (PRAVLEN_HOME), the application on the
+// offscreen platform, prompts scripted.
+class OffscreenRun {
+public:
+    OffscreenRun(int& argc, char** argv) : m_ready(Prepare(m_home)), m_app(argc, argv)
+    {
+        platform::Prompts::SetScripted(true);
+    }
+    QString Home() const { return m_home.path(); }
+
+private:
+    static bool Prepare(const QTemporaryDir& home)
+    {
+        qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
+
+    QTemporaryDir m_home;
+    bool m_ready;
+    QApplication m_app;
+};
+
+// The first argument as a number of at least `least`; `fallback` without one.
+inline int SizeArgument(int argc, char** argv, int least, int fallback)
+{
+    return argc > 1 ? std::max(least, std::atoi(argv[1])) : fallback;
+}
+
+// A stand-in that keeps no request bodies, given its handlers by `install`, listening on
+// `thread`; null when it does not listen.
+inline standin::StandIn* StartStandIn(QThread& thread, const std::function<void(standin::StandIn&)>& install)
+{
+    auto* server = new standin::StandIn;
+    server->SetRecordBodies(false);
+    install(*server);
+    server->moveToThread(&thread);
+    thread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
+    return listening ? server : nullptr;
+}
+
+inline void StopStandIn(standin::StandIn* server, QThread& thread)
+{
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+// Runs the event loop until `done` or `ms` have passed; whether done.
+inline bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The integer `sql` selects (a count); -1 when the query fails.
+inline long long CountOf(CAdoConnection& db, const QString& sql)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(sql))
+        return -1;
+    int32_t n = -1;
+    rs.GetCollect(0, n);
+    return n;
+}
+
+struct FrameSetup {
+    int32_t corp = 100000;
+    int32_t user = 1001;
+    int rights = 0;
+    // Runs once the ids and rights are set, before the account and its database.
+    std::function<void(CMainFrame&)> prepare;
+    // Builds the function tree after its set-up.
+    bool buildTree = false;
+};
+
+// A main frame as the login leaves it: account "bench", its database made from the template
+// in `home` and opened, the function view set up, the link connected to the stand-in on
+// `port`. A failure ends the run.
+inline CMainFrame* MakeFrame(const QString& home, uint16_t port, const FrameSetup& setup)
+{
+    auto* frame = new CMainFrame;
+    if (frame->Create() != 0)
+        std::abort();
+    frame->KillTimer(1);
+    frame->m_nCorpID = setup.corp;
+    frame->m_nUserID = setup.user;
+    frame->m_nRights = setup.rights;
+    if (setup.prepare)
+        setup.prepare(*frame);
+    _SM_User account{};
+    account.CorpId = setup.corp;
+    shell::SetWide(account.UserName, u"bench");
+    frame->Accounts().push_back(std::make_unique<_SM_User>(account));
+    frame->m_pCurrentAccount = frame->Accounts().back().get();
+    if (!foundation::CreateTemplateDatabase(home + QStringLiteral("/100000_bench.dat"), foundation::LocalDatabasePassword())
+        || !frame->OpenLocalDatabase(false))
+        std::abort();
+    frame->GetFuncView()->Setup(frame, false);
+    if (setup.buildTree)
+        frame->GetFuncView()->BuildTree();
+    frame->GetSocket()->SetOwner(frame);
+    frame->GetSocket()->SetUserId(setup.user);
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    frame->GetSocket()->Connect(options, true);
+    return frame;
+}
+
+// A frame with the right to send whose runs go at speed level 7 and end at a time-out.
+inline CMainFrame* MakeSenderFrame(const QString& home, uint16_t port, FrameSetup setup)
+{
+    setup.rights = int(UserRights::RIGHT_SEND);
+    CMainFrame* frame = MakeFrame(home, port, setup);
+    frame->Settings().SubmitSpeed = 7;
+    frame->Settings().ResendOnTimeout = 0;
+    return frame;
+}
+
+}  // namespace bench
