@@ -149,6 +149,29 @@ std::optional<QString> GroupCodeOf(CAdoConnection& connection, int32_t groupUser
     return code;
 }
 
+std::optional<GroupRecord> ReadGroupRow(CAdoConnection& connection, int32_t groupUserId)
+{
+    if (!connection.IsOpen())
+        return std::nullopt;
+    CAdoRecordSet rs(&connection);
+    if (!rs.OpenWith(QStringLiteral("SELECT * FROM users WHERE UserID=? AND UserType='0'"), {CAdoVariant(groupUserId)})
+        || rs.IsEOF())
+        return std::nullopt;
+    auto group = platform::ZeroRecord<GroupRecord>();
+    group.UserID = groupUserId;
+    QString text;
+    rs.GetValueString(QStringLiteral("GroupID"), text);
+    platform::WriteWide(group.GroupID, 16, text);
+    rs.GetValueString(QStringLiteral("Name"), text);
+    platform::WriteWide(group.Name, 16, text);
+    rs.GetValueString(QStringLiteral("BZ"), text);
+    platform::WriteWide(group.BZ, 50, text);
+    rs.GetValueString(QStringLiteral("CreateUser"), text);
+    platform::WriteWide(group.CreateUser, 16, text);
+    rs.GetCollect(QStringLiteral("CreateTime"), group.CreateTime);
+    return group;
+}
+
 QString GroupPath(CAdoConnection& connection, const QString& groupId, QString* lastName)
 {
     QString path = QStringLiteral("帐号管理");

@@ -34,6 +34,8 @@ std::optional<UserRecord> ReadAccount(CAdoConnection& connection, int32_t userId
 QList<UserRecord> GroupAccounts(CAdoConnection& connection, const QString& groupId);
 // The GroupID of a group row by its UserID; nothing when the row cannot be read.
 std::optional<QString> GroupCodeOf(CAdoConnection& connection, int32_t groupUserId);
+// The group row with this UserID (code, name, remark, creator, creation time).
+std::optional<GroupRecord> ReadGroupRow(CAdoConnection& connection, int32_t groupUserId);
 // "帐号管理" and the names of the group rows of each prefix of the code, each behind a "\".
 // `lastName` receives the name of the last group found.
 QString GroupPath(CAdoConnection& connection, const QString& groupId, QString* lastName = nullptr);

@@ -1,3 +1,4 @@
+#include "accounts/ui/AccountCommands.h"
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
@@ -87,5 +88,6 @@ int main(int argc, char* argv[])
     DLG_FindSR::Register(theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
+    accounts::InstallAccountCommands(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }
