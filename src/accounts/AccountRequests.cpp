@@ -6,6 +6,8 @@
 #include "public/ado/AdoConnection.h"
 #include "public/des/Des.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace accounts {
@@ -13,23 +15,19 @@ namespace {
 
 int32_t ReadInt(QByteArrayView bytes, qsizetype offset)
 {
-    int32_t value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
+    return qFromLittleEndian<int32_t>(bytes.data() + offset);
 }
 
-CAdoVariant Text(const QString& text)
+// Binds the named users columns of a record (as the account list writes them) and runs the
+// statement; `extra` values follow them.
+AdoParams ColumnValues(const UserRecord& user, const QStringList& names)
 {
-    return text.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(text);
-}
-
-CAdoVariant Date(const SYSTEMTIME& time)
-{
-    static const SYSTEMTIME zero{};
-    if (std::memcmp(&time, &zero, sizeof zero) == 0)
-        return CAdoVariant(nullptr);
-    const COleDateTime value(time);
-    return value.GetStatus() == COleDateTime::valid ? CAdoVariant(value) : CAdoVariant(nullptr);
+    const QStringList& columns = localdata::UserColumns();
+    const AdoParams all = localdata::UserRowValues(user);
+    AdoParams params;
+    for (const QString& name : names)
+        params << all[columns.indexOf(name)];
+    return params;
 }
 
 bool Run(CAdoConnection& connection, const QString& sql, const AdoParams& params)
@@ -170,14 +168,10 @@ bool UpdateUserRow(CAdoConnection& connection, const UserRecord& user)
         QStringLiteral("SMSNum"),    QStringLiteral("SMSUsed"),     QStringLiteral("MmsUsed"),
         QStringLiteral("MmsSendAll"), QStringLiteral("BZ"),         QStringLiteral("AccessGroup"),
     };
-    const QStringList& columns = localdata::UserColumns();
-    const AdoParams all = localdata::UserRowValues(user);
     QStringList sets;
-    AdoParams params;
-    for (const QString& column : changed) {
+    for (const QString& column : changed)
         sets << column + QStringLiteral("=?");
-        params << all[columns.indexOf(column)];
-    }
+    AdoParams params = ColumnValues(user, changed);
     params << CAdoVariant(int32_t(user.UserID));
     return Run(connection, QStringLiteral("UPDATE users SET %1 WHERE UserID=?").arg(sets.join(QStringLiteral(", "))),
                params);
@@ -195,12 +189,26 @@ bool DeleteUserRow(CAdoConnection& connection, int32_t userId)
 
 bool InsertGroupRow(CAdoConnection& connection, int32_t corpId, const GroupRecord& g)
 {
+    static const QStringList columns = {
+        QStringLiteral("UserID"), QStringLiteral("CorpID"),     QStringLiteral("UserType"),   QStringLiteral("GroupID"),
+        QStringLiteral("Name"),   QStringLiteral("CreateUser"), QStringLiteral("CreateTime"), QStringLiteral("BZ"),
+    };
+    UserRecord row = EmptyUserRecord();
+    row.UserID = g.UserID;
+    row.CorpID = corpId;
+    row.CreateTime = g.CreateTime;
+    PRAVLEN_SET_WIDE(row, UserRecord, UserType, QStringLiteral("0"));
+    PRAVLEN_SET_WIDE(row, UserRecord, GroupID, platform::ReadWide(g.GroupID, 16));
+    PRAVLEN_SET_WIDE(row, UserRecord, Name, platform::ReadWide(g.Name, 16));
+    PRAVLEN_SET_WIDE(row, UserRecord, BZ, platform::ReadWide(g.BZ, 50));
+    AdoParams params = ColumnValues(row, columns);
+    // The creator keeps the group record's whole field.
+    const QString creator = platform::ReadWide(g.CreateUser, 16);
+    params[columns.indexOf(QStringLiteral("CreateUser"))] = creator.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(creator);
     return Run(connection,
-               QStringLiteral("INSERT INTO users (UserID, CorpID, UserType, GroupID, Name, CreateUser, CreateTime, BZ) "
-                              "VALUES (?, ?, '0', ?, ?, ?, ?, ?)"),
-               {CAdoVariant(int32_t(g.UserID)), CAdoVariant(corpId), Text(PRAVLEN_WIDE(g, GroupRecord, GroupID)),
-                Text(PRAVLEN_WIDE(g, GroupRecord, Name)), Text(PRAVLEN_WIDE(g, GroupRecord, CreateUser)),
-                Date(g.CreateTime), Text(PRAVLEN_WIDE(g, GroupRecord, BZ))});
+               QStringLiteral("INSERT INTO users (%1) VALUES (%2)")
+                   .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+               params);
 }
 
 bool MoveUserRows(CAdoConnection& connection, const QString& groupId, const QList<int32_t>& userIds)

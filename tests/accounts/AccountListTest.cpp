@@ -1,4 +1,4 @@
-#include "localdata/LocalDataTestUtil.h"
+#include "AccountsFixture.h"
 
 #include "accounts/AccountList.h"
 #include "accounts/AccountRequests.h"
@@ -33,20 +33,9 @@ QByteArray Reply(std::initializer_list<int32_t> head, const UserRecord& user)
     return body + ToBytes(user);
 }
 
-class AccountListTest : public ::testing::Test {
+class AccountListTest : public accountstest::AccountsDb {
 protected:
-    void SetUp() override
-    {
-        ConnectionSettings settings{};
-        shell::SetDefaultSettings(settings);
-        ASSERT_TRUE(OpenAccountDatabase(Files(), connection, rsA, rsB, settings, {}).Ok());
-    }
-    void Add(const UserRecord& user) { ASSERT_TRUE(InsertUserRow(connection, user)); }
     QStringList Ids() { return Query(connection, QStringLiteral("select UserID from users order by UserID")); }
-
-    CAdoConnection connection;
-    CAdoRecordSet rsA;
-    CAdoRecordSet rsB;
 };
 
 TEST_F(AccountListTest, RowsShowTheRecordAndReadBackWhole)

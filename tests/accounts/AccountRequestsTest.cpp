@@ -1,4 +1,4 @@
-#include "localdata/LocalDataTestUtil.h"
+#include "AccountsFixture.h"
 
 #include "accounts/AccountRequests.h"
 #include "accounts/AccountRules.h"
@@ -134,21 +134,9 @@ TEST(AccountRequests, RepliesAreReadOnlyWhenWhole)
     EXPECT_TRUE(ParseDeleteUsersReply(del).isEmpty());
 }
 
-class AccountsTable : public ::testing::Test {
+class AccountsTable : public accountstest::AccountsDb {
 protected:
-    void SetUp() override
-    {
-        ConnectionSettings settings{};
-        shell::SetDefaultSettings(settings);
-        ASSERT_TRUE(OpenAccountDatabase(Files(), connection, rsA, rsB, settings, {}).Ok());
-    }
-
-    void Add(const UserRecord& user) { ASSERT_TRUE(InsertUserRow(connection, user)); }
     QStringList Rows(const QString& sql, const AdoParams& params = {}) { return Query(connection, sql, params); }
-
-    CAdoConnection connection;
-    CAdoRecordSet rsA;
-    CAdoRecordSet rsB;
 };
 
 TEST_F(AccountsTable, RepliesChangeOnlyTheirRowsAndColumns)
