@@ -1,3 +1,4 @@
+#include "accounts/ui/AccountCommands.h"
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
@@ -96,5 +97,6 @@ int main(int argc, char* argv[])
     small::RegisterSmallDialogs(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
+    accounts::InstallAccountCommands(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -20,6 +20,7 @@
 #include "standin/StandinSession.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinUsers.h"
+#include "standin/StandinAccounts.h"
 #include "standin/StandinForms.h"
 #include "standin/StandinGroupDlg.h"
 #include "standin/StandinQueryLog.h"
@@ -47,6 +48,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     auto sessions = std::make_shared<SessionTable>();
     InstallLogin(server, accounts, sessions);
     InstallUserList(server, accounts);
+    InstallAccounts(server, std::make_shared<AccountDesk>(accounts));
     InstallSessionKeepAlive(server, sessions);
     InstallPostLoginReplies(server);
     InstallServerTime(server, std::make_shared<const ServerClock>());
