@@ -1,0 +1,248 @@
+#include "books/customer/ui/CFKAddress.h"
+
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Prompt.h"
+#include "platform/ui/MenuCommand.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/groups/GroupCodes.h"
+#include "shell/login/Rights.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <array>
+
+namespace {
+using platform::Prompts;
+using namespace UserRights;
+}  // namespace
+
+CFKAddress::CFKAddress(QWidget* parent)
+    : CBookPage(QStringLiteral("kaddress"), custbook::kCustomerCaption, IDC_LIST, parent)
+{
+    // The book pages' base lists personal contacts: this book has columns of its own.
+    while (m_list->GetColumnCount() > 0)
+        m_list->DeleteColumn(0);
+    m_list->SetColumns(custbook::kDealerColumns);
+    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
+        if (QMenu* menu = BuildContextMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
+    });
+    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
+}
+
+bool CFKAddress::HasRight(uint32_t right, bool show) const
+{
+    return !g_pMainFrame || g_pMainFrame->CheckRight(right, show);
+}
+
+void CFKAddress::AppendContact(const KAddressRecord& c)
+{
+    AppendRow(custbook::DealerListTexts(c), books::IMAGE_UNKNOWN, c.UserID);
+}
+
+bool CFKAddress::ShowGroup(int userId, const custbook::Query& filter, bool wholeBook)
+{
+    m_searchResult = wholeBook;
+    m_list->hide();
+    m_list->DeleteAllItems();
+    m_groupUserId = userId;
+    CAdoConnection* db = Database();
+    if (!db) {
+        m_list->show();
+        return false;
+    }
+    if (!wholeBook) {
+        m_groupCode.clear();
+        if (userId != -1) {
+            const auto code = groups::GroupRowCode(*db, m_table, userId);
+            if (!code) {
+                m_list->show();
+                return false;
+            }
+            m_groupCode = *code;
+        }
+        GetGroupPath(m_groupPath, m_groupCode);
+    }
+    const custbook::Query query = custbook::DealerListQuery(m_groupCode, wholeBook, filter);
+    CAdoRecordSet rs(db);
+    if (rs.OpenWith(query.sql, query.params)) {
+        for (; !rs.IsEOF(); rs.MoveNext())
+            AppendContact(custbook::ReadKAddressRow(rs));
+    }
+    m_list->show();
+    return true;
+}
+
+bool CFKAddress::InsertContact(const KAddressRecord& record, bool addToList)
+{
+    CAdoConnection* db = Database();
+    if (!db)
+        return false;
+    const auto id = custbook::InsertKAddress(*db, record);
+    if (!id)
+        return false;
+    if (addToList) {
+        KAddressRecord shown = record;
+        shown.UserID = *id;
+        AppendContact(shown);
+    }
+    return true;
+}
+
+void CFKAddress::OnCommand(int id)
+{
+    // Every command works on the book: the right is checked here, not only by the menu.
+    if (!HasRight(RIGHT_PERSONAL_BOOK, false))
+        return;
+    switch (id) {
+    case ID_DELETE: OnDeleteContacts(); break;
+    case ID_SEND_SMS: OnSendSms(); break;
+    case ID_REFRESH: OnRefresh(); break;
+    case ID_COPY: OnCopy(false); break;
+    case ID_CUT: OnCopy(true); break;
+    case ID_PASTE: OnPaste(); break;
+    default: break;
+    }
+}
+
+QMenu* CFKAddress::BuildContextMenu()
+{
+    if (!HasRight(RIGHT_PERSONAL_BOOK, false))
+        return nullptr;
+    const bool any = m_list->GetSelectedCount() > 0;
+    const bool whole = m_searchResult;
+    auto* menu = new QMenu(this);
+    const QPointer<CFKAddress> self(this);
+    const auto run = [self](int id) {
+        if (self)
+            self->OnCommand(id);
+    };
+    const auto add = [&](const QString& text, int id, bool enabled) {
+        platform::AddMenuCommand(menu, text, id, enabled, run);
+    };
+    add(QStringLiteral(" 删 除 "), ID_DELETE, any);
+    add(QStringLiteral(" 发送短信 "), ID_SEND_SMS, any && HasRight(RIGHT_SEND, false));
+    menu->addSeparator();
+    add(QStringLiteral(" 复 制 "), ID_COPY, any && !whole);
+    add(QStringLiteral(" 剪 切 "), ID_CUT, any && !whole);
+    const bool cutHere = m_cut && m_clipGroupUserId == m_groupUserId;
+    add(QStringLiteral(" 粘 贴 "), ID_PASTE, !whole && !m_clip.isEmpty() && !cutHere);
+    menu->addSeparator();
+    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
+    return menu;
+}
+
+void CFKAddress::OnListKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Delete: OnCommand(ID_DELETE); break;
+    case Qt::Key_S: OnCommand(ID_SEND_SMS); break;
+    case Qt::Key_R: OnCommand(ID_REFRESH); break;
+    case Qt::Key_C: OnCommand(ID_COPY); break;
+    case Qt::Key_X: OnCommand(ID_CUT); break;
+    case Qt::Key_V: OnCommand(ID_PASTE); break;
+    case Qt::Key_A: m_list->SelectAll(); break;
+    default: break;
+    }
+}
+
+void CFKAddress::OnDeleteContacts()
+{
+    if (Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
+                            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) !=
+        platform::IDYES)
+        return;
+    CAdoConnection* db = Database();
+    if (!db)
+        return;
+    const QList<int> rows = m_list->GetSelectedRows();
+    m_list->hide();
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        CAdoRecordSet rs(db);
+        if (rs.OpenWith(QStringLiteral("delete from kaddress where UserID=?"),
+                        {CAdoVariant(int32_t(m_list->GetItemData(rows[i])))}))
+            m_list->DeleteItem(rows[i]);
+    }
+    m_list->show();
+}
+
+void CFKAddress::OnCopy(bool cut)
+{
+    CAdoConnection* db = Database();
+    if (m_searchResult || !db || m_list->GetSelectedCount() == 0)
+        return;
+    m_clipGroupUserId = m_groupUserId;
+    m_clipGroupCode = m_groupCode;
+    m_clip.clear();
+    for (int row : m_list->GetSelectedRows())
+        m_clip.push_back(custbook::ReadKAddress(*db, int32_t(m_list->GetItemData(row))));
+    m_cut = cut;
+}
+
+void CFKAddress::OnPaste()
+{
+    CAdoConnection* db = Database();
+    if (m_searchResult || !db || m_clip.isEmpty() || m_clipGroupUserId == m_groupUserId)
+        return;
+    for (KAddressRecord& entry : m_clip) {
+        if (entry.UserID == 0)
+            continue;   // a row that was gone when it was copied
+        shell::SetWide(entry.GroupID, m_groupCode);
+        if (m_cut) {
+            CAdoRecordSet rs(db);
+            if (!rs.OpenWith(QStringLiteral("update kaddress set GroupID=? where UserID=?"),
+                             {CAdoVariant(m_groupCode), CAdoVariant(entry.UserID)}))
+                continue;
+        } else {
+            const auto id = custbook::InsertKAddress(*db, entry);
+            if (!id)
+                continue;
+            entry.UserID = *id;
+        }
+        AppendContact(entry);
+    }
+    if (m_cut) {
+        m_clip.clear();
+        m_clipGroupUserId = 0;
+        m_clipGroupCode.clear();
+        m_cut = false;
+    }
+}
+
+void CFKAddress::OnSendSms()
+{
+    if (!HasRight(RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
+        return;
+    CAdoConnection* db = Database();
+    std::vector<RecipientRecord> entries;
+    for (int row : m_list->GetSelectedRows()) {
+        RecipientRecord entry{};
+        const int32_t id = int32_t(m_list->GetItemData(row));
+        if (db && id > 0) {
+            const KAddressRecord c = custbook::ReadKAddress(*db, id);
+            shell::SetWide(entry.Name, shell::GetWide(c.Name, std::size(c.Name)));
+            shell::SetWide(entry.Mobile, shell::GetWide(c.Mobile, std::size(c.Mobile)));
+            shell::SetWide(entry.BZ, shell::GetWide(c.BZ, std::size(c.BZ)));
+        }
+        entries.push_back(entry);
+    }
+    if (CFuncView* tree = FuncView())
+        tree->AddToSmsList(int(entries.size()), entries.data());
+}
+
+namespace custbook {
+
+void RegisterCustomerPages()
+{
+    CBaseView::RegisterPage(3, [](QWidget* parent) -> CPage* { return new CFKAddress(parent); });
+}
+
+}  // namespace custbook
