@@ -1,5 +1,6 @@
 #include "books/customer/ui/CFKAddress.h"
 
+#include "books/customer/ui/DLG_User_ModifyK.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
 #include "platform/ui/MenuCommand.h"
@@ -35,6 +36,7 @@ CFKAddress::CFKAddress(QWidget* parent)
             menu->popup(at);
         }
     });
+    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_MODIFY); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
@@ -103,6 +105,9 @@ void CFKAddress::OnCommand(int id)
     if (!HasRight(RIGHT_PERSONAL_BOOK, false))
         return;
     switch (id) {
+    case ID_ADD: OnAddContact(); break;
+    case ID_MODIFY: OnModifyContact(); break;
+    case ID_FIND: OnFind(); break;
     case ID_DELETE: OnDeleteContacts(); break;
     case ID_SEND_SMS: OnSendSms(); break;
     case ID_REFRESH: OnRefresh(); break;
@@ -128,6 +133,9 @@ QMenu* CFKAddress::BuildContextMenu()
     const auto add = [&](const QString& text, int id, bool enabled) {
         platform::AddMenuCommand(menu, text, id, enabled, run);
     };
+    add(QStringLiteral(" 添加用户 "), ID_ADD, !whole);
+    menu->addSeparator();
+    add(QStringLiteral(" 修 改 "), ID_MODIFY, any);
     add(QStringLiteral(" 删 除 "), ID_DELETE, any);
     add(QStringLiteral(" 发送短信 "), ID_SEND_SMS, any && HasRight(RIGHT_SEND, false));
     menu->addSeparator();
@@ -135,6 +143,8 @@ QMenu* CFKAddress::BuildContextMenu()
     add(QStringLiteral(" 剪 切 "), ID_CUT, any && !whole);
     const bool cutHere = m_cut && m_clipGroupUserId == m_groupUserId;
     add(QStringLiteral(" 粘 贴 "), ID_PASTE, !whole && !m_clip.isEmpty() && !cutHere);
+    menu->addSeparator();
+    add(QStringLiteral(" 查找... "), ID_FIND, true);
     menu->addSeparator();
     add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
     return menu;
@@ -144,6 +154,9 @@ void CFKAddress::OnListKey(int key)
 {
     switch (key) {
     case Qt::Key_Delete: OnCommand(ID_DELETE); break;
+    case Qt::Key_Insert: OnCommand(ID_ADD); break;
+    case Qt::Key_Space: OnCommand(ID_MODIFY); break;
+    case Qt::Key_F: OnCommand(ID_FIND); break;
     case Qt::Key_S: OnCommand(ID_SEND_SMS); break;
     case Qt::Key_R: OnCommand(ID_REFRESH); break;
     case Qt::Key_C: OnCommand(ID_COPY); break;
@@ -152,6 +165,57 @@ void CFKAddress::OnListKey(int key)
     case Qt::Key_A: m_list->SelectAll(); break;
     default: break;
     }
+}
+
+void CFKAddress::OnAddContact()
+{
+    if (m_searchResult)
+        return;
+    KAddressRecord contact = custbook::EmptyKAddress();
+    shell::SetWide(contact.UserType, u"1");
+    shell::SetWide(contact.GroupID, m_groupCode);
+    DLG_User_ModifyK dialog(this);
+    dialog.SetContact(contact, m_groupPath, true, false);
+    dialog.DoModal();
+}
+
+void CFKAddress::OnModifyContact()
+{
+    CAdoConnection* db = Database();
+    const QList<int> rows = m_list->GetSelectedRows();
+    if (!db || rows.isEmpty())
+        return;
+    const int row = rows.first();
+    const KAddressRecord contact = custbook::ReadKAddress(*db, int32_t(m_list->GetItemData(row)));
+    if (!contact.Name[0])
+        return;
+    QString path;
+    GetGroupPath(path, shell::GetWide(contact.GroupID, std::size(contact.GroupID)));
+    DLG_User_ModifyK dialog(this);
+    dialog.SetContact(contact, path, false, false);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    const KAddressRecord edited = dialog.GetContact();
+    if (!custbook::UpdateKAddress(*db, edited))
+        return;
+    const QStringList texts = custbook::DealerListTexts(edited);
+    for (int column = 0; column < texts.size(); ++column)
+        m_list->SetItemText(row, column + 1, texts[column]);
+}
+
+void CFKAddress::OnFind()
+{
+    KAddressRecord terms = custbook::EmptyKAddress();
+    shell::SetWide(terms.UserType, u"1");
+    shell::SetWide(terms.GroupID, m_groupCode);
+    DLG_User_ModifyK dialog(this);
+    dialog.SetContact(terms, m_groupPath, true, true);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    // The book is always the local database: its dates are compared in its own form.
+    ShowGroup(m_groupUserId, custbook::DealerFindFilter(dialog.GetContact()), dialog.WholeBook());
+    if (m_list->GetItemCount() == 0)
+        Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
 void CFKAddress::OnDeleteContacts()

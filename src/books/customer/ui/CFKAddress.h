@@ -31,6 +31,9 @@ public:
     void OnListKey(int key);
 
     void OnRefresh() { ShowGroup(m_groupUserId); }
+    void OnAddContact();
+    void OnModifyContact();
+    void OnFind();
     void OnDeleteContacts();
     void OnCopy(bool cut);
     void OnPaste();
