@@ -172,8 +172,8 @@ TextImportResult ImportDealerText(CAdoConnection& db, const TextImportSettings& 
     return result;
 }
 
-TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,
-                                const QString& path)
+TextExportResult WriteBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,
+                               transfer::ExportTextFile& file)
 {
     TextExportResult result;
     const std::vector<TextField>& fields = TextFields(book);
@@ -185,12 +185,6 @@ TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString
         columns << QLatin1String(fields[size_t(id)].column);
         dates << (fields[size_t(id)].limit == 0);
     }
-    transfer::ExportTextFile file(path);
-    if (!file.Open()) {
-        result.created = false;
-        result.error = file.ErrorString();
-        return result;
-    }
     CAdoRecordSet rs(&db);
     const QString select = QStringLiteral("select %1 from %2 where ").arg(columns.join(QLatin1Char(',')), TextTable(book));
     const bool ran =
@@ -200,7 +194,6 @@ TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString
                           {CAdoVariant(groupCode)});
     if (!ran) {
         result.error = rs.GetLastError();
-        file.Cancel();
         return result;
     }
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -218,6 +211,25 @@ TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString
         }
         result.bytes += file.EndLine();
         ++result.records;
+    }
+    result.ok = true;
+    return result;
+}
+
+TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,
+                                const QString& path)
+{
+    transfer::ExportTextFile file(path);
+    if (!file.Open()) {
+        TextExportResult result;
+        result.created = false;
+        result.error = file.ErrorString();
+        return result;
+    }
+    TextExportResult result = WriteBookText(db, book, groupCode, ids, file);
+    if (!result.ok) {
+        file.Cancel();
+        return result;
     }
     result.ok = file.Commit();
     if (!result.ok)

@@ -10,6 +10,9 @@
 #include <vector>
 
 class CAdoConnection;
+namespace transfer {
+class ExportTextFile;
+}
 
 namespace custbook {
 
@@ -71,6 +74,9 @@ struct TextExportResult {
 };
 // Writes the contacts of the group (the root's for an empty code) of the book, the fields
 // `ids` in that order, dates as "%04d-%02d-%02d".
+// The same into a file the caller made and puts in place (ok false: the query failed).
+TextExportResult WriteBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,
+                               transfer::ExportTextFile& file);
 TextExportResult ExportBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,
                                 const QString& path);
 

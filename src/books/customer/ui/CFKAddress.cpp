@@ -1,5 +1,6 @@
 #include "books/customer/ui/CFKAddress.h"
 
+#include "books/customer/ui/DLG_User_InportK.h"
 #include "books/customer/ui/DLG_User_ModifyK.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
@@ -108,6 +109,15 @@ void CFKAddress::OnCommand(int id)
     case ID_ADD: OnAddContact(); break;
     case ID_MODIFY: OnModifyContact(); break;
     case ID_FIND: OnFind(); break;
+    case ID_IMPORT:
+    case ID_EXPORT: {
+        if (id == ID_IMPORT && m_searchResult)
+            break;
+        DLG_User_InportK dialog(this);
+        dialog.SetTarget(this, id == ID_IMPORT ? 1 : 0);
+        dialog.DoModal();
+        break;
+    }
     case ID_DELETE: OnDeleteContacts(); break;
     case ID_SEND_SMS: OnSendSms(); break;
     case ID_REFRESH: OnRefresh(); break;
@@ -145,6 +155,9 @@ QMenu* CFKAddress::BuildContextMenu()
     add(QStringLiteral(" 粘 贴 "), ID_PASTE, !whole && !m_clip.isEmpty() && !cutHere);
     menu->addSeparator();
     add(QStringLiteral(" 查找... "), ID_FIND, true);
+    menu->addSeparator();
+    add(QStringLiteral(" 导入通讯录 "), ID_IMPORT, !whole);
+    add(QStringLiteral(" 导出通讯录 "), ID_EXPORT, true);
     menu->addSeparator();
     add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
     return menu;
