@@ -122,6 +122,16 @@ TEST_F(DealerPage, CopyPastesTwiceCutMovesOnce)
     EXPECT_EQ(Names(), QStringList{QStringLiteral("张三")});
 }
 
+TEST_F(DealerPage, AddGroupUnderAFullParentIsRefused)
+{
+    books.Group("kaddress", QStringLiteral("((((((((((((("), QStringLiteral("深"), 30);
+    ASSERT_TRUE(page->ShowGroup(30));
+    page->OnAddGroup();
+    ASSERT_EQ(Prompts::Recorded().size(), 1);
+    EXPECT_EQ(Prompts::Recorded()[0].text, QStringLiteral("对不起，组的数量已满，此目录下已不能新建用户组!"));
+    EXPECT_EQ(books.Rows("kaddress").size(), 6);
+}
+
 TEST_F(DealerPage, DeleteAsksAndRemovesTheSelectedRows)
 {
     page->ShowGroup(1);

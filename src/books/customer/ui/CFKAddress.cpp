@@ -9,6 +9,9 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupCodes.h"
+#include "shell/groups/GroupRecord.h"
+#include "shell/groups/ui/DLG_Group_Modify.h"
+#include "platform/Clock.h"
 #include "shell/login/Rights.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
@@ -107,6 +110,7 @@ void CFKAddress::OnCommand(int id)
         return;
     switch (id) {
     case ID_ADD: OnAddContact(); break;
+    case ID_ADD_GROUP: OnAddGroup(); break;
     case ID_MODIFY: OnModifyContact(); break;
     case ID_FIND: OnFind(); break;
     case ID_IMPORT:
@@ -144,6 +148,7 @@ QMenu* CFKAddress::BuildContextMenu()
         platform::AddMenuCommand(menu, text, id, enabled, run);
     };
     add(QStringLiteral(" 添加用户 "), ID_ADD, !whole);
+    add(QStringLiteral(" 添加用户组 "), ID_ADD_GROUP, !whole);
     menu->addSeparator();
     add(QStringLiteral(" 修 改 "), ID_MODIFY, any);
     add(QStringLiteral(" 删 除 "), ID_DELETE, any);
@@ -168,6 +173,7 @@ void CFKAddress::OnListKey(int key)
     switch (key) {
     case Qt::Key_Delete: OnCommand(ID_DELETE); break;
     case Qt::Key_Insert: OnCommand(ID_ADD); break;
+    case Qt::Key_G: OnCommand(ID_ADD_GROUP); break;
     case Qt::Key_Space: OnCommand(ID_MODIFY); break;
     case Qt::Key_F: OnCommand(ID_FIND); break;
     case Qt::Key_S: OnCommand(ID_SEND_SMS); break;
@@ -190,6 +196,30 @@ void CFKAddress::OnAddContact()
     DLG_User_ModifyK dialog(this);
     dialog.SetContact(contact, m_groupPath, true, false);
     dialog.DoModal();
+}
+
+void CFKAddress::OnAddGroup()
+{
+    CAdoConnection* db = Database();
+    if (m_searchResult || !db)
+        return;
+    const std::optional<QString> code = groups::MakeChildGroupCode(*db, m_table, m_groupCode, this);
+    if (!code)
+        return;
+    GroupRecord group{};
+    shell::SetWide(group.GroupID, *code);
+    group.CreateTime = platform::ToSystemTime(platform::Clock::Now());
+    DLG_Group_Modify dialog(this, db);
+    dialog.SetGroupInfo(group, m_groupPath, m_table);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return;
+    const GroupRecord made = dialog.GetGroupInfo();
+    const QString remark = shell::GetWide(made.BZ);
+    // The book has no node in the function tree: the group is only stored.
+    db->Execute(QStringLiteral("insert into kaddress (UserType, GroupID, Name, BZ, CreateTime) values ('0', ?, ?, ?, ?)"),
+                {CAdoVariant(*code), CAdoVariant(shell::GetWide(made.Name)),
+                 remark.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(remark),
+                 CAdoVariant(platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
 }
 
 void CFKAddress::OnModifyContact()

@@ -32,6 +32,7 @@ public:
 
     void OnRefresh() { ShowGroup(m_groupUserId); }
     void OnAddContact();
+    void OnAddGroup();
     void OnModifyContact();
     void OnFind();
     void OnDeleteContacts();
