@@ -2,6 +2,7 @@
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
+#include "books/customer/ui/CFKAddress.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
 #include "faxmms/logs/ui/CFFaxLog.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
     books::RegisterBookPages();
+    custbook::RegisterCustomerPages();
     // The auxiliary-reception settings save received messages into a group of the personal book.
     DLG_SYSSetup::SetGroupChooser([](QWidget* parent, QString* groupName) {
         DLG_GroupSelect chooser(parent);

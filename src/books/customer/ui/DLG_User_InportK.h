@@ -1,0 +1,38 @@
+#pragma once
+// "导入客户资料(*.txt,*.csv)": the car-dealer book's text import and export. The user ticks the
+// fields and drags them into the file's column order; an import reads the file into the group
+// the page shows and refreshes it, an export writes that group's contacts.
+#include "transfer/export/ui/ExportDialog.h"
+
+class CFKAddress;
+
+class DLG_User_InportK : public transfer::ExportDialog {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 218, IDC_FILE = 1391, IDC_BROWSE = 1393, IDC_FIELDS = 1396, IDC_ALL = 1397, IDC_NONE = 1398,
+        IDC_CHECK_DUPLICATES = 1399, IDC_FILE_GROUP = 1400, IDC_FIELD_GROUP = 1401, IDC_RECORD_SEPARATOR = 1394,
+        IDC_FIELD_SEPARATOR = 1395
+    };
+    explicit DLG_User_InportK(CFKAddress* page);
+    // import 1: read a file into the page's group; 0: write the group out.
+    void SetTarget(CFKAddress* page, int import);
+
+public slots:
+    void accept() override;
+
+protected:
+    QString BrowseTitle() const override;
+    QString BrowseStartName() const override;
+    QString DefaultExtension() const override { return QStringLiteral("txt"); }
+    void OnBrowse() override;
+    bool WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
+                   QString* error) override;
+    QString DoneText() const override { return transfer::kSendListDoneText; }
+
+private:
+    void RunImport();
+
+    CFKAddress* m_page;
+    bool m_import = true;
+};
