@@ -25,6 +25,7 @@
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/ListExportDialogs.h"
+#include "numfiles/ui/CFPLFile.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -63,6 +64,7 @@ int main(int argc, char* argv[])
     });
     sms::RegisterBoxPages();
     faxmms::RegisterServerPages();
+    numfiles::RegisterNumberFilesPage();
     sendlog::RegisterSendLogPage();
     forms::RegisterServiceForms();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {

@@ -17,13 +17,6 @@
 
 namespace numfiles {
 
-enum : int {
-    CMD_NUMBER_FILE_BEGIN = 2058,
-    CMD_NUMBER_FILE_CHUNK = 2059,
-    CMD_LIST_NUMBER_FILES = 2060,
-    CMD_DELETE_NUMBER_FILES = 2061,
-};
-
 inline constexpr qsizetype kChunkBytes = 51200;
 inline constexpr qint64 kMaxFileBytes = 20971520;
 inline constexpr int kDescriptionChars = 30;
