@@ -8,6 +8,7 @@
 #include "standin/StandinInbox.h"
 #include "standin/StandinSendLog.h"
 #include "standin/StandinServerMms.h"
+#include "standin/StandinNumberFiles.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
@@ -63,6 +64,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallGroupMsg(server, std::make_shared<GroupMsgDesk>());
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallServerMmsPages(server, std::make_shared<ScheduledMmsTable>(), std::make_shared<MmsTaskTable>());
+    InstallNumberFiles(server, std::make_shared<NumberFileTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());

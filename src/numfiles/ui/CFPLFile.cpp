@@ -187,9 +187,9 @@ void CFPLFile::OnCommand(int id)
 void CFPLFile::OnAdd()
 {
     DLG_PLFile_Add dialog(this);
-    m_upload = &dialog;
+    AttachUpload(&dialog);
     const int result = dialog.DoModal();
-    m_upload = nullptr;
+    AttachUpload(nullptr);
     if (result == platform::IDOK)
         RequestList();
 }

@@ -53,6 +53,8 @@ public:
     const numfiles::NumberFileList& Files() const { return m_files; }
     bool IsLoadedFromServer() const { return m_gotReply; }
     DLG_PLFile_Add* RunningUpload() const { return m_upload; }
+    // The upload dialog the replies 2058 and 2059 go to (null: none, they are dropped).
+    void AttachUpload(DLG_PLFile_Add* dialog) { m_upload = dialog; }
     static QIcon FileIcon();
 
 protected:
