@@ -47,7 +47,7 @@ DLG_PLFile_Add::DLG_PLFile_Add(CFPLFile* owner) : QDialog(owner), m_owner(owner)
 {
     platform::SetControlId(this, IDD);
     setWindowTitle(kUploadText);
-    setFixedSize(400, 210);
+    setFixedSize(400, 166);
 
     auto label = [this](const QString& text, const QRect& at) {
         auto* l = new QLabel(text, this);

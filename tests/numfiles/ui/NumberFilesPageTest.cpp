@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QtTest/QTest>
 
 #include <cstring>
 
@@ -223,4 +224,31 @@ TEST_F(NumberFilesPage, RefusalsAndStopsLeaveTheDialogWorking)
     EXPECT_EQ(int(Bodies(CMD_NUMBER_FILE_CHUNK).size()), chunksBefore);
     dialog->OnImportNumbers();
     EXPECT_EQ(dialog->Count(), 6);
+}
+
+// Pictures of the page and of the dialog while uploading (only when PRAVLEN_SHOT_DIR names a
+// folder).
+TEST_F(NumberFilesPage, Pictures)
+{
+    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
+    client->frame->resize(1100, 600);
+    client->frame->show();
+    table->SetFiles({T::File(11, 1, 200000, QStringLiteral("春季新品发布会客户名单（华东区）"), QStringLiteral("张三")),
+                     T::File(12, 0, 3500, QStringLiteral("会员生日提醒"), QStringLiteral("李四")),
+                     T::File(13, 1, 86, QStringLiteral("Dorema 渠道号码"), QStringLiteral("Admin"))});
+    CFPLFile* page = Show();
+    page->List()->SelectItem(0);
+    QTest::qWait(100);
+    EXPECT_TRUE(client->frame->grab().save(dir + QStringLiteral("/numfiles-page.png")));
+
+    DLG_PLFile_Add::SetFileWriter(PaddedWriter(3 * kChunkBytes));
+    client->server.SetHandler(CMD_NUMBER_FILE_BEGIN, [](standin::StandIn&, const standin::Request&) { return QList<standin::Reply>(); });
+    auto dialog = Uploader(page, 1234);
+    dialog->show();
+    dialog->OnUpload();
+    ASSERT_TRUE(dialog->IsUploading());
+    QTest::qWait(100);
+    EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/numfiles-upload.png")));
 }
