@@ -2,6 +2,7 @@
 
 #include "foundation/TextHelpers.h"
 #include "platform/RecordBytes.h"
+#include "services/reminders/ListReplies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,31 +11,12 @@ namespace numfiles {
 
 namespace {
 
-int32_t IntAt(QByteArrayView body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.data() + at, 4);
-    return v;
-}
-
-// The whole records of `count` (negative: none) that fit the body from `at`.
-template <typename T>
-std::vector<T> RecordsAt(QByteArrayView body, qsizetype at, int32_t count)
-{
-    const qsizetype room = std::max<qsizetype>(0, body.size() - at) / qsizetype(sizeof(T));
-    const qsizetype n = std::clamp<qsizetype>(count, 0, room);
-    std::vector<T> out(static_cast<size_t>(n));
-    if (n)
-        std::memcpy(out.data(), body.data() + at, size_t(n) * sizeof(T));
-    return out;
-}
-
 std::vector<FileRef> RefsAt(QByteArrayView body, qsizetype countAt, qsizetype entriesAt)
 {
     std::vector<FileRef> refs;
     if (body.size() < countAt + 4)
         return refs;
-    for (const NumberFileDeleteEntry& e : RecordsAt<NumberFileDeleteEntry>(body, entriesAt, IntAt(body, countAt)))
+    for (const NumberFileDeleteEntry& e : reminders::ReadRecords<NumberFileDeleteEntry>(body, entriesAt, reminders::ReadInt(body, countAt)))
         refs.push_back({e.FileID, e.Row});
     return refs;
 }
@@ -53,7 +35,7 @@ std::optional<std::vector<_ANS_PLFile_SeeData>> ReadListReply(QByteArrayView bod
 {
     if (body.size() < 4)
         return std::nullopt;
-    return RecordsAt<_ANS_PLFile_SeeData>(body, kReplyEntriesAt, IntAt(body, 0));
+    return reminders::ReadRecords<_ANS_PLFile_SeeData>(body, kReplyEntriesAt, reminders::ReadInt(body, 0));
 }
 
 QByteArray MakeDeleteRequest(const std::vector<FileRef>& refs)
