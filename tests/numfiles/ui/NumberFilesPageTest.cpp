@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/WideField.h"
+#include "shell/login/Rights.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest/QTest>
 
 #include <cstring>
@@ -224,6 +226,38 @@ TEST_F(NumberFilesPage, RefusalsAndStopsLeaveTheDialogWorking)
     EXPECT_EQ(int(Bodies(CMD_NUMBER_FILE_CHUNK).size()), chunksBefore);
     dialog->OnImportNumbers();
     EXPECT_EQ(dialog->Count(), 6);
+}
+
+TEST_F(NumberFilesPage, MenuAndDeleteKeyFollowTheRights)
+{
+    table->SetFiles({T::File(1, 1, 10, QStringLiteral("甲"), {})});
+    CFPLFile* page = Show();
+    const auto menu = [&] {
+        QStringList out;
+        QMenu* m = page->BuildContextMenu();
+        for (QAction* a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : QStringLiteral("%1 %2%3%4").arg(a->data().toInt()).arg(a->text().trimmed(),
+                                                                                            a->isEnabled() ? "" : " off",
+                                                                                            a->property("inert").toBool() ? " inert" : ""));
+        delete m;
+        return out;
+    };
+    EXPECT_EQ(menu(), (QStringList{"1274 添 加", "1276 删 除 off", "-", "1277 发送短信 inert", "1278 发送彩信 inert", "1279 刷 新"}));
+    page->List()->SelectItem(0);
+    EXPECT_EQ(menu(), (QStringList{"1274 添 加", "1276 删 除", "-", "1277 发送短信", "1278 发送彩信", "1279 刷 新"}));
+
+    const int rights = client->frame->m_nRights;
+    client->frame->m_nRights = rights & ~int(UserRights::RIGHT_ADD | UserRights::RIGHT_DELETE | UserRights::RIGHT_SEND);
+    EXPECT_EQ(menu(), (QStringList{"1275 添 加 off", "1276 删 除 off", "-", "1277 发送短信 inert", "1278 发送彩信 inert", "1279 刷 新"}));
+    // Without the right the Delete key neither asks nor sends.
+    page->OnListKey(Qt::Key_Delete);
+    EXPECT_TRUE(testui::Prompted().isEmpty());
+    client->frame->m_nRights = rights;
+    Prompts::QueueAnswer(platform::IDNO);
+    page->OnListKey(Qt::Key_Delete);
+    EXPECT_EQ(testui::Prompted(), QStringList{"确实要删除选中的记录吗？"});
+    EXPECT_TRUE(Bodies(CMD_DELETE_NUMBER_FILES).isEmpty());
 }
 
 // Pictures of the page and of the dialog while uploading (only when PRAVLEN_SHOT_DIR names a
