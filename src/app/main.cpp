@@ -31,6 +31,7 @@
 #include "sms/ui/DLG_Send.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/ListExportDialogs.h"
+#include "numfiles/ui/CFPLFile.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
     });
     sms::RegisterBoxPages();
     faxmms::RegisterServerPages();
+    numfiles::RegisterNumberFilesPage();
     sendlog::RegisterSendLogPage();
     faxmms::logs::RegisterFaxMmsPages();
     forms::RegisterServiceForms();

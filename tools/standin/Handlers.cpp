@@ -9,6 +9,7 @@
 #include "standin/StandinSendLog.h"
 #include "standin/StandinFaxMmsLogs.h"
 #include "standin/StandinServerMms.h"
+#include "standin/StandinNumberFiles.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
@@ -69,6 +70,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSendLog(server, std::make_shared<SendLogDesk>());
     InstallFaxMmsLogs(server, std::make_shared<FaxMmsLogDesk>());
     InstallServerMmsPages(server, std::make_shared<ScheduledMmsTable>(), std::make_shared<MmsTaskTable>());
+    InstallNumberFiles(server, std::make_shared<NumberFileTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallSmall(server, std::make_shared<SmallDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());

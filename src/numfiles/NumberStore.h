@@ -1,0 +1,39 @@
+#pragma once
+// The numbers of a number file being built: the rows the imports add, in import order, each a
+// number and (in the two-field mode) its own message. The file to upload is written from
+// these rows at upload time.
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace numfiles {
+
+struct NumberRow {
+    QString mobile;
+    QString msg;   // empty without messages
+};
+
+struct ImportFilters {
+    bool skipDuplicates = false;
+    bool withMessages = false;
+    // Whether a number is on the local blacklist; none: nothing is skipped for it.
+    std::function<bool(const QString&)> isBlacklisted;
+};
+
+class NumberStore {
+public:
+    // One imported row: cleans the number, applies the filters and keeps the row. Returns true
+    // when the row was kept (and counted).
+    bool Add(const QString& rawNumber, const QString& message, const ImportFilters& filters);
+    int Count() const { return int(m_rows.size()); }
+    const std::vector<NumberRow>& Rows() const { return m_rows; }
+    void Clear();
+
+private:
+    std::vector<NumberRow> m_rows;
+    QHash<QString, int> m_seen;
+};
+
+}  // namespace numfiles
