@@ -187,16 +187,4 @@ std::optional<PasteReply> ParsePasteReply(QByteArrayView body)
     return reply;
 }
 
-QString EscapeLike(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            out += u'\\';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace pubbook

@@ -3,6 +3,7 @@
 // (little-endian, texts UTF-16 zero-terminated, every byte not named zero). Replies are read
 // only as far as the body really reaches: a count promising more entries than the body holds
 // is cut to the entries present.
+#include "foundation/SqlLike.h"
 #include "books/GAddressRecord.h"
 #include "shell/groups/GroupRecord.h"
 
@@ -72,6 +73,6 @@ std::optional<PasteReply> ParsePasteReply(QByteArrayView body);
 
 // A text for a LIKE pattern with '\' as escape character: '%', '_' and '\' stand for
 // themselves.
-QString EscapeLike(const QString& text);
+using foundation::EscapeLike;
 
 }  // namespace pubbook

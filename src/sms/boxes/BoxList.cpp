@@ -13,18 +13,6 @@ QString FormatBoxTime(const COleDateTime& time)
                              time.GetMinute());
 }
 
-QString EscapeLike(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 void AppendBoxConditions(const BoxQuery& query, const QString& textColumn, QString& sql, AdoParams& params)
 {
     if (query.since) {

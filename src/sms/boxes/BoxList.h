@@ -4,6 +4,7 @@
 // today and to a search (a date range and a text in the message). The counts come from one
 // grouped query with the boxes, so a long list costs one statement, not one per box. Every
 // value is bound; the search text is matched literally (LIKE wildcards in it are escaped).
+#include "foundation/SqlLike.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoVariant.h"
 
@@ -42,7 +43,7 @@ struct BoxQuery {
 // "%04d.%02d.%02d %02d:%02d"; empty for a null or invalid time.
 QString FormatBoxTime(const COleDateTime& time);
 // The text with '\', '%' and '_' led by '\' (for "LIKE ? ESCAPE '\'").
-QString EscapeLike(const QString& text);
+using foundation::EscapeLike;
 
 // Appends the today and search conditions of `query` (on the box table aliased "b", the
 // search text matched in `textColumn`) to `sql`, their values to `params`.

@@ -1,5 +1,6 @@
 #include "sms/inbox/InboxStore.h"
 
+#include "foundation/SqlLike.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/database/DatabasePassword.h"
 #include "platform/OleDateTime.h"
@@ -106,14 +107,7 @@ ListColumns ColumnsOf(const ReceivedRow& r)
 
 QString ContainsPattern(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar ch : text) {
-        if (ch == u'\\' || ch == u'%' || ch == u'_')
-            escaped += u'\\';
-        escaped += ch;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + foundation::EscapeLike(text) + QLatin1Char('%');
 }
 
 Query ListQuery(bool todayOnly, const QDate& today, const InboxSearch& search, bool newestFirst)
