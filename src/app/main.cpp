@@ -1,4 +1,6 @@
 #include "accounts/ui/AccountCommands.h"
+#include "calllog/ui/CFUBoxLog.h"
+#include "calllog/ui/CallLogDialogs.h"
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
@@ -78,6 +80,7 @@ int main(int argc, char* argv[])
     faxmms::logs::RegisterFaxMmsPages();
     forms::RegisterServiceForms();
     small::RegisterSmallPages();
+    calllog::RegisterCallLogPage();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);
         dialog.SetSource(rs, list, allSent);
@@ -102,5 +105,6 @@ int main(int argc, char* argv[])
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
     accounts::InstallAccountCommands(theApp.GetMainWnd());
+    calllog::RegisterCallLogDialogs(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

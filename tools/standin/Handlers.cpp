@@ -10,6 +10,7 @@
 #include "standin/StandinFaxMmsLogs.h"
 #include "standin/StandinServerMms.h"
 #include "standin/StandinNumberFiles.h"
+#include "standin/StandinCallLog.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinMail.h"
 #include "standin/StandinPublicBook.h"
@@ -80,6 +81,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSpColumns(server, std::make_shared<SpDesk>());
     InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
+    InstallCallLog(server, std::make_shared<CallLogDesk>());
 }
 
 }  // namespace standin

@@ -204,6 +204,8 @@ public:
     // How the frame opens web addresses and documents (the desktop's opener by default;
     // tests put their own).
     void SetUrlOpener(std::function<bool(const QUrl& url)> opener) { m_openUrl = std::move(opener); }
+    // Opens a page or a file the way the desktop opens it (through the opener when one is set).
+    bool OpenUrl(const QUrl& url);
 
     // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.
     // Opens it (made from the template when missing; an unreadable one is kept aside and a
@@ -404,7 +406,6 @@ private:
     void LogMissingHook(const char* what) const;
     // Runs a dialog a hook made, modally, kept in `open` while it runs; deletes it after.
     int RunServiceDialog(QDialog* dialog, QPointer<QWidget>& open);
-    bool OpenUrl(const QUrl& url);
 
     CFuncView* m_pFuncView = nullptr;
     CBaseView* m_pBaseView = nullptr;
