@@ -247,7 +247,7 @@ void DLG_User_Modify::BuildControls()
     m_loginText = new QPlainTextEdit(loginBox);
     platform::SetControlId(m_loginText, IDC_LOGIN_TEXT);
     m_loginText->setReadOnly(true);
-    m_loginText->setFixedHeight(m_loginText->fontMetrics().lineSpacing() * 4 + 2 * m_loginText->frameWidth() + 10);
+    m_loginText->setFixedHeight(m_loginText->fontMetrics().lineSpacing() * 5 + 2 * m_loginText->frameWidth() + 10);
     lg->addWidget(m_loginText);
 
     m_rightsToggle = new QPushButton(QStringLiteral("高级 >>"), m_leftPart);
@@ -459,6 +459,9 @@ void DLG_User_Modify::UpdateLoginInfo()
 {
     QString text = LoginText();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The last line break would only add an empty line to the box.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     m_loginText->setPlainText(text);
 }
 

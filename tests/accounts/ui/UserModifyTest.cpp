@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -239,7 +240,10 @@ TEST_F(UserModify, PasswordIsEncipheredWithTheLoginNameItIsSavedUnder)
     // A reset shows the new password in the button and the login text, and saves it.
     Open(Edited());
     QPushButton* reset = Button(DLG_User_Modify::IDC_RESET_PASSWORD);
+    EXPECT_EQ(reset->toolTip(), QStringLiteral("重置的新密码必须要确认后才生效！"));
+    QToolTip::hideText();
     reset->click();
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("重置密码成功，确认退出此窗口后生效！"));
     const QString password = reset->text();
     EXPECT_EQ(password.size(), 8);
     EXPECT_NE(password, QStringLiteral("重置密码"));
@@ -391,12 +395,14 @@ TEST_F(UserModify, AddModeSendsEachAccountAndPreparesTheNext)
     dialog->SetAccountTier(3);
     dialog->SetAddSender([&](const UserRecord& r) { sent << r; });
     dialog->SetUser(fresh, 0, 0x3FF7FF, kCorp, kOperatorId, kServer, QStringLiteral("帐号管理"), 1);
+    QToolTip::hideText();
     dialog->show();
 
     QPushButton* ok = Button(DLG_User_Modify::IDOK_BUTTON);
     QPushButton* reset = Button(DLG_User_Modify::IDC_RESET_PASSWORD);
     QTRY_COMPARE_WITH_TIMEOUT(ok->text(), QStringLiteral("添 加"), 10000);
-    EXPECT_TRUE(Prompts::Recorded().isEmpty()) << "the first password is made without a pop-up";
+    EXPECT_TRUE(Prompts::Recorded().isEmpty());
+    EXPECT_EQ(QToolTip::text(), QString()) << "the first password is made without a pop-up";
     EXPECT_EQ(Edit(DLG_User_Modify::IDC_SMS_NUMBER)->text(), QStringLiteral("000"));   // 123 and 7 are taken
     const QString first = reset->text();
     EXPECT_EQ(first.size(), 8);
@@ -498,7 +504,19 @@ TEST_F(UserModify, Pictures)
     const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "PRAVLEN_SHOT_DIR not set";
-    Open(Edited());
+    UserRecord r = Edited();
+    PRAVLEN_SET_WIDE(r, UserRecord, Sex, QStringLiteral("男"));
+    PRAVLEN_SET_WIDE(r, UserRecord, Mobile, QStringLiteral("13800138000"));
+    PRAVLEN_SET_WIDE(r, UserRecord, Job, QStringLiteral("销售经理"));
+    PRAVLEN_SET_WIDE(r, UserRecord, BZ, QStringLiteral("华北区负责人"));
+    PRAVLEN_SET_WIDE(r, UserRecord, CreateUser, QStringLiteral("管理员"));
+    PRAVLEN_SET_SYSTEMTIME(r, UserRecord, CreateTime, platform::ToSystemTime(QDateTime(QDate(2024, 1, 5), QTime(9, 8))));
+    r.SMSUsed = -100;
+    r.MmsUsed = 500;
+    r.SMSSendAll = 1234;
+    r.LoginCount = 56;
+    Open(r);
+    Button(DLG_User_Modify::IDC_RESET_PASSWORD)->click();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     EXPECT_TRUE(dialog->grab().save(dir + QStringLiteral("/user_modify_closed.png")));
     const int narrow = dialog->width();
