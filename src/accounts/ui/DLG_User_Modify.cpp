@@ -134,14 +134,6 @@ int QuotaValue(const QString& text)
     return value < 0 ? kUnlimited : value;
 }
 
-qint64 Power10(int n)
-{
-    qint64 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
 }  // namespace
 
 DLG_User_Modify::DLG_User_Modify(CAdoConnection* database, QWidget* parent) : QDialog(parent), m_database(database)
@@ -674,12 +666,12 @@ void DLG_User_Modify::PrepareNextAccount()
         PRAVLEN_SET_WIDE(m_record, UserRecord, LoginName, QString());
         PRAVLEN_SET_WIDE(m_record, UserRecord, SMSNum, QString());
         const int digits = Tier();
-        const qint64 next = m_smsNumber->text().toLongLong() + 1;
-        if (next > Power10(digits) - 1)
+        const QString next = QString::number(m_smsNumber->text().toLongLong() + 1);
+        if (next.size() > digits)
             Prompts::MessageBox(this, QString::fromUtf16(accounts::kNumbersFullMessage), kErrorCaption,
                                 platform::MB_ICONWARNING);
         else
-            m_smsNumber->setText(QStringLiteral("%1").arg(next, digits, 10, QLatin1Char('0')));
+            m_smsNumber->setText(next.rightJustified(digits, QLatin1Char('0')));
     }
     m_name->setFocus();
 }

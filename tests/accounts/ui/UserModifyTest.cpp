@@ -40,17 +40,7 @@ constexpr std::pair<int, int> kBoxes[] = {
     {1047, 0x80000}, {1072, 0x100000}, {1068, 0x200000},
 };
 
-UserRecord Account(int32_t id, const QString& name, const QString& login, const QString& number = {})
-{
-    UserRecord r = EmptyUserRecord();
-    r.UserID = id;
-    r.CorpID = kCorp;
-    PRAVLEN_SET_WIDE(r, UserRecord, UserType, QStringLiteral("1"));
-    PRAVLEN_SET_WIDE(r, UserRecord, Name, name);
-    PRAVLEN_SET_WIDE(r, UserRecord, LoginName, login);
-    PRAVLEN_SET_WIDE(r, UserRecord, SMSNum, number);
-    return r;
-}
+using accountstest::Account;
 
 class UserModify : public accountstest::AccountsDb {
 public:
@@ -59,9 +49,9 @@ public:
         AccountsDb::SetUp();
         Prompts::SetScripted(true);
         Prompts::ResetScript();
-        Add(Account(kOperatorId, QStringLiteral("管理员"), QStringLiteral("admin")));
-        Add(Account(7, QStringLiteral("Wang Wu"), QStringLiteral("WangWu"), QStringLiteral("123")));
-        Add(Account(8, QStringLiteral("赵六"), QStringLiteral("zhao"), QStringLiteral("7")));
+        Add(Account(kOperatorId, QStringLiteral("admin"), QStringLiteral("管理员")));
+        Add(Account(7, QStringLiteral("WangWu"), QStringLiteral("Wang Wu"), QStringLiteral("123")));
+        Add(Account(8, QStringLiteral("zhao"), QStringLiteral("赵六"), QStringLiteral("7")));
         Add(Edited());
     }
     void TearDown() override { Prompts::ResetScript(); }
@@ -69,7 +59,7 @@ public:
     // The account being edited: 李四, login lisi, number 55, password "Secret12".
     static UserRecord Edited()
     {
-        UserRecord r = Account(5, QStringLiteral("李四"), QStringLiteral("lisi"), QStringLiteral("55"));
+        UserRecord r = Account(5, QStringLiteral("lisi"), QStringLiteral("李四"), QStringLiteral("55"));
         PRAVLEN_SET_WIDE(r, UserRecord, Passwd, accounts::EncipherPassword(QStringLiteral("Secret12"), QStringLiteral("lisi")));
         r.PurviewType = 2;
         r.Purview = 0x1 | 0x2 | 0x80 | 0x400;
@@ -277,7 +267,7 @@ TEST_F(UserModify, CancelAfterAResetAsksFirst)
 
 TEST_F(UserModify, OwnAccountCannotBeResetAndLoginStateGovernsTheAccountFields)
 {
-    Open(Account(kOperatorId, QStringLiteral("管理员"), QStringLiteral("admin")));
+    Open(Account(kOperatorId, QStringLiteral("admin"), QStringLiteral("管理员")));
     Box(1033)->setChecked(false);
     Box(1033)->click();   // checked again
     EXPECT_TRUE(Edit(DLG_User_Modify::IDC_LOGIN_NAME)->isEnabled());
@@ -294,7 +284,7 @@ TEST_F(UserModify, OwnAccountCannotBeResetAndLoginStateGovernsTheAccountFields)
 
 TEST_F(UserModify, NameBecomesTheEmptyLoginName)
 {
-    Open(Account(5, QStringLiteral(""), QStringLiteral("")));
+    Open(Account(5, QString(), QString()));
     Box(1033)->setChecked(true);
     Edit(DLG_User_Modify::IDC_NAME)->setText(QStringLiteral("zhangsan"));
     QFocusEvent out(QEvent::FocusOut);
@@ -365,7 +355,7 @@ TEST_F(UserModify, AutoProposesTheFirstFreeNumber)
         int id = 10;
         connection.BeginTrans();
         for (const QString& number : c.taken) {
-            Add(Account(id, QStringLiteral("n%1").arg(id), QStringLiteral("l%1").arg(id), number));
+            Add(Account(id, QStringLiteral("l%1").arg(id), QStringLiteral("n%1").arg(id), number));
             ++id;
         }
         connection.CommitTrans();
@@ -432,7 +422,7 @@ TEST_F(UserModify, AddModeSendsEachAccountAndPreparesTheNext)
 TEST_F(UserModify, AddModeChecksANameAgainAfterItWasAdded)
 {
     // The record still holds the account added last: its name must not slip past the check.
-    UserRecord fresh = Account(0, QStringLiteral("Wang Wu"), QString());
+    UserRecord fresh = Account(0, QString(), QStringLiteral("Wang Wu"));
     dialog = std::make_unique<DLG_User_Modify>(&connection);
     dialog->SetAccountTier(3);
     int sent = 0;
