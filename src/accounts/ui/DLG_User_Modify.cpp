@@ -10,6 +10,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/login/Rights.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTimerEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtEndian>
@@ -40,6 +40,7 @@ namespace {
 using platform::Prompts;
 
 constexpr int kUnlimited = -100;
+constexpr unsigned kAddTimer = 1;   // the first password of add mode
 constexpr int kEditionAt = 129;   // the account tier in the login reply
 constexpr int kMaxNumberDigits = 7;   // what the record's number field holds
 
@@ -141,6 +142,7 @@ DLG_User_Modify::DLG_User_Modify(CAdoConnection* database, QWidget* parent) : QD
     m_record = EmptyUserRecord();
     setWindowTitle(QStringLiteral("登录帐号信息"));
     setModal(true);
+    m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     BuildControls();
 }
 
@@ -417,7 +419,7 @@ void DLG_User_Modify::LoadRecord()
         }
     }
     if (m_addMode)
-        m_addTimer = startTimer(100);
+        m_timers->SetTimer(kAddTimer, 100);
 
     UpdateLoginInfo();
     ApplyLoginState();
@@ -426,14 +428,11 @@ void DLG_User_Modify::LoadRecord()
     m_smsNumber->setMaxLength(tier > 0 && tier <= kMaxNumberDigits ? tier : kMaxNumberDigits);
 }
 
-void DLG_User_Modify::timerEvent(QTimerEvent* event)
+void DLG_User_Modify::OnTimer(unsigned id)
 {
-    if (event->timerId() != m_addTimer) {
-        QDialog::timerEvent(event);
+    if (id != kAddTimer)
         return;
-    }
-    killTimer(m_addTimer);
-    m_addTimer = 0;
+    m_timers->KillTimer(kAddTimer);
     ResetPassword(true);
     if (m_record.Purview & UserRights::RIGHT_RECEIVE_FORWARD)
         AutoNumber();

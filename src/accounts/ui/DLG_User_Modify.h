@@ -21,6 +21,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace platform {
+class WindowTimers;
+}
 
 class DLG_User_Modify : public QDialog {
     Q_OBJECT
@@ -84,11 +87,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
+    void OnTimer(unsigned id);
     void LoadRecord();
     void UpdateLoginInfo();
     void ApplyLoginState();
@@ -121,9 +124,9 @@ private:
     bool m_passwordReset = false;
     bool m_panelOpen = false;
     bool m_loaded = false;
-    int m_addTimer = 0;
     int m_tier = -1;
     AddSender m_addSender;
+    platform::WindowTimers* m_timers = nullptr;
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_nickName = nullptr;
