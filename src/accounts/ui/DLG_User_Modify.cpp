@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
-#include <cstring>
 #include <iterator>
 
 namespace {
