@@ -25,19 +25,7 @@ QString WideAt(const QByteArray& bytes, int offset, int chars)
     return platform::ReadWide(bytes.constData() + offset, chars);
 }
 
-UserRecord Account(int32_t id, const QString& login, const QString& name, const QString& number = {},
-                   const QString& group = {})
-{
-    UserRecord r = EmptyUserRecord();
-    r.UserID = id;
-    r.CorpID = kCorp;
-    PRAVLEN_SET_WIDE(r, UserRecord, UserType, QStringLiteral("1"));
-    PRAVLEN_SET_WIDE(r, UserRecord, GroupID, group);
-    PRAVLEN_SET_WIDE(r, UserRecord, LoginName, login);
-    PRAVLEN_SET_WIDE(r, UserRecord, Name, name);
-    PRAVLEN_SET_WIDE(r, UserRecord, SMSNum, number);
-    return r;
-}
+using accountstest::Account;
 
 GroupRecord Group(int32_t id, const QString& code, const QString& name)
 {
