@@ -32,6 +32,9 @@
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/ListExportDialogs.h"
 #include "numfiles/ui/CFPLFile.h"
+#include "selfservice/ui/CFBill.h"
+#include "selfservice/ui/CFMsg.h"
+#include "selfservice/ui/DLG_CJCard.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -78,6 +81,8 @@ int main(int argc, char* argv[])
     faxmms::logs::RegisterFaxMmsPages();
     forms::RegisterServiceForms();
     small::RegisterSmallPages();
+    selfservice::RegisterNoticePage();
+    selfservice::RegisterBillPage();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);
         dialog.SetSource(rs, list, allSent);
@@ -99,6 +104,7 @@ int main(int argc, char* argv[])
     DLG_ChangeTD::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
     small::RegisterSmallDialogs(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    DLG_CJCard::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
     accounts::InstallAccountCommands(theApp.GetMainWnd());
