@@ -1,5 +1,6 @@
 #include "selfservice/ui/CFBill.h"
 
+#include "accounts/ui/DLG_UserSelect.h"
 #include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -138,7 +139,14 @@ void CFBill::OnChooseUser()
                             platform::MB_ICONWARNING);
         return;
     }
-    // PICKER
+    DLG_UserSelect picker(this);
+    picker.Init(g_pMainFrame, QStringLiteral("Users"), QStringLiteral("所有人员"), 1);
+    if (picker.DoModal() != QDialog::Accepted)
+        return;
+    QString path;
+    m_nQueryUser = picker.GetSelection(path);
+    m_user->setText(path);
+    m_bGroup = picker.SelectionIsGroup() ? 1 : 0;
 }
 
 void CFBill::OnQuery()

@@ -3,6 +3,7 @@
 #include "selfservice/ui/BillSessionFixture.h"
 
 #include "platform/CodePage.h"
+#include "accounts/ui/DLG_UserSelect.h"
 #include "platform/ControlId.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using billtest::Boxes;
 using billtest::OnModalOf;
@@ -61,6 +63,21 @@ protected:
         const int before = client->server.RequestCount();
         platform::GetDlgItem<QPushButton>(bills, CFBill::IDC_QUERY)->click();
         return testlink::WaitUntil([&] { return client->Codes(before).contains(CMD_GET_CORP_BILL) && client->Settled(); });
+    }
+
+    // Picks the tree node whose text contains `text` in the user picker.
+    void Choose(const QString& text)
+    {
+        bool ran = false;
+        OnModalOf<DLG_UserSelect>([&](DLG_UserSelect* d) {
+            const auto found = d->Tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive);
+            ASSERT_FALSE(found.isEmpty());
+            d->Tree()->setCurrentItem(found.first());
+            d->accept();
+            ran = true;
+        });
+        platform::GetDlgItem<QPushButton>(bills, CFBill::IDC_CHOOSE_USER)->click();
+        EXPECT_TRUE(ran);
     }
 
     CFBill* bills = nullptr;
@@ -130,6 +147,54 @@ TEST_F(BillSession, UserBillsReplaceTheTextAndReplyFiftyTwoIsIgnored)
     reply.body = standin::ShortUserBillBody(shortBill);
     EXPECT_EQ(bills->OnUserBillReply(reply), 0);
     EXPECT_EQ(bills->BillText(), before);
+}
+
+TEST_F(BillSession, WholeEnterpriseShowsTheDepositsAndAGroupChoiceOutlivesAPageSwitch)
+{
+    selfservice::UserBill bill;
+    bill.userBalance = 80;
+    bill.corpBalance = 9876;
+    bill.previous = 800;
+    bill.deposited = 1000;
+    bill.given = 50;
+    bill.current = 1524;
+    bill.rows = {{0, 300, 310}};
+    desk->SetBill(100000, -1, {CMD_REPLY_136, standin::UserBillBody(bill)});
+    desk->SetBill(100000, 1002, {CMD_REPLY_136, standin::UserBillBody(bill)});
+    selfservice::UserBill own;
+    own.userBalance = 150;
+    desk->SetBill(100000, 1001, {CMD_REPLY_90, standin::ShortUserBillBody(own)});
+
+    Choose(QStringLiteral("所有人员"));
+    EXPECT_EQ(platform::GetDlgItem<QLineEdit>(bills, CFBill::IDC_USER)->text(), QStringLiteral("所有人员"));
+    EXPECT_EQ(bills->QueriedUser(), -1);
+    EXPECT_TRUE(bills->IsGroup());
+    ASSERT_TRUE(Query());
+    EXPECT_EQ(testbody::Int(Sent(CMD_GET_CORP_BILL).value(0), 4), -1);
+    const QString all = bills->BillText();
+    EXPECT_TRUE(all.contains(QStringLiteral("    帐单用户:所有人员\r\n")));
+    EXPECT_TRUE(all.contains(QStringLiteral("        上期结存:     800            本期存入:    1000\r\n"
+                                           "        本期赠送:      50            本期结存:    1524\r\n")));
+    EXPECT_FALSE(all.contains(QStringLiteral("用户可用余额")));
+
+    // One account: no deposit lines, its balance shown.
+    Choose(QStringLiteral("[staff]"));
+    EXPECT_EQ(bills->QueriedUser(), 1002);
+    EXPECT_FALSE(bills->IsGroup());
+    ASSERT_TRUE(Query());
+    EXPECT_FALSE(bills->BillText().contains(QStringLiteral("上期结存")));
+    EXPECT_TRUE(bills->BillText().contains(QStringLiteral("用户可用余额:80\r\n")));
+
+    // Another page and back: the user is oneself again, the group choice stays.
+    Choose(QStringLiteral("所有人员"));
+    ASSERT_TRUE(Frame()->GetBaseView()->ShowPage(14));
+    ASSERT_TRUE(Frame()->GetBaseView()->ShowPage(11));
+    EXPECT_EQ(platform::GetDlgItem<QLineEdit>(bills, CFBill::IDC_USER)->text(), QStringLiteral("Admin"));
+    EXPECT_EQ(bills->QueriedUser(), 1001);
+    EXPECT_TRUE(bills->IsGroup());
+    ASSERT_TRUE(Query());
+    EXPECT_TRUE(bills->BillText().contains(QStringLiteral("    帐单用户:Admin\r\n")));
+    EXPECT_FALSE(bills->BillText().contains(QStringLiteral("用户可用余额")));
 }
 
 TEST_F(BillSession, RefusesAMissingMonthAndThePickerWithoutRights)
