@@ -190,9 +190,10 @@ void InstallBills(StandIn& server, std::shared_ptr<BillDesk> desk)
     server.SetHandler(CMD_GET_CORP_BILL, [desk](StandIn&, const Request& request) {
         if (request.body.size() < selfservice::kBillRequestBytes)
             return QList<Reply>{};
+        // A user without a bill of its own gets an empty short bill.
         const auto answer = desk->Bill(GetInt(request.body, 0), GetInt(request.body, 4));
         if (!answer)
-            return QList<Reply>{};
+            return QList<Reply>{Reply::Packet(CMD_REPLY_90, ShortUserBillBody({}))};
         return QList<Reply>{Reply::Packet(answer->code, answer->body)};
     });
     server.SetHandler(CMD_RECHARGE, [desk](StandIn&, const Request& request) {

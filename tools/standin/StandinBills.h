@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in's notices, bills and recharge cards, kept per enterprise and account: answers
-// 238 (the enterprise's notices, highest id first), 2088 (the bill set for the queried user
-// and month's account, as a business bill 2088, a user bill 136 or a short user bill 90) and
-// 235 (a card booked once, crediting the account).
+// 238 (the enterprise's notices, highest id first), 2088 (the bill set for the queried user,
+// as a business bill 2088, a user bill 136 or a short user bill 90) and
+// 235 (a card booked once, crediting the account). A user without a bill gets an empty
+// short bill (90).
 #include "selfservice/BillRecords.h"
 #include "selfservice/NoticeRecords.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 

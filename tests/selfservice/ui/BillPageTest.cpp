@@ -24,11 +24,7 @@ namespace {
 
 SYSTEMTIME Day(int y, int m, int d)
 {
-    SYSTEMTIME t{};
-    t.wYear = uint16_t(y);
-    t.wMonth = uint16_t(m);
-    t.wDay = uint16_t(d);
-    return t;
+    return platform::ToSystemTime(QDateTime(QDate(y, m, d), QTime(0, 0)));
 }
 
 selfservice::CorpBill SampleCorpBill()
