@@ -59,7 +59,7 @@ QString MobileMonthLabel(int month)
     return QString::asprintf("移动业务%02d月发送量:", month);
 }
 
-// Pieces 1 to 4 of both user bills: head, column heading, rows and their total.
+// What both user bills begin with: head, column heading, rows and their total.
 QString UserBillHead(const UserBill& bill, const BillContext& c)
 {
     QString s = QStringLiteral("\r\n\r\n                Selvary用户帐单\r\n\r\n\r\n");

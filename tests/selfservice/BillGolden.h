@@ -1,5 +1,5 @@
 #pragma once
-// Expected bill texts: the fixture of BillTestFixture() rendered in each case. Widths are
+// Expected bill texts: the samples of BillRecordsTest.cpp rendered in each case. Widths are
 // counted in UTF-16 characters.
 namespace billgolden {
 
