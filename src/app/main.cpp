@@ -34,6 +34,9 @@
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/ListExportDialogs.h"
 #include "numfiles/ui/CFPLFile.h"
+#include "selfservice/ui/CFBill.h"
+#include "selfservice/ui/CFMsg.h"
+#include "selfservice/ui/DLG_CJCard.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -81,6 +84,8 @@ int main(int argc, char* argv[])
     forms::RegisterServiceForms();
     small::RegisterSmallPages();
     calllog::RegisterCallLogPage();
+    selfservice::RegisterNoticePage();
+    selfservice::RegisterBillPage();
     CFSmsLog::SetExporter([](QWidget* page, CAdoRecordSet* rs, CReportCtrl* list, int allSent) {
         DLG_SMSLog_Export dialog(page);
         dialog.SetSource(rs, list, allSent);
@@ -102,6 +107,7 @@ int main(int argc, char* argv[])
     DLG_ChangeTD::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     DLG_FindSR::Register(theApp.GetMainWnd());
     small::RegisterSmallDialogs(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
+    DLG_CJCard::Register(theApp.GetMainWnd()->Services(), theApp.GetMainWnd());
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
     accounts::InstallAccountCommands(theApp.GetMainWnd());

@@ -28,6 +28,7 @@
 #include "standin/StandinQueryLog.h"
 #include "standin/StandinWhiteList.h"
 #include "standin/StandinSmall.h"
+#include "standin/StandinBills.h"
 #include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
 
@@ -74,6 +75,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallNumberFiles(server, std::make_shared<NumberFileTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallSmall(server, std::make_shared<SmallDesk>());
+    InstallBills(server, std::make_shared<BillDesk>());
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
     InstallQueryLog(server, std::make_shared<QueryLogDesk>());

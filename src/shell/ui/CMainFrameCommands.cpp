@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "selfservice/ui/DLG_CJCard.h"
 #include "shell/ShellCommands.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -148,6 +149,9 @@ void CMainFrame::OnCommand(unsigned id)
         break;
     case ID_MAS_SETUP:
         OnMasSetup();
+        break;
+    case ID_TB_RECHARGE:
+        RunServiceDialog(new DLG_CJCard(this, this), m_pRechargeDlg);
         break;
     case ID_REFERRAL:
         SendRequest(CMD_GET_COMMEND_INFO, replies::MakeReferralRequest(m_nUserID));

@@ -1,0 +1,208 @@
+#include "standin/StandinBills.h"
+
+#include "platform/RecordBytes.h"
+#include "selfservice/CJCardRecords.h"
+#include "shell/net/CommandCodes.h"
+#include "standin/StandIn.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace standin {
+
+namespace {
+
+void PutInt(QByteArray& body, qsizetype at, int32_t value)
+{
+    qToLittleEndian(value, body.data() + at);
+}
+
+void PutTime(QByteArray& body, qsizetype at, const SYSTEMTIME& t)
+{
+    std::memcpy(body.data() + at, &t, sizeof t);
+}
+
+int32_t GetInt(const QByteArray& body, qsizetype at)
+{
+    return qFromLittleEndian<int32_t>(body.constData() + at);
+}
+
+void PutUserHead(QByteArray& body, const selfservice::UserBill& bill)
+{
+    PutInt(body, 0, bill.userBalance);
+    PutInt(body, 4, bill.corpBalance);
+    PutInt(body, 8, int32_t(bill.rows.size()));
+}
+
+}  // namespace
+
+QByteArray CorpBillBody(const selfservice::CorpBill& bill)
+{
+    QByteArray body(724 + 308 * qsizetype(bill.rows.size()), '\0');
+    PutInt(body, 8, bill.detail);
+    PutInt(body, 12, bill.userSms);
+    PutInt(body, 16, bill.corpSms);
+    PutInt(body, 20, bill.userMms);
+    PutInt(body, 24, bill.corpMms);
+    PutInt(body, 28, bill.mobileSwitch);
+    PutInt(body, 32, bill.mobileTotal);
+    PutInt(body, 36, bill.mobileMonth);
+    PutTime(body, 40, bill.validity);
+    PutTime(body, 60, bill.queryTime);
+    PutInt(body, 76, int32_t(bill.rows.size()));
+    platform::WriteWide(body.data() + 84, (724 - 84) / 2, bill.corpName);
+    for (size_t i = 0; i < bill.rows.size(); ++i) {
+        const qsizetype at = 724 + 308 * qsizetype(i);
+        const selfservice::CorpBillRow& r = bill.rows[i];
+        platform::WriteWide(body.data() + at, 32, r.service);
+        PutInt(body, at + 64, r.count);
+        PutInt(body, at + 212, r.previous);
+        PutInt(body, at + 216, r.added);
+        PutInt(body, at + 228, r.current);
+    }
+    return body;
+}
+
+QByteArray UserBillBody(const selfservice::UserBill& bill)
+{
+    QByteArray body(240 + 76 * qsizetype(bill.rows.size()), '\0');
+    PutUserHead(body, bill);
+    PutInt(body, 144, bill.previous);
+    PutInt(body, 148, bill.deposited);
+    PutInt(body, 152, bill.given);
+    PutInt(body, 160, bill.current);
+    PutInt(body, 176, bill.mobileSwitch);
+    PutInt(body, 180, bill.mobileTotal);
+    PutInt(body, 184, bill.mobileMonth);
+    PutTime(body, 188, bill.smsValidity);
+    for (size_t i = 0; i < bill.rows.size(); ++i) {
+        const qsizetype at = 240 + 76 * qsizetype(i);
+        PutInt(body, at, bill.rows[i].type);
+        PutInt(body, at + 4, bill.rows[i].sms);
+        PutInt(body, at + 8, bill.rows[i].billed);
+    }
+    return body;
+}
+
+QByteArray ShortUserBillBody(const selfservice::UserBill& bill)
+{
+    QByteArray body(12 + 12 * qsizetype(bill.rows.size()), '\0');
+    PutUserHead(body, bill);
+    for (size_t i = 0; i < bill.rows.size(); ++i) {
+        const qsizetype at = 12 + 12 * qsizetype(i);
+        PutInt(body, at, bill.rows[i].type);
+        PutInt(body, at + 4, bill.rows[i].sms);
+        PutInt(body, at + 8, bill.rows[i].billed);
+    }
+    return body;
+}
+
+_ANS_Msg_SeeData MakeNotice(int32_t id, const QDateTime& date, int32_t senderKind, int32_t senderId,
+                            const QString& sender, const QString& type, const QString& text)
+{
+    auto n = platform::ZeroRecord<_ANS_Msg_SeeData>();
+    n.ID = id;
+    n.Date = platform::ToSystemTime(date);
+    n.SenderKind = senderKind;
+    n.SenderID = senderId;
+    PRAVLEN_SET_WIDE(n, _ANS_Msg_SeeData, Sender, sender);
+    PRAVLEN_SET_WIDE(n, _ANS_Msg_SeeData, Type, type);
+    PRAVLEN_SET_WIDE(n, _ANS_Msg_SeeData, Text, text);
+    return n;
+}
+
+void BillDesk::AddNotice(int32_t corpId, const _ANS_Msg_SeeData& notice)
+{
+    std::lock_guard lock(m_lock);
+    m_notices[corpId].push_back(notice);
+}
+
+void BillDesk::SetBill(int32_t corpId, int32_t userId, Answer answer)
+{
+    std::lock_guard lock(m_lock);
+    m_bills[{corpId, userId}] = std::move(answer);
+}
+
+void BillDesk::AddCard(int32_t corpId, const QString& password, int32_t credit)
+{
+    std::lock_guard lock(m_lock);
+    m_cards[{corpId, password}] = credit;
+}
+
+int32_t BillDesk::Credit(int32_t corpId, int32_t userId) const
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_credit.find({corpId, userId});
+    return it == m_credit.end() ? 0 : it->second;
+}
+
+QByteArray BillDesk::Notices(int32_t corpId) const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<_ANS_Msg_SeeData> notices;
+    if (const auto it = m_notices.find(corpId); it != m_notices.end())
+        notices = it->second;
+    std::stable_sort(notices.begin(), notices.end(), [](const auto& a, const auto& b) { return a.ID > b.ID; });
+    QByteArray body(4, '\0');
+    PutInt(body, 0, int32_t(notices.size()));
+    for (const _ANS_Msg_SeeData& n : notices)
+        body += platform::RecordBytes(n);
+    return body;
+}
+
+std::optional<BillDesk::Answer> BillDesk::Bill(int32_t corpId, int32_t userId) const
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_bills.find({corpId, userId});
+    if (it == m_bills.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QByteArray BillDesk::Recharge(int32_t corpId, int32_t userId, const QString& password)
+{
+    std::lock_guard lock(m_lock);
+    QByteArray body(80, '\0');
+    QString text;
+    const auto it = m_cards.find({corpId, password});
+    if (it == m_cards.end()) {
+        text = QStringLiteral("充值卡密码无效或已使用。");
+    } else {
+        m_credit[{corpId, userId}] += it->second;
+        text = QStringLiteral("充值成功，本次充值%1条。").arg(it->second);
+        PutInt(body, 76, 1);
+        m_cards.erase(it);
+    }
+    body.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    body.append(2, '\0');
+    return body;
+}
+
+void InstallBills(StandIn& server, std::shared_ptr<BillDesk> desk)
+{
+    server.SetHandler(CMD_LIST_NOTICES, [desk](StandIn&, const Request& request) {
+        if (request.body.size() < 8)
+            return QList<Reply>{};
+        return QList<Reply>{Reply::Packet(CMD_LIST_NOTICES, desk->Notices(GetInt(request.body, 0)))};
+    });
+    server.SetHandler(CMD_GET_CORP_BILL, [desk](StandIn&, const Request& request) {
+        if (request.body.size() < selfservice::kBillRequestBytes)
+            return QList<Reply>{};
+        // A user without a bill of its own gets an empty short bill.
+        const auto answer = desk->Bill(GetInt(request.body, 0), GetInt(request.body, 4));
+        if (!answer)
+            return QList<Reply>{Reply::Packet(CMD_REPLY_90, ShortUserBillBody({}))};
+        return QList<Reply>{Reply::Packet(answer->code, answer->body)};
+    });
+    server.SetHandler(CMD_RECHARGE, [desk](StandIn&, const Request& request) {
+        if (request.body.size() < selfservice::kRechargeRequestBytes)
+            return QList<Reply>{};
+        const QString password = platform::ReadWide(request.body.constData() + 8, 32);
+        return QList<Reply>{
+            Reply::Packet(CMD_RECHARGE, desk->Recharge(GetInt(request.body, 0), GetInt(request.body, 4), password))};
+    });
+}
+
+}  // namespace standin
