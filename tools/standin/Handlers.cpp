@@ -26,6 +26,7 @@
 #include "standin/StandinGroupDlg.h"
 #include "standin/StandinQueryLog.h"
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinSelfService.h"
 #include "standin/StandinSmall.h"
 #include "standin/StandinAddin.h"
 #include "shell/net/CommandCodes.h"
@@ -73,6 +74,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallNumberFiles(server, std::make_shared<NumberFileTable>());
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallSmall(server, std::make_shared<SmallDesk>());
+    InstallSelfService(server, std::make_shared<SelfServiceDesk>(accounts));
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
     InstallQueryLog(server, std::make_shared<QueryLogDesk>());
