@@ -13,6 +13,23 @@ Q_LOGGING_CATEGORY(lcSelfService, "pravlen.selfservice")
 
 namespace selfservice {
 
+namespace {
+
+// A dialog opened on a reply body; on OK the body of the request that answers it.
+template <typename Dialog>
+std::optional<QByteArray> RunOnReply(Dialog& dialog, QByteArrayView reply, const char* what)
+{
+    if (!dialog.SetInfo(reply)) {
+        qCWarning(lcSelfService, "%s of %lld bytes too short: not shown", what, qlonglong(reply.size()));
+        return std::nullopt;
+    }
+    if (dialog.DoModal() != platform::IDOK)
+        return std::nullopt;
+    return dialog.Request();
+}
+
+}  // namespace
+
 void RegisterSelfServiceDialogs(CMainFrame* frame)
 {
     postlogin::SessionServices& services = frame->Services();
@@ -29,23 +46,11 @@ void RegisterSelfServiceDialogs(CMainFrame* frame)
         if (!owner)
             return std::nullopt;
         DLG_MsgSetup dialog(owner, owner->m_nRole, uint32_t(owner->m_nRights));
-        if (!dialog.SetInfo(reply)) {
-            qCWarning(lcSelfService, "Account information of %lld bytes is too short: not shown", qlonglong(reply.size()));
-            return std::nullopt;
-        }
-        if (dialog.DoModal() != platform::IDOK)
-            return std::nullopt;
-        return dialog.Request();
+        return RunOnReply(dialog, reply, "Account information");
     };
     services.personalSettingsDialog = [owner](QByteArrayView reply) -> std::optional<QByteArray> {
         DLG_MsgSetup2 dialog(owner);
-        if (!dialog.SetInfo(reply)) {
-            qCWarning(lcSelfService, "Personal settings of %lld bytes are too short: not shown", qlonglong(reply.size()));
-            return std::nullopt;
-        }
-        if (dialog.DoModal() != platform::IDOK)
-            return std::nullopt;
-        return dialog.Request();
+        return RunOnReply(dialog, reply, "Personal settings");
     };
 }
 
