@@ -203,9 +203,18 @@ TEST_F(SelfServiceSession, AChangedPasswordIsSentEncipheredAndRemembered)
     change(QStringLiteral("demo123"), QStringLiteral("Bcdefg23"));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Prompts::Recorded().size() > before; }, 20000));
     EXPECT_EQ(Prompts::Recorded().last().text, QStringLiteral("原密码输入不正确，请检查!"));
+    // With "save password" off the file keeps no password, the session still the new one.
+    client->frame->Settings().SavePassword = 0;
     change(QStringLiteral("Abcdef12"), QStringLiteral("Bcdefg23"));
     ASSERT_TRUE(testlink::WaitUntil([&] { return client->Bodies(CMD_CHANGE_PASSWORD, from).size() == 2; }, 20000));
-    EXPECT_TRUE(testlink::WaitUntil([&] { return desk->Find(1001)->password == QStringLiteral("Bcdefg23"); }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] {
+        return shell::GetWide(client->frame->m_pCurrentAccount->Password) == QStringLiteral("Bcdefg23");
+    }, 20000));
+    EXPECT_EQ(desk->Find(1001)->password, QStringLiteral("Bcdefg23"));
+    remembered.clear();
+    shell::LoadSettingsFile(client->frame->SettingsPath(), settings, remembered);
+    ASSERT_FALSE(remembered.empty());
+    EXPECT_TRUE(shell::GetWide(remembered.front()->Password).isEmpty());
 }
 
 TEST_F(SelfServiceSession, ARefusedPasswordChangeKeepsTheRememberedPassword)
