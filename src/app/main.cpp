@@ -24,6 +24,7 @@
 #include "services/forms/ui/CServiceForm.h"
 #include "services/whitelist/ui/DLG_White2.h"
 #include "services/small/ui/SmallPages.h"
+#include "selfservice/ui/UserInfoHooks.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
@@ -112,5 +113,6 @@ int main(int argc, char* argv[])
     addin::RegisterAddinLink(theApp.GetMainWnd());
     accounts::InstallAccountCommands(theApp.GetMainWnd());
     calllog::RegisterCallLogDialogs(theApp.GetMainWnd());
+    selfservice::RegisterSelfServiceDialogs(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -27,6 +27,7 @@
 #include "standin/StandinGroupDlg.h"
 #include "standin/StandinQueryLog.h"
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinSelfService.h"
 #include "standin/StandinSmall.h"
 #include "standin/StandinBills.h"
 #include "standin/StandinAddin.h"
@@ -76,6 +77,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallWhiteList(server, std::make_shared<WhiteListDesk>());
     InstallSmall(server, std::make_shared<SmallDesk>());
     InstallBills(server, std::make_shared<BillDesk>());
+    InstallSelfService(server, std::make_shared<SelfServiceDesk>(accounts));
     InstallServiceApplications(server, std::make_shared<ApplicationDesk>());
     InstallChannels(server, std::make_shared<ChannelDesk>());
     InstallQueryLog(server, std::make_shared<QueryLogDesk>());

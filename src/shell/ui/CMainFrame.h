@@ -180,6 +180,8 @@ public:
 
     // The main frame's own replies (session, account and update codes); 1 when handled.
     int OnServerReply(const dispatch::Reply& reply);
+    // Reply 2 accepted the new password: the remembered account takes it.
+    void TakeChangedPassword();
     // The side services' replies (referrals, gifts, signed pages, call centre, white list);
     // 0 for a code it does not take.
     int OnServiceReply(const dispatch::ReplyBlock& block, QByteArrayView body);
@@ -295,6 +297,7 @@ public:
     // Reply 2095 while the download is awaited: the piece's rows into gaddress.
     void OnPublicBookReply(const dispatch::Reply& reply);
     _SM_User m_loginAccount{};    // the account as the login dialog used it
+    std::optional<QString> m_pendingPassword;   // sent in request 2, taken on its success
     int m_bMigrationNeeded = 0;   // a download answered that the book must move first
     int m_bGroupDeleted = 0;      // a download answered that the account's group is gone
 

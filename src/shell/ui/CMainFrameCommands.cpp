@@ -209,8 +209,11 @@ void CMainFrame::OnChangePassword()
     _SM_User account = m_pCurrentAccount ? *m_pCurrentAccount : m_loginAccount;
     if (!m_services.changePassword(account))
         return;
+    // The request carries no old password (the platform's format): the dialog checked it
+    // against the remembered account, which takes the new one once the platform accepts it.
+    m_pendingPassword = shell::GetWide(account.Password);
     SendRequest(CMD_CHANGE_PASSWORD, replies::MakeChangePasswordRequest(m_nUserID, shell::GetWide(account.UserName),
-                                                                          shell::GetWide(account.Password)));
+                                                                          *m_pendingPassword));
 }
 
 void CMainFrame::OnMasSetup()

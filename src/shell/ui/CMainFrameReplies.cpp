@@ -25,17 +25,33 @@ void CMainFrame::LogMissingHook(const char* what) const
     qCWarning(lcFrame, "No %s is registered: nothing was opened or sent", what);
 }
 
+void CMainFrame::TakeChangedPassword()
+{
+    if (!m_pendingPassword)
+        return;
+    // The next change checks against the new password; the file keeps it only while
+    // "save password" is on (the settings file leaves it out otherwise).
+    shell::SetWide(m_loginAccount.Password, *m_pendingPassword);
+    if (m_pCurrentAccount)
+        shell::SetWide(m_pCurrentAccount->Password, *m_pendingPassword);
+    m_pendingPassword.reset();
+    SaveSettings();
+}
+
 int CMainFrame::OnServerReply(const dispatch::Reply& reply)
 {
     const QByteArrayView body = reply.body;
     switch (reply.code) {
     case CMD_CHANGE_PASSWORD:
-        if (!body.isEmpty() && body[0] == 0)
+        if (!body.isEmpty() && body[0] == 0) {
+            TakeChangedPassword();
             Prompts::MessageBox(this, QStringLiteral("修改密码成功，请记住新的密码!"), QStringLiteral("信息"),
                                 platform::MB_ICONINFORMATION);
-        else
+        } else {
+            m_pendingPassword.reset();
             Prompts::MessageBox(this, QStringLiteral("修改密码失败，请检测!"), QStringLiteral("错误"),
                                 platform::MB_ICONWARNING);
+        }
         return 1;
     case CMD_SYNC_USERS:
         OnUserListReply(reply);
