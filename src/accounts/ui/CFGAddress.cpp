@@ -5,6 +5,7 @@
 #include "books/server/ui/DLG_User_Log.h"
 #include "books/ui/DLG_FindUser.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/Prompt.h"
@@ -56,12 +57,7 @@ CFGAddress::CFGAddress(QWidget* parent) : CBookPage(QStringLiteral("users"), kCa
     while (m_list->GetColumnCount() > 0)
         m_list->DeleteColumn(0);
     m_list->SetColumns(kColumns);
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        if (QMenu* menu = BuildContextMenu()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at);
-        }
-    });
+    listpage::PopupMenuOnRightClick(m_list, this, [this] { return BuildContextMenu(); });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_MODIFY); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }

@@ -113,6 +113,19 @@ protected:
     {
         std::memcpy(frame()->m_loginReply.data() + offsetof(login::LoginReply, Edition), &tier, sizeof tier);
     }
+    // Runs `command`; the name of the class of the dialog it opened (then rejected), or an empty
+    // text when none opened. Looks once only, so that no later dialog is taken for this one.
+    static QString Opens(const std::function<void()>& command)
+    {
+        QString opened;
+        testui::OnNextModal([&](QDialog* dialog) {
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }, 0);
+        command();
+        QCoreApplication::processEvents();
+        return opened;
+    }
     bool InUsers(int32_t userId) const { return accounts::ReadAccount(Db(), userId).has_value(); }
     void Shot(QWidget* widget, const char* name) const
     {
@@ -203,13 +216,7 @@ TEST_F(AccountsPage, FullCapacityRefusesBothAddsCountingGroupRows)
         ASSERT_TRUE(accounts::InsertUserRow(Db(), Account(id, QStringLiteral("u%1").arg(id), QString(), 2)));
 
     // Nine rows: the group dialog opens.
-    bool opened = false;
-    testui::OnNextModal([&](QDialog* dialog) {
-        opened = qobject_cast<DLG_Group_Modify*>(dialog) != nullptr;
-        dialog->reject();
-    });
-    page->OnCommand(CFGAddress::ID_ADD_GROUP);
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(Opens([&] { page->OnCommand(CFGAddress::ID_ADD_GROUP); }), QStringLiteral("DLG_Group_Modify"));
     EXPECT_TRUE(Prompted().isEmpty());
 
     ASSERT_TRUE(accounts::InsertGroupRow(Db(), kCorp, [] {
@@ -249,20 +256,13 @@ TEST_F(AccountsPage, NewGroupsStopUnderALongCodeOrAtFiftySubGroups)
     const QString refused = CFGAddress::kGroupsFullText;
     const auto tryAdd = [&](int32_t groupRow) {
         Prompts::ResetScript();
-        bool opened = false;
-        // Looks once: a refusal opens nothing, and no later dialog may be taken for this one.
-        testui::OnNextModal([&](QDialog* dialog) {
-            opened = true;
-            dialog->reject();
-        }, 0);
         EXPECT_TRUE(page->ShowGroup(groupRow));
-        page->OnCommand(CFGAddress::ID_ADD_GROUP);
-        QCoreApplication::processEvents();
-        return opened ? QStringLiteral("opened") : Prompted().value(0);
+        const QString opened = Opens([&] { page->OnCommand(CFGAddress::ID_ADD_GROUP); });
+        return opened.isEmpty() ? Prompted().value(0) : opened;
     };
     EXPECT_EQ(tryAdd(5001), refused);
-    EXPECT_EQ(tryAdd(5002), QStringLiteral("opened"));
-    EXPECT_EQ(tryAdd(kGroupRow), QStringLiteral("opened")) << "49 direct sub-groups";
+    EXPECT_EQ(tryAdd(5002), QStringLiteral("DLG_Group_Modify"));
+    EXPECT_EQ(tryAdd(kGroupRow), QStringLiteral("DLG_Group_Modify")) << "49 direct sub-groups";
     group(5300, QStringLiteral("A%"));
     EXPECT_EQ(tryAdd(kGroupRow), refused) << "the 51st";
 }
@@ -299,14 +299,7 @@ TEST_F(AccountsPage, AddedGroupComesBackAsATreeNodeAndAUsersRow)
     frame()->m_nRights &= ~RIGHT_ACCOUNTS;
     Prompts::ResetScript();
     for (int command : {CFGAddress::ID_ADD_GROUP, CFGAddress::ID_ADD_USER}) {
-        bool opened = false;
-        testui::OnNextModal([&](QDialog* dialog) {
-            opened = true;
-            dialog->reject();
-        }, 0);
-        ASSERT_TRUE(tree->RunCommand(command));
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(opened) << command;
+        EXPECT_EQ(Opens([&] { tree->RunCommand(command); }), QString()) << command;
     }
     EXPECT_TRUE(Prompted().isEmpty());
     page->OnCommand(CFGAddress::ID_CAN_MANAGE);
@@ -338,14 +331,7 @@ TEST_F(AccountsPage, FindMatchesQuotesAndPercentLiterallyAndAWholeTableSearchSto
     EXPECT_TRUE(menu.contains(QStringLiteral(" 粘 贴 (off)")));
     page->OnCommand(CFGAddress::ID_CUT);
     EXPECT_EQ(page->CutCount(), 0);
-    bool opened = false;
-    testui::OnNextModal([&](QDialog* dialog) {
-        opened = true;
-        dialog->reject();
-    }, 0);
-    page->OnCommand(CFGAddress::ID_ADD_GROUP);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(Opens([&] { page->OnCommand(CFGAddress::ID_ADD_GROUP); }), QString());
 
     // In the shown group only: the top level has no O'Neil.
     page->ShowGroup(-1);
@@ -535,14 +521,7 @@ TEST_F(AccountsPage, ModifySendsTheRowAndLocksItUntilTheReply)
     frame()->m_nRights &= ~RIGHT_ADMIN_ACCOUNTS;
     Select({"boss"});
     Prompts::ResetScript();
-    bool opened = false;
-    testui::OnNextModal([&](QDialog* dialog) {
-        opened = true;
-        dialog->reject();
-    }, 0);
-    page->OnCommand(CFGAddress::ID_MODIFY);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(Opens([&] { page->OnCommand(CFGAddress::ID_MODIFY); }), QString());
     EXPECT_EQ(Prompted(), QStringList{QStringLiteral("对不起，你没有权限修改管理员帐号！")});
 }
 
