@@ -11,6 +11,7 @@
 #include "accounts/ui/CFGAddress.h"
 #include "accounts/ui/DLG_Group_ModifyUsed.h"
 #include "accounts/ui/DLG_User_Modify.h"
+#include "accounts/ui/DLG_UserSelect.h"
 #include "books/ui/DLG_FindUser.h"
 #include "foundation/ui/CUserDropTarget.h"
 #include "shell/sendlist/UserDragMime.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <cstring>
 
@@ -157,6 +159,19 @@ TEST_F(AccountsPage, ListsTheTopLevelAndAGroupWithTheirRowTexts)
     frame()->show();
     QCoreApplication::processEvents();
     Shot(page, "accounts_page.png");
+
+    // The account picker over the same table, with the accounts under their groups.
+    DLG_UserSelect picker(frame());
+    picker.Init(frame(), QStringLiteral("Users"), QStringLiteral("帐号管理"), 1);
+    picker.show();
+    QCoreApplication::processEvents();
+    const QTreeWidgetItem* root = picker.Tree()->topLevelItem(0);
+    ASSERT_TRUE(root);
+    QStringList top;
+    for (int i = 0; i < root->childCount(); ++i)
+        top << root->child(i)->text(0);
+    EXPECT_TRUE(top.contains(QStringLiteral("销售部"))) << top.join(u',').toStdString();
+    Shot(&picker, "user_picker.png");
 }
 
 TEST_F(AccountsPage, DeleteSkipsAnAdministratorWithoutTheRightAndLocksTheRestUntilTheReply)
