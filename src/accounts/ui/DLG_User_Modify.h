@@ -7,6 +7,7 @@
 #include "foundation/localdata/UserRecord.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,8 @@ public:
     void SetUser(UserRecord record, int operatorRole, int operatorRights, int enterpriseId, int operatorUserId,
                  const QString& serverAddress, const QString& groupPath, int addMode);
     void SetAddSender(AddSender sender) { m_addSender = std::move(sender); }
+    // Digits of a special-service number (the account tier); by default the login reply's.
+    void SetAccountTier(int tier);
     UserRecord GetUser() const { return m_record; }
     int DoModal() { return exec(); }
 
@@ -85,8 +88,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RightBox;
-
     void BuildControls();
     void LoadRecord();
     void UpdateLoginInfo();
@@ -121,13 +122,13 @@ private:
     bool m_panelOpen = false;
     bool m_loaded = false;
     int m_addTimer = 0;
+    int m_tier = -1;
     AddSender m_addSender;
 
     QLineEdit* m_name = nullptr;
     QLineEdit* m_nickName = nullptr;
     QComboBox* m_sex = nullptr;
     QDateEdit* m_birthday = nullptr;
-    QCheckBox* m_birthdaySet = nullptr;
     QLineEdit* m_job = nullptr;
     QLineEdit* m_mobile = nullptr;
     QLineEdit* m_tel = nullptr;
