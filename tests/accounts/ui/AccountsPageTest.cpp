@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstring>
@@ -460,6 +461,8 @@ TEST_F(AccountsPage, EditorAddsAccountsWithTheGeneratedPasswordUntilCancelled)
         return editor && reset() && reset()->text() != QStringLiteral("重置密码");
     }, [&] {
         password = reset()->text();
+        // However the test goes, the editor does not stay up.
+        QTimer::singleShot(30000, editor, [dialog = editor] { dialog->done(QDialog::Rejected); });
         platform::GetDlgItem<QLineEdit>(editor, DLG_User_Modify::IDC_NAME)->setText(QStringLiteral("周杰"));
         platform::GetDlgItem<QLineEdit>(editor, DLG_User_Modify::IDC_LOGIN_NAME)->setText(QStringLiteral("zhoujie2024"));
         Shot(editor, "account_editor.png");
@@ -467,6 +470,7 @@ TEST_F(AccountsPage, EditorAddsAccountsWithTheGeneratedPasswordUntilCancelled)
     });
     steps.Then([&] { return !Bodies(CMD_ADD_USER).isEmpty(); }, [&] {
         EXPECT_TRUE(editor->isVisible()) << "the editor stays open for the next account";
+        Prompts::QueueAnswer(platform::IDYES);   // cancel although a new password was made
         editor->reject();
     });
     page->OnCommand(CFGAddress::ID_ADD_USER);
@@ -510,6 +514,8 @@ TEST_F(AccountsPage, ModifySendsTheRowAndLocksItUntilTheReply)
     testui::OnNextModal([this](QDialog* dialog) {
         ASSERT_TRUE(qobject_cast<DLG_User_Modify*>(dialog));
         platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_NAME)->setText(QStringLiteral("新名字"));
+        // The account may receive messages: it needs a special-service number.
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_SMS_NUMBER)->setText(QStringLiteral("77"));
         Shot(dialog, "account_editor_modify.png");
         platform::GetDlgItem<QPushButton>(dialog, DLG_User_Modify::IDC_RIGHTS_TOGGLE)->click();
         Shot(dialog, "account_editor_rights.png");
@@ -523,7 +529,7 @@ TEST_F(AccountsPage, ModifySendsTheRowAndLocksItUntilTheReply)
     EXPECT_EQ(Int(body, 0), kCorp);
     EXPECT_EQ(Int(body, 4), row);
     EXPECT_EQ(Int(body, 8), 1);
-    EXPECT_EQ(Int(body, 12), 1002);
+    EXPECT_EQ(Int(body, 12 + offsetof(UserRecord, UserID)), 1002);
 
     ASSERT_TRUE(testlink::WaitUntil([&] { return List()->GetItemText(row, 7) == QStringLiteral("新名字"); }, 20000));
     EXPECT_NE(List()->GetItemImage(row), accounts::kImageLocked);
