@@ -235,13 +235,7 @@ TEST_F(AccountsPage, FullCapacityRefusesBothAddsCountingGroupRows)
     EXPECT_EQ(Opens([&] { page->OnCommand(CFGAddress::ID_ADD_GROUP); }), QStringLiteral("DLG_Group_Modify"));
     EXPECT_TRUE(Prompted().isEmpty());
 
-    ASSERT_TRUE(accounts::InsertGroupRow(Db(), kCorp, [] {
-        auto g = platform::ZeroRecord<GroupRecord>();
-        g.UserID = 4999;
-        platform::WriteWide(g.GroupID, 16, QStringLiteral("Z"));
-        platform::WriteWide(g.Name, 16, QStringLiteral("空组"));
-        return g;
-    }()));
+    ASSERT_TRUE(accounts::InsertUserRow(Db(), GroupRow(4999, QStringLiteral("Z"), QStringLiteral("空组"))));
     for (int id : {CFGAddress::ID_ADD_USER, CFGAddress::ID_ADD_GROUP}) {
         Prompts::ResetScript();
         page->OnCommand(id);
@@ -257,11 +251,7 @@ TEST_F(AccountsPage, FullCapacityRefusesBothAddsCountingGroupRows)
 TEST_F(AccountsPage, NewGroupsStopUnderALongCodeOrAtFiftySubGroups)
 {
     const auto group = [&](int32_t id, const QString& code) {
-        auto g = platform::ZeroRecord<GroupRecord>();
-        g.UserID = id;
-        platform::WriteWide(g.GroupID, 16, code);
-        platform::WriteWide(g.Name, 16, QStringLiteral("组%1").arg(id));
-        ASSERT_TRUE(accounts::InsertGroupRow(Db(), kCorp, g));
+        ASSERT_TRUE(accounts::InsertUserRow(Db(), GroupRow(id, code, QStringLiteral("组%1").arg(id))));
     };
     group(5001, QStringLiteral("ABCDEFGHIJKLM"));   // 13 characters
     group(5002, QStringLiteral("ABCDEFGHIJKL"));    // 12 characters, room for sub-groups
