@@ -391,6 +391,24 @@ TEST_F(AccountsPage, DragOffersTheSelectedAccountsOnlyWithTheSendRight)
     EXPECT_TRUE(offered.isEmpty());
 }
 
+TEST_F(AccountsPage, SendPutsTheSelectedAccountsIntoTheSmsListOnlyWithTheSendRight)
+{
+    DLG_Send* list = SmsList();
+    ASSERT_TRUE(list);
+    Select({"boss"});
+    frame()->m_nRights &= ~RIGHT_SEND_ACCOUNTS;
+    page->OnListKey(Qt::Key_S);
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(Prompted().size(), 1) << "the rights message";
+
+    frame()->m_nRights |= RIGHT_SEND_ACCOUNTS;
+    page->OnListKey(Qt::Key_S);
+    ASSERT_EQ(list->RowCount(), 1);
+    const RecipientRecord entry = list->GetRecipientAt(0);
+    EXPECT_EQ(shell::GetWide(entry.Name), QStringLiteral("老板"));
+    EXPECT_EQ(shell::GetWide(entry.Mobile), QStringLiteral("13900003002"));
+}
+
 TEST_F(AccountsPage, LockedRowDisablesItsCommandsInTheMenu)
 {
     Select({"staff"});
