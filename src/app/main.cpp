@@ -1,6 +1,7 @@
 #include "accounts/ui/AccountCommands.h"
 #include "calllog/ui/CFUBoxLog.h"
 #include "calllog/ui/CallLogDialogs.h"
+#include "accounts/ui/CFGAddress.h"
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
@@ -53,6 +54,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
+    accounts::RegisterAccountsPage();
     books::RegisterBookPages();
     custbook::RegisterCustomerPages();
     // The auxiliary-reception settings save received messages into a group of the personal book.

@@ -24,6 +24,8 @@ void PopupMenuOnRightClick(CReportCtrl* list, QWidget* page, std::function<QMenu
 {
     QObject::connect(list, &CReportCtrl::ItemRightClicked, page, [build = std::move(build)](int, int, const QPoint& at) {
         QMenu* menu = build();
+        if (!menu)
+            return;
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     });

@@ -16,7 +16,8 @@ namespace listpage {
 // A report list on `page` with the control id, the page's header, `columns` and grid lines,
 // covering the page's area.
 CReportCtrl* CreatePageList(QWidget* page, int listId, const QString& columns);
-// A right click on the list pops up the menu `build` makes; the menu frees itself when closed.
+// A right click on the list pops up the menu `build` makes (none when it makes none); the menu
+// frees itself when closed.
 void PopupMenuOnRightClick(CReportCtrl* list, QWidget* page, std::function<QMenu*()> build);
 // A menu item carrying `id`; choosing it calls `onCommand(id)`.
 QAction* AddCommand(QMenu* menu, const QString& text, int id, bool enabled, std::function<void(int)> onCommand);
