@@ -2,6 +2,7 @@
 // backup each send their rows one at a time, the next only when the previous one is answered,
 // behind a modal progress. Esc in the progress ends the wait; replies that come later are
 // handled as single replies and send nothing more.
+#include "books/backup/BookBackup.h"
 #include "books/ui/CFGAddress2.h"
 
 #include "books/PAddress.h"
@@ -248,7 +249,9 @@ bool CFGAddress2::RestoreBook()
         path += QStringLiteral(".bak");
     // A missing file is not made: opening it would create an empty database.
     CAdoConnection backup;
-    if (!QFile::exists(path) || !backup.ConnectAccess(path, foundation::LocalDatabasePassword())) {
+    const books::backup::BackupSource source(path, foundation::LocalDatabasePassword());
+    if (!QFile::exists(path) || source.Path().isEmpty()
+        || !backup.ConnectAccess(source.Path(), foundation::LocalDatabasePassword())) {
         Prompts::MessageBox(this, QStringLiteral("打开通讯录备份文件错误，请检查！"), QStringLiteral("错误"),
                             platform::MB_ICONWARNING);
         return false;
