@@ -63,7 +63,7 @@ TEST(JetReader, CopiesIntoAKeyedSqliteDatabaseAndRefusesOtherFiles)
     CAdoConnection db;
     ASSERT_TRUE(db.ConnectAccess(target, QStringLiteral("pw")));
     CAdoRecordSet rs(&db);
-    ASSERT_TRUE(rs.Open(QStringLiteral("select UserID, Name, julianday(Birthday), length(BZ), typeof(UserID) from paddress order by rowid")));
+    ASSERT_TRUE(rs.Open(QStringLiteral("select UserID, Name, strftime('%Y-%m-%d %H:%M:%S', Birthday), length(BZ), typeof(UserID) from paddress order by rowid")));
     QStringList cells;
     for (; !rs.IsEOF(); rs.MoveNext())
         for (int i = 0; i < 5; ++i) {
@@ -71,7 +71,7 @@ TEST(JetReader, CopiesIntoAKeyedSqliteDatabaseAndRefusesOtherFiles)
             rs.GetValueString(i, cell);
             cells << cell;
         }
-    EXPECT_EQ(cells, (QStringList{QStringLiteral("7"), QStringLiteral("张三"), QStringLiteral("2448017.5"), QStringLiteral("6000"),
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("7"), QStringLiteral("张三"), QStringLiteral("1990-05-06 00:00:00"), QStringLiteral("6000"),
                                   QStringLiteral("integer"), QString(), QStringLiteral("O'Neil \"x\""), QString(), QString(),
                                   QStringLiteral("null")}));
     rs.Close();

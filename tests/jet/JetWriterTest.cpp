@@ -104,7 +104,7 @@ TEST(JetWriter, FixedColumnsNullsSeveralPagesAndTablesReadBack)
         ASSERT_TRUE(w.AddRow(t, r)) << w.Error().toStdString();
         ASSERT_TRUE(w.AddRow(second, {i * -1000000}));
         expected.append((i == 5 ? QByteArray() : QByteArray::number(i)) + "\x1f" + QByteArray::number(i % 3 - 1) + "\x1f"
-                        + Quoted(r[2].toString()) + "\x1f" + (i == 5 ? QByteArray() : "2024-02-29 13:14:15") + "\x1f"
+                        + Quoted(r[2].toString()) + "\x1f" + (i == 5 ? QByteArray() : Quoted(QStringLiteral("2024-02-29 13:14:15"))) + "\x1f"
                         + (i == 5 ? QByteArray() : QByteArray::number(1.5 * i)) + "\x1f" + Quoted(r[5].toString()));
     }
     ASSERT_TRUE(w.Finish()) << w.Error().toStdString();

@@ -36,7 +36,7 @@ inline QList<QByteArray> ExportRows(const QString& path, const QString& table, Q
 {
     const ToolRun r = RunTool(QStringLiteral("mdb-export"),
                               {QStringLiteral("-d"), QStringLiteral("\x1f"), QStringLiteral("-R"), QStringLiteral("\x1e"),
-                               QStringLiteral("-q"), QStringLiteral("\x1d"), QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                               QStringLiteral("-q"), QStringLiteral("\x1d"), QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
                                path, table});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();

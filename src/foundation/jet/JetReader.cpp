@@ -149,7 +149,7 @@ bool CopyToSqlite(const QString& jetPath, const QString& target, const QString& 
         return false;
     QFile::remove(target);
     CAdoConnection db;
-    if (!db.ConnectAccess(target, password)) {
+    if (!CAdoConnection::CreateDB(target, password) || !db.ConnectAccess(target, password)) {
         *error = QStringLiteral("无法创建数据库文件：%1").arg(target);
         return false;
     }

@@ -688,6 +688,10 @@ Writer::~Writer()
 
 bool Writer::Open(const QString& path)
 {
+    if (d->file.isOpen()) {  // an unfinished file is given up
+        d->file.close();
+        QFile::remove(d->path);
+    }
     d->path = path;
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {

@@ -2,8 +2,9 @@
 // backup each send their rows one at a time, the next only when the previous one is answered,
 // behind a modal progress. Esc in the progress ends the wait; replies that come later are
 // handled as single replies and send nothing more.
-#include "books/backup/BookBackup.h"
 #include "books/ui/CFGAddress2.h"
+
+#include "books/backup/BookBackup.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
