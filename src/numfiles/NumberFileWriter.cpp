@@ -8,7 +8,7 @@ bool WriteNumberFile(const std::vector<NumberRow>& rows, const QString& path, QS
 {
     using jet::ColumnType;
     const jet::TableDef table{QStringLiteral("Mobile"),
-                              {{QStringLiteral("Mobile"), ColumnType::Text, 16}, {QStringLiteral("Msg"), ColumnType::Memo}},
+                              {{QStringLiteral("Mobile"), ColumnType::Text, int(kMobileChars)}, {QStringLiteral("Msg"), ColumnType::Memo}},
                               {{QStringLiteral("iMobile"), {0}}}};
     jet::Writer writer;
     bool ok = writer.Open(path);

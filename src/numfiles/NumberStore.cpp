@@ -7,7 +7,8 @@ namespace numfiles {
 bool NumberStore::Add(const QString& rawNumber, const QString& message, const ImportFilters& filters)
 {
     const std::optional<QString> number = CleanImportedNumber(rawNumber);
-    if (!number)
+    // The file's Mobile column holds 16 characters: a longer number is not taken.
+    if (!number || number->size() > kMobileChars)
         return false;
     if (filters.skipDuplicates && m_seen.contains(*number))
         return false;

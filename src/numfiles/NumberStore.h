@@ -10,6 +10,9 @@
 
 namespace numfiles {
 
+// Characters of the number file's Mobile column.
+inline constexpr qsizetype kMobileChars = 16;
+
 struct NumberRow {
     QString mobile;
     QString msg;   // empty without messages

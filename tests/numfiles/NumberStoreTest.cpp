@@ -36,4 +36,9 @@ TEST(NumberStore, FiltersDecideWhichRowsAreKept)
     store.Add(QStringLiteral("13800138000"), QStringLiteral("  价格'优惠'  "), {false, true, {}});
     ASSERT_EQ(store.Count(), 1);
     EXPECT_EQ(store.Rows()[0].msg, QStringLiteral("价格'优惠'"));
+
+    // The file's column holds 16 characters: a longer number is skipped like an invalid one.
+    EXPECT_TRUE(store.Add(QStringLiteral("9876543210987654"), QStringLiteral("x"), {false, true, {}}));
+    EXPECT_FALSE(store.Add(QStringLiteral("98765432109876543"), QStringLiteral("x"), {false, true, {}}));
+    EXPECT_EQ(store.Count(), 2);
 }

@@ -149,8 +149,6 @@ struct RowPage {
     }
 };
 
-void OwnerBytes(uint32_t page, char out[4]) { Put32(out, page); }
-
 struct IndexEntry {
     uint32_t keyOffset;
     uint16_t keyLength;
@@ -226,6 +224,9 @@ struct Writer::Impl {
     }
 
     bool Encode(Table& t, const Row& row, QByteArray& out, QString* error);
+    // Puts an encoded row on the table's current data page (a full page is written first);
+    // the row's number on that page, or -1 on a write error.
+    int PlaceRow(Table& t, const QByteArray& bytes, QString* error);
     bool StoreLongValue(Table& t, int column, const QByteArray& data, QByteArray& header, QString* error);
     void AddIndexKeys(Table& t, const Row& row, uint32_t page, int rowNumber);
     bool BuildIndex(Table& t, IndexState& index, QString* error);
@@ -469,6 +470,19 @@ bool Writer::Impl::Encode(Table& t, const Row& row, QByteArray& out, QString* er
         return false;
     }
     return true;
+}
+
+int Writer::Impl::PlaceRow(Table& t, const QByteArray& bytes, QString* error)
+{
+    if (!t.page.IsOpen() || !t.page.Fits(int(bytes.size()))) {
+        if (t.page.IsOpen() && !WritePage(t.page.number, t.page.Seal(), error))
+            return -1;
+        char owner[4];
+        Put32(owner, t.tdefPage);
+        t.page.Start(Allocate(), owner);
+        t.pages.push_back(t.page.number);
+    }
+    return t.page.Add(bytes.constData(), int(bytes.size()));
 }
 
 void Writer::Impl::AddIndexKeys(Table& t, const Row& row, uint32_t page, int rowNumber)
@@ -761,17 +775,11 @@ bool Writer::AddRow(int table, const Row& row)
         d->failed = true;
         return false;
     }
-    if (!t.page.IsOpen() || !t.page.Fits(int(bytes.size()))) {
-        if (t.page.IsOpen() && !d->WritePage(t.page.number, t.page.Seal(), &m_error)) {
-            d->failed = true;
-            return false;
-        }
-        char owner[4];
-        OwnerBytes(t.tdefPage, owner);
-        t.page.Start(d->Allocate(), owner);
-        t.pages.push_back(t.page.number);
+    const int at = d->PlaceRow(t, bytes, &m_error);
+    if (at < 0) {
+        d->failed = true;
+        return false;
     }
-    const int at = t.page.Add(bytes.constData(), int(bytes.size()));
     d->AddIndexKeys(t, row, t.page.number, at);
     ++t.rowCount;
     return true;
@@ -816,15 +824,8 @@ bool Writer::Finish()
             QByteArray bytes;
             if (!d->Encode(cat, r, bytes, &m_error))
                 return fail();
-            if (!cat.page.IsOpen() || !cat.page.Fits(int(bytes.size()))) {
-                if (cat.page.IsOpen() && !d->WritePage(cat.page.number, cat.page.Seal(), &m_error))
-                    return fail();
-                char owner[4];
-                OwnerBytes(cat.tdefPage, owner);
-                cat.page.Start(d->Allocate(), owner);
-                cat.pages.push_back(cat.page.number);
-            }
-            cat.page.Add(bytes.constData(), int(bytes.size()));
+            if (d->PlaceRow(cat, bytes, &m_error) < 0)
+                return fail();
             ++cat.rowCount;
         }
     }
