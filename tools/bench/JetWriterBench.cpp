@@ -4,7 +4,6 @@
 #include "BenchSupport.h"
 
 #include "numfiles/NumberFileWriter.h"
-#include "services/blacklist/BackTable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,7 +32,7 @@ int main(int argc, char* argv[])
     QElapsedTimer t;
     t.start();
     numfiles::NumberStore store;
-    const numfiles::ImportFilters filters{true, false, [&local](const QString& n) { return blacklist::IsBlacklisted(&local, n); }};
+    const numfiles::ImportFilters filters{true, false, numfiles::BlacklistFilter(&local)};
     for (const QString& n : numbers)
         store.Add(n, QString(), filters);
     const double importMs = bench::Ms(t);

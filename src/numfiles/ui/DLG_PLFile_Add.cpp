@@ -6,7 +6,6 @@
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
-#include "services/blacklist/BackTable.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
@@ -152,8 +151,7 @@ void DLG_PLFile_Add::OnImportNumbers()
     m_filters.withMessages = m_withMessages->isChecked();
     m_filters.isBlacklisted = {};
     if (m_skipBlacklisted->isChecked() && g_pMainFrame && g_pMainFrame->GetDatabase()) {
-        CAdoConnection* db = g_pMainFrame->GetDatabase();
-        m_filters.isBlacklisted = [db](const QString& number) { return blacklist::IsBlacklisted(db, number); };
+        m_filters.isBlacklisted = BlacklistFilter(g_pMainFrame->GetDatabase());
     }
     bool accepted = false;
     if (m_importRunner) {
