@@ -42,6 +42,14 @@ protected:
         return WriteBackup(books.db, *SpecOfBook(book), path, kPassword, perbooktest::TemplatePath(), confinement);
     }
 
+    // Changes the book after its backup, then restores the file over it.
+    Result ChangeAndRestore()
+    {
+        books.Run(QStringLiteral("delete from paddress where Name='李四'"));
+        books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
+        return RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    }
+
     grouptest::Books books;
     QString path;
 };
@@ -54,9 +62,7 @@ TEST_F(BookBackupTest, RestoreBringsBackEveryColumnWithNewIdsAndNothingOfTheChan
     EXPECT_EQ(written.rows, 5);   // groups and contacts alike
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid())));
 
-    books.Run(QStringLiteral("delete from paddress where Name='李四'"));
-    books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
-    const Result restored = RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    const Result restored = ChangeAndRestore();
     ASSERT_EQ(restored.status, Status::Done);
     EXPECT_EQ(restored.rows, 5);
     EXPECT_EQ(BookRows(books.db), before);
@@ -285,9 +291,7 @@ TEST_F(BookBackupTest, JetBackupOfAnEarlierVersionRestoresEveryColumn)
     WriteJetBackup(books.db, path);
     ASSERT_TRUE(jet::IsJetFile(path));
 
-    books.Run(QStringLiteral("delete from paddress where Name='李四'"));
-    books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
-    const Result restored = RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    const Result restored = ChangeAndRestore();
     ASSERT_EQ(restored.status, Status::Done);
     EXPECT_EQ(restored.rows, 5);
     EXPECT_EQ(BookRows(books.db), before);
