@@ -8,7 +8,12 @@
 #include <functional>
 #include <vector>
 
+class CAdoConnection;
+
 namespace numfiles {
+
+// Characters of the number file's Mobile column.
+inline constexpr qsizetype kMobileChars = 16;
 
 struct NumberRow {
     QString mobile;
@@ -21,6 +26,9 @@ struct ImportFilters {
     // Whether a number is on the local blacklist; none: nothing is skipped for it.
     std::function<bool(const QString&)> isBlacklisted;
 };
+
+// The blacklist filter of one import: the numbers enabled on the local blacklist, read once.
+std::function<bool(const QString&)> BlacklistFilter(CAdoConnection* db);
 
 class NumberStore {
 public:

@@ -3,10 +3,13 @@
 #include "PersonalBookTestUtil.h"
 
 #include "books/backup/BookBackup.h"
+#include "foundation/jet/JetReader.h"
+#include "foundation/jet/JetWriter.h"
 #include "platform/Config.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,6 +42,14 @@ protected:
         return WriteBackup(books.db, *SpecOfBook(book), path, kPassword, perbooktest::TemplatePath(), confinement);
     }
 
+    // Changes the book after its backup, then restores the file over it.
+    Result ChangeAndRestore()
+    {
+        books.Run(QStringLiteral("delete from paddress where Name='李四'"));
+        books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
+        return RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    }
+
     grouptest::Books books;
     QString path;
 };
@@ -51,9 +62,7 @@ TEST_F(BookBackupTest, RestoreBringsBackEveryColumnWithNewIdsAndNothingOfTheChan
     EXPECT_EQ(written.rows, 5);   // groups and contacts alike
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid())));
 
-    books.Run(QStringLiteral("delete from paddress where Name='李四'"));
-    books.Contact("paddress", QStringLiteral(")"), QStringLiteral("新来的"), 900, QStringLiteral("1"));
-    const Result restored = RestoreBackup(books.db, *SpecOfBook(1), path, kPassword);
+    const Result restored = ChangeAndRestore();
     ASSERT_EQ(restored.status, Status::Done);
     EXPECT_EQ(restored.rows, 5);
     EXPECT_EQ(BookRows(books.db), before);
@@ -229,3 +238,64 @@ TEST_F(BookBackupTest, AConfinedPublicBackupHoldsTheSubtreeAtTheTopWithoutTheGro
 }
 
 }  // namespace
+
+namespace {
+
+// A backup as earlier client versions wrote it: a Jet database with the book in paddress.
+void WriteJetBackup(CAdoConnection& db, const QString& path)
+{
+    using jet::ColumnType;
+    static const char* const kNames[] = {"UserType", "GroupID", "Name", "NickName", "Sex", "Birthday", "Ltd", "Addr",
+                                         "Job", "Tel", "Fax", "Email", "Mobile", "QQ", "CreateTime", "BZ"};
+    jet::TableDef def{QStringLiteral("paddress"), {}, {}};
+    def.columns.push_back({QStringLiteral("UserID"), ColumnType::Long});
+    for (const char* n : kNames) {
+        const QString name = QString::fromLatin1(n);
+        const ColumnType type = name == QLatin1String("UserType")                                       ? ColumnType::Integer
+                                : name == QLatin1String("Birthday") || name == QLatin1String("CreateTime") ? ColumnType::DateTime
+                                : name == QLatin1String("BZ")                                           ? ColumnType::Memo
+                                                                                                        : ColumnType::Text;
+        def.columns.push_back({name, type, 100});
+    }
+    jet::Writer w;
+    ASSERT_TRUE(w.Open(path));
+    const int table = w.AddTable(def);
+    ASSERT_GT(table, 0) << w.Error().toStdString();
+    CAdoRecordSet rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select UserID, %1 from paddress order by UserID")
+                            .arg(QStringList(std::begin(kNames), std::end(kNames)).join(QLatin1Char(',')).remove(QLatin1Char('"')))));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        jet::Row row;
+        for (int i = 0; i < int(def.columns.size()); ++i) {
+            QString cell;
+            rs.GetValueString(i, cell);
+            if (cell.isEmpty())
+                row.push_back(QVariant());
+            else if (def.columns[size_t(i)].type == ColumnType::DateTime)
+                row.push_back(QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            else if (def.columns[size_t(i)].type == ColumnType::Integer || def.columns[size_t(i)].type == ColumnType::Long)
+                row.push_back(cell.toInt());
+            else
+                row.push_back(cell);
+        }
+        ASSERT_TRUE(w.AddRow(table, row)) << w.Error().toStdString();
+    }
+    ASSERT_TRUE(w.Finish()) << w.Error().toStdString();
+}
+
+}  // namespace
+
+TEST_F(BookBackupTest, JetBackupOfAnEarlierVersionRestoresEveryColumn)
+{
+    const QStringList before = BookRows(books.db);
+    WriteJetBackup(books.db, path);
+    ASSERT_TRUE(jet::IsJetFile(path));
+
+    const Result restored = ChangeAndRestore();
+    ASSERT_EQ(restored.status, Status::Done);
+    EXPECT_EQ(restored.rows, 5);
+    EXPECT_EQ(BookRows(books.db), before);
+    // The temporary copy is gone and the file is untouched.
+    EXPECT_TRUE(jet::IsJetFile(path));
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("pravlen-backup-*")}).isEmpty());
+}

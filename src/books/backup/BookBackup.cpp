@@ -1,13 +1,16 @@
 #include "books/backup/BookBackup.h"
 
 #include "foundation/database/UpgradeDatabase.h"
+#include "foundation/jet/JetReader.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <functional>
@@ -178,10 +181,37 @@ Result WriteBackup(CAdoConnection& live, const BookSpec& book, const QString& pa
     return {Status::Done, rows};
 }
 
-Result RestoreBackup(CAdoConnection& live, const BookSpec& book, const QString& path, const QString& password)
+BackupSource::BackupSource(const QString& path, const QString& password)
+{
+    if (!jet::IsJetFile(path)) {
+        m_path = path;
+        return;
+    }
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/pravlen-backup-XXXXXX.db"));
+    if (!temporary.open())
+        return;
+    temporary.setAutoRemove(false);
+    m_temporary = temporary.fileName();
+    temporary.close();
+    QString error;
+    if (jet::CopyToSqlite(path, m_temporary, password, &error))
+        m_path = m_temporary;
+}
+
+BackupSource::~BackupSource()
+{
+    if (!m_temporary.isEmpty())
+        QFile::remove(m_temporary);
+}
+
+Result RestoreBackup(CAdoConnection& live, const BookSpec& book, const QString& filePath, const QString& password)
 {
     // A missing file is not made: opening it would create an empty database.
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(filePath).isFile())
+        return {Status::OpenFailed, 0};
+    const BackupSource source(filePath, password);
+    const QString path = source.Path();
+    if (path.isEmpty())
         return {Status::OpenFailed, 0};
     std::set<QString> fileColumns;
     int count = 0;

@@ -57,7 +57,24 @@ struct Result {
 Result WriteBackup(CAdoConnection& live, const BookSpec& book, const QString& path, const QString& password,
                    const QString& templatePath, const Confinement& confinement = {});
 
-// Replaces the book in `live` with the rows of the file's table. OpenFailed: the file is
+// A backup file as a restore opens it: a Jet backup of an earlier client version is first
+// copied into a temporary database under `password` (removed with this object); any other
+// file is opened as it is. Path() is empty when a Jet file could not be read.
+class BackupSource {
+public:
+    BackupSource(const QString& path, const QString& password);
+    ~BackupSource();
+    BackupSource(const BackupSource&) = delete;
+    BackupSource& operator=(const BackupSource&) = delete;
+    QString Path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_temporary;
+};
+
+// Replaces the book in `live` with the rows of the file's table (a Jet backup of an earlier
+// version included). OpenFailed: the file is
 // missing, not a backup under this password, or has no such table; Empty: the table has no
 // rows; WriteFailed: the rows could not be written (the book is as it was).
 Result RestoreBackup(CAdoConnection& live, const BookSpec& book, const QString& path, const QString& password);

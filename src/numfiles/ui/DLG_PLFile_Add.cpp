@@ -1,11 +1,11 @@
 #include "numfiles/ui/DLG_PLFile_Add.h"
 
+#include "numfiles/NumberFileWriter.h"
 #include "numfiles/ui/CFPLFile.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
-#include "services/blacklist/BackTable.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
@@ -32,7 +32,7 @@ const QString kStopText = QStringLiteral("停止上传");
 
 DLG_PLFile_Add::FileWriter& Writer()
 {
-    static DLG_PLFile_Add::FileWriter writer;
+    static DLG_PLFile_Add::FileWriter writer = numfiles::WriteNumberFile;
     return writer;
 }
 
@@ -40,7 +40,7 @@ DLG_PLFile_Add::FileWriter& Writer()
 
 void DLG_PLFile_Add::SetFileWriter(FileWriter writer)
 {
-    Writer() = std::move(writer);
+    Writer() = writer ? std::move(writer) : DLG_PLFile_Add::FileWriter(numfiles::WriteNumberFile);
 }
 
 DLG_PLFile_Add::DLG_PLFile_Add(CFPLFile* owner) : QDialog(owner), m_owner(owner)
@@ -127,11 +127,6 @@ void DLG_PLFile_Add::BuildNumberFile()
         done(platform::IDCANCEL);
         return;
     }
-    if (!Writer()) {
-        Error(QStringLiteral("生成批量文件错误，建议重启后再试！"));
-        done(platform::IDCANCEL);
-        return;
-    }
     QString error;
     if (!Writer()({}, m_path, &error)) {
         Prompts::MessageBox(this, error, QString(), platform::MB_OK);
@@ -156,8 +151,7 @@ void DLG_PLFile_Add::OnImportNumbers()
     m_filters.withMessages = m_withMessages->isChecked();
     m_filters.isBlacklisted = {};
     if (m_skipBlacklisted->isChecked() && g_pMainFrame && g_pMainFrame->GetDatabase()) {
-        CAdoConnection* db = g_pMainFrame->GetDatabase();
-        m_filters.isBlacklisted = [db](const QString& number) { return blacklist::IsBlacklisted(db, number); };
+        m_filters.isBlacklisted = BlacklistFilter(g_pMainFrame->GetDatabase());
     }
     bool accepted = false;
     if (m_importRunner) {
@@ -204,7 +198,7 @@ void DLG_PLFile_Add::OnUpload()
     // The compact file is written from the store now; the store stays, so a refused or
     // stopped upload leaves the imports working.
     QString error;
-    if (!Writer() || !Writer()(m_store.Rows(), m_path, &error)) {
+    if (!Writer()(m_store.Rows(), m_path, &error)) {
         Prompts::MessageBox(this, error.isEmpty() ? QStringLiteral("文件错误，建议重启后再试！") : error, QString(),
                             platform::MB_OK);
         return;

@@ -67,6 +67,7 @@ public:
     QString FilePath() const { return m_path; }
     platform::WindowTimers* Timers() const { return m_timers; }
     void SetImportRunner(std::function<void(DLG_PLFile_Add*)> runner) { m_importRunner = std::move(runner); }
+    // Replaces the writer of the number file; an empty one restores the Jet writer.
     static void SetFileWriter(FileWriter writer);
 
 protected:

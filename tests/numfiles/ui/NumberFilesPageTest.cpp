@@ -2,6 +2,8 @@
 // refusal, sending files to the SMS list, and uploads in chunks (whole, refused, stopped).
 #include "postlogin/ui/SessionFixture.h"
 #include "ui/PageChecks.h"
+#include "jet/MdbTools.h"
+#include "TestEnv.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "numfiles/ui/CFPLFile.h"
@@ -182,6 +184,25 @@ TEST_F(NumberFilesPage, UploadsTheFileInChunksAndReloadsTheList)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(table->Uploaded(Int(chunks[0], 8)), file.readAll());
     EXPECT_EQ(testui::Prompted().value(0), QStringLiteral("号码文件上传成功！\r\n号码文件属临时性质，视服务器资源使用情况，会对其进行自动清理。"));
+}
+
+TEST_F(NumberFilesPage, UploadedJetFileHoldsTheImportedNumbers)
+{
+    CFPLFile* page = Show();
+    auto dialog = Uploader(page, 300);  // the Jet writer: the dialog's own
+    dialog->OnUpload();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return dialog->result() == platform::IDOK; }));
+    const QList<QByteArray> chunks = Bodies(CMD_NUMBER_FILE_CHUNK);
+    ASSERT_FALSE(chunks.isEmpty());
+    const QString received = testenv::Path(QStringLiteral("received.mdb"));
+    QFile out(received);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(table->Uploaded(Int(chunks[0], 8)));
+    out.close();
+    const QList<QByteArray> rows = jettest::ExportRows(received, QStringLiteral("Mobile"));
+    ASSERT_EQ(rows.size(), 300);
+    EXPECT_EQ(rows.front(), "\x1d" "13800000000\x1d\x1f");
+    EXPECT_EQ(rows.back(), "\x1d" "13800000299\x1d\x1f");
 }
 
 TEST_F(NumberFilesPage, RefusalsAndStopsLeaveTheDialogWorking)

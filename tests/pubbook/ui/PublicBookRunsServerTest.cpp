@@ -7,6 +7,7 @@
 #include "books/ui/CFGAddress2.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/Schema.h"
+#include "foundation/jet/JetWriter.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupRecord.h"
@@ -119,6 +120,47 @@ protected:
         return path;
     }
 
+    // The same rows in a Jet backup, as earlier client versions wrote it.
+    QString JetBackup(const QString& name, const QList<Row>& rows)
+    {
+        const QString sqlite = Backup(name + QStringLiteral(".db"), rows);
+        const dbschema::Table* table = dbschema::FindTable(QStringLiteral("paddress"));
+        jet::TableDef def{QStringLiteral("paddress"), {}, {}};
+        for (const dbschema::Column& c : table->columns) {
+            using T = dbschema::ColumnType;
+            const jet::ColumnType type = c.type == T::Counter || c.type == T::Int ? jet::ColumnType::Long
+                                         : c.type == T::Date                      ? jet::ColumnType::DateTime
+                                         : c.type == T::Real                      ? jet::ColumnType::Double
+                                         : c.type == T::Text                      ? jet::ColumnType::Text
+                                                                                  : jet::ColumnType::Memo;
+            def.columns.push_back({QString::fromLatin1(c.name), type, std::min(std::max(c.width, 1), 255)});
+        }
+        const QString path = testenv::Path(name);
+        jet::Writer w;
+        EXPECT_TRUE(w.Open(path));
+        const int t = w.AddTable(def);
+        CAdoConnection db;
+        EXPECT_TRUE(db.ConnectAccess(sqlite, foundation::LocalDatabasePassword()));
+        CAdoRecordSet rs(&db);
+        EXPECT_TRUE(rs.Open(QStringLiteral("select * from paddress order by UserID")));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            jet::Row row;
+            for (size_t i = 0; i < def.columns.size(); ++i) {
+                QString cell;
+                rs.GetValueString(int(i), cell);
+                if (cell.isEmpty())
+                    row.push_back(QVariant());
+                else if (def.columns[i].type == jet::ColumnType::DateTime)
+                    row.push_back(QDateTime::fromString(cell, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                else
+                    row.push_back(cell);
+            }
+            EXPECT_TRUE(w.AddRow(t, row)) << w.Error().toStdString();
+        }
+        EXPECT_TRUE(w.Finish()) << w.Error().toStdString();
+        return path;
+    }
+
     std::unique_ptr<sessiontest::Client> client;
     CFGAddress2* page = nullptr;
 };
@@ -184,6 +226,25 @@ TEST_F(PublicBookRunsServer, RestoreUnderAConfiningGroupPutsItsCodeInFrontOfEver
     EXPECT_EQ(LocalBook(Db()), expected);
     // The rest of the enterprise's book is untouched.
     EXPECT_EQ(ServerBook(*book, QStringLiteral("(")).size(), 2);
+}
+
+TEST_F(PublicBookRunsServer, RestoreReadsAJetBackupOfAnEarlierVersion)
+{
+    LogIn(QStringLiteral("Admin"));
+    const QString path = JetBackup(QStringLiteral("old.bak"), {{QStringLiteral("0"), QStringLiteral("("), QStringLiteral("旧备份组")},
+                                                               {QStringLiteral("1"), QStringLiteral("("), QStringLiteral("孙丽")},
+                                                               {QStringLiteral("1"), QString(), QStringLiteral("周杰")}});
+    Prompts::QueueAnswer(platform::IDYES);
+    Prompts::QueuePath(path);
+    Prompts::QueueAnswer(platform::IDYES);
+    ASSERT_TRUE(page->RestoreBook());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsUploadPending(); }, 30000));
+    QList<Row> expected = {{QStringLiteral("0"), QStringLiteral("("), QStringLiteral("旧备份组")},
+                           {QStringLiteral("1"), QStringLiteral("("), QStringLiteral("孙丽")},
+                           {QStringLiteral("1"), QString(), QStringLiteral("周杰")}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(LocalBook(Db()), expected);
+    EXPECT_EQ(ServerBook(*client->books->Book(100000)), expected);
 }
 
 TEST_F(PublicBookRunsServer, RestoreRefusesAMissingOrEmptyFileAndLeavesTheBook)

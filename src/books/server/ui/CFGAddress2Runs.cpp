@@ -4,6 +4,8 @@
 // handled as single replies and send nothing more.
 #include "books/ui/CFGAddress2.h"
 
+#include "books/backup/BookBackup.h"
+
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
 #include "foundation/database/DatabasePassword.h"
@@ -248,7 +250,9 @@ bool CFGAddress2::RestoreBook()
         path += QStringLiteral(".bak");
     // A missing file is not made: opening it would create an empty database.
     CAdoConnection backup;
-    if (!QFile::exists(path) || !backup.ConnectAccess(path, foundation::LocalDatabasePassword())) {
+    const books::backup::BackupSource source(path, foundation::LocalDatabasePassword());
+    if (!QFile::exists(path) || source.Path().isEmpty()
+        || !backup.ConnectAccess(source.Path(), foundation::LocalDatabasePassword())) {
         Prompts::MessageBox(this, QStringLiteral("打开通讯录备份文件错误，请检查！"), QStringLiteral("错误"),
                             platform::MB_ICONWARNING);
         return false;
