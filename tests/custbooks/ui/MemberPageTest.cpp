@@ -14,6 +14,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
+#include "shell/session/ui/FuncView.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 #include "ui/NextModal.h"
 
@@ -234,6 +235,28 @@ TEST_F(MemberPage, EditorAddsKeepingTheSharedFields)
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("王七")}));
     EXPECT_EQ(page->List()->GetItemText(2, 1), QStringLiteral("B77"));
     EXPECT_EQ(page->List()->GetItemText(2, 5), QString());
+}
+
+TEST_F(MemberPage, TheTreesAddCommandsReachThePage)
+{
+    CFuncView tree;
+    page->AttachTree(&tree);
+    page->ShowGroup(1);
+    testui::OnNextModal([](QDialog* d) {
+        auto* editor = qobject_cast<DLG_User_ModifyS*>(d);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(platform::GetDlgItem<QLineEdit>(editor, DLG_User_ModifyS::IDC_PATH)->text(),
+                  QStringLiteral("客户通讯录\\金卡"));
+        editor->Edit(DLG_User_ModifyS::IDC_NAME)->setText(QStringLiteral("孙八"));
+        editor->accept();   // stored; add mode stays open
+        editor->reject();
+    });
+    EXPECT_TRUE(tree.RunCommand(CFSAddress::ID_ADD));
+    EXPECT_EQ(Names().last(), QStringLiteral("孙八"));
+    page->OnRefresh();
+    EXPECT_EQ(Names().last(), QStringLiteral("孙八"));
+    page.reset();
+    EXPECT_TRUE(tree.RunCommand(CFSAddress::ID_ADD));   // the page is gone: nothing happens
 }
 
 TEST_F(MemberPage, ChangeRewritesTheRowAndItsCells)

@@ -74,13 +74,12 @@ bool CFSAddress::InsertContact(const SAddressRecord& record, bool addToList)
 
 bool CFSAddress::ShowPage(bool reload)
 {
-    AttachTree();
+    AttachTree(g_pMainFrame ? g_pMainFrame->GetFuncView() : nullptr);
     return CCustomerPageOf::ShowPage(reload);
 }
 
-void CFSAddress::AttachTree()
+void CFSAddress::AttachTree(CFuncView* tree)
 {
-    CFuncView* tree = g_pMainFrame ? g_pMainFrame->GetFuncView() : nullptr;
     if (!tree || tree == m_treeAttached)
         return;
     m_treeAttached = tree;

@@ -25,6 +25,8 @@ public:
     using CCustomerPage::ShowGroup;
     // Shows the page; the first time also takes the tree's add commands for this book.
     bool ShowPage(bool reload) override;
+    // The tree's add-contact and add-group commands for this book run here.
+    void AttachTree(CFuncView* tree);
     // Stores a new member and, when asked, appends its row.
     bool InsertContact(const SAddressRecord& record, bool addToList);
     // The member row with this UserID, whole (UserID 0 when there is none).
@@ -46,7 +48,6 @@ public:
 protected:
     void AppendListRow(CAdoRecordSet& rs) override;
     bool OnBookCommand(int id) override;
-    void AttachTree();
     void AddLogCommands(QMenu* menu, const std::function<void(int)>& run, bool anySelected) override;
     SAddressRecord ReadRecord(CAdoConnection& db, int32_t userId) override;
     std::optional<int32_t> InsertCopy(CAdoConnection& db, const SAddressRecord& record) override;
