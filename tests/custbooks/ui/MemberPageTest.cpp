@@ -143,9 +143,10 @@ TEST_F(MemberPage, WholeBookFindRefusesAddCopyPasteAndImport)
     EXPECT_EQ(Names(), QStringList{QStringLiteral("O'Neil 100%")});
     EXPECT_TRUE(Prompts::Recorded().isEmpty());
 
+    page->List()->SelectAll();
     std::unique_ptr<QMenu> menu(page->BuildContextMenu());
-    for (const QString& refused : {QStringLiteral(" 添加用户 "), QStringLiteral(" 添加用户组 "), QStringLiteral(" 粘 贴 "),
-                                   QStringLiteral(" 导入通讯录 ")})
+    for (const QString& refused : {QStringLiteral(" 添加用户 "), QStringLiteral(" 添加用户组 "), QStringLiteral(" 复 制 "),
+                                   QStringLiteral(" 剪 切 "), QStringLiteral(" 粘 贴 "), QStringLiteral(" 导入通讯录 ")})
         EXPECT_TRUE(MenuTexts(menu.get()).contains(refused + QStringLiteral("(灰)"))) << refused.toStdString();
     // The commands themselves refuse too: no dialog comes up, nothing is pasted.
     for (int id : {int(CFSAddress::ID_ADD), int(CFSAddress::ID_ADD_GROUP), int(CFSAddress::ID_IMPORT),
@@ -163,6 +164,10 @@ TEST_F(MemberPage, WholeBookFindRefusesAddCopyPasteAndImport)
         EXPECT_FALSE(opened) << id;
     }
     EXPECT_EQ(books.Rows("saddress").size(), 5);
+    page->OnCommand(CFSAddress::ID_CUT);   // refused: the earlier copy stays, no cut is marked
+    page->OnRefresh();
+    page->OnPaste();                        // back in group 2: the copy of 张三 arrives
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("李四"), QStringLiteral("张三")}));
 
     // Nothing found: the user is told.
     testui::OnNextModal([](QDialog* d) {
