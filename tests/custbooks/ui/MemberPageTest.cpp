@@ -10,6 +10,9 @@
 #include "books/customer/ui/DLG_User_ModifyS.h"
 #include "books/ui/EditorFields.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/CUserDropTarget.h"
+#include "platform/WindowMessages.h"
+#include "shell/sendlist/UserDragMime.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -22,6 +25,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDrag>
+#include <QMimeData>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -262,6 +267,24 @@ TEST_F(MemberPage, TheTreesAddCommandsReachThePage)
     EXPECT_EQ(Names().last(), QStringLiteral("孙八"));
     page.reset();
     EXPECT_TRUE(tree.RunCommand(CFSAddress::ID_ADD));   // the page is gone: nothing happens
+}
+
+TEST_F(MemberPage, DragCarriesTheSelectedMembersThatStillExist)
+{
+    page->ShowGroup(1);
+    page->List()->SelectAll();
+    ASSERT_TRUE(books.Run(QStringLiteral("delete from saddress where Name='张三'")));
+    std::optional<std::vector<RecipientRecord>> dragged;
+    SetUserDragLoop([&](QDrag& drag) {
+        dragged = DecodeUserDragData(drag.mimeData()->data(kUserDragMimeType));
+        return Qt::CopyAction;
+    });
+    platform::SendMessage(page.get(), WM_LIST_BEGINDRAG);
+    SetUserDragLoop({});
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(dragged->size(), 1u);
+    EXPECT_EQ(shell::GetWide((*dragged)[0].Name), QStringLiteral("O'Neil 100%"));
+    EXPECT_EQ(shell::GetWide((*dragged)[0].Mobile), QStringLiteral("13800000002"));
 }
 
 TEST_F(MemberPage, ChangeRewritesTheRowAndItsCells)

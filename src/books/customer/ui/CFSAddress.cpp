@@ -162,12 +162,16 @@ void CFSAddress::OnSendSms()
 {
     if (!HasRight(UserRights::RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
         return;
-    CAdoConnection* db = Database();
-    if (!db)
-        return;
-    const std::vector<RecipientRecord> entries = custbook::MemberRecipients(*db, SelectedIds());
+    // Rows deleted meanwhile give no entry.
+    const std::vector<RecipientRecord> entries = SelectedEntries();
     if (CFuncView* tree = FuncView(); tree && !entries.empty())
         tree->AddToSmsList(int(entries.size()), entries.data());
+}
+
+std::vector<RecipientRecord> CFSAddress::SelectedEntries()
+{
+    CAdoConnection* db = Database();
+    return db ? custbook::MemberRecipients(*db, SelectedIds()) : std::vector<RecipientRecord>{};
 }
 
 void CFSAddress::OnImport()

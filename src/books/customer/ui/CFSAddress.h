@@ -48,6 +48,7 @@ public:
 protected:
     void AppendListRow(CAdoRecordSet& rs) override;
     bool OnBookCommand(int id) override;
+    std::vector<RecipientRecord> SelectedEntries() override;
     void AddLogCommands(QMenu* menu, const std::function<void(int)>& run, bool anySelected) override;
     SAddressRecord ReadRecord(CAdoConnection& db, int32_t userId) override;
     std::optional<int32_t> InsertCopy(CAdoConnection& db, const SAddressRecord& record) override;

@@ -37,6 +37,30 @@ CCustomerPage::CCustomerPage(const QString& table, int listId, const QString& co
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
+bool CCustomerPage::event(QEvent* e)
+{
+    if (platform::DispatchMessageEvent(e, this))
+        return true;
+    return CBookPage::event(e);
+}
+
+platform::LRESULT CCustomerPage::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
+{
+    if (message == WM_LIST_BEGINDRAG)
+        OnBeginDrag();
+    return 0;
+}
+
+void CCustomerPage::OnBeginDrag()
+{
+    // Without the send right no drag starts, and nothing is said.
+    if (!HasRight(RIGHT_SEND, false) || m_list->GetSelectedCount() == 0)
+        return;
+    const std::vector<RecipientRecord> entries = SelectedEntries();
+    if (!entries.empty())
+        DragRecipients(entries);
+}
+
 bool CCustomerPage::HasRight(uint32_t right, bool show) const
 {
     return !g_pMainFrame || g_pMainFrame->CheckRight(right, show);

@@ -8,6 +8,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "platform/WindowMessages.h"
 #include "shell/WideField.h"
 
 #include <QList>
@@ -17,7 +18,7 @@
 
 class QMenu;
 
-class CCustomerPage : public CBookPage {
+class CCustomerPage : public CBookPage, public platform::MessageReceiver {
     Q_OBJECT
 public:
     struct CommandIds {
@@ -50,10 +51,19 @@ public:
     virtual int ClipboardCount() const = 0;
     bool IsWholeBook() const { return m_searchResult; }
 
+    // A drag of the list's selected rows (WM_LIST_BEGINDRAG): with the send right, the
+    // recipient entries of the book, as a drag from a page.
+    void OnBeginDrag();
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+
 protected:
     bool HasRight(uint32_t right, bool show) const;
     // Appends the list row of the current row of a "select *" set.
     virtual void AppendListRow(CAdoRecordSet& rs) = 0;
+    bool event(QEvent* e) override;
+    // The recipient entries of the selected rows, as sending and dragging give them (none by
+    // default).
+    virtual std::vector<RecipientRecord> SelectedEntries() { return {}; }
     // The book's commands beyond the common ones.
     virtual bool OnBookCommand(int) { return false; }
     // The entries between " 查找... " and the import (none by default).
