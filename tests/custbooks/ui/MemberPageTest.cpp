@@ -8,6 +8,7 @@
 #include "books/customer/ui/CFSAddress.h"
 #include "books/customer/ui/DLG_User_LogCommand.h"
 #include "books/customer/ui/DLG_User_ModifyS.h"
+#include "books/server/ui/DLG_User_Log.h"
 #include "books/ui/EditorFields.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CUserDropTarget.h"
@@ -182,6 +183,35 @@ TEST_F(MemberPage, WholeBookFindRefusesAddCopyPasteAndImport)
     page->OnRefresh();
     page->OnFind();
     EXPECT_EQ(Prompts::Recorded().value(0).text, QStringLiteral("对不起，没有找到相应的记录，请重新查询！"));
+}
+
+TEST_F(MemberPage, ContactLogShowsTheMessagesOfTheSelectedMobile)
+{
+    ASSERT_TRUE(books.Run(dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("smslog")))));
+    for (const char* number : {"13800000002", "13800000002", "13800000001"})
+        ASSERT_TRUE(books.Run(QStringLiteral("insert into smslog (SendID, RecvNum, Msg, Status, SubTime) "
+                                             "values (1, ?, 'hi', 1, '2024-01-01 08:00:00')"),
+                              {CAdoVariant(number)}));
+    page->ShowGroup(1);
+    EXPECT_FALSE(custbook::FirstSelectedText(page->List(), custbook::kMemberMobileColumn));   // nothing to open
+    page->List()->SelectItem(1);
+    int sent = -1;
+    testui::OnNextModal([&sent](QDialog* d) {
+        auto* log = qobject_cast<DLG_User_Log*>(d);
+        ASSERT_TRUE(log);
+        sent = log->SentList()->GetItemCount();
+        log->accept();
+    });
+    page->OnCommand(CFSAddress::ID_CONTACT_LOG);
+    EXPECT_EQ(sent, 2);
+
+    // The car-owner book's second log reads " 收发日志... " while it cannot be chosen.
+    QMenu menu;
+    for (const bool enabled : {true, false}) {
+        const QAction* a = custbook::AddContactLogCommand(&menu, QStringLiteral(" 收发日志2... "),
+                                                          QStringLiteral(" 收发日志... "), 1267, enabled, [](int) {});
+        EXPECT_EQ(a->text(), enabled ? QStringLiteral(" 收发日志2... ") : QStringLiteral(" 收发日志... "));
+    }
 }
 
 TEST_F(MemberPage, EditorAddsKeepingTheSharedFields)
