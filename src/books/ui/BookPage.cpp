@@ -132,6 +132,20 @@ int CBookPage::AppendRows(CAdoRecordSet& rs)
     return rows;
 }
 
+bool CBookPage::event(QEvent* e)
+{
+    if (platform::DispatchMessageEvent(e, this))
+        return true;
+    return CPage::event(e);
+}
+
+platform::LRESULT CBookPage::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
+{
+    if (message == WM_LIST_BEGINDRAG)
+        OnBeginDrag();
+    return 0;
+}
+
 void CBookPage::keyPressEvent(QKeyEvent* e)
 {
     // OK and Cancel of a page do nothing.

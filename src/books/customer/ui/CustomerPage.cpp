@@ -37,20 +37,6 @@ CCustomerPage::CCustomerPage(const QString& table, int listId, const QString& co
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
-bool CCustomerPage::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return CBookPage::event(e);
-}
-
-platform::LRESULT CCustomerPage::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
-{
-    if (message == WM_LIST_BEGINDRAG)
-        OnBeginDrag();
-    return 0;
-}
-
 void CCustomerPage::OnBeginDrag()
 {
     // Without the send right no drag starts, and nothing is said.

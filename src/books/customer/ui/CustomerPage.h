@@ -8,7 +8,6 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
-#include "platform/WindowMessages.h"
 #include "shell/WideField.h"
 
 #include <QList>
@@ -18,7 +17,7 @@
 
 class QMenu;
 
-class CCustomerPage : public CBookPage, public platform::MessageReceiver {
+class CCustomerPage : public CBookPage {
     Q_OBJECT
 public:
     struct CommandIds {
@@ -53,14 +52,12 @@ public:
 
     // A drag of the list's selected rows (WM_LIST_BEGINDRAG): with the send right, the
     // recipient entries of the book, as a drag from a page.
-    void OnBeginDrag();
-    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    void OnBeginDrag() override;
 
 protected:
     bool HasRight(uint32_t right, bool show) const;
     // Appends the list row of the current row of a "select *" set.
     virtual void AppendListRow(CAdoRecordSet& rs) = 0;
-    bool event(QEvent* e) override;
     // The recipient entries of the selected rows, as sending and dragging give them (none by
     // default).
     virtual std::vector<RecipientRecord> SelectedEntries() { return {}; }
