@@ -4,6 +4,7 @@
 // reading a row whole, the group's list statement, storing, changing and finding contacts and
 // the editor's checks. Every outside value is bound; find terms are LIKE patterns with '\' as
 // escape character, so quotes, '%' and '_' match themselves.
+#include "books/customer/CustomerRows.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoVariant.h"
 
@@ -67,14 +68,8 @@ static_assert(offsetof(KAddressRecord, BZ) == 972);
 
 namespace custbook {
 
-inline const QString kCustomerCaption = QStringLiteral("客户通讯录");
 inline const QString kDealerColumns =
     QStringLiteral("序号,50;  姓名,180;  电话,100;手机,100;  生日,90;  省份,100;  车牌,100;  车型,100;");
-
-struct Query {
-    QString sql;
-    AdoParams params;
-};
 
 KAddressRecord EmptyKAddress();
 
@@ -102,16 +97,6 @@ bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& contact);
 // "yyyyMMdd" for the server dialect), in the editor's order.
 Query DealerFindFilter(const KAddressRecord& terms, bool serverDialect = false);
 
-// True when a contact row (UserType '1') of `table` has exactly this mobile.
-bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile);
-
-// One of the editor's checks that failed: the control to focus and the text to show. A
-// question ("…已有记录，是否继续？") lets the user go on; an error keeps the dialog open.
-struct EditorCheck {
-    int control = 0;
-    QString text;
-    bool question = false;
-};
 // The checks of the car-dealer editor that fail for this record, in the order they are made;
 // `mobileTaken` tells whether a changed, non-empty mobile is already in the book.
 std::vector<EditorCheck> DealerChecks(const KAddressRecord& contact, bool mobileTaken);

@@ -4,6 +4,7 @@
 // hidden while it is emptied and filled; Enter and Esc do nothing on the page.
 #include "books/PAddress.h"
 #include "shell/sendlist/RecipientRecord.h"
+#include "platform/WindowMessages.h"
 #include "shell/session/ui/Page.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ namespace platform {
 class WindowTimers;
 }
 
-class CBookPage : public CPage, public CGroupPage {
+class CBookPage : public CPage, public CGroupPage, public platform::MessageReceiver {
     Q_OBJECT
 public:
     enum : unsigned { TIMER_TAKE_TREE = 1 };
@@ -67,6 +68,8 @@ public:
     void SendSelectedToList(int kind);
     // A drag of the selected rows as recipients.
     void DragSelected();
+    // A drag of these entries, as a drag of rows of the page.
+    void DragRecipients(const std::vector<RecipientRecord>& entries);
     // The export dialog on the shown group (kind 1 personal, 2 public).
     void ExportGroup(int kind);
     // The import wizard's thirteen fields of a book, in field-id order.
@@ -84,6 +87,10 @@ public:
     enum : int { ID_DIAL_MOBILE = 1539, ID_DIAL_TEL = 1540, ID_CALL_LOG = 1541 };
     void AddDialMenu(QMenu* menu, const std::function<void(int)>& run);
 
+    // The list's WM_LIST_BEGINDRAG starts the page's drag of its selected rows.
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    virtual void OnBeginDrag() {}
+
     platform::WindowTimers& Timers() { return *m_timers; }
     void OnTimer(unsigned id);
 
@@ -98,6 +105,7 @@ protected:
     // True when the mobile column is shown masked.
     virtual bool MaskNumbers() const { return false; }
 
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

@@ -21,7 +21,7 @@ class DLG_GetUser;
 class QMenu;
 struct GroupRecord;
 
-class CFGAddress2 : public CBookPage, public platform::MessageReceiver {
+class CFGAddress2 : public CBookPage {
     Q_OBJECT
 public:
     enum : int { IDD = 295, IDC_LIST = 1570 };
@@ -132,14 +132,12 @@ public:
     void OnExport();
     void OnMessageLog();
     void OnCallLog();
-    void OnBeginDrag();
+    void OnBeginDrag() override;
     // The tree's public-book commands run here.
     void AttachTree(CFuncView* tree);
-    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 protected:
     bool MaskNumbers() const override;
-    bool event(QEvent* e) override;
 
 private:
     bool Send(uint32_t code, QByteArray body);

@@ -22,7 +22,7 @@ class CAdoRecordSet;
 class CFuncView;
 class DLG_GetUser;
 
-class CFPAddress : public CBookPage, public IImportSink, public platform::MessageReceiver {
+class CFPAddress : public CBookPage, public IImportSink {
     Q_OBJECT
 public:
     enum : int { IDD = 162, IDC_LIST = 1182, ID_SHOW_ALL = 1424 };
@@ -73,7 +73,7 @@ public:
     void OnDeleteContacts();
     // 0 SMS, 1 fax, 2 MMS.
     void SendToList(int kind);
-    void OnBeginDrag();
+    void OnBeginDrag() override;
     bool OnCopy(bool cut);
     bool OnPaste();
     int CopyCount() const { return int(m_copied.size()); }
@@ -99,10 +99,6 @@ public:
     // Registers the region reply handler with the main frame and the tree's commands.
     void AttachServer();
     void AttachTree(CFuncView* tree);
-    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
-
-protected:
-    bool event(QEvent* e) override;
 
 private:
     void PopUpShowAll();

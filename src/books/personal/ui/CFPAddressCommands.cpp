@@ -61,20 +61,6 @@ bool CFPAddress::HasRight(uint32_t right, bool show) const
     return !g_pMainFrame || g_pMainFrame->CheckRight(right, show);
 }
 
-bool CFPAddress::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return CBookPage::event(e);
-}
-
-platform::LRESULT CFPAddress::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
-{
-    if (message == WM_LIST_BEGINDRAG)
-        OnBeginDrag();
-    return 0;
-}
-
 void CFPAddress::AttachServer()
 {
     if (!g_pMainFrame)

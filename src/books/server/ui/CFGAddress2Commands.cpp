@@ -56,20 +56,6 @@ bool CFGAddress2::HasRight(uint32_t right, bool show) const
     return !g_pMainFrame || g_pMainFrame->CheckRight(right, show);
 }
 
-bool CFGAddress2::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return CBookPage::event(e);
-}
-
-platform::LRESULT CFGAddress2::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
-{
-    if (message == WM_LIST_BEGINDRAG)
-        OnBeginDrag();
-    return 0;
-}
-
 void CFGAddress2::AttachTree(CFuncView* tree)
 {
     if (!tree)
