@@ -1,54 +1,31 @@
 #include "books/customer/KAddress.h"
 
 #include "books/PAddress.h"
-#include "books/server/PublicBookRequests.h"
 #include "platform/OleDateTime.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 
-#include <limits>
 
 namespace custbook {
 
 namespace {
 
-template <size_t N>
-void ReadText(CAdoRecordSet& rs, const QString& column, char16_t (&field)[N])
-{
-    rs.GetValueString(column, field, int(N));
-}
-
-template <size_t N>
-CAdoVariant Text(const char16_t (&field)[N])
-{
-    return CAdoVariant(shell::GetWide(field, N));
-}
-
-CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly)
-{
-    if (!books::IsValidDate(date))
-        return CAdoVariant(nullptr);
-    if (dayOnly)
-        date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
-    return CAdoVariant(COleDateTime(date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond));
-}
-
 // The columns written from a record, in the order of ContactValues.
-const char* const kWritten[] = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
+const QStringList kWritten = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
                                 "Corp",     "Postcode", "Tel",         "Mobile",  "SFZ",      "Birthday",
                                 "BuyDate",  "RegDate",  "SCDate",      "BuyProvince", "BuyCity", "CarType",
                                 "FDJNum",   "DPNum",    "SCNum",       "FWNum",   "FWName",   "BZ"};
 
 AdoParams ContactValues(const KAddressRecord& c, bool clearTimes)
 {
-    return {Text(c.UserType),    Text(c.GroupID), Text(c.Name),    Text(c.CarNum),   Text(c.Province),
-            Text(c.Addr),        Text(c.Corp),    Text(c.Postcode), Text(c.Tel),     Text(c.Mobile),
-            Text(c.SFZ),         DateValue(c.Birthday, clearTimes), DateValue(c.BuyDate, clearTimes),
-            DateValue(c.RegDate, clearTimes),     DateValue(c.SCDate, false),        Text(c.BuyProvince),
-            Text(c.BuyCity),     Text(c.CarType), Text(c.FDJNum),  Text(c.DPNum),    Text(c.SCNum),
-            Text(c.FWNum),       Text(c.FWName),  Text(c.BZ)};
+    return {TextValue(c.UserType),    TextValue(c.GroupID), TextValue(c.Name),    TextValue(c.CarNum),   TextValue(c.Province),
+            TextValue(c.Addr),        TextValue(c.Corp),    TextValue(c.Postcode), TextValue(c.Tel),     TextValue(c.Mobile),
+            TextValue(c.SFZ),         DateValue(c.Birthday, clearTimes), DateValue(c.BuyDate, clearTimes),
+            DateValue(c.RegDate, clearTimes),     DateValue(c.SCDate, false),        TextValue(c.BuyProvince),
+            TextValue(c.BuyCity),     TextValue(c.CarType), TextValue(c.FDJNum),  TextValue(c.DPNum),    TextValue(c.SCNum),
+            TextValue(c.FWNum),       TextValue(c.FWName),  TextValue(c.BZ)};
 }
 
 }  // namespace
@@ -60,20 +37,7 @@ KAddressRecord EmptyKAddress()
 
 Query DealerListQuery(const QString& code, bool wholeBook, const Query& filter)
 {
-    Query q;
-    if (wholeBook) {
-        q.sql = QStringLiteral("select * from kaddress where UserType='1'") + filter.sql;
-    } else if (code.isEmpty()) {
-        q.sql = QStringLiteral("select * from kaddress where (GroupID is null or length(GroupID)=0) and UserType='1'") +
-                filter.sql + QStringLiteral(" order by CreateTime, UserID");
-    } else {
-        q.sql = QStringLiteral("select * from kaddress where GroupID=? and UserType='1'") + filter.sql +
-                QStringLiteral(" order by CreateTime, UserID");
-        q.params.push_back(CAdoVariant(code));
-    }
-    for (const CAdoVariant& v : filter.params)
-        q.params.push_back(v);
-    return q;
+    return ListQuery(QStringLiteral("kaddress"), code, wholeBook, filter);
 }
 
 KAddressRecord ReadKAddressRow(CAdoRecordSet& rs)
@@ -128,49 +92,18 @@ QStringList DealerListTexts(const KAddressRecord& c)
 
 std::optional<int32_t> InsertKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    static const QString sql = [] {
-        QStringList columns, marks;
-        for (const char* column : kWritten) {
-            columns << QLatin1String(column);
-            marks << QStringLiteral("?");
-        }
-        return QStringLiteral("insert into kaddress (%1,CreateTime) values (%2,now())")
-            .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    }();
-    // The new key is read on the same connection before any other statement can run on it.
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, ContactValues(c, true)))
-        return std::nullopt;
-    const int64_t id = db.GetLastInsertId();
-    if (id <= 0 || id > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return int32_t(id);
+    return InsertRow(db, QStringLiteral("kaddress"), kWritten, ContactValues(c, true));
 }
 
 bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    static const QString sql = [] {
-        QStringList sets;
-        for (const char* column : kWritten)
-            sets << QStringLiteral("%1=?").arg(QLatin1String(column));
-        return QStringLiteral("update kaddress set %1 where UserID=?").arg(sets.join(QLatin1Char(',')));
-    }();
-    AdoParams params = ContactValues(c, false);
-    params.push_back(CAdoVariant(c.UserID));
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(sql, params);
+    return UpdateRow(db, QStringLiteral("kaddress"), kWritten, ContactValues(c, false), c.UserID);
 }
 
 Query DealerFindFilter(const KAddressRecord& t, bool serverDialect)
 {
-    Query q;
-    const auto like = [&q](const char* column, const QString& text) {
-        if (text.isEmpty())
-            return;
-        q.sql += QStringLiteral(" and %1 like ? escape '\\'").arg(QLatin1String(column));
-        q.params.push_back(CAdoVariant(QLatin1Char('%') + pubbook::EscapeLike(text) + QLatin1Char('%')));
-    };
-#define PRAVLEN_FIND(member) like(#member, shell::GetWide(t.member, std::size(t.member)))
+    FindTerms terms(serverDialect);
+#define PRAVLEN_FIND(member) terms.Like(#member, FieldText(t.member))
     PRAVLEN_FIND(Name);
     PRAVLEN_FIND(CarNum);
     PRAVLEN_FIND(Province);
@@ -190,22 +123,11 @@ Query DealerFindFilter(const KAddressRecord& t, bool serverDialect)
     PRAVLEN_FIND(FWName);
     PRAVLEN_FIND(BZ);
 #undef PRAVLEN_FIND
-    const auto day = [&](const char* column, const SYSTEMTIME& date) {
-        if (!books::IsValidDate(date))
-            return;
-        const QString text = serverDialect
-                                 ? QString::asprintf("%04d%02d%02d", date.wYear, date.wMonth, date.wDay)
-                                 : QString::asprintf("%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay);
-        // A stored date carries its time of day: the day is compared, not the whole value.
-        q.sql += serverDialect ? QStringLiteral(" and %1=?").arg(QLatin1String(column))
-                               : QStringLiteral(" and substr(%1,1,10)=?").arg(QLatin1String(column));
-        q.params.push_back(CAdoVariant(text));
-    };
-    day("Birthday", t.Birthday);
-    day("BuyDate", t.BuyDate);
-    day("RegDate", t.RegDate);
-    day("SCDate", t.SCDate);
-    return q;
+    terms.Day("Birthday", t.Birthday);
+    terms.Day("BuyDate", t.BuyDate);
+    terms.Day("RegDate", t.RegDate);
+    terms.Day("SCDate", t.SCDate);
+    return terms.Result();
 }
 
 bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile)
@@ -220,8 +142,7 @@ bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile
 
 bool MobileNeedsCheck(const KAddressRecord& c, const QString& originalMobile)
 {
-    const QString mobile = shell::GetWide(c.Mobile, std::size(c.Mobile));
-    return !mobile.isEmpty() && mobile != originalMobile;
+    return NeedsLookup(FieldText(c.Mobile), originalMobile);
 }
 
 std::vector<EditorCheck> DealerChecks(const KAddressRecord& c, bool mobileTaken)

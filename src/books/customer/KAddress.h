@@ -4,8 +4,8 @@
 // reading a row whole, the group's list statement, storing, changing and finding contacts and
 // the editor's checks. Every outside value is bound; find terms are LIKE patterns with '\' as
 // escape character, so quotes, '%' and '_' match themselves.
+#include "books/customer/CustomerRows.h"
 #include "platform/SystemTime.h"
-#include "public/ado/AdoVariant.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,11 +70,6 @@ namespace custbook {
 inline const QString kCustomerCaption = QStringLiteral("客户通讯录");
 inline const QString kDealerColumns =
     QStringLiteral("序号,50;  姓名,180;  电话,100;手机,100;  生日,90;  省份,100;  车牌,100;  车型,100;");
-
-struct Query {
-    QString sql;
-    AdoParams params;
-};
 
 KAddressRecord EmptyKAddress();
 

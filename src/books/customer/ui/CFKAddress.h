@@ -2,13 +2,11 @@
 // The car-dealer customer book page (page 3): the contacts of one group of kaddress, or of a
 // find over the whole book, with the page's row commands, keys and its own clipboard.
 #include "books/customer/KAddress.h"
-#include "books/ui/BookPage.h"
+#include "books/customer/ui/CustomerPage.h"
 
 #include <QList>
 
-class QMenu;
-
-class CFKAddress : public CBookPage {
+class CFKAddress : public CCustomerPage {
     Q_OBJECT
 public:
     enum : int { IDD = 215, IDC_LIST = 1371 };
@@ -20,37 +18,30 @@ public:
 
     explicit CFKAddress(QWidget* parent = nullptr);
 
-    bool ShowGroup(int userId) override { return ShowGroup(userId, {}, false); }
-    // Lists the group (-1: the contacts outside every group) or, with `wholeBook`, every
-    // contact of the book, narrowed by the find terms.
-    bool ShowGroup(int userId, const custbook::Query& filter, bool wholeBook);
+    using CCustomerPage::ShowGroup;
     // Stores a new contact and, when asked, appends its row.
     bool InsertContact(const KAddressRecord& record, bool addToList);
-    void OnCommand(int id);
-    QMenu* BuildContextMenu();
-    void OnListKey(int key);
 
-    void OnRefresh() { ShowGroup(m_groupUserId); }
-    void OnAddContact();
-    void OnAddGroup();
-    void OnModifyContact();
-    void OnFind();
-    void OnDeleteContacts();
-    void OnCopy(bool cut);
-    void OnPaste();
-    void OnSendSms();
+    void OnAddContact() override;
+    void OnModifyContact() override;
+    void OnFind() override;
+    void OnSendSms() override;
+    void OnCopy(bool cut) override;
+    void OnPaste() override;
+    void OnImport() override;
+    void OnExport() override;
 
-    int ClipboardCount() const { return int(m_clip.size()); }
-    bool IsWholeBook() const { return m_searchResult; }
+    int ClipboardCount() const override { return int(m_clip.size()); }
+
+protected:
+    void AppendFromRow(CAdoRecordSet& rs) override { AppendContact(custbook::ReadKAddressRow(rs)); }
+    void DragEntry(int32_t userId, RecipientRecord& entry) override;
 
 private:
-    bool HasRight(uint32_t right, bool show) const;
     void AppendContact(const KAddressRecord& contact);
+    void RunTextDialog(int import);
 
     QList<KAddressRecord> m_clip;
-    int m_clipGroupUserId = 0;
-    QString m_clipGroupCode;
-    bool m_cut = false;
 };
 
 namespace custbook {

@@ -2,11 +2,11 @@
 // "导入客户资料(*.txt,*.csv)": the car-dealer book's text import and export. The user ticks the
 // fields and drags them into the file's column order; an import reads the file into the group
 // the page shows and refreshes it, an export writes that group's contacts.
-#include "transfer/export/ui/ExportDialog.h"
+#include "books/customer/ui/CustomerTextDialog.h"
 
 class CFKAddress;
 
-class DLG_User_InportK : public transfer::ExportDialog {
+class DLG_User_InportK : public CCustomerTextDialog {
     Q_OBJECT
 public:
     enum : int {
@@ -18,21 +18,11 @@ public:
     // import 1: read a file into the page's group; 0: write the group out.
     void SetTarget(CFKAddress* page, int import);
 
-public slots:
-    void accept() override;
-
 protected:
-    QString BrowseTitle() const override;
-    QString BrowseStartName() const override;
-    QString DefaultExtension() const override { return QStringLiteral("txt"); }
-    void OnBrowse() override;
     bool WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
                    QString* error) override;
-    QString DoneText() const override { return transfer::kSendListDoneText; }
+    void RunImport() override;
 
 private:
-    void RunImport();
-
     CFKAddress* m_page;
-    bool m_import = true;
 };
