@@ -1,8 +1,9 @@
 // bench_CustomerImportBench [lines]: a car-dealer text import with the duplicate check on,
 // beside its raw parts in the same run.
 //   raw:    the same file read line by line and decoded from the ANSI code page, each line
-//           split at "," and its fields inserted with the raw SQLCipher C API (one prepared
-//           INSERT with bound values) in one transaction
+//           split at "," and the same rows as the import stores (every column of the record:
+//           the seven read fields, the other texts empty, the other dates null) inserted with
+//           the raw SQLCipher C API (one prepared INSERT with bound values) in one transaction
 //   import: custbook::ImportDealerText into a group with 检查重复 ticked: fields cleaned and
 //           cut, dates parsed, a duplicate lookup per line, the insert through the database
 //           layer, in one transaction
@@ -56,8 +57,10 @@ double Raw(sqlite3* db, const QString& path, long long* rows)
     if (!reader.Open(path))
         std::abort();
     sqlite3_stmt* insert = bench::BeginInsert(
-        db, "INSERT INTO kaddress (UserType, GroupID, Name, Mobile, Tel, CarNum, Birthday, CarType, BZ, CreateTime) "
-            "VALUES ('1','(',?,?,?,?,?,?,?,'2026-01-01 08:00:00')");
+        db, "INSERT INTO kaddress (UserType, GroupID, Name, Mobile, Tel, CarNum, Birthday, CarType, BZ, Province, "
+            "Addr, Corp, Postcode, SFZ, BuyDate, RegDate, SCDate, BuyProvince, BuyCity, FDJNum, DPNum, SCNum, FWNum, "
+            "FWName, CreateTime) VALUES ('1','(',?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?,?,?,?,?,?,?,"
+            "'2026-01-01 08:00:00')");
     QByteArray bytes;
     while (reader.ReadLine(bytes)) {
         QString line = import::DecodeLine(bytes);
@@ -66,6 +69,8 @@ double Raw(sqlite3* db, const QString& path, long long* rows)
         const QStringList cells = line.split(u',');
         for (int i = 0; i < 7; ++i)
             bench::BindText(insert, i + 1, cells.value(i));
+        for (int i = 8; i <= 19; ++i)
+            bench::BindText(insert, i, QStringLiteral(""));
         bench::StepInsert(insert);
         ++*rows;
     }

@@ -2,6 +2,7 @@
 
 #include "books/PAddress.h"
 #include "foundation/SqlLike.h"
+#include "platform/Clock.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
 
@@ -19,6 +20,22 @@ CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly)
     if (dayOnly)
         date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
     return CAdoVariant(COleDateTime(date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond));
+}
+
+CAdoVariant CreateStamp()
+{
+    // The local time needs the time zone, looked up anew each time: a run of inserts asks for
+    // it once a second and reuses it within that second. A frozen clock is read as it stands.
+    if (platform::Clock::IsFrozen())
+        return CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
+    thread_local qint64 second = -1;
+    thread_local QDateTime local;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        local = platform::Clock::Now();
+    }
+    return CAdoVariant(COleDateTime::FromQDateTime(local));
 }
 
 Query ListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter)
@@ -42,14 +59,23 @@ Query ListQuery(const QString& table, const QString& code, bool wholeBook, const
 std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& table, const QStringList& columns,
                                  const AdoParams& values)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("insert into %1 (%2,CreateTime) values (%3,now())")
-                            .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    // The statement of the last table and columns is kept: an import inserts thousands.
+    thread_local QString lastTable, sql;
+    thread_local QStringList lastColumns;
+    if (table != lastTable || columns != lastColumns) {
+        QStringList marks;
+        for (qsizetype i = 0; i <= columns.size(); ++i)
+            marks << QStringLiteral("?");
+        lastTable = table;
+        lastColumns = columns;
+        sql = QStringLiteral("insert into %1 (%2,CreateTime) values (%3)")
+                  .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    }
+    AdoParams bound = values;
+    bound.push_back(CreateStamp());
     // The new key is read on the same connection before any other statement can run on it.
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, values))
+    if (!rs.OpenWith(sql, bound))
         return std::nullopt;
     const int64_t id = db.GetLastInsertId();
     if (id <= 0 || id > std::numeric_limits<int32_t>::max())

@@ -51,8 +51,11 @@ CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly);
 // oldest first. `filter` is a FindTerms statement part, its values appended after the code's.
 Query ListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter = {});
 
-// "insert into table (columns…, CreateTime) values (?…, now)": the new UserID, or nothing
-// when the insert failed.
+// The moment of an insert, to the second, for CreateTime.
+CAdoVariant CreateStamp();
+
+// "insert into table (columns…, CreateTime) values (?…, the moment)": the new UserID, or
+// nothing when the insert failed.
 std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& table, const QStringList& columns,
                                  const AdoParams& values);
 // Rewrites `columns` of the row `userId` of `table`.

@@ -83,15 +83,16 @@ void Place(void* record, const Slot& slot, const TextField& field, const QString
 
 bool IsDuplicate(CAdoConnection& db, const QString& table, const QString& mobile, const QString& code)
 {
+    // Read once, forward: the rows stream from the statement without a snapshot.
     CAdoRecordSet rs(&db);
     const bool ran =
         code.isEmpty()
             ? rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and "
                                          "(GroupID is null or length(GroupID)=0) limit 1")
                               .arg(table),
-                          {CAdoVariant(mobile)})
+                          {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly)
             : rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and GroupID=? limit 1").arg(table),
-                          {CAdoVariant(mobile), CAdoVariant(code)});
+                          {CAdoVariant(mobile), CAdoVariant(code)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
     // A query that fails counts as no duplicate.
     return ran && !rs.IsEOF();
 }
