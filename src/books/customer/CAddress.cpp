@@ -21,12 +21,12 @@ const QStringList kWritten = {
 
 AdoParams CarValues(const CAddressRecord& c)
 {
-    return {TextValue(c.UserType),  TextValue(c.GroupID),    TextValue(c.Name),     TextValue(c.CarNum),
-            TextValue(c.CarType),   TextValue(c.FDJNum),     TextValue(c.DPNum),    DateValue(c.BuyDate, true),
-            DateValue(c.BXDate, true), TextValue(c.BZ),      TextValue(c.LXR),      TextValue(c.Addr),
-            TextValue(c.Corp),      TextValue(c.Postcode),   TextValue(c.Tel),      TextValue(c.Mobile),
-            DateValue(c.Birthday, true), TextValue(c.LXR2),  TextValue(c.Addr2),    TextValue(c.Corp2),
-            TextValue(c.Postcode2), TextValue(c.Tel2),       TextValue(c.Mobile2),  DateValue(c.Birthday2, true)};
+    return {Text(c.UserType),  Text(c.GroupID),    Text(c.Name),     Text(c.CarNum),
+            Text(c.CarType),   Text(c.FDJNum),     Text(c.DPNum),    DateValue(c.BuyDate, true),
+            DateValue(c.BXDate, true), Text(c.BZ),      Text(c.LXR),      Text(c.Addr),
+            Text(c.Corp),      Text(c.Postcode),   Text(c.Tel),      Text(c.Mobile),
+            DateValue(c.Birthday, true), Text(c.LXR2),  Text(c.Addr2),    Text(c.Corp2),
+            Text(c.Postcode2), Text(c.Tel2),       Text(c.Mobile2),  DateValue(c.Birthday2, true)};
 }
 
 bool Found(CAdoConnection& db, const QString& sql, const AdoParams& params)
@@ -44,7 +44,7 @@ CAddressRecord EmptyCAddress()
 
 Query CarOwnerListQuery(const QString& code, bool wholeBook, const Query& filter)
 {
-    return ListQuery(kTable, code, wholeBook, filter);
+    return BookListQuery(kTable, code, wholeBook, filter);
 }
 
 CAddressRecord ReadCAddressRow(CAdoRecordSet& rs)
@@ -98,17 +98,22 @@ QStringList CarOwnerListTexts(const CAddressRecord& c)
 
 std::optional<int32_t> InsertCAddress(CAdoConnection& db, const CAddressRecord& c)
 {
-    return InsertRow(db, kTable, kWritten, CarValues(c));
+    static const QString sql = InsertStatement(kTable, kWritten);
+    return InsertRow(db, sql, CarValues(c));
 }
 
 bool UpdateCAddress(CAdoConnection& db, const CAddressRecord& c)
 {
-    return UpdateRow(db, kTable, kWritten, CarValues(c), c.UserID);
+    static const QString sql = UpdateStatement(kTable, kWritten);
+    AdoParams values = CarValues(c);
+    values.push_back(CAdoVariant(c.UserID));
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(sql, values);
 }
 
-Query CarOwnerFindFilter(const CAddressRecord& t, bool serverDialect)
+Query CarOwnerFindFilter(const CAddressRecord& t)
 {
-    FindTerms terms(serverDialect);
+    FindTerms terms;
 #define PRAVLEN_FIND(member) terms.Like(#member, FieldText(t.member))
     PRAVLEN_FIND(Name);
     PRAVLEN_FIND(CarNum);
@@ -171,10 +176,10 @@ std::vector<EditorCheck> CarOwnerChecks(CAdoConnection* db, const CAddressRecord
     if (plate != original.plate && PlateTaken(*db, plate))
         out.push_back({1443, QStringLiteral("此车牌号已有记录，是否继续？"), true});
     const QString mobile = FieldText(c.Mobile);
-    if (NeedsLookup(mobile, original.mobile) && ContactMobileTaken(*db, mobile))
+    if (MobileChanged(mobile, original.mobile) && ContactMobileTaken(*db, mobile))
         out.push_back({1451, QStringLiteral("此手机号码已有记录，是否继续？"), true});
     const QString mobile2 = FieldText(c.Mobile2);
-    if (NeedsLookup(mobile2, original.mobile2) && ContactMobileTaken(*db, mobile2))
+    if (MobileChanged(mobile2, original.mobile2) && ContactMobileTaken(*db, mobile2))
         out.push_back({1460, QStringLiteral("此手机号码已有记录，是否继续？"), true});
     return out;
 }

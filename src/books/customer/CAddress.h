@@ -5,7 +5,6 @@
 // mobile lookups and the editor's checks.
 #include "books/CustomerRecords.h"
 #include "books/customer/CustomerRows.h"
-#include "books/customer/KAddress.h"
 #include "shell/sendlist/RecipientRecord.h"
 
 #include <QString>
@@ -39,7 +38,7 @@ std::optional<int32_t> InsertCAddress(CAdoConnection& db, const CAddressRecord& 
 bool UpdateCAddress(CAdoConnection& db, const CAddressRecord& car);
 
 // The find terms of a record filled in the editor's find mode, in the editor's order.
-Query CarOwnerFindFilter(const CAddressRecord& terms, bool serverDialect = false);
+Query CarOwnerFindFilter(const CAddressRecord& terms);
 
 // True when a car of the book carries this plate.
 bool PlateTaken(CAdoConnection& db, const QString& plate);

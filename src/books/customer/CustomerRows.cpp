@@ -2,16 +2,43 @@
 
 #include "books/PAddress.h"
 #include "foundation/SqlLike.h"
-#include "platform/Clock.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
-
-#include <QHash>
-#include <QStringList>
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
 
 #include <limits>
 
 namespace custbook {
+
+Query BookListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter)
+{
+    Query q;
+    const QString select = QStringLiteral("select * from %1 where ").arg(table);
+    if (wholeBook) {
+        q.sql = select + QStringLiteral("UserType='1'") + filter.sql;
+    } else if (code.isEmpty()) {
+        q.sql = select + QStringLiteral("(GroupID is null or length(GroupID)=0) and UserType='1'") + filter.sql +
+                QStringLiteral(" order by CreateTime, UserID");
+    } else {
+        q.sql = select + QStringLiteral("GroupID=? and UserType='1'") + filter.sql +
+                QStringLiteral(" order by CreateTime, UserID");
+        q.params.push_back(CAdoVariant(code));
+    }
+    for (const CAdoVariant& v : filter.params)
+        q.params.push_back(v);
+    return q;
+}
+
+void ReadTextColumn(CAdoRecordSet& rs, const QString& column, char16_t* field, size_t chars)
+{
+    rs.GetValueString(column, field, int(chars));
+}
+
+CAdoVariant TextValue(const char16_t* field, size_t chars)
+{
+    return CAdoVariant(shell::GetWide(field, chars));
+}
 
 CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly)
 {
@@ -22,81 +49,33 @@ CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly)
     return CAdoVariant(COleDateTime(date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond));
 }
 
-CAdoVariant CreateStamp()
+QString InsertStatement(const QString& table, const QStringList& columns)
 {
-    // The local time needs the time zone, looked up anew each time: a run of inserts asks for
-    // it once a second and reuses it within that second. A frozen clock is read as it stands.
-    if (platform::Clock::IsFrozen())
-        return CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
-    thread_local qint64 second = -1;
-    thread_local QDateTime local;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
-    if (now != second) {
-        second = now;
-        local = platform::Clock::Now();
-    }
-    return CAdoVariant(COleDateTime::FromQDateTime(local));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("insert into %1 (%2,CreateTime) values (%3,now())")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
-Query ListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter)
+QString UpdateStatement(const QString& table, const QStringList& columns)
 {
-    Query q;
-    if (wholeBook) {
-        q.sql = QStringLiteral("select * from %1 where UserType='1'").arg(table) + filter.sql;
-    } else if (code.isEmpty()) {
-        q.sql = QStringLiteral("select * from %1 where (GroupID is null or length(GroupID)=0) and UserType='1'").arg(table) +
-                filter.sql + QStringLiteral(" order by CreateTime, UserID");
-    } else {
-        q.sql = QStringLiteral("select * from %1 where GroupID=? and UserType='1'").arg(table) + filter.sql +
-                QStringLiteral(" order by CreateTime, UserID");
-        q.params.push_back(CAdoVariant(code));
-    }
-    for (const CAdoVariant& v : filter.params)
-        q.params.push_back(v);
-    return q;
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << column + QStringLiteral("=?");
+    return QStringLiteral("update %1 set %2 where UserID=?").arg(table, sets.join(QLatin1Char(',')));
 }
 
-std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& table, const QStringList& columns,
-                                 const AdoParams& values)
+std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& sql, const AdoParams& values)
 {
-    // The statement of the last table and columns is kept: an import inserts thousands.
-    thread_local QString lastTable, sql;
-    thread_local QStringList lastColumns;
-    if (table != lastTable || columns != lastColumns) {
-        QStringList marks;
-        for (qsizetype i = 0; i <= columns.size(); ++i)
-            marks << QStringLiteral("?");
-        lastTable = table;
-        lastColumns = columns;
-        sql = QStringLiteral("insert into %1 (%2,CreateTime) values (%3)")
-                  .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    }
-    AdoParams bound = values;
-    bound.push_back(CreateStamp());
     // The new key is read on the same connection before any other statement can run on it.
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, bound))
+    if (!rs.OpenWith(sql, values))
         return std::nullopt;
     const int64_t id = db.GetLastInsertId();
     if (id <= 0 || id > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     return int32_t(id);
-}
-
-bool UpdateRow(CAdoConnection& db, const QString& table, const QStringList& columns, AdoParams values, int32_t userId)
-{
-    QStringList sets;
-    for (const QString& column : columns)
-        sets << column + QStringLiteral("=?");
-    values.push_back(CAdoVariant(userId));
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(QStringLiteral("update %1 set %2 where UserID=?").arg(table, sets.join(QLatin1Char(','))), values);
-}
-
-bool DeleteRow(CAdoConnection& db, const QString& table, int32_t userId)
-{
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(QStringLiteral("delete from %1 where UserID=?").arg(table), {CAdoVariant(userId)});
 }
 
 void FindTerms::Like(const char* column, const QString& text)
@@ -111,17 +90,23 @@ void FindTerms::Day(const char* column, const SYSTEMTIME& date)
 {
     if (!books::IsValidDate(date))
         return;
-    const QString text = m_server ? QString::asprintf("%04d%02d%02d", date.wYear, date.wMonth, date.wDay)
-                                  : QString::asprintf("%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay);
-    // A stored date carries its time of day: the day is compared, not the whole value.
-    m_query.sql += m_server ? QStringLiteral(" and %1=?").arg(QLatin1String(column))
-                            : QStringLiteral(" and substr(%1,1,10)=?").arg(QLatin1String(column));
-    m_query.params.push_back(CAdoVariant(text));
+    m_query.sql += QStringLiteral(" and substr(%1,1,10)=?").arg(QLatin1String(column));
+    m_query.params.push_back(CAdoVariant(QString::asprintf("%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay)));
 }
 
-bool NeedsLookup(const QString& text, const QString& original)
+bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile)
 {
-    return !text.isEmpty() && text != original;
+    if (table != u"kaddress" && table != u"caddress" && table != u"saddress")
+        return false;
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and UserType='1' limit 1").arg(table),
+                       {CAdoVariant(mobile)}) &&
+           !rs.IsEOF();
+}
+
+bool MobileChanged(const QString& mobile, const QString& originalMobile)
+{
+    return !mobile.isEmpty() && mobile != originalMobile;
 }
 
 }  // namespace custbook

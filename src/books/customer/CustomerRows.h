@@ -1,84 +1,91 @@
 #pragma once
-// What the customer books' tables share beneath their pages: reading a row's text columns
-// into fixed fields, binding fields back, a group's list statement, the insert and update of
-// a whole row, the find terms and the removal of rows. Every outside value is bound; find
-// terms are LIKE patterns with '\' as escape character, so quotes, '%' and '_' match
-// themselves.
+// What the customer books do alike with their rows: the list statement of a group, the root
+// or the whole book; texts and dates between record fields and bound values; the insert and
+// update of a row from a column list; and find terms that match literally.
 #include "platform/SystemTime.h"
-#include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoVariant.h"
 #include "shell/WideField.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CAdoConnection;
+class CAdoRecordSet;
 
 namespace custbook {
+
+// The top of every customer book's group paths.
+inline const QString kCustomerCaption = QStringLiteral("客户通讯录");
 
 struct Query {
     QString sql;
     AdoParams params;
 };
 
+// The contacts a list shows: with `wholeBook` every contact of the book in stored order;
+// otherwise those of the group `code` (an empty code: those outside every group) oldest first.
+// `filter` is a find's statement part, its values appended after the code's.
+Query BookListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter = {});
+
+// A text column into a record field, cut to the field.
+void ReadTextColumn(CAdoRecordSet& rs, const QString& column, char16_t* field, size_t chars);
 template <size_t N>
 void ReadText(CAdoRecordSet& rs, const QString& column, char16_t (&field)[N])
 {
-    rs.GetValueString(column, field, int(N));
+    ReadTextColumn(rs, column, field, N);
 }
-
+// A record field as a bound text.
+CAdoVariant TextValue(const char16_t* field, size_t chars);
+template <size_t N>
+CAdoVariant Text(const char16_t (&field)[N])
+{
+    return TextValue(field, N);
+}
+// A record field as text.
 template <size_t N>
 QString FieldText(const char16_t (&field)[N])
 {
     return shell::GetWide(field, N);
 }
-
-template <size_t N>
-CAdoVariant TextValue(const char16_t (&field)[N])
-{
-    return CAdoVariant(FieldText(field));
-}
-
-// A date bound for storing: none for an invalid date, else the date (its time of day cleared
-// with `dayOnly`).
+// A date as a bound value: no value for an empty or invalid date; with `dayOnly` the time of
+// day is cleared.
 CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly);
 
-// The contacts a list of `table` shows: with `wholeBook` every contact of the book in stored
-// order; otherwise those of the group `code` (an empty code: those outside every group)
-// oldest first. `filter` is a FindTerms statement part, its values appended after the code's.
-Query ListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter = {});
+// "insert into table (columns…,CreateTime) values (?…,now())" and
+// "update table set column=?… where UserID=?".
+QString InsertStatement(const QString& table, const QStringList& columns);
+QString UpdateStatement(const QString& table, const QStringList& columns);
+// Runs an insert made by InsertStatement; the new UserID, or nothing when it failed.
+std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& sql, const AdoParams& values);
 
-// The moment of an insert, to the second, for CreateTime.
-CAdoVariant CreateStamp();
-
-// "insert into table (columns…, CreateTime) values (?…, the moment)": the new UserID, or
-// nothing when the insert failed.
-std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& table, const QStringList& columns,
-                                 const AdoParams& values);
-// Rewrites `columns` of the row `userId` of `table`.
-bool UpdateRow(CAdoConnection& db, const QString& table, const QStringList& columns, AdoParams values, int32_t userId);
-// Deletes the row; false when the statement did not run.
-bool DeleteRow(CAdoConnection& db, const QString& table, int32_t userId);
-
-// Collects the find terms of an editor's record in the order they are added.
+// Find terms: " and Column like ? escape '\'" matching the text anywhere, literally, and
+// " and substr(Column,1,10)=?" for the day of a date (stored dates carry a time of day).
 class FindTerms {
 public:
-    explicit FindTerms(bool serverDialect = false) : m_server(serverDialect) {}
-    // " and column like '%text%'" for a non-empty text.
     void Like(const char* column, const QString& text);
-    // The day of a valid date (as "yyyy-MM-dd", or "yyyyMMdd" for the server dialect).
     void Day(const char* column, const SYSTEMTIME& date);
-    const Query& Result() const { return m_query; }
+    Query& Result() { return m_query; }
 
 private:
     Query m_query;
-    bool m_server;
 };
 
-// True when `text` is not empty and differs from what the record held when it was opened.
-bool NeedsLookup(const QString& text, const QString& original);
+// True when a contact row (UserType '1') of `table` has exactly this mobile.
+bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile);
+// True when an editor's mobile is to be looked up: not empty and not the one it held.
+bool MobileChanged(const QString& mobile, const QString& originalMobile);
+
+// One of the editor's checks that failed: the control to focus and the text to show. A
+// question ("…已有记录，是否继续？") lets the user go on; an error keeps the dialog open.
+struct EditorCheck {
+    int control = 0;
+    QString text;
+    bool question = false;
+};
 
 }  // namespace custbook

@@ -13,19 +13,19 @@ namespace custbook {
 namespace {
 
 // The columns written from a record, in the order of ContactValues.
-const QStringList kWritten = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
+const char* const kWritten[] = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
                                 "Corp",     "Postcode", "Tel",         "Mobile",  "SFZ",      "Birthday",
                                 "BuyDate",  "RegDate",  "SCDate",      "BuyProvince", "BuyCity", "CarType",
                                 "FDJNum",   "DPNum",    "SCNum",       "FWNum",   "FWName",   "BZ"};
 
 AdoParams ContactValues(const KAddressRecord& c, bool clearTimes)
 {
-    return {TextValue(c.UserType),    TextValue(c.GroupID), TextValue(c.Name),    TextValue(c.CarNum),   TextValue(c.Province),
-            TextValue(c.Addr),        TextValue(c.Corp),    TextValue(c.Postcode), TextValue(c.Tel),     TextValue(c.Mobile),
-            TextValue(c.SFZ),         DateValue(c.Birthday, clearTimes), DateValue(c.BuyDate, clearTimes),
-            DateValue(c.RegDate, clearTimes),     DateValue(c.SCDate, false),        TextValue(c.BuyProvince),
-            TextValue(c.BuyCity),     TextValue(c.CarType), TextValue(c.FDJNum),  TextValue(c.DPNum),    TextValue(c.SCNum),
-            TextValue(c.FWNum),       TextValue(c.FWName),  TextValue(c.BZ)};
+    return {Text(c.UserType),    Text(c.GroupID), Text(c.Name),    Text(c.CarNum),   Text(c.Province),
+            Text(c.Addr),        Text(c.Corp),    Text(c.Postcode), Text(c.Tel),     Text(c.Mobile),
+            Text(c.SFZ),         DateValue(c.Birthday, clearTimes), DateValue(c.BuyDate, clearTimes),
+            DateValue(c.RegDate, clearTimes),     DateValue(c.SCDate, false),        Text(c.BuyProvince),
+            Text(c.BuyCity),     Text(c.CarType), Text(c.FDJNum),  Text(c.DPNum),    Text(c.SCNum),
+            Text(c.FWNum),       Text(c.FWName),  Text(c.BZ)};
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ KAddressRecord EmptyKAddress()
 
 Query DealerListQuery(const QString& code, bool wholeBook, const Query& filter)
 {
-    return ListQuery(QStringLiteral("kaddress"), code, wholeBook, filter);
+    return BookListQuery(QStringLiteral("kaddress"), code, wholeBook, filter);
 }
 
 KAddressRecord ReadKAddressRow(CAdoRecordSet& rs)
@@ -90,20 +90,33 @@ QStringList DealerListTexts(const KAddressRecord& c)
             shell::GetWide(c.CarType, std::size(c.CarType))};
 }
 
+QStringList WrittenColumns()
+{
+    QStringList columns;
+    for (const char* column : kWritten)
+        columns << QLatin1String(column);
+    return columns;
+}
+
 std::optional<int32_t> InsertKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    return InsertRow(db, QStringLiteral("kaddress"), kWritten, ContactValues(c, true));
+    static const QString sql = InsertStatement(QStringLiteral("kaddress"), WrittenColumns());
+    return InsertRow(db, sql, ContactValues(c, true));
 }
 
 bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    return UpdateRow(db, QStringLiteral("kaddress"), kWritten, ContactValues(c, false), c.UserID);
+    static const QString sql = UpdateStatement(QStringLiteral("kaddress"), WrittenColumns());
+    AdoParams params = ContactValues(c, false);
+    params.push_back(CAdoVariant(c.UserID));
+    CAdoRecordSet rs(&db);
+    return rs.OpenWith(sql, params);
 }
 
 Query DealerFindFilter(const KAddressRecord& t, bool serverDialect)
 {
-    FindTerms terms(serverDialect);
-#define PRAVLEN_FIND(member) terms.Like(#member, FieldText(t.member))
+    FindTerms terms;
+#define PRAVLEN_FIND(member) terms.Like(#member, shell::GetWide(t.member, std::size(t.member)))
     PRAVLEN_FIND(Name);
     PRAVLEN_FIND(CarNum);
     PRAVLEN_FIND(Province);
@@ -123,26 +136,27 @@ Query DealerFindFilter(const KAddressRecord& t, bool serverDialect)
     PRAVLEN_FIND(FWName);
     PRAVLEN_FIND(BZ);
 #undef PRAVLEN_FIND
-    terms.Day("Birthday", t.Birthday);
-    terms.Day("BuyDate", t.BuyDate);
-    terms.Day("RegDate", t.RegDate);
-    terms.Day("SCDate", t.SCDate);
-    return terms.Result();
-}
-
-bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile)
-{
-    if (table != u"kaddress" && table != u"caddress" && table != u"saddress")
-        return false;
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and UserType='1' limit 1").arg(table),
-                       {CAdoVariant(mobile)}) &&
-           !rs.IsEOF();
+    Query& q = terms.Result();
+    const auto day = [&](const char* column, const SYSTEMTIME& date) {
+        if (!serverDialect) {
+            terms.Day(column, date);
+            return;
+        }
+        if (!books::IsValidDate(date))
+            return;
+        q.sql += QStringLiteral(" and %1=?").arg(QLatin1String(column));
+        q.params.push_back(CAdoVariant(QString::asprintf("%04d%02d%02d", date.wYear, date.wMonth, date.wDay)));
+    };
+    day("Birthday", t.Birthday);
+    day("BuyDate", t.BuyDate);
+    day("RegDate", t.RegDate);
+    day("SCDate", t.SCDate);
+    return q;
 }
 
 bool MobileNeedsCheck(const KAddressRecord& c, const QString& originalMobile)
 {
-    return NeedsLookup(FieldText(c.Mobile), originalMobile);
+    return MobileChanged(shell::GetWide(c.Mobile, std::size(c.Mobile)), originalMobile);
 }
 
 std::vector<EditorCheck> DealerChecks(const KAddressRecord& c, bool mobileTaken)

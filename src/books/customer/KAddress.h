@@ -67,7 +67,6 @@ static_assert(offsetof(KAddressRecord, BZ) == 972);
 
 namespace custbook {
 
-inline const QString kCustomerCaption = QStringLiteral("客户通讯录");
 inline const QString kDealerColumns =
     QStringLiteral("序号,50;  姓名,180;  电话,100;手机,100;  生日,90;  省份,100;  车牌,100;  车型,100;");
 
@@ -97,16 +96,6 @@ bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& contact);
 // "yyyyMMdd" for the server dialect), in the editor's order.
 Query DealerFindFilter(const KAddressRecord& terms, bool serverDialect = false);
 
-// True when a contact row (UserType '1') of `table` has exactly this mobile.
-bool MobileTaken(CAdoConnection& db, const QString& table, const QString& mobile);
-
-// One of the editor's checks that failed: the control to focus and the text to show. A
-// question ("…已有记录，是否继续？") lets the user go on; an error keeps the dialog open.
-struct EditorCheck {
-    int control = 0;
-    QString text;
-    bool question = false;
-};
 // The checks of the car-dealer editor that fail for this record, in the order they are made;
 // `mobileTaken` tells whether a changed, non-empty mobile is already in the book.
 std::vector<EditorCheck> DealerChecks(const KAddressRecord& contact, bool mobileTaken);

@@ -77,8 +77,9 @@ void CBookPage::GetGroupPath(QString& text, const QString& code)
 int CBookPage::AppendRow(const QStringList& texts, int image, int32_t userId)
 {
     const int row = m_list->GetItemCount();
-    std::array<QStringView, 8> others;
-    for (int i = 0; i < 8 && i < texts.size(); ++i)
+    // At least the personal columns; a customer book's rows have more.
+    std::vector<QStringView> others(size_t(std::max<qsizetype>(8, texts.size())));
+    for (qsizetype i = 0; i < texts.size(); ++i)
         others[size_t(i)] = texts[i];
     const QString number = QString::number(row + 1);
     m_list->InsertItemEx(row, number, std::span<const QStringView>(others));

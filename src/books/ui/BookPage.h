@@ -67,6 +67,8 @@ public:
     void SendSelectedToList(int kind);
     // A drag of the selected rows as recipients.
     void DragSelected();
+    // A drag of these entries, as a drag of rows of the page.
+    void DragRecipients(const std::vector<RecipientRecord>& entries);
     // The export dialog on the shown group (kind 1 personal, 2 public).
     void ExportGroup(int kind);
     // The import wizard's thirteen fields of a book, in field-id order.

@@ -135,7 +135,11 @@ void CBookPage::DragSelected()
 {
     if (m_list->GetSelectedCount() == 0)
         return;
-    const std::vector<RecipientRecord> entries = SelectedRecipients(false);
+    DragRecipients(SelectedRecipients(false));
+}
+
+void CBookPage::DragRecipients(const std::vector<RecipientRecord>& entries)
+{
     auto* data = new CUserDragMime([entries] { return EncodeUserDragData(entries.data(), entries.size()); });
     RunUserDrag(this, data, this, -1);
 }

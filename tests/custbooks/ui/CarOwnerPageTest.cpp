@@ -166,14 +166,19 @@ TEST_F(CarOwnerPage, WholeBookViewRefusesAddCopyPasteAndImport)
     const QStringList enabled = MenuTexts(true);
     for (const char16_t* refused : {u" 添加用户 ", u" 添加用户组 ", u" 复 制 ", u" 剪 切 ", u" 粘 贴 ", u" 导入通讯录 "})
         EXPECT_FALSE(enabled.contains(QString::fromUtf16(refused))) << QString::fromUtf16(refused).toStdString();
-    int opened = 0;
+    // Each command is followed by a probe dialog: the next modal dialog after the command is
+    // the probe when the command opened none.
+    QStringList opened;
     for (int id : {int(CFCAddress::ID_ADD), int(CFCAddress::ID_ADD_GROUP), int(CFCAddress::ID_IMPORT)}) {
-        testui::OnNextModal([&opened](QDialog* d) { ++opened; d->reject(); }, 300);
+        testui::OnNextModal([&opened](QDialog* d) { opened << d->objectName(); d->reject(); }, 5000);
         page->OnCommand(id);
+        QDialog probe;
+        probe.setObjectName(QStringLiteral("probe"));
+        probe.exec();
     }
     page->OnCommand(CFCAddress::ID_COPY);
     EXPECT_EQ(page->ClipboardCount(), 0);
-    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("probe"), QStringLiteral("probe"), QStringLiteral("probe")}));
 }
 
 TEST_F(CarOwnerPage, WizardRowsGoIntoTheShownGroup)

@@ -2,7 +2,8 @@
 
 #include "books/customer/CustomerText.h"
 #include "books/customer/ui/DLG_User_ModifyC.h"
-#include "books/server/ui/DLG_User_Log.h"
+#include "books/customer/ui/DLG_User_InportC.h"
+#include "books/customer/ui/DLG_User_LogCommand.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
@@ -10,25 +11,62 @@
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 using platform::Prompts;
 }  // namespace
 
 CFCAddress::CFCAddress(QWidget* parent)
-    : CCustomerPage(QStringLiteral("caddress"), custbook::kCarOwnerColumns, IDC_LIST,
-                    {ID_ADD, ID_ADD_GROUP, ID_MODIFY, ID_DELETE, ID_SEND_SMS, ID_COPY, ID_CUT, ID_PASTE, ID_FIND,
-                     ID_IMPORT, ID_EXPORT, ID_REFRESH},
-                    parent)
+    : CCustomerPageOf(QStringLiteral("caddress"), IDC_LIST, custbook::kCarOwnerColumns,
+                      {ID_ADD, ID_ADD_GROUP, ID_MODIFY, ID_DELETE, ID_FIND, ID_SEND_SMS, ID_IMPORT, ID_EXPORT,
+                       ID_REFRESH, ID_COPY, ID_CUT, ID_PASTE},
+                      parent)
 {
 }
 
-void CFCAddress::AppendContact(const CAddressRecord& c)
+void CFCAddress::AppendListRow(CAdoRecordSet& rs)
+{
+    AppendRecord(custbook::ReadCAddressRow(rs));
+}
+
+void CFCAddress::AppendRecord(const CAddressRecord& c)
 {
     AppendRow(custbook::CarOwnerListTexts(c), books::IMAGE_UNKNOWN, c.UserID);
+}
+
+CAddressRecord CFCAddress::ReadRecord(CAdoConnection& db, int32_t userId)
+{
+    return custbook::ReadCAddress(db, userId);
+}
+
+std::optional<int32_t> CFCAddress::InsertCopy(CAdoConnection& db, const CAddressRecord& record)
+{
+    return custbook::InsertCAddress(db, record);
+}
+
+bool CFCAddress::ShowPage(bool reload)
+{
+    AttachTree(g_pMainFrame ? g_pMainFrame->GetFuncView() : nullptr);
+    return CCustomerPageOf::ShowPage(reload);
+}
+
+void CFCAddress::AttachTree(CFuncView* tree)
+{
+    if (!tree || tree == m_treeAttached)
+        return;
+    m_treeAttached = tree;
+    // The tree's entries on this book's nodes: the node already shows its group here.
+    const QPointer<CFCAddress> self(this);
+    for (int id : {int(ID_ADD), int(ID_ADD_GROUP), int(ID_REFRESH)})
+        tree->SetCommandHandler(id, [self, id] {
+            if (self)
+                self->OnCommand(id);
+        });
 }
 
 bool CFCAddress::InsertContact(const CAddressRecord& record, bool addToList)
@@ -42,18 +80,18 @@ bool CFCAddress::InsertContact(const CAddressRecord& record, bool addToList)
     if (addToList) {
         CAddressRecord shown = record;
         shown.UserID = *id;
-        AppendContact(shown);
+        AppendRecord(shown);
     }
     return true;
 }
 
-CAddressRecord CFCAddress::ReadContact(int32_t userId) const
+CAddressRecord CFCAddress::ReadContact(int32_t userId)
 {
     CAdoConnection* db = Database();
     return db ? custbook::ReadCAddress(*db, userId) : custbook::EmptyCAddress();
 }
 
-bool CFCAddress::OnOwnCommand(int id)
+bool CFCAddress::OnBookCommand(int id)
 {
     if (id != ID_CONTACT_LOG && id != ID_CONTACT_LOG2)
         return false;
@@ -61,11 +99,11 @@ bool CFCAddress::OnOwnCommand(int id)
     return true;
 }
 
-void CFCAddress::AddOwnItems(QMenu* menu, bool any)
+void CFCAddress::AddLogCommands(QMenu* menu, const std::function<void(int)>& run, bool any)
 {
-    AddCommand(menu, QStringLiteral(" 收发日志... "), ID_CONTACT_LOG, any);
-    AddCommand(menu, any ? QStringLiteral(" 收发日志2... ") : QStringLiteral(" 收发日志... "), ID_CONTACT_LOG2, any);
-    menu->addSeparator();
+    const QString text = QStringLiteral(" 收发日志... ");
+    custbook::AddContactLogCommand(menu, text, text, ID_CONTACT_LOG, any, run);
+    custbook::AddContactLogCommand(menu, QStringLiteral(" 收发日志2... "), text, ID_CONTACT_LOG2, any, run);
 }
 
 void CFCAddress::AddGroupNode(const QString& name, int parentUserId, int newUserId)
@@ -122,7 +160,7 @@ void CFCAddress::OnFind()
         Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
-std::vector<RecipientRecord> CFCAddress::SendEntries() const
+std::vector<RecipientRecord> CFCAddress::SendEntries()
 {
     const QList<int> rows = m_list->GetSelectedRows();
     // Two entries a car; a car that is gone adds nothing, its two places stay empty at the end.
@@ -147,29 +185,18 @@ void CFCAddress::OnSendSms()
         tree->AddToSmsList(int(entries.size()), entries.data());
 }
 
-void CFCAddress::DragEntry(int32_t userId, RecipientRecord& entry)
+std::vector<RecipientRecord> CFCAddress::SelectedEntries()
 {
-    const CAddressRecord car = ReadContact(userId);
-    shell::SetWide(entry.Name, custbook::FieldText(car.Name));
-    shell::SetWide(entry.Mobile, custbook::FieldText(car.Mobile));
-    shell::SetWide(entry.BZ, custbook::FieldText(car.BZ));
-}
-
-void CFCAddress::OnCopy(bool cut)
-{
-    if (!StartCopy(cut))
-        return;
-    m_clip.clear();
-    for (int row : m_list->GetSelectedRows())
-        m_clip.push_back(ReadContact(int32_t(m_list->GetItemData(row))));
-}
-
-void CFCAddress::OnPaste()
-{
-    CAdoConnection* db = Database();
-    PasteInto<CAddressRecord>(
-        m_clip, [db](const CAddressRecord& c) { return custbook::InsertCAddress(*db, c); },
-        [this](const CAddressRecord& c) { AppendContact(c); });
+    std::vector<RecipientRecord> entries;
+    for (int row : m_list->GetSelectedRows()) {
+        const CAddressRecord car = ReadContact(int32_t(m_list->GetItemData(row)));
+        RecipientRecord entry{};
+        shell::SetWide(entry.Name, custbook::FieldText(car.Name));
+        shell::SetWide(entry.Mobile, custbook::FieldText(car.Mobile));
+        shell::SetWide(entry.BZ, custbook::FieldText(car.BZ));
+        entries.push_back(entry);
+    }
+    return entries;
 }
 
 std::vector<ImportFieldDesc> CFCAddress::ImportFields()
@@ -198,17 +225,12 @@ void CFCAddress::OnImport()
 
 void CFCAddress::OnExport()
 {
-    // The car-owner and member export dialog is not part of the client yet: nothing to run.
+    DLG_User_InportC dialog(this);
+    dialog.SetTarget(m_list, 0, DLG_User_InportC::BOOK_CAR_OWNER);
+    dialog.DoModal();
 }
 
 void CFCAddress::OnContactLog(bool second)
 {
-    const QList<int> rows = m_list->GetSelectedRows();
-    CAdoConnection* db = Database();
-    if (rows.isEmpty() || !db)
-        return;
-    CAdoRecordSet rs(db);
-    DLG_User_Log dialog(this);
-    dialog.SetContact(&rs, m_list->GetItemText(rows.first(), second ? 7 : 5));
-    dialog.DoModal();
+    custbook::ShowContactLog(this, Database(), m_list, second ? 7 : 5);
 }

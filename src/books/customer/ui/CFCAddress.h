@@ -6,9 +6,11 @@
 #include "books/customer/ui/CustomerPage.h"
 #include "transfer/import/ImportRecords.h"
 
-#include <QList>
+#include <QPointer>
 
-class CFCAddress : public CCustomerPage, public IImportSink {
+class CFuncView;
+
+class CFCAddress : public CCustomerPageOf<CAddressRecord>, public IImportSink {
     Q_OBJECT
 public:
     enum : int { IDD = 242, IDC_LIST = 1441 };
@@ -21,43 +23,45 @@ public:
     explicit CFCAddress(QWidget* parent = nullptr);
 
     using CCustomerPage::ShowGroup;
+    // Shows the page; the first time also takes the tree's entries for this book.
+    bool ShowPage(bool reload) override;
+    // The tree's add-contact, add-group and refresh entries for this book run here.
+    void AttachTree(CFuncView* tree);
     // Stores a new car and, when asked, appends its row.
     bool InsertContact(const CAddressRecord& record, bool addToList);
     // The car of the row's UserID, whole; all zero when it is gone.
-    CAddressRecord ReadContact(int32_t userId) const;
+    CAddressRecord ReadContact(int32_t userId);
 
     void OnAddContact() override;
     void OnModifyContact() override;
     void OnFind() override;
     void OnSendSms() override;
-    // The send list's entries of the selected cars: twice as many as rows.
-    std::vector<RecipientRecord> SendEntries() const;
-    void OnCopy(bool cut) override;
-    void OnPaste() override;
     void OnImport() override;
     void OnExport() override;
     // The first selected car's first (column 5) or second (column 7) mobile in the contact log.
     void OnContactLog(bool second);
-
-    int ClipboardCount() const override { return int(m_clip.size()); }
+    // The send list's entries of the selected cars: twice as many as rows.
+    std::vector<RecipientRecord> SendEntries();
 
     // The import wizard's rows (target 3) go into the shown group.
     void ImportCarOwner(const CAddressRecord& record, int) override { InsertContact(record, false); }
-    QString ImportGroupCode() const override { return CurrentGroupCode(); }
+    QString ImportGroupCode() const override { return m_groupCode; }
     CAdoConnection* ImportDatabase() const override { return Database(); }
 
     // The wizard's 22 fields of the book, in field-id order.
     static std::vector<ImportFieldDesc> ImportFields();
 
 protected:
-    bool OnOwnCommand(int id) override;
-    void AppendFromRow(CAdoRecordSet& rs) override { AppendContact(custbook::ReadCAddressRow(rs)); }
-    void DragEntry(int32_t userId, RecipientRecord& entry) override;
-    void AddOwnItems(QMenu* menu, bool anySelected) override;
+    void AppendListRow(CAdoRecordSet& rs) override;
+    bool OnBookCommand(int id) override;
+    // A drag carries one entry a car: the owner, the first mobile, the remark.
+    std::vector<RecipientRecord> SelectedEntries() override;
+    void AddLogCommands(QMenu* menu, const std::function<void(int)>& run, bool anySelected) override;
+    CAddressRecord ReadRecord(CAdoConnection& db, int32_t userId) override;
+    std::optional<int32_t> InsertCopy(CAdoConnection& db, const CAddressRecord& record) override;
+    void AppendRecord(const CAddressRecord& record) override;
     void AddGroupNode(const QString& name, int parentUserId, int newUserId) override;
 
 private:
-    void AppendContact(const CAddressRecord& car);
-
-    QList<CAddressRecord> m_clip;
+    QPointer<CFuncView> m_treeAttached;
 };

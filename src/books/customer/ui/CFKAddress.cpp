@@ -1,6 +1,7 @@
 #include "books/customer/ui/CFKAddress.h"
 
 #include "books/customer/ui/CFCAddress.h"
+#include "books/customer/ui/CFSAddress.h"
 #include "books/customer/ui/DLG_User_InportK.h"
 #include "books/customer/ui/DLG_User_ModifyK.h"
 #include "foundation/ui/CReportCtrl.h"
@@ -13,21 +14,38 @@
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 
+
 namespace {
 using platform::Prompts;
+using namespace UserRights;
 }  // namespace
 
 CFKAddress::CFKAddress(QWidget* parent)
-    : CCustomerPage(QStringLiteral("kaddress"), custbook::kDealerColumns, IDC_LIST,
-                    {ID_ADD, ID_ADD_GROUP, ID_MODIFY, ID_DELETE, ID_SEND_SMS, ID_COPY, ID_CUT, ID_PASTE, ID_FIND,
-                     ID_IMPORT, ID_EXPORT, ID_REFRESH},
-                    parent)
+    : CCustomerPageOf(QStringLiteral("kaddress"), IDC_LIST, custbook::kDealerColumns,
+                      {ID_ADD, ID_ADD_GROUP, ID_MODIFY, ID_DELETE, ID_FIND, ID_SEND_SMS, ID_IMPORT, ID_EXPORT,
+                       ID_REFRESH, ID_COPY, ID_CUT, ID_PASTE},
+                      parent)
 {
 }
 
-void CFKAddress::AppendContact(const KAddressRecord& c)
+void CFKAddress::AppendListRow(CAdoRecordSet& rs)
+{
+    AppendRecord(custbook::ReadKAddressRow(rs));
+}
+
+void CFKAddress::AppendRecord(const KAddressRecord& c)
 {
     AppendRow(custbook::DealerListTexts(c), books::IMAGE_UNKNOWN, c.UserID);
+}
+
+KAddressRecord CFKAddress::ReadRecord(CAdoConnection& db, int32_t userId)
+{
+    return custbook::ReadKAddress(db, userId);
+}
+
+std::optional<int32_t> CFKAddress::InsertCopy(CAdoConnection& db, const KAddressRecord& record)
+{
+    return custbook::InsertKAddress(db, record);
 }
 
 bool CFKAddress::InsertContact(const KAddressRecord& record, bool addToList)
@@ -41,27 +59,23 @@ bool CFKAddress::InsertContact(const KAddressRecord& record, bool addToList)
     if (addToList) {
         KAddressRecord shown = record;
         shown.UserID = *id;
-        AppendContact(shown);
+        AppendRecord(shown);
     }
     return true;
 }
 
-void CFKAddress::RunTextDialog(int import)
-{
-    DLG_User_InportK dialog(this);
-    dialog.SetTarget(this, import);
-    dialog.DoModal();
-}
-
 void CFKAddress::OnImport()
 {
-    if (!m_searchResult)
-        RunTextDialog(1);
+    DLG_User_InportK dialog(this);
+    dialog.SetTarget(this, 1);
+    dialog.DoModal();
 }
 
 void CFKAddress::OnExport()
 {
-    RunTextDialog(0);
+    DLG_User_InportK dialog(this);
+    dialog.SetTarget(this, 0);
+    dialog.DoModal();
 }
 
 void CFKAddress::OnAddContact()
@@ -87,7 +101,7 @@ void CFKAddress::OnModifyContact()
     if (!contact.Name[0])
         return;
     QString path;
-    GetGroupPath(path, custbook::FieldText(contact.GroupID));
+    GetGroupPath(path, shell::GetWide(contact.GroupID, std::size(contact.GroupID)));
     DLG_User_ModifyK dialog(this);
     dialog.SetContact(contact, path, false, false);
     if (dialog.DoModal() != QDialog::Accepted)
@@ -115,39 +129,29 @@ void CFKAddress::OnFind()
         Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
-void CFKAddress::OnCopy(bool cut)
-{
-    if (!StartCopy(cut))
-        return;
-    m_clip.clear();
-    for (int row : m_list->GetSelectedRows())
-        m_clip.push_back(custbook::ReadKAddress(*Database(), int32_t(m_list->GetItemData(row))));
-}
-
-void CFKAddress::OnPaste()
+std::vector<RecipientRecord> CFKAddress::SelectedEntries()
 {
     CAdoConnection* db = Database();
-    PasteInto<KAddressRecord>(
-        m_clip, [db](const KAddressRecord& k) { return custbook::InsertKAddress(*db, k); },
-        [this](const KAddressRecord& k) { AppendContact(k); });
-}
-
-void CFKAddress::DragEntry(int32_t userId, RecipientRecord& entry)
-{
-    CAdoConnection* db = Database();
-    if (!db || userId <= 0)
-        return;
-    const KAddressRecord c = custbook::ReadKAddress(*db, userId);
-    shell::SetWide(entry.Name, custbook::FieldText(c.Name));
-    shell::SetWide(entry.Mobile, custbook::FieldText(c.Mobile));
-    shell::SetWide(entry.BZ, custbook::FieldText(c.BZ));
+    std::vector<RecipientRecord> entries;
+    for (int row : m_list->GetSelectedRows()) {
+        RecipientRecord entry{};
+        const int32_t id = int32_t(m_list->GetItemData(row));
+        if (db && id > 0) {
+            const KAddressRecord c = custbook::ReadKAddress(*db, id);
+            shell::SetWide(entry.Name, shell::GetWide(c.Name, std::size(c.Name)));
+            shell::SetWide(entry.Mobile, shell::GetWide(c.Mobile, std::size(c.Mobile)));
+            shell::SetWide(entry.BZ, shell::GetWide(c.BZ, std::size(c.BZ)));
+        }
+        entries.push_back(entry);
+    }
+    return entries;
 }
 
 void CFKAddress::OnSendSms()
 {
-    if (!HasRight(UserRights::RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
+    if (!HasRight(RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
         return;
-    const std::vector<RecipientRecord> entries = RowEntries();
+    const std::vector<RecipientRecord> entries = SelectedEntries();
     if (CFuncView* tree = FuncView())
         tree->AddToSmsList(int(entries.size()), entries.data());
 }
@@ -156,12 +160,8 @@ namespace custbook {
 
 void RegisterCustomerPages()
 {
-    CBaseView::RegisterPage(3, [](QWidget* parent) -> CPage* {
-        auto* page = new CFKAddress(parent);
-        if (g_pMainFrame)
-            CCustomerPage::AttachTree(g_pMainFrame->GetFuncView(), nullptr);
-        return page;
-    });
+    CBaseView::RegisterPage(3, [](QWidget* parent) -> CPage* { return new CFKAddress(parent); });
+    CBaseView::RegisterPage(27, [](QWidget* parent) -> CPage* { return new CFSAddress(parent); });
     CBaseView::RegisterPage(22, [](QWidget* parent) -> CPage* { return new CFCAddress(parent); });
 }
 

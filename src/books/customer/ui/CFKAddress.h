@@ -4,9 +4,7 @@
 #include "books/customer/KAddress.h"
 #include "books/customer/ui/CustomerPage.h"
 
-#include <QList>
-
-class CFKAddress : public CCustomerPage {
+class CFKAddress : public CCustomerPageOf<KAddressRecord> {
     Q_OBJECT
 public:
     enum : int { IDD = 215, IDC_LIST = 1371 };
@@ -26,22 +24,16 @@ public:
     void OnModifyContact() override;
     void OnFind() override;
     void OnSendSms() override;
-    void OnCopy(bool cut) override;
-    void OnPaste() override;
     void OnImport() override;
     void OnExport() override;
 
-    int ClipboardCount() const override { return int(m_clip.size()); }
-
 protected:
-    void AppendFromRow(CAdoRecordSet& rs) override { AppendContact(custbook::ReadKAddressRow(rs)); }
-    void DragEntry(int32_t userId, RecipientRecord& entry) override;
-
-private:
-    void AppendContact(const KAddressRecord& contact);
-    void RunTextDialog(int import);
-
-    QList<KAddressRecord> m_clip;
+    void AppendListRow(CAdoRecordSet& rs) override;
+    // A drag (and the SMS list) gets one entry a row: name, mobile, remark.
+    std::vector<RecipientRecord> SelectedEntries() override;
+    KAddressRecord ReadRecord(CAdoConnection& db, int32_t userId) override;
+    std::optional<int32_t> InsertCopy(CAdoConnection& db, const KAddressRecord& record) override;
+    void AppendRecord(const KAddressRecord& record) override;
 };
 
 namespace custbook {

@@ -7,7 +7,6 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,88 +15,78 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
-#include <cstring>
+namespace custbook {
 
 namespace {
-
 using platform::Prompts;
-
-char16_t* TextAt(void* record, size_t offset)
-{
-    return reinterpret_cast<char16_t*>(static_cast<char*>(record) + offset);
-}
-const char16_t* TextAt(const void* record, size_t offset)
-{
-    return reinterpret_cast<const char16_t*>(static_cast<const char*>(record) + offset);
-}
-
 }  // namespace
 
-CCustomerEditor::CCustomerEditor(const Layout& layout, QWidget* parent) : QDialog(parent), m_layout(layout)
+CustomerEditor::CustomerEditor(QWidget* parent, const EditorLayout& layout) : QDialog(parent), m_layout(layout)
 {
     platform::SetControlId(this, layout.idd);
-    setWindowTitle(QStringLiteral("客户通讯录用户信息"));
-    auto* outer = new QVBoxLayout(this);
-    // One grid of label and field pairs, two pairs a row, per section.
-    std::vector<QGridLayout*> grids;
-    std::vector<int> cells;
-    auto* main = new QGridLayout;
-    outer->addLayout(main);
-    grids.push_back(main);
-    for (const QString& title : layout.sections) {
-        auto* box = new QGroupBox(title, this);
-        auto* grid = new QGridLayout(box);
-        outer->addWidget(box);
-        grids.push_back(grid);
+    setWindowTitle(layout.title);
+    m_grid = new QGridLayout(this);
+}
+
+void CustomerEditor::AddControl(const QString& label, QWidget* control)
+{
+    m_grid->addWidget(new QLabel(label, this), m_row, m_column * 2);
+    m_grid->addWidget(control, m_row, m_column * 2 + 1);
+    if (++m_column == 2) {
+        m_column = 0;
+        ++m_row;
     }
-    cells.assign(grids.size(), 0);
-    const auto place = [&](int section, const char16_t* label, QWidget* control) {
-        const int cell = cells[size_t(section)]++;
-        QGridLayout* grid = grids[size_t(section)];
-        grid->addWidget(new QLabel(QString::fromUtf16(label), this), cell / 2, (cell % 2) * 2);
-        grid->addWidget(control, cell / 2, (cell % 2) * 2 + 1);
-    };
-    for (const TextSlot& s : layout.texts) {
-        auto* edit = new QLineEdit(this);
-        platform::SetControlId(edit, s.id);
-        edit->setMaxLength(s.limit);
-        if (s.digits)
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        m_edits[s.id] = edit;
-        if (!s.hint) {
-            place(s.section, s.label, edit);
-            continue;
-        }
-        auto* holder = new QWidget(this);
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(edit);
-        row->addWidget(new QLabel(QString::fromUtf16(s.hint), holder));
-        place(s.section, s.label, holder);
+}
+
+void CustomerEditor::AddHeading(const QString& title)
+{
+    if (m_column != 0) {
+        m_column = 0;
+        ++m_row;
     }
-    for (const DateSlot& s : layout.dates) {
-        QDateEdit* date = books::MakeOptionalDateEdit(this);
-        platform::SetControlId(date, s.id);
-        m_dates[s.id] = date;
-        place(s.section, s.label, date);
-    }
-    auto* bottom = new QGridLayout;
-    outer->addLayout(bottom);
-    m_bz = books::MakeLimitedTextEdit(this, layout.remarkLimit);
-    platform::SetControlId(m_bz, layout.remarkId);
-    m_bz->setFixedHeight(48);
-    bottom->addWidget(new QLabel(QString::fromUtf16(layout.remarkLabel), this), 0, 0);
-    bottom->addWidget(m_bz, 0, 1);
+    m_grid->addWidget(new QLabel(title, this), m_row++, 0, 1, 4);
+}
+
+void CustomerEditor::AddText(const EditorText& s)
+{
+    auto* edit = new QLineEdit(this);
+    platform::SetControlId(edit, s.id);
+    edit->setMaxLength(s.limit);
+    if (s.digits)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    m_edits[s.id] = edit;
+    m_texts.push_back(s);
+    AddControl(QString::fromUtf16(s.label), edit);
+}
+
+void CustomerEditor::AddDate(const EditorDate& s)
+{
+    QDateEdit* date = books::MakeOptionalDateEdit(this);
+    platform::SetControlId(date, s.id);
+    m_dates[s.id] = date;
+    m_dateSlots.push_back(s);
+    AddControl(QString::fromUtf16(s.label), date);
+}
+
+void CustomerEditor::FinishLayout()
+{
+    if (m_column)
+        ++m_row;
+    m_memo = books::MakeLimitedTextEdit(this, m_layout.memoLimit);
+    platform::SetControlId(m_memo, m_layout.memoId);
+    m_memo->setFixedHeight(48);
+    m_grid->addWidget(new QLabel(m_layout.memoLabel, this), m_row, 0);
+    m_grid->addWidget(m_memo, m_row++, 1, 1, 3);
     m_pathLabel = new QLabel(QStringLiteral("位置"), this);
     m_pathEdit = new QLineEdit(this);
-    platform::SetControlId(m_pathEdit, layout.pathId);
+    platform::SetControlId(m_pathEdit, m_layout.pathId);
     m_pathEdit->setReadOnly(true);
-    bottom->addWidget(m_pathLabel, 1, 0);
-    bottom->addWidget(m_pathEdit, 1, 1);
+    m_grid->addWidget(m_pathLabel, m_row, 0);
+    m_grid->addWidget(m_pathEdit, m_row++, 1, 1, 3);
     m_thisList = new QRadioButton(QStringLiteral("本列表"), this);
     m_wholeBookButton = new QRadioButton(QStringLiteral("整个通讯录"), this);
-    platform::SetControlId(m_thisList, layout.thisListId);
-    platform::SetControlId(m_wholeBookButton, layout.wholeBookId);
+    platform::SetControlId(m_thisList, m_layout.thisListId);
+    platform::SetControlId(m_wholeBookButton, m_layout.wholeBookId);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_thisList);
     buttons->addWidget(m_wholeBookButton);
@@ -109,83 +98,109 @@ CCustomerEditor::CCustomerEditor(const Layout& layout, QWidget* parent) : QDialo
     platform::SetControlId(cancel, 2);
     buttons->addWidget(m_ok);
     buttons->addWidget(cancel);
-    outer->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_grid->addLayout(buttons, m_row, 0, 1, 4);
+    connect(m_ok, &QPushButton::clicked, this, &CustomerEditor::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QLineEdit* CCustomerEditor::Edit(int id) const
+QLineEdit* CustomerEditor::Edit(int id) const
 {
     const auto it = m_edits.find(id);
     return it == m_edits.end() ? nullptr : it->second;
 }
 
-QDateEdit* CCustomerEditor::Date(int id) const
+QDateEdit* CustomerEditor::Date(int id) const
 {
     const auto it = m_dates.find(id);
     return it == m_dates.end() ? nullptr : it->second;
 }
 
-void CCustomerEditor::Fill(const void* record, const QString& path, bool add, bool find)
+void CustomerEditor::SetModes(const QString& path, bool add, bool find)
 {
+    m_path = path;
     m_add = add;
     m_find = find;
-    for (const TextSlot& s : m_layout.texts)
-        m_edits[s.id]->setText(shell::GetWide(TextAt(record, s.offset), s.chars));
-    for (const DateSlot& s : m_layout.dates) {
-        SYSTEMTIME date;
-        std::memcpy(&date, static_cast<const char*>(record) + s.offset, sizeof date);
-        books::SetOptionalDate(m_dates[s.id], date);
+    Fill();
+}
+
+void CustomerEditor::Fill()
+{
+    char* record = Record();
+    for (const EditorText& s : m_texts)
+        m_edits[s.id]->setText(shell::GetWide(reinterpret_cast<const char16_t*>(record + s.offset), s.chars));
+    for (const EditorDate& s : m_dateSlots)
+        books::SetOptionalDate(m_dates[s.id], *reinterpret_cast<const SYSTEMTIME*>(record + s.offset));
+    m_memo->setPlainText(
+        shell::GetWide(reinterpret_cast<const char16_t*>(record + m_layout.memoOffset), m_layout.memoChars));
+    FillExtra();
+    m_pathEdit->setText(m_path);
+    if (m_layout.modeTexts) {
+        m_ok->setText(m_find ? QStringLiteral("查 找") : m_add ? QStringLiteral("添 加") : QStringLiteral("确 定"));
+        setWindowTitle(m_find ? QStringLiteral("查找客户资料") : m_layout.title);
     }
-    m_bz->setPlainText(shell::GetWide(TextAt(record, m_layout.remarkOffset), m_layout.remarkChars));
-    m_pathEdit->setText(path);
-    m_ok->setText(find ? QStringLiteral("查 找") : add ? QStringLiteral("添 加") : QStringLiteral("确 定"));
-    setWindowTitle(find ? QStringLiteral("查找客户资料") : QStringLiteral("客户通讯录用户信息"));
-    m_pathEdit->setVisible(!find);
-    m_pathLabel->setVisible(!find);
-    m_thisList->setVisible(find);
-    m_wholeBookButton->setVisible(find);
+    m_pathEdit->setVisible(!m_find);
+    m_pathLabel->setVisible(!m_find);
+    m_thisList->setVisible(m_find);
+    m_wholeBookButton->setVisible(m_find);
     m_thisList->setChecked(true);
 }
 
-void CCustomerEditor::Take(void* record)
+void CustomerEditor::TakeFields()
 {
-    for (const TextSlot& s : m_layout.texts)
-        shell::SetWide(TextAt(record, s.offset), s.chars, m_edits[s.id]->text());
-    for (const DateSlot& s : m_layout.dates) {
-        const SYSTEMTIME date = books::OptionalDate(m_dates[s.id]);
-        std::memcpy(static_cast<char*>(record) + s.offset, &date, sizeof date);
-    }
-    shell::SetWide(TextAt(record, m_layout.remarkOffset), m_layout.remarkChars, m_bz->toPlainText());
+    char* record = Record();
+    // Each text is cut to its field: a longer entry never reaches the next field.
+    for (const EditorText& s : m_texts)
+        shell::SetWide(reinterpret_cast<char16_t*>(record + s.offset), s.chars, m_edits[s.id]->text());
+    for (const EditorDate& s : m_dateSlots)
+        *reinterpret_cast<SYSTEMTIME*>(record + s.offset) = books::OptionalDate(m_dates[s.id]);
+    shell::SetWide(reinterpret_cast<char16_t*>(record + m_layout.memoOffset), m_layout.memoChars,
+                   m_memo->toPlainText());
+    TakeExtra();
 }
 
-bool CCustomerEditor::PassChecks(const std::vector<custbook::EditorCheck>& checks)
+void CustomerEditor::ClearText(int id)
 {
-    for (const custbook::EditorCheck& check : checks) {
+    for (const EditorText& s : m_texts)
+        if (s.id == id) {
+            shell::SetWide(reinterpret_cast<char16_t*>(Record() + s.offset), s.chars, u"");
+            m_edits[id]->clear();
+        }
+}
+
+void CustomerEditor::ClearDate(int id)
+{
+    for (const EditorDate& s : m_dateSlots)
+        if (s.id == id) {
+            *reinterpret_cast<SYSTEMTIME*>(Record() + s.offset) = SYSTEMTIME{};
+            books::ClearOptionalDate(m_dates[id]);
+        }
+}
+
+void CustomerEditor::accept()
+{
+    TakeFields();
+    if (m_find) {
+        m_wholeBook = m_wholeBookButton->isChecked();
+        QDialog::accept();
+        return;
+    }
+    for (const EditorCheck& check : Checks()) {
         if (auto* control = platform::GetDlgItem<QWidget>(this, check.control))
             control->setFocus();
         if (check.question) {
             if (Prompts::MessageBox(this, check.text, QStringLiteral("提问"),
                                     platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
-                return false;
+                return;
             continue;
         }
         Prompts::MessageBox(this, check.text, QStringLiteral("错误"), platform::MB_OK | platform::MB_ICONWARNING);
-        return false;
+        return;
     }
-    return true;
+    if (!m_add) {
+        QDialog::accept();
+        return;
+    }
+    AddAndClear();
 }
 
-void CCustomerEditor::ReadyForNext(int nameId, int mobileId, int birthdayId)
-{
-    m_edits[nameId]->clear();
-    m_edits[mobileId]->clear();
-    books::ClearOptionalDate(m_dates[birthdayId]);
-    m_edits[nameId]->setFocus();
-}
-
-void CCustomerEditor::EndFind()
-{
-    m_wholeBook = m_wholeBookButton->isChecked();
-    QDialog::accept();
-}
+}  // namespace custbook

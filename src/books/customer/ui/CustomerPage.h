@@ -1,128 +1,155 @@
 #pragma once
-// What the customer-book pages share: the contacts of one group of the book's table, or of a
-// find over the whole book, the row menu and keys, delete, add group, the drag of rows and the
-// page's own clipboard of copied contacts. Each book gives its command ids, its list columns
-// and what a row of its table becomes.
+// What the customer book pages share: the contacts of one group of the book's table, or of a
+// find over the whole book, in a list of the book's own columns; the row menu, the keys, the
+// right test of every command, adding a group, deleting rows and the page's own clipboard.
+// Each book gives its rows, its editor, its sending, import and export.
 #include "books/customer/CustomerRows.h"
 #include "books/ui/BookPage.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
 #include "platform/WindowMessages.h"
+#include "shell/WideField.h"
 
 #include <QList>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
-class CBaseView;
-class CFuncView;
 class QMenu;
 
 class CCustomerPage : public CBookPage, public platform::MessageReceiver {
     Q_OBJECT
 public:
-    struct Commands {
-        int add, addGroup, modify, remove, send, copy, cut, paste, find, import, exportIds, refresh;
+    struct CommandIds {
+        int add, addGroup, modify, remove, find, sendSms, import, exportTo, refresh, copy, cut, paste;
     };
 
-    CCustomerPage(const QString& table, const QString& columns, int listId, const Commands& ids, QWidget* parent);
+    CCustomerPage(const QString& table, int listId, const QString& columns, const CommandIds& ids, QWidget* parent);
 
     bool ShowGroup(int userId) override { return ShowGroup(userId, {}, false); }
     // Lists the group (-1: the contacts outside every group) or, with `wholeBook`, every
     // contact of the book, narrowed by the find terms.
     bool ShowGroup(int userId, const custbook::Query& filter, bool wholeBook);
-    // Runs a command of the page; every one needs the personal-book right, checked here.
+    // Runs a command of the row menu, the keys or the tree after testing the book right.
     void OnCommand(int id);
-    // The row menu (null without the personal-book right).
     QMenu* BuildContextMenu();
     void OnListKey(int key);
 
     void OnRefresh() { ShowGroup(m_groupUserId); }
     void OnAddGroup();
     void OnDeleteContacts();
-    // Drags the selected rows as recipients (with the send right only).
-    void OnBeginDrag();
-    // One entry per selected row, in selection order, as the drag carries them.
-    std::vector<RecipientRecord> RowEntries();
-
     virtual void OnAddContact() = 0;
     virtual void OnModifyContact() = 0;
     virtual void OnFind() = 0;
     virtual void OnSendSms() = 0;
-    virtual void OnCopy(bool cut) = 0;
-    virtual void OnPaste() = 0;
     virtual void OnImport() = 0;
     virtual void OnExport() = 0;
+    virtual void OnCopy(bool cut) = 0;
+    virtual void OnPaste() = 0;
 
-    // Routes the function tree's add, add-group and refresh entries of the car-dealer and
-    // car-owner books to their pages (by the book of the selected node: the ids overlap) on
-    // `host`, or on the main frame's page host when none is given.
-    static void AttachTree(CFuncView* tree, CBaseView* host);
-
-    bool IsWholeBook() const { return m_searchResult; }
     virtual int ClipboardCount() const = 0;
+    bool IsWholeBook() const { return m_searchResult; }
 
-    platform::LRESULT OnMessage(unsigned message, platform::WPARAM, platform::LPARAM) override;
+    // A drag of the list's selected rows (WM_LIST_BEGINDRAG): with the send right, the
+    // recipient entries of the book, as a drag from a page.
+    void OnBeginDrag();
+    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 protected:
     bool HasRight(uint32_t right, bool show) const;
+    // Appends the list row of the current row of a "select *" set.
+    virtual void AppendListRow(CAdoRecordSet& rs) = 0;
     bool event(QEvent* e) override;
-
-    // A command of the book's own beyond the shared ones (true when it was one).
-    virtual bool OnOwnCommand(int) { return false; }
-    virtual void AppendFromRow(CAdoRecordSet& rs) = 0;
-    // The drag's entry of one contact row (left empty when the row is gone).
-    virtual void DragEntry(int32_t userId, RecipientRecord& entry) = 0;
-    // Items of the book's own after 查找... (each book adds its separator).
-    virtual void AddOwnItems(QMenu*, bool /*anySelected*/) {}
-    // Tells the function tree of a new group below the current one.
+    // The recipient entries of the selected rows, as sending and dragging give them (none by
+    // default).
+    virtual std::vector<RecipientRecord> SelectedEntries() { return {}; }
+    // Tells the function tree of a group just added below the current one (nothing by
+    // default: the book has no node in the tree).
     virtual void AddGroupNode(const QString&, int /*parentUserId*/, int /*newUserId*/) {}
+    // The book's commands beyond the common ones.
+    virtual bool OnBookCommand(int) { return false; }
+    // The entries between " 查找... " and the import (none by default).
+    virtual void AddLogCommands(QMenu*, const std::function<void(int)>&, bool /*anySelected*/) {}
+    // The menu's paste entry: enabled outside a whole-book list with something copied, unless
+    // it was cut from the group shown.
+    bool CanPaste(bool clipEmpty) const;
+    void ForgetClip();
 
-    void AddCommand(QMenu* menu, const QString& text, int id, bool enabled);
-    // Remembers the current group as the source of a copy or cut; false when nothing can be
-    // copied (the whole-book view, no row selected).
-    bool StartCopy(bool cut);
-    // True when the clipboard may be pasted into the current group: not the whole-book view,
-    // something copied, and not its own source group (for a copy as well as a cut).
-    bool CanPaste(int count) const;
-    // Moves (cut) or adds anew (copy) each clipboard row into the current group and lists it.
-    template <class Record>
-    void PasteInto(QList<Record>& clip, const std::function<std::optional<int32_t>(const Record&)>& insert,
-                   const std::function<void(const Record&)>& append);
-
-    Commands m_ids;
+    CommandIds m_ids;
     int m_clipGroupUserId = 0;
     QString m_clipGroupCode;
     bool m_cut = false;
 };
 
+// The clipboard of a customer page: whole records read when copied. A copy inserts them into
+// the shown group, a cut moves their rows there.
 template <class Record>
-void CCustomerPage::PasteInto(QList<Record>& clip, const std::function<std::optional<int32_t>(const Record&)>& insert,
-                              const std::function<void(const Record&)>& append)
-{
-    CAdoConnection* db = Database();
-    if (!db || !CanPaste(int(clip.size())))
-        return;
-    for (Record& entry : clip) {
-        if (entry.UserID == 0)
-            continue;   // a row that was gone when it was copied
-        shell::SetWide(entry.GroupID, m_groupCode);
-        if (m_cut) {
-            CAdoRecordSet rs(db);
-            if (!rs.OpenWith(QStringLiteral("update %1 set GroupID=? where UserID=?").arg(m_table),
-                             {CAdoVariant(m_groupCode), CAdoVariant(entry.UserID)}))
-                continue;
-        } else {
-            const std::optional<int32_t> id = insert(entry);
-            if (!id)
-                continue;
-            entry.UserID = *id;
+class CCustomerPageOf : public CCustomerPage {
+public:
+    using CCustomerPage::CCustomerPage;
+
+    int ClipboardCount() const override { return int(m_clip.size()); }
+
+    void OnCopy(bool cut) override
+    {
+        CAdoConnection* db = Database();
+        if (m_searchResult || !db || SelectedIds().isEmpty())
+            return;
+        m_clipGroupUserId = m_groupUserId;
+        m_clipGroupCode = m_groupCode;
+        m_clip.clear();
+        for (int32_t id : SelectedIds())
+            m_clip.push_back(ReadRecord(*db, id));
+        m_cut = cut;
+    }
+
+    void OnPaste() override
+    {
+        CAdoConnection* db = Database();
+        // Nothing into the group the entries came from, whether copied or cut.
+        if (!db || m_searchResult || m_clip.isEmpty() || m_clipGroupUserId == m_groupUserId)
+            return;
+        for (Record& entry : m_clip) {
+            if (entry.UserID == 0)
+                continue;   // a row that was gone when it was copied
+            shell::SetWide(entry.GroupID, m_groupCode);
+            if (m_cut) {
+                CAdoRecordSet rs(db);
+                if (!rs.OpenWith(QStringLiteral("update %1 set GroupID=? where UserID=?").arg(m_table),
+                                 {CAdoVariant(m_groupCode), CAdoVariant(entry.UserID)}))
+                    continue;
+            } else {
+                const std::optional<int32_t> id = InsertCopy(*db, entry);
+                if (!id)
+                    continue;
+                entry.UserID = *id;
+            }
+            AppendRecord(entry);
         }
-        append(entry);
+        if (m_cut) {
+            m_clip.clear();
+            ForgetClip();
+        }
     }
-    if (m_cut) {
-        clip.clear();
-        m_clipGroupUserId = 0;
-        m_clipGroupCode.clear();
-        m_cut = false;
-    }
+
+protected:
+    // The contact row, whole; UserID 0 when there is none.
+    virtual Record ReadRecord(CAdoConnection& db, int32_t userId) = 0;
+    // Stores a copied record as a new row; its UserID.
+    virtual std::optional<int32_t> InsertCopy(CAdoConnection& db, const Record& record) = 0;
+    virtual void AppendRecord(const Record& record) = 0;
+
+    QList<int32_t> SelectedIds() const;
+
+    QList<Record> m_clip;
+};
+
+template <class Record>
+QList<int32_t> CCustomerPageOf<Record>::SelectedIds() const
+{
+    QList<int32_t> ids;
+    for (int row : m_list->GetSelectedRows())
+        ids << int32_t(m_list->GetItemData(row));
+    return ids;
 }

@@ -1,5 +1,6 @@
 #include "books/customer/ui/CustomerTextDialog.h"
 
+#include "books/ui/BookPage.h"
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -10,25 +11,26 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
+
+namespace custbook {
 
 namespace {
 
 using platform::Prompts;
 
-transfer::ExportDialogSpec Spec(const CCustomerTextDialog::Ids& ids, const QString& caption)
+transfer::ExportDialogSpec Spec(const TextDialogIds& ids)
 {
     transfer::ExportDialogSpec s;
     s.idd = ids.idd;
-    s.caption = caption;
+    s.caption = QStringLiteral("导入客户资料(*.txt,*.csv)");
     s.editId = ids.file;
     s.browseId = ids.browse;
     s.browseText = QStringLiteral("浏览文件");
     s.listId = ids.fields;
     s.allId = ids.all;
     s.noneId = ids.none;
-    s.headerId = ids.duplicates;
+    s.headerId = ids.checkDuplicates;
     s.headerText = QStringLiteral("检查重复");
     s.fileGroupId = ids.fileGroup;
     s.fieldGroupId = ids.fieldGroup;
@@ -41,45 +43,55 @@ transfer::ExportDialogSpec Spec(const CCustomerTextDialog::Ids& ids, const QStri
 
 }  // namespace
 
-CCustomerTextDialog::CCustomerTextDialog(const Ids& ids, const QString& importCaption, QWidget* parent)
-    : transfer::ExportDialog(Spec(ids, importCaption), parent), m_duplicatesId(ids.duplicates)
+CustomerTextDialog::CustomerTextDialog(const TextDialogIds& ids, CBookPage* page)
+    : transfer::ExportDialog(Spec(ids), page), m_page(page), m_ids(ids)
 {
+    SetBook(TextBook::Dealer);
+    SetMode(true);
 }
 
-void CCustomerTextDialog::SetMode(bool import, bool duplicates, const QString& importCaption,
-                                  const QString& exportCaption)
+void CustomerTextDialog::SetBook(TextBook book)
+{
+    m_book = book;
+    QList<QPair<int, QString>> fields;
+    for (const TextField& f : TextFields(book))
+        fields.append({f.id, QString::fromUtf16(f.title)});
+    FillFields(fields, -1, true);
+}
+
+void CustomerTextDialog::SetMode(bool import)
 {
     m_import = import;
-    if (m_import) {
-        setWindowTitle(importCaption);
+    if (import) {
+        setWindowTitle(QStringLiteral("导入客户资料(*.txt,*.csv)"));
         OkButton()->setText(QStringLiteral("导 入"));
         FieldGroup()->setTitle(QStringLiteral("导入字段与顺序(拖动选择,打勾为导入字段)"));
         FileGroup()->setTitle(QStringLiteral("导入txt/csv文件名"));
     } else {
-        setWindowTitle(exportCaption);
+        setWindowTitle(QStringLiteral("导出客户资料(*.txt , *.csv)"));
         OkButton()->setText(QStringLiteral("导 出"));
         FieldGroup()->setTitle(QStringLiteral("导出字段与顺序(拖动选择,打勾为导出字段)"));
         FileGroup()->setTitle(QStringLiteral("导出txt/csv文件名"));
     }
-    if (auto* box = platform::GetDlgItem<QCheckBox>(this, m_duplicatesId))
-        box->setVisible(duplicates);
+    if (auto* duplicates = platform::GetDlgItem<QCheckBox>(this, m_ids.checkDuplicates))
+        duplicates->setVisible(import);
     if (RecordSeparators())
-        RecordSeparators()->setEnabled(m_import);
+        RecordSeparators()->setEnabled(import);
     if (FieldSeparators())
-        FieldSeparators()->setEnabled(m_import);
+        FieldSeparators()->setEnabled(import);
 }
 
-QString CCustomerTextDialog::BrowseTitle() const
+QString CustomerTextDialog::BrowseTitle() const
 {
     return m_import ? QStringLiteral("打开导入发送列表的文件") : QStringLiteral("选择导出发送列表的文件");
 }
 
-QString CCustomerTextDialog::BrowseStartName() const
+QString CustomerTextDialog::BrowseStartName() const
 {
     return m_import ? QStringLiteral("*.txt") : QStringLiteral("Address");
 }
 
-void CCustomerTextDialog::OnBrowse()
+void CustomerTextDialog::OnBrowse()
 {
     if (!m_import) {
         ExportDialog::OnBrowse();
@@ -90,7 +102,7 @@ void CCustomerTextDialog::OnBrowse()
         FileEdit()->setText(chosen);
 }
 
-void CCustomerTextDialog::accept()
+void CustomerTextDialog::accept()
 {
     if (m_import)
         RunImport();
@@ -98,44 +110,58 @@ void CCustomerTextDialog::accept()
         ExportDialog::accept();
 }
 
-std::optional<custbook::TextImportSettings> CCustomerTextDialog::PrepareImport()
+bool CustomerTextDialog::WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
+                                   QString* error)
+{
+    CAdoConnection* db = m_page ? m_page->Database() : nullptr;
+    if (!db)
+        return false;
+    const TextExportResult r = WriteBookText(*db, m_book, m_page->CurrentGroupCode(), ids, file);
+    *records = r.records;
+    *bytes = r.bytes;
+    *error = r.error;
+    return r.ok;
+}
+
+QList<int> CustomerTextDialog::ImportFieldsAndName(QString* name)
 {
     QList<int> ids;
     for (CSortList::ItemValue v : FieldList()->CheckedValues())
         ids << int(v);
     if (ids.isEmpty()) {
-        Prompts::MessageBox(this, custbook::kImportNoFieldText, transfer::kSelectErrorCaption, platform::MB_ICONWARNING);
-        return std::nullopt;
+        Prompts::MessageBox(this, kImportNoFieldText, transfer::kSelectErrorCaption, platform::MB_ICONWARNING);
+        return {};
     }
-    const QString name = FileEdit()->text().trimmed();
-    if (name.isEmpty()) {
-        Prompts::MessageBox(this, custbook::kImportNoFileText, transfer::kErrorCaption, platform::MB_ICONWARNING);
+    *name = FileEdit()->text().trimmed();
+    if (name->isEmpty()) {
+        Prompts::MessageBox(this, kImportNoFileText, transfer::kErrorCaption, platform::MB_ICONWARNING);
         FileEdit()->setFocus();
-        return std::nullopt;
+        return {};
     }
-    custbook::TextImportSettings s;
-    s.path = name;
-    s.ids = ids;
-    const auto* duplicates = platform::GetDlgItem<QCheckBox>(this, m_duplicatesId);
-    s.checkDuplicates = duplicates && !duplicates->isHidden() && duplicates->isChecked();
-    const QPointer<CCustomerTextDialog> self(this);
-    s.askDuplicate = [self](const QString& text) {
-        DLG_AddWarning warning(text, self);
-        warning.SetAnswers(true, false);
-        warning.exec();
-        return custbook::DuplicateAnswer{warning.AskAgain(), warning.Allow()};
-    };
-    s.progress = [self](int count) {
-        // Shown every so often: a redraw per line would cost more than the line.
-        if (self && count % 256 == 0) {
-            self->FileGroup()->setTitle(custbook::kProgressText.arg(count));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    };
-    return s;
+    return ids;
 }
 
-void CCustomerTextDialog::ShowOpenFailed(const QString& path)
+bool CustomerTextDialog::CheckDuplicatesTicked() const
 {
-    Prompts::MessageBox(this, custbook::kOpenFailedText.arg(path), transfer::kErrorCaption, platform::MB_ICONWARNING);
+    auto* duplicates = platform::GetDlgItem<QCheckBox>(this, m_ids.checkDuplicates);
+    return duplicates && duplicates->isChecked();
 }
+
+DuplicateAnswer CustomerTextDialog::AskDuplicate(const QString& text)
+{
+    DLG_AddWarning warning(text, this);
+    warning.SetAnswers(true, false);
+    warning.exec();
+    return DuplicateAnswer{warning.AskAgain(), warning.Allow()};
+}
+
+void CustomerTextDialog::ShowProgress(int read)
+{
+    // Shown every so often: a redraw per line would cost more than the line.
+    if (read % 256 == 0) {
+        FileGroup()->setTitle(kProgressText.arg(read));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+}  // namespace custbook

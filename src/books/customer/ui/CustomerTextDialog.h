@@ -1,45 +1,60 @@
 #pragma once
-// What the customer text dialogs share: the field list, the file name with its browse dialogs
-// ("打开导入发送列表的文件" / "选择导出发送列表的文件"), the hidden separator lists (line and ","),
-// the texts of each mode, and the steps before an import: the ticked fields and the file name
-// checked in order (the dialog stays open on a refusal), the duplicate warning, the progress
-// in the file group box.
+// What the customer books' text dialogs share: the field list of one book, the hidden
+// separator lists, "检查重复" shown only for an import, the captions and browse dialogs of
+// each mode, and the export of the group the owner page shows.
 #include "books/customer/CustomerText.h"
 #include "transfer/export/ui/ExportDialog.h"
 
-#include <optional>
+class CBookPage;
 
-class CCustomerTextDialog : public transfer::ExportDialog {
+namespace custbook {
+
+// The control ids of one dialog template.
+struct TextDialogIds {
+    int idd, file, browse, fields, all, none, checkDuplicates, fileGroup, fieldGroup, recordSeparator,
+        fieldSeparator;
+};
+
+class CustomerTextDialog : public transfer::ExportDialog {
     Q_OBJECT
 public:
-    struct Ids {
-        int idd, file, browse, fields, all, none, duplicates, fileGroup, fieldGroup, recordSeparator, fieldSeparator;
-    };
+    CustomerTextDialog(const TextDialogIds& ids, CBookPage* page);
 
-    CCustomerTextDialog(const Ids& ids, const QString& importCaption, QWidget* parent);
+    // import true: a file is read into the page's group; false: the group is written out.
+    void SetMode(bool import);
+    bool IsImport() const { return m_import; }
+    // The book whose fields the list offers and whose table an export reads.
+    void SetBook(TextBook book);
+    TextBook Book() const { return m_book; }
 
 public slots:
     void accept() override;
 
 protected:
-    // The mode's caption, button and group texts; 检查重复 shown when `duplicates`; the
-    // separator lists enabled on import only.
-    void SetMode(bool import, bool duplicates, const QString& importCaption, const QString& exportCaption);
-    virtual void RunImport() = 0;
-    // The settings of an import (duplicates checked when the box is shown and ticked), or
-    // nothing after the refusal was shown. Progress goes into the file group box every 256 lines.
-    std::optional<custbook::TextImportSettings> PrepareImport();
-    // "打开文件:%s\n产生错误!".
-    void ShowOpenFailed(const QString& path);
+    // An import run (only called in import mode).
+    virtual void RunImport() {}
 
     QString BrowseTitle() const override;
     QString BrowseStartName() const override;
     QString DefaultExtension() const override { return QStringLiteral("txt"); }
     void OnBrowse() override;
+    bool WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
+                   QString* error) override;
     QString DoneText() const override { return transfer::kSendListDoneText; }
 
-    bool m_import = true;
+    // The ticked field ids top to bottom and the trimmed file name; empty list after a
+    // refusal was shown.
+    QList<int> ImportFieldsAndName(QString* name);
+    bool CheckDuplicatesTicked() const;
+    // Runs the duplicate warning for "name,mobile" and returns its answers.
+    DuplicateAnswer AskDuplicate(const QString& text);
+    // Shows "现正处理->%d" every so often while a long file runs.
+    void ShowProgress(int read);
 
-private:
-    int m_duplicatesId;
+    CBookPage* m_page;
+    TextDialogIds m_ids;
+    bool m_import = true;
+    TextBook m_book = TextBook::Dealer;
 };
+
+}  // namespace custbook

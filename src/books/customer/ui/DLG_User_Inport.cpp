@@ -3,6 +3,10 @@
 #include "books/customer/CustomerText.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+
+#include <QCheckBox>
 
 namespace {
 
@@ -12,24 +16,28 @@ constexpr int kCellChars = 255;
 }  // namespace
 
 DLG_User_Inport::DLG_User_Inport(QWidget* parent)
-    : CCustomerTextDialog({IDD, IDC_FILE, IDC_BROWSE, IDC_FIELDS, IDC_ALL, IDC_NONE, IDC_CHECK_DUPLICATES,
-                           IDC_FILE_GROUP, IDC_FIELD_GROUP, IDC_RECORD_SEPARATOR, IDC_FIELD_SEPARATOR},
-                          QStringLiteral("导入地址本(*.txt,*.csv)"), parent)
+    : custbook::CustomerTextDialog({IDD, IDC_FILE, IDC_BROWSE, IDC_FIELDS, IDC_ALL, IDC_NONE, IDC_CHECK_DUPLICATES,
+                                    IDC_FILE_GROUP, IDC_FIELD_GROUP, IDC_RECORD_SEPARATOR, IDC_FIELD_SEPARATOR},
+                                   nullptr)
 {
+    if (parent)
+        setParent(parent, windowFlags());
     SetTarget(nullptr, nullptr, 1, 0);
 }
 
 void DLG_User_Inport::SetTarget(CFPAddress* page, CReportCtrl* list, int import, int intoBook)
 {
-    m_page = page;
+    m_book = page;
     m_list = list;
     m_intoBook = intoBook != 0;
     QList<QPair<int, QString>> fields;
     for (const custbook::TextField& f : custbook::AddressTextFields(m_intoBook))
         fields.append({f.id, QString::fromUtf16(f.title)});
     FillFields(fields, -1, true);
-    SetMode(import != 0, import != 0 && m_intoBook, QStringLiteral("导入地址本(*.txt,*.csv)"),
-            QStringLiteral("导出地址本(*.txt , *.csv)"));
+    SetMode(import != 0);
+    setWindowTitle(import ? QStringLiteral("导入地址本(*.txt,*.csv)") : QStringLiteral("导出地址本(*.txt , *.csv)"));
+    if (auto* duplicates = platform::GetDlgItem<QCheckBox>(this, IDC_CHECK_DUPLICATES))
+        duplicates->setVisible(import && m_intoBook);
 }
 
 bool DLG_User_Inport::WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
@@ -53,23 +61,28 @@ bool DLG_User_Inport::WriteFile(transfer::ExportTextFile& file, const QList<int>
 
 void DLG_User_Inport::RunImport()
 {
-    CAdoConnection* db = m_intoBook && m_page ? m_page->Database() : nullptr;
+    CAdoConnection* db = m_intoBook && m_book ? m_book->Database() : nullptr;
     if (m_intoBook && !db)
         return;   // the book needs its page
-    std::optional<custbook::TextImportSettings> s = PrepareImport();
-    if (!s)
+    custbook::TextImportSettings s;
+    s.ids = ImportFieldsAndName(&s.path);
+    if (s.ids.isEmpty())
         return;
+    s.checkDuplicates = m_intoBook && CheckDuplicatesTicked();
+    s.askDuplicate = [this](const QString& text) { return AskDuplicate(text); };
+    s.progress = [this](int count) { ShowProgress(count); };
     FreeRecords();
     custbook::TextImportResult r;
     if (m_intoBook) {
-        s->groupCode = m_page->CurrentGroupCode();
-        CFPAddress* page = m_page;
-        r = custbook::ImportAddressText(db, true, *s, [page](const _PAddress& a) { page->InsertContact(a, false); });
+        s.groupCode = m_book->CurrentGroupCode();
+        CFPAddress* page = m_book;
+        r = custbook::ImportAddressText(db, true, s, [page](const _PAddress& a) { page->InsertContact(a, false); });
     } else {
-        r = custbook::ImportAddressText(nullptr, false, *s, [this](const _PAddress& a) { m_records.push_back(a); });
+        r = custbook::ImportAddressText(nullptr, false, s, [this](const _PAddress& a) { m_records.push_back(a); });
     }
     if (!r.opened) {
-        ShowOpenFailed(s->path);
+        platform::Prompts::MessageBox(this, custbook::kOpenFailedText.arg(s.path), transfer::kErrorCaption,
+                                      platform::MB_ICONWARNING);
         return;
     }
     QDialog::accept();

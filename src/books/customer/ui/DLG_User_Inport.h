@@ -11,7 +11,7 @@
 class CFPAddress;
 class CReportCtrl;
 
-class DLG_User_Inport : public CCustomerTextDialog {
+class DLG_User_Inport : public custbook::CustomerTextDialog {
     Q_OBJECT
 public:
     enum : int {
@@ -35,7 +35,7 @@ protected:
     void RunImport() override;
 
 private:
-    CFPAddress* m_page = nullptr;
+    CFPAddress* m_book = nullptr;
     CReportCtrl* m_list = nullptr;
     bool m_intoBook = false;
     std::vector<_PAddress> m_records;

@@ -1,61 +1,53 @@
 #include "books/customer/ui/DLG_User_InportK.h"
 
-#include "books/customer/CustomerText.h"
 #include "books/customer/ui/CFKAddress.h"
 #include "platform/Prompt.h"
+#include "sms/ui/RecipientDialogs.h"
 
 namespace {
+
 using platform::Prompts;
+
+constexpr custbook::TextDialogIds kIds{
+    DLG_User_InportK::IDD,         DLG_User_InportK::IDC_FILE,       DLG_User_InportK::IDC_BROWSE,
+    DLG_User_InportK::IDC_FIELDS,  DLG_User_InportK::IDC_ALL,        DLG_User_InportK::IDC_NONE,
+    DLG_User_InportK::IDC_CHECK_DUPLICATES, DLG_User_InportK::IDC_FILE_GROUP, DLG_User_InportK::IDC_FIELD_GROUP,
+    DLG_User_InportK::IDC_RECORD_SEPARATOR, DLG_User_InportK::IDC_FIELD_SEPARATOR};
+
 }  // namespace
 
-DLG_User_InportK::DLG_User_InportK(CFKAddress* page)
-    : CCustomerTextDialog({IDD, IDC_FILE, IDC_BROWSE, IDC_FIELDS, IDC_ALL, IDC_NONE, IDC_CHECK_DUPLICATES,
-                           IDC_FILE_GROUP, IDC_FIELD_GROUP, IDC_RECORD_SEPARATOR, IDC_FIELD_SEPARATOR},
-                          QStringLiteral("导入客户资料(*.txt,*.csv)"), page),
-      m_page(page)
+DLG_User_InportK::DLG_User_InportK(CFKAddress* page) : custbook::CustomerTextDialog(kIds, page), m_dealerPage(page)
 {
-    QList<QPair<int, QString>> fields;
-    for (const custbook::TextField& f : custbook::TextFields(custbook::TextBook::Dealer))
-        fields.append({f.id, QString::fromUtf16(f.title)});
-    FillFields(fields, -1, true);
-    SetTarget(page, 1);
 }
 
 void DLG_User_InportK::SetTarget(CFKAddress* page, int import)
 {
     m_page = page;
-    SetMode(import != 0, import != 0, QStringLiteral("导入客户资料(*.txt,*.csv)"),
-            QStringLiteral("导出客户资料(*.txt , *.csv)"));
-}
-
-bool DLG_User_InportK::WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
-                                 QString* error)
-{
-    CAdoConnection* db = m_page ? m_page->Database() : nullptr;
-    if (!db)
-        return false;
-    const custbook::TextExportResult r =
-        custbook::WriteBookText(*db, custbook::TextBook::Dealer, m_page->CurrentGroupCode(), ids, file);
-    *records = r.records;
-    *bytes = r.bytes;
-    *error = r.error;
-    return r.ok;
+    m_dealerPage = page;
+    SetMode(import != 0);
 }
 
 void DLG_User_InportK::RunImport()
 {
-    std::optional<custbook::TextImportSettings> s = PrepareImport();
-    CAdoConnection* db = m_page ? m_page->Database() : nullptr;
-    if (!s || !db)
+    QString name;
+    const QList<int> ids = ImportFieldsAndName(&name);
+    CAdoConnection* db = m_dealerPage ? m_dealerPage->Database() : nullptr;
+    if (ids.isEmpty() || !db)
         return;
-    s->groupCode = m_page->CurrentGroupCode();
-    const custbook::TextImportResult r = custbook::ImportDealerText(*db, *s);
+    custbook::TextImportSettings s;
+    s.path = name;
+    s.ids = ids;
+    s.groupCode = m_dealerPage->CurrentGroupCode();
+    s.checkDuplicates = CheckDuplicatesTicked();
+    s.askDuplicate = [this](const QString& text) { return AskDuplicate(text); };
+    s.progress = [this](int read) { ShowProgress(read); };
+    const custbook::TextImportResult r = custbook::ImportDealerText(*db, s);
     if (!r.opened) {
-        ShowOpenFailed(s->path);
+        Prompts::MessageBox(this, custbook::kOpenFailedText.arg(name), transfer::kErrorCaption, platform::MB_ICONWARNING);
         return;
     }
-    Prompts::MessageBox(this, custbook::kImportDoneText.arg(r.imported).arg(r.lines).arg(s->path),
+    Prompts::MessageBox(this, custbook::kImportDoneText.arg(r.imported).arg(r.lines).arg(name),
                         custbook::kImportDoneCaption, platform::MB_ICONINFORMATION);
-    m_page->OnRefresh();
+    m_dealerPage->OnRefresh();
     QDialog::accept();
 }

@@ -6,7 +6,7 @@
 
 class CFKAddress;
 
-class DLG_User_InportK : public CCustomerTextDialog {
+class DLG_User_InportK : public custbook::CustomerTextDialog {
     Q_OBJECT
 public:
     enum : int {
@@ -19,10 +19,8 @@ public:
     void SetTarget(CFKAddress* page, int import);
 
 protected:
-    bool WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
-                   QString* error) override;
     void RunImport() override;
 
 private:
-    CFKAddress* m_page;
+    CFKAddress* m_dealerPage;
 };

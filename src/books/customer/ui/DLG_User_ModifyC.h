@@ -8,7 +8,7 @@
 
 class CFCAddress;
 
-class DLG_User_ModifyC : public CCustomerEditor {
+class DLG_User_ModifyC : public custbook::CustomerEditor {
     Q_OBJECT
 public:
     enum : int {
@@ -21,8 +21,10 @@ public:
     void SetContact(const CAddressRecord& record, const QString& path, bool add = true, bool find = false);
     CAddressRecord GetContact() const { return m_record; }
 
-public slots:
-    void accept() override;
+protected:
+    char* Record() override { return reinterpret_cast<char*>(&m_record); }
+    std::vector<custbook::EditorCheck> Checks() override;
+    void AddAndClear() override;
 
 private:
     CFCAddress* m_page;

@@ -7,7 +7,7 @@
 
 class CFKAddress;
 
-class DLG_User_ModifyK : public CCustomerEditor {
+class DLG_User_ModifyK : public custbook::CustomerEditor {
     Q_OBJECT
 public:
     enum : int {
@@ -20,8 +20,10 @@ public:
     void SetContact(const KAddressRecord& record, const QString& path, bool add = true, bool find = false);
     KAddressRecord GetContact() const { return m_record; }
 
-public slots:
-    void accept() override;
+protected:
+    char* Record() override { return reinterpret_cast<char*>(&m_record); }
+    std::vector<custbook::EditorCheck> Checks() override;
+    void AddAndClear() override;
 
 private:
     CFKAddress* m_page;
