@@ -56,7 +56,8 @@ QString FieldText(const char16_t (&field)[N])
 // day is cleared.
 CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly);
 
-// "insert into table (columns…,CreateTime) values (?…,now())" and
+// "insert into table (columns…,CreateTime) values (?…,?)" (InsertRow binds the moment of the
+// insert) and
 // "update table set column=?… where UserID=?".
 QString InsertStatement(const QString& table, const QStringList& columns);
 QString UpdateStatement(const QString& table, const QStringList& columns);
