@@ -2,6 +2,7 @@
 
 #include "books/PAddress.h"
 #include "foundation/SqlLike.h"
+#include "platform/Clock.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
@@ -54,7 +55,7 @@ QString InsertStatement(const QString& table, const QStringList& columns)
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("insert into %1 (%2,CreateTime) values (%3,now())")
+    return QStringLiteral("insert into %1 (%2,CreateTime) values (%3,?)")
         .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
@@ -66,11 +67,34 @@ QString UpdateStatement(const QString& table, const QStringList& columns)
     return QStringLiteral("update %1 set %2 where UserID=?").arg(table, sets.join(QLatin1Char(',')));
 }
 
+namespace {
+
+// The moment of an insert, to the second. The local time needs the time zone, looked up anew
+// each time: a run of inserts asks for it once a second and reuses it within that second. A
+// frozen clock is read as it stands.
+CAdoVariant CreateStamp()
+{
+    if (platform::Clock::IsFrozen())
+        return CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
+    thread_local qint64 second = -1;
+    thread_local QDateTime local;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (now != second) {
+        second = now;
+        local = platform::Clock::Now();
+    }
+    return CAdoVariant(COleDateTime::FromQDateTime(local));
+}
+
+}  // namespace
+
 std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& sql, const AdoParams& values)
 {
+    AdoParams bound = values;
+    bound.push_back(CreateStamp());
     // The new key is read on the same connection before any other statement can run on it.
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, values))
+    if (!rs.OpenWith(sql, bound))
         return std::nullopt;
     const int64_t id = db.GetLastInsertId();
     if (id <= 0 || id > std::numeric_limits<int32_t>::max())

@@ -4,6 +4,7 @@
 // update of a row from a column list; and find terms that match literally.
 #include "platform/SystemTime.h"
 #include "public/ado/AdoVariant.h"
+#include "shell/WideField.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,11 +46,18 @@ CAdoVariant Text(const char16_t (&field)[N])
 {
     return TextValue(field, N);
 }
+// A record field as text.
+template <size_t N>
+QString FieldText(const char16_t (&field)[N])
+{
+    return shell::GetWide(field, N);
+}
 // A date as a bound value: no value for an empty or invalid date; with `dayOnly` the time of
 // day is cleared.
 CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly);
 
-// "insert into table (columns…,CreateTime) values (?…,now())" and
+// "insert into table (columns…,CreateTime) values (?…,?)" (InsertRow binds the moment of the
+// insert) and
 // "update table set column=?… where UserID=?".
 QString InsertStatement(const QString& table, const QStringList& columns);
 QString UpdateStatement(const QString& table, const QStringList& columns);

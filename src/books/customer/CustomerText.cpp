@@ -1,6 +1,9 @@
 #include "books/customer/CustomerText.h"
 
+#include "books/PAddress.h"
+#include "books/customer/CAddress.h"
 #include "books/customer/KAddress.h"
+#include "platform/RecordBytes.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
@@ -17,20 +20,39 @@ namespace custbook {
 
 namespace {
 
-// Where a car-dealer field id lands in the record: a text field (offset, characters) or a date.
+// Where a field id lands in its record: a text field (offset, characters) or a date.
 struct Slot {
     size_t offset;
     size_t chars;   // 0: a SYSTEMTIME
 };
-#define PRAVLEN_TEXT(m) Slot{offsetof(KAddressRecord, m), std::size(KAddressRecord{}.m)}
-#define PRAVLEN_DATE(m) Slot{offsetof(KAddressRecord, m), 0}
+#define PRAVLEN_TEXT(R, m) Slot{offsetof(R, m), std::size(R{}.m)}
+#define PRAVLEN_DATE(R, m) Slot{offsetof(R, m), 0}
+#define K KAddressRecord
 const Slot kDealerSlots[] = {
-    PRAVLEN_TEXT(Name),     PRAVLEN_TEXT(Mobile),   PRAVLEN_TEXT(Tel),     PRAVLEN_TEXT(CarNum),
-    PRAVLEN_DATE(Birthday), PRAVLEN_TEXT(SFZ),      PRAVLEN_TEXT(Province), PRAVLEN_TEXT(FWNum),
-    PRAVLEN_TEXT(FWName),   PRAVLEN_TEXT(Addr),     PRAVLEN_TEXT(Corp),    PRAVLEN_TEXT(Postcode),
-    PRAVLEN_DATE(BuyDate),  PRAVLEN_DATE(RegDate),  PRAVLEN_DATE(SCDate),  PRAVLEN_TEXT(CarType),
-    PRAVLEN_TEXT(FDJNum),   PRAVLEN_TEXT(DPNum),    PRAVLEN_TEXT(SCNum),   PRAVLEN_TEXT(BuyProvince),
-    PRAVLEN_TEXT(BuyCity),  PRAVLEN_TEXT(BZ)};
+    PRAVLEN_TEXT(K, Name),     PRAVLEN_TEXT(K, Mobile),   PRAVLEN_TEXT(K, Tel),      PRAVLEN_TEXT(K, CarNum),
+    PRAVLEN_DATE(K, Birthday), PRAVLEN_TEXT(K, SFZ),      PRAVLEN_TEXT(K, Province), PRAVLEN_TEXT(K, FWNum),
+    PRAVLEN_TEXT(K, FWName),   PRAVLEN_TEXT(K, Addr),     PRAVLEN_TEXT(K, Corp),     PRAVLEN_TEXT(K, Postcode),
+    PRAVLEN_DATE(K, BuyDate),  PRAVLEN_DATE(K, RegDate),  PRAVLEN_DATE(K, SCDate),   PRAVLEN_TEXT(K, CarType),
+    PRAVLEN_TEXT(K, FDJNum),   PRAVLEN_TEXT(K, DPNum),    PRAVLEN_TEXT(K, SCNum),    PRAVLEN_TEXT(K, BuyProvince),
+    PRAVLEN_TEXT(K, BuyCity),  PRAVLEN_TEXT(K, BZ)};
+#undef K
+#define C CAddressRecord
+const Slot kCarOwnerSlots[] = {
+    PRAVLEN_TEXT(C, Name),     PRAVLEN_TEXT(C, CarNum),   PRAVLEN_TEXT(C, CarType),  PRAVLEN_TEXT(C, FDJNum),
+    PRAVLEN_TEXT(C, DPNum),    PRAVLEN_DATE(C, BuyDate),  PRAVLEN_DATE(C, BXDate),   PRAVLEN_TEXT(C, LXR),
+    PRAVLEN_TEXT(C, Mobile),   PRAVLEN_TEXT(C, Tel),      PRAVLEN_TEXT(C, Addr),     PRAVLEN_TEXT(C, Postcode),
+    PRAVLEN_TEXT(C, Corp),     PRAVLEN_DATE(C, Birthday), PRAVLEN_TEXT(C, LXR2),     PRAVLEN_TEXT(C, Mobile2),
+    PRAVLEN_TEXT(C, Tel2),     PRAVLEN_TEXT(C, Addr2),    PRAVLEN_TEXT(C, Postcode2), PRAVLEN_TEXT(C, Corp2),
+    PRAVLEN_DATE(C, Birthday2), PRAVLEN_TEXT(C, BZ)};
+#undef C
+#define P _PAddress
+const Slot kAddressSlots8[] = {PRAVLEN_TEXT(P, Name), PRAVLEN_TEXT(P, NickName), PRAVLEN_TEXT(P, Mobile),
+                               PRAVLEN_TEXT(P, Tel),  PRAVLEN_DATE(P, Birthday), PRAVLEN_TEXT(P, Ltd),
+                               PRAVLEN_TEXT(P, Job),  PRAVLEN_TEXT(P, Email)};
+const Slot kAddressSlots7[] = {PRAVLEN_TEXT(P, Name), PRAVLEN_TEXT(P, NickName), PRAVLEN_TEXT(P, Mobile),
+                               PRAVLEN_TEXT(P, Tel),  PRAVLEN_DATE(P, Birthday), PRAVLEN_TEXT(P, Job),
+                               PRAVLEN_TEXT(P, Email)};
+#undef P
 #undef PRAVLEN_TEXT
 #undef PRAVLEN_DATE
 
@@ -45,13 +67,13 @@ QString CleanField(QStringView field)
     return text.trimmed();
 }
 
-void Place(KAddressRecord& k, const TextField& field, const QString& value)
+void Place(void* record, const Slot& slot, const TextField& field, const QString& value)
 {
-    const Slot& slot = kDealerSlots[field.id];
-    char* at = reinterpret_cast<char*>(&k) + slot.offset;
+    char* at = static_cast<char*>(record) + slot.offset;
     if (slot.chars == 0) {
         SYSTEMTIME date{};
-        if (const std::optional<SYSTEMTIME> parsed = import::DateRule(value))
+        const QString text = field.limit > 0 ? value.left(field.limit) : value;
+        if (const std::optional<SYSTEMTIME> parsed = import::DateRule(text))
             date = *parsed;
         std::memcpy(at, &date, sizeof date);
         return;
@@ -59,18 +81,88 @@ void Place(KAddressRecord& k, const TextField& field, const QString& value)
     shell::SetWide(reinterpret_cast<char16_t*>(at), slot.chars, QStringView(value).left(field.limit));
 }
 
-bool IsDuplicate(CAdoConnection& db, const QString& mobile, const QString& code)
+bool IsDuplicate(CAdoConnection& db, const QString& table, const QString& mobile, const QString& code)
 {
+    // Read once, forward: the rows stream from the statement without a snapshot.
     CAdoRecordSet rs(&db);
     const bool ran =
         code.isEmpty()
-            ? rs.OpenWith(QStringLiteral("select UserID from kaddress where Mobile=? and "
-                                         "(GroupID is null or length(GroupID)=0) limit 1"),
-                          {CAdoVariant(mobile)})
-            : rs.OpenWith(QStringLiteral("select UserID from kaddress where Mobile=? and GroupID=? limit 1"),
-                          {CAdoVariant(mobile), CAdoVariant(code)});
+            ? rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and "
+                                         "(GroupID is null or length(GroupID)=0) limit 1")
+                              .arg(table),
+                          {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly)
+            : rs.OpenWith(QStringLiteral("select UserID from %1 where Mobile=? and GroupID=? limit 1").arg(table),
+                          {CAdoVariant(mobile), CAdoVariant(code)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
     // A query that fails counts as no duplicate.
     return ran && !rs.IsEOF();
+}
+
+// How one import treats its records.
+struct ImportRules {
+    const std::vector<TextField>& fields;
+    const Slot* places;      // by field id
+    QString table;           // of the duplicate check; empty: none
+    bool group;              // UserType "1" and the group code are set
+    bool countUsed;          // progress and "IP%d" count the records used, not those stored
+};
+
+// Reads the file whole line by line (in one transaction when there is a database), fills a
+// record from each line's cells by the ticked ids and hands on the records that have a name,
+// a telephone or a mobile and pass the duplicate check.
+template <class Record>
+TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, const ImportRules& rules,
+                           const std::function<void(const Record&)>& store)
+{
+    TextImportResult result;
+    import::LineReader reader;
+    if (!reader.Open(s.path))
+        return result;
+    result.opened = true;
+    DuplicateAnswer answer;   // ask until told not to; refuse unless allowed
+    const bool inTransaction = db && db->BeginTrans() >= 0;
+    int used = 0;
+    QByteArray bytes;
+    while (reader.ReadLine(bytes)) {
+        QString line = import::DecodeLine(bytes);
+        line.remove(u'\r');
+        line.remove(u'\n');
+        const QList<QStringView> cells = QStringView(line).split(u',');
+
+        Record r = platform::ZeroRecord<Record>();
+        if (rules.group) {
+            shell::SetWide(r.UserType, u"1");
+            shell::SetWide(r.GroupID, s.groupCode);
+        }
+        for (qsizetype i = 0; i < s.ids.size(); ++i) {
+            const int id = s.ids[i];
+            if (id < 0 || id >= int(rules.fields.size()))
+                continue;
+            Place(&r, rules.places[id], rules.fields[size_t(id)], i < cells.size() ? CleanField(cells[i]) : QString());
+        }
+        const int before = result.lines++;
+        if (!r.Name[0] && !r.Tel[0] && !r.Mobile[0])
+            continue;
+        if (!r.Name[0])
+            shell::SetWide(r.Name, QStringLiteral("IP%1").arg(rules.countUsed ? used : result.imported));
+        ++used;
+        if (s.progress)
+            s.progress(rules.countUsed ? used : before);
+        if (s.checkDuplicates && db && !rules.table.isEmpty() && r.Mobile[0]) {
+            const QString mobile = FieldText(r.Mobile);
+            if (IsDuplicate(*db, rules.table, mobile, s.groupCode)) {
+                if (answer.askAgain && s.askDuplicate)
+                    answer = s.askDuplicate(FieldText(r.Name) + u',' + mobile);
+                if (!answer.allow)
+                    continue;
+            }
+        }
+        ++result.imported;
+        store(r);
+    }
+    if (inTransaction)
+        db->CommitTrans();
+    reader.Close();
+    return result;
 }
 
 }  // namespace
@@ -109,6 +201,28 @@ const std::vector<TextField>& TextFields(TextBook book)
     return member;
 }
 
+const std::vector<TextField>& AddressTextFields(bool eightFields)
+{
+    static const std::vector<TextField> eight = {
+        {0, u"姓 名", "Name", 23},     {1, u"昵 称", "NickName", 23}, {2, u"手机号码", "Mobile", 31},
+        {3, u"电 话", "Tel", 31},      {4, u"生 日", "Birthday", 23}, {5, u"公 司", "Ltd", 49},
+        {6, u"职 务", "Job", 31},      {7, u"Email", "Email", 63}};
+    static const std::vector<TextField> seven = {
+        {0, u"姓 名", "Name", 23},     {1, u"昵 称", "NickName", 23}, {2, u"手机号码", "Mobile", 31},
+        {3, u"电 话", "Tel", 31},      {4, u"生 日", "Birthday", 23}, {5, u"职 务", "Job", 31},
+        {6, u"Email", "Email", 63}};
+    return eightFields ? eight : seven;
+}
+
+int AddressExportColumn(bool eightFields, int id)
+{
+    static const int eight[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int seven[] = {3, 4, 5, 6, 7, 8, 9};
+    if (id < 0 || id >= (eightFields ? 8 : 7))
+        return -1;
+    return eightFields ? eight[id] : seven[id];
+}
+
 QString TextTable(TextBook book)
 {
     switch (book) {
@@ -121,55 +235,24 @@ QString TextTable(TextBook book)
 
 TextImportResult ImportDealerText(CAdoConnection& db, const TextImportSettings& s)
 {
-    TextImportResult result;
-    import::LineReader reader;
-    if (!reader.Open(s.path))
-        return result;
-    result.opened = true;
-    const std::vector<TextField>& fields = TextFields(TextBook::Dealer);
-    DuplicateAnswer answer;   // ask until told not to; refuse unless allowed
-    answer.allow = false;
+    const ImportRules rules{TextFields(TextBook::Dealer), kDealerSlots, QStringLiteral("kaddress"), true, false};
+    return RunImport<KAddressRecord>(&db, s, rules, [&db](const KAddressRecord& k) { InsertKAddress(db, k); });
+}
 
-    const bool inTransaction = db.BeginTrans() >= 0;
-    QByteArray bytes;
-    while (reader.ReadLine(bytes)) {
-        QString line = import::DecodeLine(bytes);
-        line.remove(u'\r');
-        line.remove(u'\n');
-        const QList<QStringView> cells = QStringView(line).split(u',');
+TextImportResult ImportCarOwnerText(CAdoConnection& db, const TextImportSettings& s,
+                                    const std::function<void(const CAddressRecord&)>& store)
+{
+    const ImportRules rules{TextFields(TextBook::CarOwner), kCarOwnerSlots, QStringLiteral("caddress"), true, false};
+    return RunImport<CAddressRecord>(&db, s, rules, store);
+}
 
-        KAddressRecord k = EmptyKAddress();
-        shell::SetWide(k.UserType, u"1");
-        shell::SetWide(k.GroupID, s.groupCode);
-        for (qsizetype i = 0; i < s.ids.size(); ++i) {
-            const int id = s.ids[i];
-            if (id < 0 || id >= int(fields.size()))
-                continue;
-            Place(k, fields[size_t(id)], i < cells.size() ? CleanField(cells[i]) : QString());
-        }
-        const int before = result.lines++;
-        if (!k.Name[0] && !k.Tel[0] && !k.Mobile[0])
-            continue;
-        if (!k.Name[0])
-            shell::SetWide(k.Name, QStringLiteral("IP%1").arg(result.imported));
-        if (s.progress)
-            s.progress(before);
-        if (s.checkDuplicates && k.Mobile[0]) {
-            const QString mobile = shell::GetWide(k.Mobile, std::size(k.Mobile));
-            if (IsDuplicate(db, mobile, s.groupCode)) {
-                if (answer.askAgain && s.askDuplicate)
-                    answer = s.askDuplicate(shell::GetWide(k.Name, std::size(k.Name)) + u',' + mobile);
-                if (!answer.allow)
-                    continue;
-            }
-        }
-        ++result.imported;
-        InsertKAddress(db, k);
-    }
-    if (inTransaction)
-        db.CommitTrans();
-    reader.Close();
-    return result;
+TextImportResult ImportAddressText(CAdoConnection* db, bool eightFields, const TextImportSettings& s,
+                                   const std::function<void(const _PAddress&)>& store)
+{
+    const bool intoBook = db != nullptr;
+    const ImportRules rules{AddressTextFields(eightFields), eightFields ? kAddressSlots8 : kAddressSlots7,
+                            intoBook ? QStringLiteral("paddress") : QString(), intoBook, true};
+    return RunImport<_PAddress>(db, s, rules, store);
 }
 
 TextExportResult WriteBookText(CAdoConnection& db, TextBook book, const QString& groupCode, const QList<int>& ids,

@@ -10,6 +10,8 @@
 #include <vector>
 
 class CAdoConnection;
+struct CAddressRecord;
+struct _PAddress;
 namespace transfer {
 class ExportTextFile;
 }
@@ -28,6 +30,11 @@ struct TextField {
 // The fields in list order.
 const std::vector<TextField>& TextFields(TextBook book);
 QString TextTable(TextBook book);
+// The personal-contact fields of the address text dialog: eight with the company (into the
+// book), else seven.
+const std::vector<TextField>& AddressTextFields(bool eightFields);
+// The column of the caller's list that a field id of the address text dialog exports (-1: none).
+int AddressExportColumn(bool eightFields, int id);
 
 inline const QString kImportDoneText =
     QStringLiteral("导入发送列表成功，具体如下：\n导入文件类型:TXT\n导入记录数:%1\n文件总行数:%2\n导入文件名:%3");
@@ -64,6 +71,14 @@ struct TextImportResult {
 // telephone and mobile are empty is skipped (but counted); a nameless contact is named "IP"
 // and the number imported before it; a mobile already in the group is a duplicate.
 TextImportResult ImportDealerText(CAdoConnection& db, const TextImportSettings& settings);
+// The same for the car-owner book; `store` receives each car to insert.
+TextImportResult ImportCarOwnerText(CAdoConnection& db, const TextImportSettings& settings,
+                                    const std::function<void(const CAddressRecord&)>& store);
+// A text file of personal contacts (the fields of AddressTextFields): with a database into its
+// group of paddress (duplicates checked there), without one only handed to `store` (no
+// group, no duplicate check). Progress and "IP%d" count the records used.
+TextImportResult ImportAddressText(CAdoConnection* db, bool eightFields, const TextImportSettings& settings,
+                                   const std::function<void(const _PAddress&)>& store);
 
 struct TextExportResult {
     bool ok = false;         // false: the file could not be made or the query failed

@@ -6,7 +6,6 @@
 // escape character, so quotes, '%' and '_' match themselves.
 #include "books/customer/CustomerRows.h"
 #include "platform/SystemTime.h"
-#include "public/ado/AdoVariant.h"
 
 #include <QString>
 #include <QStringList>

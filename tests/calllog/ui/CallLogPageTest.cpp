@@ -4,6 +4,7 @@
 #include "ui/NextModal.h"
 #include "ui/PageChecks.h"
 
+#include "books/server/PublicBookRequests.h"
 #include "calllog/ui/CFUBoxLog.h"
 #include "calllog/ui/CallLogDialogs.h"
 #include "foundation/ui/CReportCtrl.h"
@@ -297,6 +298,33 @@ TEST_F(CallLogPage, CallTypeManagerSendsTheEditedOrder)
         EXPECT_EQ(Int(save, 140 + i * 196 + 68), i);
     ASSERT_TRUE(testlink::WaitUntil([&] { return !testui::Prompted().isEmpty(); }));
     EXPECT_EQ(testui::Prompted(), QStringList{QStringLiteral("共更新3个通话类型!")});
+}
+
+TEST_F(CallLogPage, AContactsCallsOpenInTheirOwnList)
+{
+    LogIn(QStringLiteral("Admin"), QStringLiteral("demo123"));
+    auto call = Call(61, 1001, QStringLiteral("Admin"), 95, QStringLiteral("13800000061"));
+    call.BookKind = 1;
+    call.ContactID = 77;
+    desk->AddCall(call);
+    auto other = Call(62, 1001, QStringLiteral("Admin"), 5, QStringLiteral("13800000062"));
+    other.BookKind = 0;   // the public book's contact 77 is someone else
+    other.ContactID = 77;
+    desk->AddCall(other);
+    QString caption;
+    QStringList numbers;
+    testui::OnNextModal([&](QDialog* dialog) {
+        auto* log = qobject_cast<DLG_UBox_UserLog*>(dialog);
+        ASSERT_TRUE(log);
+        caption = log->windowTitle();
+        numbers = testui::Column(log->List(), 4);
+        log->accept();
+    });
+    client->frame->SendRequest(CMD_CONTACT_CALL_LOG,
+                               pubbook::MakeCallLogRequest(100000, 1001, true, 77, QStringLiteral("王五")));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !caption.isEmpty(); }));
+    EXPECT_EQ(caption, QStringLiteral("[王五]的通话与跟进记录"));
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("13800000061")});
 }
 
 TEST(CallTypeManager, AnEmptiedListIsRefusedAndAnEmptyNameToo)

@@ -1,5 +1,6 @@
 #include "books/customer/ui/CFKAddress.h"
 
+#include "books/customer/ui/CFCAddress.h"
 #include "books/customer/ui/CFSAddress.h"
 #include "books/customer/ui/DLG_User_InportK.h"
 #include "books/customer/ui/DLG_User_ModifyK.h"
@@ -128,10 +129,8 @@ void CFKAddress::OnFind()
         Prompts::MessageBox(this, kNotFoundText, QStringLiteral("信息"), platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
-void CFKAddress::OnSendSms()
+std::vector<RecipientRecord> CFKAddress::SelectedEntries()
 {
-    if (!HasRight(RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
-        return;
     CAdoConnection* db = Database();
     std::vector<RecipientRecord> entries;
     for (int row : m_list->GetSelectedRows()) {
@@ -145,6 +144,14 @@ void CFKAddress::OnSendSms()
         }
         entries.push_back(entry);
     }
+    return entries;
+}
+
+void CFKAddress::OnSendSms()
+{
+    if (!HasRight(RIGHT_SEND, true) || m_list->GetSelectedCount() == 0)
+        return;
+    const std::vector<RecipientRecord> entries = SelectedEntries();
     if (CFuncView* tree = FuncView())
         tree->AddToSmsList(int(entries.size()), entries.data());
 }
@@ -155,6 +162,7 @@ void RegisterCustomerPages()
 {
     CBaseView::RegisterPage(3, [](QWidget* parent) -> CPage* { return new CFKAddress(parent); });
     CBaseView::RegisterPage(27, [](QWidget* parent) -> CPage* { return new CFSAddress(parent); });
+    CBaseView::RegisterPage(22, [](QWidget* parent) -> CPage* { return new CFCAddress(parent); });
 }
 
 }  // namespace custbook

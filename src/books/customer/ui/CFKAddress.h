@@ -29,6 +29,8 @@ public:
 
 protected:
     void AppendListRow(CAdoRecordSet& rs) override;
+    // A drag (and the SMS list) gets one entry a row: name, mobile, remark.
+    std::vector<RecipientRecord> SelectedEntries() override;
     KAddressRecord ReadRecord(CAdoConnection& db, int32_t userId) override;
     std::optional<int32_t> InsertCopy(CAdoConnection& db, const KAddressRecord& record) override;
     void AppendRecord(const KAddressRecord& record) override;

@@ -38,6 +38,15 @@ void CustomerEditor::AddControl(const QString& label, QWidget* control)
     }
 }
 
+void CustomerEditor::AddHeading(const QString& title)
+{
+    if (m_column != 0) {
+        m_column = 0;
+        ++m_row;
+    }
+    m_grid->addWidget(new QLabel(title, this), m_row++, 0, 1, 4);
+}
+
 void CustomerEditor::AddText(const EditorText& s)
 {
     auto* edit = new QLineEdit(this);

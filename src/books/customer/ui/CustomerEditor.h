@@ -66,6 +66,8 @@ protected:
     void AddText(const EditorText& text);
     void AddDate(const EditorDate& date);
     void AddControl(const QString& label, QWidget* control);
+    // A title over the controls added after it, on a row of its own.
+    void AddHeading(const QString& title);
     void FinishLayout();
 
     // Shows the record's fields in the controls; SetContact of the books calls it.

@@ -207,12 +207,14 @@ void CCustomerPage::OnAddGroup()
         return;
     const GroupRecord made = dialog.GetGroupInfo();
     const QString remark = shell::GetWide(made.BZ);
-    // The book has no node in the function tree: the group is only stored.
-    db->Execute(QStringLiteral("insert into %1 (UserType, GroupID, Name, BZ, CreateTime) values ('0', ?, ?, ?, ?)")
-                    .arg(m_table),
-                {CAdoVariant(*code), CAdoVariant(shell::GetWide(made.Name)),
-                 remark.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(remark),
-                 CAdoVariant(platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
+    CAdoRecordSet rs(db);
+    if (!rs.OpenWith(QStringLiteral("insert into %1 (UserType, GroupID, Name, BZ, CreateTime) values ('0', ?, ?, ?, ?)")
+                         .arg(m_table),
+                     {CAdoVariant(*code), CAdoVariant(shell::GetWide(made.Name)),
+                      remark.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(remark),
+                      CAdoVariant(platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))}))
+        return;
+    AddGroupNode(shell::GetWide(made.Name), m_groupUserId, int(db->GetLastInsertId()));
 }
 
 void CCustomerPage::OnDeleteContacts()

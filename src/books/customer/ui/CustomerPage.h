@@ -61,6 +61,9 @@ protected:
     // The recipient entries of the selected rows, as sending and dragging give them (none by
     // default).
     virtual std::vector<RecipientRecord> SelectedEntries() { return {}; }
+    // Tells the function tree of a group just added below the current one (nothing by
+    // default: the book has no node in the tree).
+    virtual void AddGroupNode(const QString&, int /*parentUserId*/, int /*newUserId*/) {}
     // The book's commands beyond the common ones.
     virtual bool OnBookCommand(int) { return false; }
     // The entries between " 查找... " and the import (none by default).

@@ -674,6 +674,11 @@ bool CFuncView::AddPAddressGroup(const QString& name, int parentUserId, int newU
     return AddGroup(session::BOOK_PERSONAL, name, parentUserId, newUserId);
 }
 
+bool CFuncView::AddCAddressGroup(const QString& name, int parentUserId, int newUserId)
+{
+    return AddGroup(session::BOOK_OWNER, name, parentUserId, newUserId);
+}
+
 bool CFuncView::AddGroup(int book, const QString& name, int parentUserId, int newUserId)
 {
     QTreeWidgetItem* parent = SelectedNode();

@@ -113,6 +113,7 @@ public:
     bool AddUserGroup(const QString& name, int parentUserId, int newUserId);
     bool AddGAddressGroup(const QString& name, int parentUserId, int newUserId);
     bool AddPAddressGroup(const QString& name, int parentUserId, int newUserId);
+    bool AddCAddressGroup(const QString& name, int parentUserId, int newUserId);
     void ShowAccountGroup(QTreeWidgetItem* node);
     void ShowGAddressGroup(QTreeWidgetItem* node);
     void ShowPAddressGroup(QTreeWidgetItem* node);

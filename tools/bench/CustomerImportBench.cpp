@@ -1,0 +1,120 @@
+// bench_CustomerImportBench [lines]: a car-dealer text import with the duplicate check on,
+// beside its raw parts in the same run.
+//   raw:    the same file read line by line and decoded from the ANSI code page, each line
+//           split at "," and the same rows as the import stores (every column of the record:
+//           the seven read fields, the other texts empty, the other dates null) inserted with
+//           the raw SQLCipher C API (one prepared INSERT with bound values) in one transaction
+//   import: custbook::ImportDealerText into a group with 检查重复 ticked: fields cleaned and
+//           cut, dates parsed, a duplicate lookup per line, the insert through the database
+//           layer, in one transaction
+// Target: the import within 2x of raw.
+#include "BenchSupport.h"
+#include "books/customer/CustomerText.h"
+#include "platform/CodePage.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "transfer/import/ImportText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using bench::Ms;
+
+// Name, mobile, telephone, plate, birthday (dotted), car type, memo: one mobile in a hundred
+// repeats an earlier one.
+QString WriteFile(const QString& path, int lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    for (int i = 0; i < lines; ++i) {
+        const int mobile = i % 100 == 99 ? i - 50 : i;
+        const QString line = QStringLiteral("客户%1,139%2,010-%3,粤A%4,19%5.%6.%7,轿车,第%1位客户的备注\r\n")
+                                 .arg(i)
+                                 .arg(mobile, 8, 10, QLatin1Char('0'))
+                                 .arg(i % 10000000, 7, 10, QLatin1Char('0'))
+                                 .arg(i % 100000, 5, 10, QLatin1Char('0'))
+                                 .arg(60 + i % 40)
+                                 .arg(1 + i % 12)
+                                 .arg(1 + i % 28);
+        file.write(platform::ToAnsi(line));
+    }
+    return path;
+}
+
+double Raw(sqlite3* db, const QString& path, long long* rows)
+{
+    QElapsedTimer t;
+    t.start();
+    import::LineReader reader;
+    if (!reader.Open(path))
+        std::abort();
+    sqlite3_stmt* insert = bench::BeginInsert(
+        db, "INSERT INTO kaddress (UserType, GroupID, Name, Mobile, Tel, CarNum, Birthday, CarType, BZ, Province, "
+            "Addr, Corp, Postcode, SFZ, BuyDate, RegDate, SCDate, BuyProvince, BuyCity, FDJNum, DPNum, SCNum, FWNum, "
+            "FWName, CreateTime) VALUES ('1','(',?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?,?,?,?,?,?,?,"
+            "'2026-01-01 08:00:00')");
+    QByteArray bytes;
+    while (reader.ReadLine(bytes)) {
+        QString line = import::DecodeLine(bytes);
+        line.remove(u'\r');
+        line.remove(u'\n');
+        const QStringList cells = line.split(u',');
+        for (int i = 0; i < 7; ++i)
+            bench::BindText(insert, i + 1, cells.value(i));
+        for (int i = 8; i <= 19; ++i)
+            bench::BindText(insert, i, QStringLiteral(""));
+        bench::StepInsert(insert);
+        ++*rows;
+    }
+    bench::FinishInsert(db, insert);
+    return Ms(t);
+}
+
+double Ours(CAdoConnection& db, const QString& path, int* imported)
+{
+    custbook::TextImportSettings s;
+    s.path = path;
+    s.ids = {0, 1, 2, 3, 4, 15, 21};
+    s.groupCode = QStringLiteral("(");
+    s.checkDuplicates = true;
+    s.askDuplicate = [](const QString&) { return custbook::DuplicateAnswer{false, false}; };
+    QElapsedTimer t;
+    t.start();
+    const custbook::TextImportResult r = custbook::ImportDealerText(db, s);
+    const double ms = Ms(t);
+    if (!r.opened)
+        std::abort();
+    *imported = r.imported;
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::CoreRun run(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir folder;
+    const QString file = WriteFile(folder.path() + QStringLiteral("/dealers.txt"), lines);
+
+    CAdoConnection db;
+    sqlite3* raw = bench::MakeTwinDatabases(folder.path(), [](const QString&) {}, db);
+    long long rawRows = 0;
+    const double rawMs = Raw(raw, file, &rawRows);
+    int imported = 0;
+    const double oursMs = Ours(db, file, &imported);
+
+    const double ratio = oursMs / rawMs;
+    std::printf("lines %d: raw %.1f ms (%lld rows), import %.1f ms (%d rows, duplicates refused), ratio %.2f "
+                "(target <= 2.0)\n",
+                lines, rawMs, rawRows, oursMs, imported, ratio);
+    return ratio <= 2.0 ? 0 : 1;
+}
