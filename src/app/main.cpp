@@ -2,6 +2,7 @@
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
+#include "calls/ui/CallCentre.h"
 #include "books/customer/ui/CFKAddress.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
@@ -102,5 +103,6 @@ int main(int argc, char* argv[])
     addin::RegisterAddinStatus(theApp.GetMainWnd());
     addin::RegisterAddinLink(theApp.GetMainWnd());
     accounts::InstallAccountCommands(theApp.GetMainWnd());
+    calls::RegisterCalls(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

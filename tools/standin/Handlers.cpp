@@ -28,6 +28,7 @@
 #include "standin/StandinWhiteList.h"
 #include "standin/StandinSmall.h"
 #include "standin/StandinAddin.h"
+#include "standin/StandinCalls.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -80,6 +81,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSpColumns(server, std::make_shared<SpDesk>());
     InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
+    InstallCalls(server, DemoCallDesk());
 }
 
 }  // namespace standin
