@@ -5,17 +5,29 @@
 #include "postlogin/ui/SessionFixture.h"
 #include "phonebox/FakeUBox.h"
 
+#include "calls/CallPackets.h"
 #include "calls/ui/CallCentre.h"
 #include "calls/ui/DLG_UBoxPop.h"
 #include "calls/ui/DLG_UBox_Dial.h"
 #include "platform/Config.h"
 #include "platform/Prompt.h"
+#include "shell/ShellMessages.h"
 #include "shell/WideField.h"
 #include "standin/StandinAddin.h"
 #include "standin/StandinCalls.h"
 
 #include <QFile>
+#include <QTest>
 #include <QtEndian>
+
+// Waits on the event loop (at most 10 s) until a condition holds, and fails the test when it
+// does not.
+#define CALLS_WAIT(condition) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 10000)) << #condition
+#define CALLS_WAIT_EQ(actual, expected)                                               \
+    do {                                                                              \
+        QTest::qWaitFor([&] { return bool((actual) == (expected)); }, 10000);          \
+        ASSERT_EQ(actual, expected);                                                  \
+    } while (0)
 
 namespace callstest {
 
