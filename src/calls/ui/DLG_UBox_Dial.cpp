@@ -85,7 +85,9 @@ DLG_UBox_Dial::DLG_UBox_Dial(QWidget* parent) : QDialog(parent)
     left->addWidget(m_status);
     left->addLayout(keys);
     left->addStretch(1);
-    m_keys->setFixedWidth(qMax(m_keys->sizeHint().width(), 200));
+    // Wide enough for the longest number in the large digits.
+    const int numberWidth = m_numberEdit->fontMetrics().horizontalAdvance(QString(kMaxNumberChars, u'0')) + 16;
+    m_keys->setFixedWidth(qMax(m_keys->sizeHint().width(), numberWidth));
 
     m_recent = Tagged(new CReportCtrl(this), IDC_RECENT);
     m_recent->SetImageList(phonebox::CallImages());

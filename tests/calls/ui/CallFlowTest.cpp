@@ -301,3 +301,32 @@ TEST(CallFlow, ACallStoredBeforeItEndedIsFinishedByItsEnd)
     CALLS_WAIT_EQ(c.recordings->Received(8001), sound);
     EXPECT_EQ(c.Bodies(CMD_SAVE_CALL, from).size(), 1);
 }
+
+TEST(CallFlow, ARecordOnItsWayIsNotSentAgainAndWithoutAReplyTheCallIsGivenUpAfterThirtySeconds)
+{
+    CallsClient c;
+    ASSERT_TRUE(c.Start());
+    c.calls->SetSilent(true);
+    const int from = int(c.server.Requests().size());
+
+    c.fake.FireText(1, 21, "13912345678");
+    c.fake.Fire(1, 12);
+    CALLS_WAIT(c.Popup(0) && c.Popup(0)->Answered() == 1);
+    QPointer<DLG_UBoxPop> popup = c.Popup(0);
+    const QString stamped = c.FillRecording(callstest::Pattern(1000));
+    platform::GetDlgItem<QPushButton>(popup, DLG_UBoxPop::IDOK_BUTTON)->click();
+    c.fake.Fire(1, 27);
+    CALLS_WAIT(popup->HasEnded());
+    QTest::qWait(200);
+    EXPECT_EQ(c.Bodies(CMD_SAVE_CALL, from).size(), 1);
+    EXPECT_FALSE(popup.isNull());
+
+    platform::Clock::Advance(30000);
+    popup->Timers().FireDue();
+    CALLS_WAIT(popup.isNull());
+    EXPECT_TRUE(c.frame->m_callPopups.isEmpty());
+    EXPECT_TRUE(QFile::exists(stamped));
+    c.PumpUploads();
+    QTest::qWait(100);
+    EXPECT_TRUE(c.Bodies(CMD_UPLOAD_RECORDING, from).isEmpty());
+}
