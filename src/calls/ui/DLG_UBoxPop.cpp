@@ -230,6 +230,8 @@ void DLG_UBoxPop::OnInitDialog()
     SetText(m_callTypeEdit, m_callType);
     m_clock->setText(QStringLiteral("未接"));
     m_directionLabel->setText(phonebox::CallDirectionText(m_direction));
+    // Until the look-up has found the caller, no group can be chosen.
+    ApplyFlags();
     m_timers->SetTimer(kTimerLookup, 100);
     if (m_direction == 1 && m_frame) {
         const int delay = m_source > 0 ? m_source : phonebox::EffectiveOutgoingDelay(m_frame->Settings());

@@ -117,7 +117,6 @@ public:
     QStringList CallTypes() const { return m_callTypes; }
     QStringList Phrases() const { return m_phrases; }
     CReportCtrl* History() const { return m_history; }
-    void SetChosenGroupForTest(int userId) { ApplyChosenGroup(userId); }
 
 protected:
     bool event(QEvent* e) override;

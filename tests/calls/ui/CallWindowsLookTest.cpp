@@ -13,8 +13,9 @@ void Shoot(QWidget* window, const char* name)
 {
     const QString folder = qEnvironmentVariable("PRAVLEN_SHOTS");
     QTest::qWait(50);   // laid out and painted as on screen
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(window->grab().save(folder + u'/' + QString::fromUtf8(name)));
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #define CALLS_WAIT(condition) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 10000)) << #condition
 #define CALLS_WAIT_EQ(actual, expected)                                               \
     do {                                                                              \
-        QTest::qWaitFor([&] { return bool((actual) == (expected)); }, 10000);          \
+        (void)QTest::qWaitFor([&] { return bool((actual) == (expected)); }, 10000);    \
         ASSERT_EQ(actual, expected);                                                  \
     } while (0)
 

@@ -7,6 +7,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
+
+#include "accounts/ui/DLG_UserSelect.h"
+#include "ui/NextModal.h"
 
 using callstest::CallsClient;
 
@@ -111,4 +115,32 @@ TEST(PopupEditing, AContactThePlatformKnowsIsReadOnlyAndCancellingWithChangesAsk
     CALLS_WAIT(c.Bodies(CMD_SAVE_CALL, from).size() == 1);
     EXPECT_EQ(callstest::WideAt(c.Bodies(CMD_SAVE_CALL, from)[0], 308, 512), QString());
     CALLS_WAIT(popup.isNull());
+}
+
+TEST(PopupEditing, ANewContactGoesIntoTheGroupChosenInThePicker)
+{
+    CallsClient c;
+    ASSERT_TRUE(c.Start());
+    c.AddPersonalGroup(QStringLiteral("A"), QStringLiteral("朋友"));
+    c.AddPersonalGroup(QStringLiteral("AB"), QStringLiteral("同学"));
+
+    c.fake.FireText(1, 21, "13700001111");
+    CALLS_WAIT(c.Popup(0));
+    DLG_UBoxPop* popup = c.Popup(0);
+    auto* choose = platform::GetDlgItem<QPushButton>(popup, DLG_UBoxPop::IDC_CHOOSE_GROUP);
+    CALLS_WAIT(choose->isEnabled());
+    testui::OnNextModal([](QDialog* dialog) {
+        auto* picker = qobject_cast<DLG_UserSelect*>(dialog);
+        ASSERT_TRUE(picker);
+        const auto found = picker->Tree()->findItems(QStringLiteral("同学"), Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        picker->Tree()->setCurrentItem(found[0]);
+        found[0]->setSelected(true);
+        picker->accept();
+    });
+    choose->click();
+    EXPECT_EQ(platform::GetDlgItem<QLineEdit>(popup, DLG_UBoxPop::IDC_LOCATION)->text(),
+              QStringLiteral("私人通讯录\\朋友\\同学"));
+    platform::GetDlgItem<QPushButton>(popup, DLG_UBoxPop::IDOK_BUTTON)->click();
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from paddress where Mobile='13700001111' and GroupID='AB' and UserType='1'")), 1);
 }
