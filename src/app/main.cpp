@@ -5,6 +5,7 @@
 #include "shell/addin/ui/AddinLinkHost.h"
 #include "shell/addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
+#include "calls/ui/CallCentre.h"
 #include "books/customer/ui/CFKAddress.h"
 #include "books/ui/DLG_GroupSelect.h"
 #include "devices/modem/ui/DLG_SYSSetup.h"
@@ -116,5 +117,6 @@ int main(int argc, char* argv[])
     accounts::InstallAccountCommands(theApp.GetMainWnd());
     calllog::RegisterCallLogDialogs(theApp.GetMainWnd());
     selfservice::RegisterSelfServiceDialogs(theApp.GetMainWnd());
+    calls::RegisterCalls(theApp.GetMainWnd());
     return theApp.ExitInstance(app.exec());
 }

@@ -31,6 +31,7 @@
 #include "standin/StandinSmall.h"
 #include "standin/StandinBills.h"
 #include "standin/StandinAddin.h"
+#include "standin/StandinCalls.h"
 #include "shell/net/CommandCodes.h"
 
 namespace standin {
@@ -86,6 +87,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
     InstallCallLog(server, std::make_shared<CallLogDesk>());
+    InstallCalls(server, DemoCallDesk());
 }
 
 }  // namespace standin

@@ -53,7 +53,7 @@ QString LinkSigningSecret();
 // 2014: +256 the region text. 2070: +8 the web page's address.
 QString RegionText(QByteArrayView body);
 QString PhoneAssistantAddress(QByteArrayView body);
-// 2073: +12 the call record ID. 2080: +8 the number of call types stored. 2118: +0 status.
+// 2073: +12 the request ID of the call pop-up. 2080: +8 the number of call types stored. 2118: +0 status.
 int32_t CallRecordId(QByteArrayView body);
 int32_t CallTypesStored(QByteArrayView body);
 int32_t WhiteListStatus(QByteArrayView body);

@@ -132,6 +132,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The phone box's thread stops (the library closes the box) before anything it reaches goes.
+    m_pPhoneBox.reset();
+    m_nPhoneBoxState = 0;
     // The book copies stop at their next step once the session is over; wait for them before
     // the frame's state goes.
     m_bSessionRunning = 0;

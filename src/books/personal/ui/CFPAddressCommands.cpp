@@ -2,6 +2,7 @@
 // double-click, the drag of rows, copy and paste between groups, search, import and export,
 // the call log request and the refresh of the contacts' number regions.
 #include "books/ui/CFPAddress.h"
+#include "calls/ui/CallCentre.h"
 
 #include "books/PAddress.h"
 #include "books/personal/PersonalBook.h"
@@ -94,7 +95,7 @@ void CFPAddress::OnCommand(int id)
     case ID_PASTE: OnPaste(); break;
     case ID_DIAL_MOBILE:
     case ID_DIAL_TEL:
-        // The dial pad comes with the phone box's calls.
+        calls::DialNumber(id == ID_DIAL_MOBILE ? ContextContact().mobile : ContextContact().tel);
         break;
     case ID_CALL_LOG: OnCallLog(); break;
     default: break;

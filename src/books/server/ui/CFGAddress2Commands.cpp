@@ -1,6 +1,7 @@
 // The public book page's commands: the list's context menu and its greying, the keys, the
 // double-click, the drag of rows and the commands the function tree hands to the page.
 #include "books/ui/CFGAddress2.h"
+#include "calls/ui/CallCentre.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
@@ -118,7 +119,7 @@ void CFGAddress2::OnCommand(int id)
     case ID_PASTE: Paste(); break;
     case ID_DIAL_MOBILE:
     case ID_DIAL_TEL:
-        // The dial pad comes with the phone box's calls.
+        calls::DialNumber(id == ID_DIAL_MOBILE ? ContextContact().mobile : ContextContact().tel);
         break;
     case ID_CALL_LOG: OnCallLog(); break;
     case ID_RESTORE: RestoreBook(); break;
