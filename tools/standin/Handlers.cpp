@@ -86,8 +86,13 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     InstallSpColumns(server, std::make_shared<SpDesk>());
     InstallLmrMobiles(server, std::make_shared<LmrDesk>());
     InstallRecordingDesk(server, std::make_shared<RecordingDesk>());
-    InstallCallLog(server, std::make_shared<CallLogDesk>());
-    InstallCalls(server, DemoCallDesk());
+    // The calls the pop-up stores are the ones the call log lists.
+    auto callLog = std::make_shared<CallLogDesk>();
+    auto calls = DemoCallDesk();
+    callLog->SetCallTypes({QStringLiteral("业务咨询"), QStringLiteral("售后服务"), QStringLiteral("投诉建议")});
+    calls->SetStoredSink([callLog](const QByteArray& call) { callLog->PutCall(call); });
+    InstallCallLog(server, callLog);
+    InstallCalls(server, calls);
 }
 
 }  // namespace standin

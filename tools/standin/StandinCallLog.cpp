@@ -85,6 +85,20 @@ void CallLogDesk::AddCall(const Call& call)
     m_calls.push_back(call);
 }
 
+void CallLogDesk::PutCall(QByteArrayView record)
+{
+    const auto call = phonebox::ReadCallLog(record);
+    if (!call)
+        return;
+    std::lock_guard lock(m_lock);
+    for (Call& kept : m_calls)
+        if (kept.RecordID == call->RecordID) {
+            kept = *call;
+            return;
+        }
+    m_calls.push_back(*call);
+}
+
 std::vector<Call> CallLogDesk::Calls() const
 {
     std::lock_guard lock(m_lock);

@@ -23,6 +23,8 @@ public:
     // A call of `corpId`/`userId` by `loginName`; the other fields zero.
     static Call MakeCall(int32_t recordId, int32_t corpId, int32_t userId, const QString& loginName);
     void AddCall(const Call& call);
+    // A call stored by the call pop-up (2073): replaces the call with its id, else is added.
+    void PutCall(QByteArrayView record);
     std::vector<Call> Calls() const;
     void SetRecording(int32_t recordId, QByteArray bytes);
     void SetCallTypes(const QStringList& names);

@@ -140,7 +140,7 @@ QByteArray CallDesk::Store(const QByteArray& request)
 {
     if (request.size() != kStoreRequestBytes)
         return {};
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     if (m_silent)
         return {};
     QByteArray reply(24, '\0');
@@ -163,6 +163,10 @@ QByteArray CallDesk::Store(const QByteArray& request)
         PutInt(call, 0, id);
         m_calls.push_back(call);
     }
+    const auto sink = m_sink;
+    lock.unlock();
+    if (sink)
+        sink(call);
     PutInt(reply, 0, 1);
     PutInt(reply, 16, id);
     return reply;
@@ -178,6 +182,12 @@ void InstallCalls(StandIn& server, std::shared_ptr<CallDesk> desk)
         const QByteArray reply = desk->Store(request.body);
         return reply.isEmpty() ? QList<Reply>{} : QList<Reply>{Reply::Packet(CMD_SAVE_CALL, reply)};
     });
+}
+
+void CallDesk::SetStoredSink(std::function<void(const QByteArray& call)> sink)
+{
+    std::lock_guard lock(m_lock);
+    m_sink = std::move(sink);
 }
 
 std::shared_ptr<CallDesk> DemoCallDesk()

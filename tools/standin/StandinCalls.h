@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <vector>
 
 namespace standin {
@@ -34,6 +35,9 @@ public:
     // 2073 answered with result 0 and no id.
     void SetRefusing(bool refusing);
 
+    // Called with each call record as stored (1664 bytes, its id at +0), outside the desk's lock.
+    void SetStoredSink(std::function<void(const QByteArray& call)> sink);
+
     // The stored calls (1664 bytes each, record id at +0) in the order they were first stored.
     std::vector<QByteArray> Calls() const;
 
@@ -50,6 +54,7 @@ private:
     int32_t m_nextId = 5001;
     bool m_silent = false;
     bool m_refusing = false;
+    std::function<void(const QByteArray& call)> m_sink;
 };
 
 void InstallCalls(StandIn& server, std::shared_ptr<CallDesk> desk);

@@ -98,20 +98,6 @@ bool CFGAddress::Send(uint32_t code, QByteArray body)
     return g_pMainFrame && g_pMainFrame->SendRequest(code, std::move(body));
 }
 
-bool CFGAddress::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return CBookPage::event(e);
-}
-
-platform::LRESULT CFGAddress::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
-{
-    if (message == WM_LIST_BEGINDRAG)
-        OnBeginDrag();
-    return 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // Rows
 

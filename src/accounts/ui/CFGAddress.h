@@ -17,7 +17,7 @@ struct Reply;
 class DLG_GetUser;
 class QMenu;
 
-class CFGAddress : public CBookPage, public platform::MessageReceiver {
+class CFGAddress : public CBookPage {
     Q_OBJECT
 public:
     enum : int { IDD = 113, IDC_LIST = 1011 };
@@ -65,7 +65,7 @@ public:
     void OnMessageLog();
     void OnCut();
     void OnPaste();
-    void OnBeginDrag();
+    void OnBeginDrag() override;
     // The page's own 1238: the right, the selection and the lock; nothing is sent.
     void OnQuotaCheck();
 
@@ -83,10 +83,6 @@ public:
     const accounts::AccountList& Rows() const { return m_rows; }
     int CutCount() const { return int(m_cutBuffer.size()); }
     const accounts::FindFields& FindChoices() const { return m_find; }
-
-protected:
-    platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
-    bool event(QEvent* e) override;
 
 private:
     bool HasRight(uint32_t right, bool show) const;

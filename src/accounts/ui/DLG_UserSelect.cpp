@@ -6,7 +6,6 @@
 #include "platform/ui/DialogButtons.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/ui/CMainFrame.h"
-#include "shell/ui/ShellIcons.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -22,7 +21,6 @@
 
 namespace {
 
-constexpr int kImageResources[] = {111, 109, 106};
 constexpr int kImageRole = Qt::UserRole + 1;
 
 struct TreeRow {
@@ -30,21 +28,6 @@ struct TreeRow {
     QString code;
     QString text;
 };
-
-QIcon TreeIcon(int image)
-{
-    if (image == DLG_UserSelect::kAccountImage)  // the person image of the contact rows
-        return books::ContactRowImages().value(0);
-    return QIcon(shell::TreeImagePath(kImageResources[image]));
-}
-
-QIcon GroupIcon()
-{
-    QIcon icon;
-    icon.addFile(shell::TreeImagePath(kImageResources[DLG_UserSelect::kGroupImage]), {}, QIcon::Normal);
-    icon.addFile(shell::TreeImagePath(kImageResources[DLG_UserSelect::kSelectedGroupImage]), {}, QIcon::Selected);
-    return icon;
-}
 
 // Only the tables that carry group codes; a caller's text never reaches SQL.
 QString KnownTable(const QString& name)
@@ -79,13 +62,7 @@ DLG_UserSelect::DLG_UserSelect(QWidget* parent) : QDialog(parent)
     setModal(true);
     m_tree = new QTreeWidget(this);
     platform::SetControlId(m_tree, IDC_TREE);
-    m_tree->setHeaderHidden(true);
-    m_tree->setRootIsDecorated(true);
-    m_tree->setIconSize(QSize(20, 20));
-    QPalette palette = m_tree->palette();
-    palette.setColor(QPalette::Base, QColor(180, 213, 170));
-    m_tree->setPalette(palette);
-    m_tree->setAutoFillBackground(true);
+    books::StylePickerTree(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
     auto* locate = new QGroupBox(QStringLiteral("用户定位"), this);
@@ -159,7 +136,7 @@ void DLG_UserSelect::Load()
     m_searchRestart = true;
     m_tree->clear();
     m_root = new QTreeWidgetItem(m_tree, QStringList(m_rootText));
-    m_root->setIcon(0, TreeIcon(kRootImage));
+    m_root->setIcon(0, books::PickerRootIcon());
     m_root->setData(0, Qt::UserRole, -1);
     m_root->setData(0, kImageRole, int(kRootImage));
     Fill();
@@ -212,8 +189,8 @@ void DLG_UserSelect::Fill()
             }
     }
 
-    const QIcon groupIcon = GroupIcon();
-    const QIcon accountIcon = TreeIcon(kAccountImage);
+    const QIcon groupIcon = books::PickerGroupIcon();
+    const QIcon accountIcon = books::ContactRowImages().value(0);   // the person image of the contact rows
     std::vector<std::pair<QTreeWidgetItem*, QString>> pending{{m_root, QString()}};
     while (!pending.empty()) {
         auto [parent, code] = pending.back();

@@ -1,7 +1,10 @@
 #include "books/ui/BookImages.h"
 
+#include "shell/ui/ShellIcons.h"
+
 #include <QPainter>
 #include <QPixmap>
+#include <QTreeWidget>
 
 namespace books {
 
@@ -43,6 +46,29 @@ QIcon Padlock()
 QList<QIcon> ContactRowImages()
 {
     return {Person(QColor(60, 110, 200)), Person(QColor(220, 90, 140)), Person(QColor(150, 150, 150)), Padlock()};
+}
+
+QIcon PickerGroupIcon()
+{
+    QIcon icon;
+    icon.addFile(shell::TreeImagePath(111), {}, QIcon::Normal);
+    icon.addFile(shell::TreeImagePath(109), {}, QIcon::Selected);
+    return icon;
+}
+
+QIcon PickerRootIcon()
+{
+    return QIcon(shell::TreeImagePath(106));
+}
+
+void StylePickerTree(QTreeWidget* tree)
+{
+    tree->setHeaderHidden(true);
+    tree->setIconSize(QSize(20, 20));
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Base, QColor(180, 213, 170));
+    tree->setPalette(palette);
+    tree->setAutoFillBackground(true);
 }
 
 }  // namespace books

@@ -1,5 +1,7 @@
 #include "books/ui/DLG_GroupSelect.h"
 
+#include "books/ui/BookImages.h"
+
 #include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -19,30 +21,11 @@
 
 namespace {
 
-constexpr int kRootImage = 2;
-constexpr int kGroupImage = 0;
-constexpr int kSelectedGroupImage = 1;
-constexpr int kImageResources[] = {111, 109, 106, 130};
-
 struct GroupRow {
     int32_t userId;
     QString code;
     QString name;
 };
-
-QIcon TreeIcon(int image)
-{
-    return QIcon(shell::TreeImagePath(kImageResources[image]));
-}
-
-// A group shows image 0, image 1 while selected; the root image 2 either way.
-QIcon GroupIcon()
-{
-    QIcon icon;
-    icon.addFile(shell::TreeImagePath(kImageResources[kGroupImage]), {}, QIcon::Normal);
-    icon.addFile(shell::TreeImagePath(kImageResources[kSelectedGroupImage]), {}, QIcon::Selected);
-    return icon;
-}
 
 }  // namespace
 
@@ -52,12 +35,7 @@ DLG_GroupSelect::DLG_GroupSelect(QWidget* parent) : QDialog(parent)
     setModal(true);
     m_tree = new QTreeWidget(this);
     platform::SetControlId(m_tree, IDC_TREE);
-    m_tree->setHeaderHidden(true);
-    m_tree->setIconSize(QSize(20, 20));
-    QPalette palette = m_tree->palette();
-    palette.setColor(QPalette::Base, QColor(180, 213, 170));
-    m_tree->setPalette(palette);
-    m_tree->setAutoFillBackground(true);
+    books::StylePickerTree(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
     auto* icon = new QLabel(this);
@@ -95,7 +73,7 @@ void DLG_GroupSelect::FillTree()
     m_filled = true;
     m_tree->clear();
     m_root = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("私人通讯录")));
-    m_root->setIcon(0, TreeIcon(kRootImage));
+    m_root->setIcon(0, books::PickerRootIcon());
     m_root->setData(0, Qt::UserRole, -1);
 
     // One read of every group row; each group's children in the order the rows come.
@@ -114,7 +92,7 @@ void DLG_GroupSelect::FillTree()
     }
     // Depth first: a group's own groups before its next sibling. Codes grow by one character a
     // level, so the walk ends.
-    const QIcon groupIcon = GroupIcon();
+    const QIcon groupIcon = books::PickerGroupIcon();
     std::vector<std::pair<QTreeWidgetItem*, QString>> pending{{m_root, QString()}};
     while (!pending.empty()) {
         auto [parent, code] = pending.back();
