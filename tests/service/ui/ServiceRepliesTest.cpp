@@ -176,9 +176,12 @@ TEST(ServiceReplies, CallTypesAndGiftsSendWhatTheirDialogsChose)
     int32_t points;
     std::memcpy(&points, gift.constData() + 1564, 4);
     EXPECT_EQ(points, -800);
-    // The stand-in registers the redemption and answers it.
-    ASSERT_TRUE(testlink::WaitUntil([] { return !Prompts::Recorded().isEmpty(); }));
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("成功|你的兑换礼品已成功登记，稍后会有专人与你联系。非常感谢你对Selvary的支持！")});
+    // The stand-in stores the types and registers the redemption, and answers both.
+    ASSERT_TRUE(testlink::WaitUntil([] { return Prompts::Recorded().size() == 2; }));
+    QStringList boxes = Boxes();
+    boxes.sort();
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("信息|共更新2个通话类型!"),
+                                  QStringLiteral("成功|你的兑换礼品已成功登记，稍后会有专人与你联系。非常感谢你对Selvary的支持！")}));
     Prompts::ResetScript();
 
     // An empty list or a cancel sends nothing; 2080 tells how many were stored.
