@@ -3,6 +3,7 @@
 // replies and formatting each record's twelve texts into a plain vector of strings, in the same
 // run. Best of three runs. Target: the page within 2x of the plain reading.
 #include "BenchFrame.h"
+#include "BenchSupport.h"
 #include "calllog/CallLogRequests.h"
 #include "calllog/ui/CFUBoxLog.h"
 #include "foundation/ui/CReportCtrl.h"
