@@ -1,6 +1,7 @@
 #include "calllog/CallLogRequests.h"
 
 #include "platform/RecordBytes.h"
+#include "services/reminders/ListReplies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,27 +17,7 @@ void PutInt(QByteArray& body, int at, int32_t value)
 
 int32_t IntAt(QByteArrayView body, int at)
 {
-    int32_t value = 0;
-    if (at >= 0 && body.size() >= at + 4)
-        std::memcpy(&value, body.data() + at, 4);
-    return value;
-}
-
-// How many records of `size` bytes from `at` the body holds, at most `count`.
-qsizetype WholeRecords(QByteArrayView body, int at, int32_t count, qsizetype size)
-{
-    if (count <= 0 || body.size() <= at)
-        return 0;
-    return std::min<qsizetype>(count, (body.size() - at) / size);
-}
-
-std::vector<_ANS_UBox_CallLog> RecordsAt(QByteArrayView body, int countAt, int recordsAt)
-{
-    const qsizetype n = WholeRecords(body, recordsAt, IntAt(body, countAt), sizeof(_ANS_UBox_CallLog));
-    std::vector<_ANS_UBox_CallLog> records(static_cast<size_t>(n));
-    if (n > 0)
-        std::memcpy(records.data(), body.data() + recordsAt, size_t(n) * sizeof(_ANS_UBox_CallLog));
-    return records;
+    return reminders::ReadInt(body, at);
 }
 
 }  // namespace
@@ -58,7 +39,7 @@ QByteArray MakeQueryRequest(const CallLogQuery& query)
 
 std::vector<_ANS_UBox_CallLog> ReadQueryReply(QByteArrayView body)
 {
-    return RecordsAt(body, 20, kQueryReplyRecordsAt);
+    return reminders::ReadRecords<_ANS_UBox_CallLog>(body, kQueryReplyRecordsAt, IntAt(body, 20));
 }
 
 QByteArray MakeCallTypesListRequest(int32_t corpId, int32_t userId)
@@ -71,11 +52,7 @@ QByteArray MakeCallTypesListRequest(int32_t corpId, int32_t userId)
 
 std::vector<_ANS_UBox_GetTypeData> ReadCallTypesReply(QByteArrayView body)
 {
-    const qsizetype n = WholeRecords(body, kCallTypesReplyEntriesAt, IntAt(body, 8), sizeof(_ANS_UBox_GetTypeData));
-    std::vector<_ANS_UBox_GetTypeData> entries(static_cast<size_t>(n));
-    if (n > 0)
-        std::memcpy(entries.data(), body.data() + kCallTypesReplyEntriesAt, size_t(n) * sizeof(_ANS_UBox_GetTypeData));
-    return entries;
+    return reminders::ReadRecords<_ANS_UBox_GetTypeData>(body, kCallTypesReplyEntriesAt, IntAt(body, 8));
 }
 
 QString CallTypeName(const _ANS_UBox_GetTypeData& entry)
@@ -120,7 +97,10 @@ QByteArray MakeDeleteRequest(const std::vector<DeleteEntry>& entries)
 
 std::vector<DeleteEntry> ReadDeleteReply(QByteArrayView body)
 {
-    const qsizetype n = WholeRecords(body, kDeleteHeadBytes, IntAt(body, 8), kDeleteEntryBytes);
+    const int32_t count = IntAt(body, 8);
+    const qsizetype n = count <= 0 || body.size() <= kDeleteHeadBytes
+                            ? 0
+                            : std::min<qsizetype>(count, (body.size() - kDeleteHeadBytes) / kDeleteEntryBytes);
     std::vector<DeleteEntry> entries;
     entries.reserve(size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
@@ -160,7 +140,7 @@ ContactLog ReadContactLogReply(QByteArrayView body)
     ContactLog log;
     if (body.size() >= 16 + 96 * 2)
         log.name = platform::ReadWide(body.data() + 16, 96);
-    log.records = RecordsAt(body, 208, kContactLogRecordsAt);
+    log.records = reminders::ReadRecords<_ANS_UBox_CallLog>(body, kContactLogRecordsAt, IntAt(body, 208));
     return log;
 }
 

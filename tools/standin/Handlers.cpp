@@ -89,7 +89,7 @@ void InstallDefaultHandlers(StandIn& server, std::shared_ptr<const LoginDirector
     // The calls the pop-up stores are the ones the call log lists.
     auto callLog = std::make_shared<CallLogDesk>();
     auto calls = DemoCallDesk();
-    callLog->SetCallTypes({QStringLiteral("业务咨询"), QStringLiteral("售后服务"), QStringLiteral("投诉建议")});
+    callLog->SetCallTypes(calls->CallTypes());
     calls->SetStoredSink([callLog](const QByteArray& call) { callLog->PutCall(call); });
     InstallCallLog(server, callLog);
     InstallCalls(server, calls);

@@ -156,11 +156,11 @@ QList<QByteArray> CallLogDesk::Query(QByteArrayView request) const
     return replies;
 }
 
-QByteArray CallLogDesk::TypeList(int headCountAt) const
+QByteArray CallLogDesk::TypeList() const
 {
     std::lock_guard lock(m_lock);
     QByteArray body(calllog::kCallTypesReplyEntriesAt, '\0');
-    PutInt(body, headCountAt, int32_t(m_types.size()));
+    PutInt(body, 8, int32_t(m_types.size()));
     int position = 0;
     for (const QString& name : m_types) {
         auto entry = platform::ZeroRecord<phonebox::_ANS_UBox_GetTypeData>();
@@ -267,10 +267,10 @@ void InstallCallLog(StandIn& server, std::shared_ptr<CallLogDesk> desk)
         return packets(CMD_QUERY_CALL_LOG, desk->Query(r.body));
     });
     server.SetHandler(CMD_LIST_CALL_TYPES, [desk](StandIn&, const Request&) {
-        return QList<Reply>{Reply::Packet(CMD_LIST_CALL_TYPES, desk->TypeList(8))};
+        return QList<Reply>{Reply::Packet(CMD_LIST_CALL_TYPES, desk->TypeList())};
     });
     server.SetHandler(CMD_EDIT_CALL_TYPES, [desk](StandIn&, const Request&) {
-        return QList<Reply>{Reply::Packet(CMD_EDIT_CALL_TYPES, desk->TypeList(8))};
+        return QList<Reply>{Reply::Packet(CMD_EDIT_CALL_TYPES, desk->TypeList())};
     });
     server.SetHandler(CMD_SAVE_CALL_TYPES, [desk](StandIn&, const Request& r) {
         return QList<Reply>{Reply::Packet(CMD_SAVE_CALL_TYPES, desk->SaveTypes(r.body))};

@@ -33,7 +33,7 @@ public:
     void SetPieceBytes(int n);
 
     QList<QByteArray> Query(QByteArrayView request) const;
-    QByteArray TypeList(int headCountAt) const;
+    QByteArray TypeList() const;
     QByteArray SaveTypes(QByteArrayView request);
     QByteArray Modify(QByteArrayView request);
     QByteArray Delete(QByteArrayView request);

@@ -184,6 +184,12 @@ void InstallCalls(StandIn& server, std::shared_ptr<CallDesk> desk)
     });
 }
 
+QStringList CallDesk::CallTypes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_callTypes;
+}
+
 void CallDesk::SetStoredSink(std::function<void(const QByteArray& call)> sink)
 {
     std::lock_guard lock(m_lock);

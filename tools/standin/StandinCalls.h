@@ -28,6 +28,7 @@ public:
     void SetRegion(const QString& prefix, const QString& region);
     void SetContact(const QString& number, const Contact& contact);
     void SetCallTypes(const QStringList& types);
+    QStringList CallTypes() const;
     // The id the next new call record gets (5001 at first).
     void SetNextRecordId(int32_t id);
     // While silent, 2073 is recorded but not answered.

@@ -59,20 +59,20 @@ DLG_UBoxLog_See::DLG_UBoxLog_See(QWidget* parent) : QDialog(parent)
         grid->addWidget(ReadOnlyField(this, id), row, column + 1);
         ++i;
     }
-    const int typeRow = (i + 1) / 2;
-    grid->addWidget(new QLabel(QStringLiteral("类别"), this), typeRow - (i % 2 ? 1 : 0), i % 2 ? 2 : 0);
+    // Nine fields fill two columns to the fifth row: 类别 takes the place beside 处理人.
+    grid->addWidget(new QLabel(QStringLiteral("类别"), this), 4, 2);
     m_type = new QComboBox(this);
     platform::SetControlId(m_type, IDC_TYPE);
     m_type->setEditable(true);
     m_type->lineEdit()->setMaxLength(kTypeLimit);
     m_type->setEnabled(false);
-    grid->addWidget(m_type, typeRow - (i % 2 ? 1 : 0), i % 2 ? 3 : 1);
-    grid->addWidget(new QLabel(QStringLiteral("备注"), this), typeRow, 0, Qt::AlignTop);
+    grid->addWidget(m_type, 4, 3);
+    grid->addWidget(new QLabel(QStringLiteral("备注"), this), 5, 0, Qt::AlignTop);
     m_notes = new QPlainTextEdit(this);
     platform::SetControlId(m_notes, IDC_NOTES);
     m_notes->setReadOnly(true);
     m_notes->setMinimumHeight(90);
-    grid->addWidget(m_notes, typeRow, 1, 1, 3);
+    grid->addWidget(m_notes, 5, 1, 1, 3);
 
     auto* sendSms = new QPushButton(QStringLiteral("立即发送短信"), this);
     platform::SetControlId(sendSms, IDC_SEND_SMS);

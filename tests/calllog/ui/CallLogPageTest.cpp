@@ -395,7 +395,7 @@ TEST_F(CallLogPage, Screenshots)
     });
     page->OnView();
 
-    const QByteArray list = desk->TypeList(8);
+    const QByteArray list = desk->TypeList();
     DLG_UBox_CallType manager;
     manager.SetCallTypeReply(list);
     manager.show();
