@@ -291,11 +291,20 @@ TEST_F(BookBackupTest, JetBackupOfAnEarlierVersionRestoresEveryColumn)
     WriteJetBackup(books.db, path);
     ASSERT_TRUE(jet::IsJetFile(path));
 
+    // The restore's temporary copy goes to a temporary folder of this test's own.
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QString tmp = testenv::Path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
     const Result restored = ChangeAndRestore();
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
     ASSERT_EQ(restored.status, Status::Done);
     EXPECT_EQ(restored.rows, 5);
     EXPECT_EQ(BookRows(books.db), before);
     // The temporary copy is gone and the file is untouched.
     EXPECT_TRUE(jet::IsJetFile(path));
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("pravlen-backup-*")}).isEmpty());
+    EXPECT_TRUE(QDir(tmp).isEmpty());
 }

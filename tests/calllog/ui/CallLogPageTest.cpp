@@ -53,11 +53,6 @@ class CallLogPage : public testing::Test {
 protected:
     void LogIn(const QString& user, const QString& password)
     {
-        // A folder of each test's own: ctest runs the tests side by side.
-        const QString home = QDir::tempPath() + QStringLiteral("/pravlen-calllog-")
-                             + QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(home).removeRecursively();
-        qputenv("PRAVLEN_HOME", home.toUtf8());
         CBaseView::ClearPageRegistrations();
         calllog::RegisterCallLogPage();
         Prompts::ResetScript();

@@ -59,8 +59,8 @@ inline QString WriteFile(const QString& name, const QByteArray& bytes)
 
 inline QString Shot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/groupdlg-shots"));
-    const QString path = QStringLiteral("/tmp/groupdlg-shots/") + name;
+    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
+    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
     w->grab().save(path);
     return path;
 }

@@ -2,6 +2,7 @@
 // platform stand-in: the group list and the requests that change it, text and picture sends as
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
+#include "support/TestEnv.h"
 #include "postlogin/ui/SessionFixture.h"
 
 #include "FakeGroupDialogs.h"
@@ -75,8 +76,8 @@ QString WriteFile(const QString& name, const QByteArray& bytes)
 
 QString Shot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/groupmsg-shots"));
-    const QString path = QStringLiteral("/tmp/groupmsg-shots/") + name;
+    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
+    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
     w->grab().save(path);
     return path;
 }

@@ -59,7 +59,6 @@ class NumberFilesPage : public testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("PRAVLEN_HOME", QDir::tempPath().toUtf8() + "/pravlen-numfiles-test");
         sendlist::ClearSendListRegistrations();
         CBaseView::ClearPageRegistrations();
         sms::RegisterSmsSendList();

@@ -1,5 +1,6 @@
 // The account-information dialog, the entry editor and the personal-settings dialog on
 // reply bodies, checked on what the user sees and on the request body OK hands back.
+#include "support/TestEnv.h"
 #include "support/BodyFields.h"
 #include "ui/NextModal.h"
 
@@ -83,10 +84,10 @@ QStringList Row(CReportCtrl* list, int row)
 
 QString Shot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(QStringLiteral("/tmp/selfservice-shots"));
+    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
     // The lists lay out their rows from the event loop.
     QCoreApplication::processEvents();
-    const QString path = QStringLiteral("/tmp/selfservice-shots/") + name;
+    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
     w->grab().save(path);
     return path;
 }

@@ -1,6 +1,7 @@
 // The self-service dialogs in a logged-in client against the stand-in: the account
 // information (37 → 38), the personal settings the platform pushes (102 → 103) and the
 // password change (2), with what the platform receives and what the client keeps.
+#include "support/TestEnv.h"
 #include "support/BodyFields.h"
 #include "lib/LinkHelpers.h"
 #include "postlogin/ui/SessionFixture.h"
@@ -166,8 +167,8 @@ TEST_F(SelfServiceSession, AChangedPasswordIsSentEncipheredAndRemembered)
             platform::GetDlgItem<QLineEdit>(dialog, DLG_Passwd::IDC_NEW)->setText(fresh);
             platform::GetDlgItem<QLineEdit>(dialog, DLG_Passwd::IDC_REPEAT)->setText(fresh);
             if (fresh == QStringLiteral("Abcdef12")) {
-                QDir().mkpath(QStringLiteral("/tmp/selfservice-shots"));
-                dialog->grab().save(QStringLiteral("/tmp/selfservice-shots/password.png"));
+                QDir().mkpath(testenv::Path(QStringLiteral("shots")));
+                dialog->grab().save(testenv::Path(QStringLiteral("shots/password.png")));
             }
             dialog->OnOK();
             if (dialog->isVisible())

@@ -12,6 +12,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/DLG_Send.h"
 #include "sms/ui/RecipientDialogs.h"
+#include "ui/ModalScript.h"
 #include "ui/PageChecks.h"
 
 #include <QAbstractButton>
@@ -19,62 +20,12 @@
 #include <QGroupBox>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 namespace sendlisttest {
 
-// Answers the modal dialogs that open, one action each in order; a dialog left open by its
-// action, or one without an action, is rejected after a second.
-class ModalScript {
-public:
-    ModalScript()
-    {
-        m_poll.setInterval(5);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
-        m_poll.start();
-    }
-    // The next dialog to open gets `act`; one still open a second later is rejected.
-    void Then(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kRejectAfterMs}); }
-    // The same for a dialog that may rightly stay open for long (a wizard running its work, a
-    // progress window): it is rejected only when still open after a minute.
-    void ThenKeepOpen(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kKeepOpenMs}); }
-    int Handled() const { return m_handled; }
-    QStringList Captions() const { return m_captions; }
-
-private:
-    void Poll()
-    {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("scripted").toBool())
-            return;
-        dialog->setProperty("scripted", true);
-        ++m_handled;
-        m_captions << dialog->windowTitle();
-        Act act{{}, kRejectAfterMs};
-        if (!m_acts.empty()) {
-            act = std::move(m_acts.front());
-            m_acts.pop_front();
-        }
-        QTimer::singleShot(act.rejectAfterMs, dialog, [dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        if (act.run)
-            act.run(dialog);
-    }
-    static constexpr int kRejectAfterMs = 1000;
-    static constexpr int kKeepOpenMs = 60000;
-    struct Act {
-        std::function<void(QDialog*)> run;
-        int rejectAfterMs;
-    };
-    QTimer m_poll;
-    std::deque<Act> m_acts;
-    int m_handled = 0;
-    QStringList m_captions;
-};
+using testui::ModalScript;
 
 inline void Click(QDialog* dialog, int id)
 {
