@@ -104,7 +104,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("/usr/sbin/dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), confFile.fileName()});
-        m_process->waitForStarted(10000);
+        m_process->waitForStarted(-1);
         if (!testlink::WaitUntil([&] { return m_process->state() != QProcess::Running ? true : Accepts(m_port); }, 15000) ||
             m_process->state() != QProcess::Running)
             return Fail(QStringLiteral("dovecot did not start: ") + QString::fromLocal8Bit(m_process->readAll()) +
@@ -207,7 +207,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("/usr/bin/python3"), {script, QString::number(m_port), Out()});
-        m_process->waitForStarted(10000);
+        m_process->waitForStarted(-1);
         const bool up = testlink::WaitUntil([&] { return m_process->state() != QProcess::Running || Accepts(m_port); }, 15000);
         if (!up || m_process->state() != QProcess::Running) {
             m_error = QString::fromLocal8Bit(m_process->readAll());

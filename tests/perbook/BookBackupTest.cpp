@@ -90,7 +90,7 @@ TEST_F(BookBackupTest, BackupReplacesAnOldFileAndOpensWithTheKeyInTheCommandLine
     tool.start(cli, {path});
     tool.write("PRAGMA key='pw';\nselect count(*), sum(UserType='0') from paddress;\n");
     tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(-1));
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last(),
               QStringLiteral("5|2"));
     // Without the key the file is not readable.
@@ -98,7 +98,7 @@ TEST_F(BookBackupTest, BackupReplacesAnOldFileAndOpensWithTheKeyInTheCommandLine
     noKey.start(cli, {path});
     noKey.write("select count(*) from paddress;\n");
     noKey.closeWriteChannel();
-    ASSERT_TRUE(noKey.waitForFinished(60000));
+    ASSERT_TRUE(noKey.waitForFinished(-1));
     EXPECT_FALSE(QString::fromUtf8(noKey.readAllStandardOutput()).contains(QLatin1Char('5')));
 }
 

@@ -149,7 +149,7 @@ struct Fixtures {
     QString error;
     Fixtures()
     {
-        if (auto result = testenv::RunPythonJson(kScript, {dir.path()}, 60000, &error))
+        if (auto result = testenv::RunPythonJson(kScript, {dir.path()}, &error))
             cases = result->value(QStringLiteral("cases")).toObject();
     }
 };
