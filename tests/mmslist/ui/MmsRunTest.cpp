@@ -337,6 +337,20 @@ TEST_F(MmsRun, SilentPlatformOrAnotherAccountsReplyEndsTheRunByTimeOut)
     EXPECT_FALSE(list->IsSent());
 }
 
+TEST_F(MmsRun, ARefusalNamingAnotherAccountIsShownAndEndsTheRun)
+{
+    AddRows(2);
+    FillMms(6000);
+    list->SetReplyTimeout(1500);
+    desk->SetReplyUser(client->frame->m_nUserID + 1);
+    desk->SetSubmitError(4, QStringLiteral("余额不足"));
+    SendAll();
+    EXPECT_EQ(Bodies(CMD_MMS_SUBMIT).size(), 1);
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("短信提交出错,错误代码:4。\r\n余额不足")});
+    EXPECT_EQ(States(), (QStringList{"未发", "未发"}));
+    EXPECT_FALSE(list->IsSent());
+}
+
 TEST_F(MmsRun, ClosingRightAfterTheLastReplyKeepsEveryResult)
 {
     AddRows(360);
