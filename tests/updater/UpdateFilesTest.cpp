@@ -143,7 +143,7 @@ TEST_F(UpdateDownload, InstalledFilesKeepTheServersTimeForTheNextCheck)
     ASSERT_EQ(Chunk(1, big, 0, 30000).kind, Download::Step::Progress);
     ASSERT_EQ(Chunk(2, small, 0, 10).kind, Download::Step::Finished);
     QTemporaryDir install;
-    WriteFile(install.filePath(QStringLiteral("big.bin")), "old", kTime.addDays(-30));
+    WriteTimedFile(install.filePath(QStringLiteral("big.bin")), "old", kTime.addDays(-30));
     const updater::InstallResult result = updater::InstallFiles(folder, install.path());
     EXPECT_EQ(result.installed, (QStringList{QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
     EXPECT_TRUE(result.failed.isEmpty());
