@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QErrorMessage>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+
+#include <utility>
 
 namespace platform {
 
@@ -45,10 +49,26 @@ protected:
     }
 };
 
+// The standard OK and Cancel of a button box take the numbers IDOK and IDCANCEL, as dialog
+// templates give them, unless the dialog numbered them (or other controls so) itself.
+void NumberBoxButtons(QDialog* dialog)
+{
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        const std::pair<QDialogButtonBox::StandardButton, int> pairs[] = {{QDialogButtonBox::Ok, IDOK},
+                                                                          {QDialogButtonBox::Cancel, IDCANCEL}};
+        for (const auto& [which, id] : pairs) {
+            QPushButton* b = box->button(which);
+            if (b && GetControlId(b) == 0 && !FindControl(dialog, id))
+                SetControlId(b, id);
+        }
+    }
+}
+
 }  // namespace
 
 void ApplyDialogKeys(QDialog* dialog)
 {
+    NumberBoxButtons(dialog);
     QPushButton* named = nullptr;
     QPushButton* ok = nullptr;
     const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
@@ -67,10 +87,12 @@ void ApplyDialogKeys(QDialog* dialog)
 
 void InstallDialogKeys()
 {
+    static QPointer<DialogKeysFilter> installed;
     auto* app = QCoreApplication::instance();
-    if (!app || app->findChild<DialogKeysFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!app || installed)
         return;
-    app->installEventFilter(new DialogKeysFilter(app));
+    installed = new DialogKeysFilter(app);
+    app->installEventFilter(installed);
 }
 
 }  // namespace platform

@@ -67,6 +67,7 @@
 #include "shell/service/ui/DLG_SendSetup.h"
 #include "shell/service/ui/DLG_YJ.h"
 #include "shell/ui/CAboutDlg.h"
+#include "shell/ui/CMainFrame.h"
 #include "sms/boxes/ui/DLG_Find_DSSms.h"
 #include "sms/boxes/ui/DLG_Find_SmsBox.h"
 #include "sms/boxes/ui/DLG_SmsDSSee.h"
@@ -89,6 +90,7 @@
 #include "ui/ModalScript.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -101,9 +103,13 @@
 namespace {
 
 // The dialog a row of the walk makes, with whatever owner it needs kept alive beside it.
+// The dialog goes first (the owner may be its parent).
 struct Made {
     std::unique_ptr<QDialog> dialog;
     std::shared_ptr<QWidget> owner;
+    Made(std::unique_ptr<QDialog> d, std::shared_ptr<QWidget> o) : owner(std::move(o)) { dialog = std::move(d); }
+    Made(Made&&) = default;
+    ~Made() { dialog.reset(); }
 };
 
 template <typename T, typename... Args>
@@ -196,8 +202,8 @@ const Row kDialogs[] = {
     {"DLG_ZFUser", [] { return Make<DLG_ZFUser>(); }, kOk},
     {"DLG_MsgSetup2", [] { return Make<DLG_MsgSetup2>(); }, kOk},
     {"DLG_Passwd", [] { return Make<DLG_Passwd>(); }, kOk},
-    {"DLG_FiltWarning", [] { return Make<DLG_FiltWarning>(); }, kOk},
-    {"DLG_Send", [] { return Make<DLG_Send>(); }, kOk},
+    {"DLG_FiltWarning", [] { return Make<DLG_FiltWarning>(); }, 1156},   // "取消提交，我修改短信内容"
+    {"DLG_Send", [] { return Make<DLG_Send>(); }, 0},   // Enter adds the typed numbers; OK does nothing
     {"DLG_Send_User", [] { return Make<DLG_Send_User>(); }, kOk},
     {"DLG_Find_Fail", [] { return Make<DLG_Find_Fail>(); }, kOk},
     {"DLG_Find_DSSms", [] { return Make<DLG_Find_DSSms>(); }, kOk},
@@ -213,13 +219,13 @@ const Row kDialogs[] = {
     {"DLG_TypeSetup", [] { return Make<DLG_TypeSetup>(); }, kOk},
     {"DLG_MasSetup", [] { return Make<DLG_MasSetup>(); }, kOk},
     {"DLG_UBoxPop", [] { return Make<DLG_UBoxPop>(); }, kOk},
-    {"DLG_UBox_Dial", [] { return Make<DLG_UBox_Dial>(); }, kOk},
+    {"DLG_UBox_Dial", [] { return Make<DLG_UBox_Dial>(); }, 0},   // no OK; dialling is a button of its own
     {"DLG_SendSetup", [] { return Make<DLG_SendSetup>(); }, kOk},
-    {"DLG_GetUser", [] { return Make<DLG_GetUser>(); }, kOk},
+    {"DLG_GetUser", [] { return Make<DLG_GetUser>(); }, 0},   // only a Cancel
     {"DLG_Login", [] { return Make<DLG_Login>(); }, kOk},
-    {"DLG_SendMms", [] { return Make<DLG_SendMms>(); }, kOk},
+    {"DLG_SendMms", [] { return Make<DLG_SendMms>(); }, 0},   // Enter is ignored
     {"DLG_SendMms_Input", [] { return Make<DLG_SendMms_Input>(); }, kOk},
-    {"DLG_SendFax", [] { return Make<DLG_SendFax>(); }, kOk},
+    {"DLG_SendFax", [] { return Make<DLG_SendFax>(); }, 0},   // Enter in the number edit adds the numbers
     {"DLG_UBoxLog_See", [] { return Make<DLG_UBoxLog_See>(); }, kOk},
     {"DLG_Find_UBoxLog", [] { return Make<DLG_Find_UBoxLog>(); }, kOk},
     {"DLG_UBox_CallType_Add", [] { return Make<DLG_UBox_CallType_Add>(); }, kOk},
@@ -227,27 +233,27 @@ const Row kDialogs[] = {
     {"DLG_UBox_UserLog", [] { return Make<DLG_UBox_UserLog>(); }, kOk},
     {"DLG_CompDB", [] { return Make<DLG_CompDB>(); }, kOk},
     {"DLG_BAK", [] { return Make<DLG_BAK>(); }, kOk},
-    {"DLG_UserSelect", [] { return Make<DLG_UserSelect>(); }, kOk},
-    {"DLG_Group_ModifyUsed", [] { return Make<DLG_Group_ModifyUsed>(); }, kOk},
+    {"DLG_UserSelect", [] { return Make<DLG_UserSelect>(); }, 0},   // Enter in the search edit searches
+    {"DLG_Group_ModifyUsed", [] { return Make<DLG_Group_ModifyUsed>(); }, 2},   // its Cancel: a stray Enter changes nothing
     {"DLG_SYSSetup", [] { return Make<DLG_SYSSetup>(); }, kOk},
     {"DLG_UBox_Setup", [] { return Make<DLG_UBox_Setup>(); }, kOk},
     {"DLG_User_Inport", [] { return Make<DLG_User_Inport>(); }, kOk},
     {"DLG_User_Log", [] { return Make<DLG_User_Log>(); }, kOk},
     {"DLG_GroupSelect", [] { return Make<DLG_GroupSelect>(); }, kOk},
     {"DLG_FindUser", [] { return Make<DLG_FindUser>(); }, kOk},
-    {"DLG_User_Modify2", [] { return Make<DLG_User_Modify2>(); }, kOk},
+    {"DLG_User_Modify2", [] { return Make<DLG_User_Modify2>(); }, 0},   // OK stays disabled until an account is given
     {"DLG_User_Inport2", [] { return Make<DLG_User_Inport2>(); }, kOk},
-    {"DLG_SMSJS_Export", [] { return Make<transfer::DLG_SMSJS_Export>(); }, kOk},
-    {"DLG_SmsList_Export", [] { return Make<transfer::DLG_SmsList_Export>(); }, kOk},
-    {"DLG_SMSLog_Export", [] { return Make<transfer::DLG_SMSLog_Export>(); }, kOk},
-    {"DLG_SmsQueryLog_Export", [] { return Make<transfer::DLG_SmsQueryLog_Export>(); }, kOk},
+    {"DLG_SMSJS_Export", [] { return Make<DLG_SMSJS_Export>(); }, kOk},
+    {"DLG_SmsList_Export", [] { return Make<DLG_SmsList_Export>(); }, kOk},
+    {"DLG_SMSLog_Export", [] { return Make<DLG_SMSLog_Export>(); }, kOk},
+    {"DLG_SmsQueryLog_Export", [] { return Make<DLG_SmsQueryLog_Export>(); }, kOk},
     {"DLG_User_InportP2", [] { return Make<DLG_User_InportP2>(); }, kOk},
     {"DLG_User_Inport_LT", [] { return Make<DLG_User_Inport_LT>(); }, kOk},
     {"DLG_SelSheet", [] { return Make<DLG_SelSheet>(); }, kOk},
-    {"DLG_Commend", [] { return Make<DLG_Commend>(ReferralSession{}); }, kOk},
-    {"DLG_HDQuery", [] { return Make<small::DLG_HDQuery>([](uint32_t, QByteArray) { return true; }); }, kOk},
+    {"DLG_Commend", [] { return Make<DLG_Commend>(ReferralSession{}); }, 0},   // its OK is hidden: the picture's actions stand for it
+    {"DLG_HDQuery", [] { return Make<DLG_HDQuery>([](uint32_t, QByteArray) { return true; }); }, kOk},
     {"DLG_FindNS", [] { return Make<DLG_FindNS>(nullptr, 0); }, kOk},
-    {"DLG_White2", [] { return Make<DLG_White2>(WhiteListSession{}); }, kOk},
+    {"DLG_White2", [] { return Make<DLG_White2>(WhiteListSession{}); }, 1711},   // the query button
     {"DLG_FindSR_Send", [] { return Make<DLG_FindSR_Send>(nullptr, 0); }, kOk},
     {"DLG_FindSR", [] { return Make<DLG_FindSR>(nullptr); }, kOk},
     {"DLG_WLBox_Group_Chat", [] { return OnPage<CFWLBox_Group, DLG_WLBox_Group_Chat>(); }, kOk},
@@ -256,11 +262,11 @@ const Row kDialogs[] = {
     {"DLG_AddWarning", [] { return Make<DLG_AddWarning>(QStringLiteral("x")); }, kOk},
     {"DLG_AddBack", [] { return Make<DLG_AddBack>(QStringLiteral("x")); }, kOk},
     {"DLG_SmsDSSee", [] { return Make<DLG_SmsDSSee>(nullptr, 0); }, kOk},
-    {"CSendListPlaceholder", [] { return Make<CSendListPlaceholder>(0, nullptr); }, kOk},
+    {"CSendListPlaceholder", [] { return Make<CSendListPlaceholder>(0, nullptr); }, 0},   // no buttons
     {"DLG_YJ", [] { return Make<DLG_YJ>(nullptr, QString()); }, kOk},
     {"DLG_Group_Modify", [] { return Make<DLG_Group_Modify>(); }, kOk},
     {"DLG_User_Modify", [] { return Make<DLG_User_Modify>(nullptr); }, kOk},
-    {"DLG_PLFile_Add", [] { return OnPage<CFPLFile, DLG_PLFile_Add>(); }, kOk},
+    {"DLG_PLFile_Add", [] { return OnPage<CFPLFile, DLG_PLFile_Add>(); }, 1710},   // the upload button
     {"DLG_User_ModifyC", [] { return OnPage<CFCAddress, DLG_User_ModifyC>(); }, kOk},
     {"DLG_User_ModifyS", [] { return OnPage<CFSAddress, DLG_User_ModifyS>(); }, kOk},
     {"DLG_User_ModifyK", [] { return OnPage<CFKAddress, DLG_User_ModifyK>(); }, kOk},
