@@ -13,6 +13,7 @@
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/server/ui/CFFaxJS.h"
 #include "faxmms/ui/DLG_SendFax.h"
+#include "platform/ui/DialogKeys.h"
 #include "platform/ui/PromptUi.h"
 #include "services/birthday/ui/DLG_FindSR.h"
 #include "services/blacklist/ui/CFBack.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     platform::InstallQtPrompts();
+    platform::InstallDialogKeys();
     accounts::RegisterAccountsPage();
     books::RegisterBookPages();
     custbook::RegisterCustomerPages();
