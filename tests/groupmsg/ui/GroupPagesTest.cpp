@@ -2,7 +2,7 @@
 // platform stand-in: the group list and the requests that change it, text and picture sends as
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
-#include "support/TestEnv.h"
+#include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "postlogin/ui/SessionFixture.h"
 
@@ -70,13 +70,7 @@ QString WriteFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-QString Shot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
-    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
-    w->grab().save(path);
-    return path;
-}
+using testui::Shot;
 
 class GroupPages : public testing::Test {
 protected:

@@ -1,6 +1,5 @@
 #include "ui/ModalScript.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -8,6 +7,9 @@
 
 namespace testui {
 
+namespace {
+
+// The title of a window and the texts it shows (message, labels), for failure messages.
 QString DescribeWindow(const QWidget* window)
 {
     QStringList texts;
@@ -23,14 +25,14 @@ QString DescribeWindow(const QWidget* window)
              texts.join(QStringLiteral(" | ")));
 }
 
+}  // namespace
+
 ModalScript::ModalScript()
 {
     m_poll.setInterval(5);
     QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
     m_poll.start();
 }
-
-ModalScript::~ModalScript() = default;
 
 void ModalScript::Poll()
 {
