@@ -21,6 +21,8 @@
 #include <QHash>
 #include <QTimer>
 
+#include <tuple>
+
 namespace standin {
 namespace {
 
@@ -56,7 +58,7 @@ public:
         const int32_t last = Unreachable(number) ? 13 : 12;
         Later(m_pace.stateMs, [log = sendLog, id, last] { log->SetState(id, last, Now(), Now()); });
         if (row != kListlessRow && !Unreachable(number))
-            Reply(number, answer.sendNum);
+            ReplyLater(number, answer.sendNum);
     }
 
     void MediaAnswered(FaxMmsLogDesk::Kind kind, const QString& number, int result, int32_t sendId)
@@ -86,7 +88,7 @@ private:
         mediaLog->SetState(kind, news);
     }
 
-    void Reply(const QString& number, const QString& serviceNumber)
+    void ReplyLater(const QString& number, const QString& serviceNumber)
     {
         if (m_pending >= kMaxPendingReplies)
             return;

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "program/ui/ProgramSetup.h"
 #include "shell/WideField.h"
+#include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
@@ -177,7 +178,7 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     })) << Column(log->List(), 1).join(QLatin1Char(',')).toStdString();
 
     // The replies of both numbers are pushed into the inbox.
-    auto* inbox = Page<CFSmsJS>(18);
+    auto* inbox = Page<CFSmsJS>(17);
     ASSERT_NE(inbox, nullptr);
     EXPECT_TRUE(testlink::WaitUntil([&] {
         const QStringList senders = Column(inbox->List(), 1);
