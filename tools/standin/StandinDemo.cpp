@@ -7,6 +7,7 @@
 #include "shell/net/CommandCodes.h"
 #include "standin/StandIn.h"
 #include "standin/StandinBills.h"
+#include "standin/StandinBytes.h"
 #include "standin/StandinFax.h"
 #include "standin/StandinFaxMmsLogs.h"
 #include "standin/StandinGroupMsg.h"
@@ -20,6 +21,8 @@
 
 #include <QHash>
 #include <QTimer>
+
+#include <cstring>
 
 #include <tuple>
 
@@ -125,6 +128,22 @@ void TellAsking(StandIn& server, const std::shared_ptr<DemoLive>& live, uint32_t
         QList<Reply> replies = inner(s, request);
         live->SetAsking(0);
         return replies;
+    });
+}
+
+// The phone assistant's web page (2070): the enterprise and the user echoed, the address at +8.
+void InstallPhoneAssistantLink(StandIn& server)
+{
+    server.SetHandler(CMD_PHONE_ASSISTANT_LINK, [](StandIn&, const Request& request) {
+        const QString address = QStringLiteral("https://www.ostrel.example/phone/?corp=%1").arg(IntAt(request.body, 0));
+        QByteArray body(8 + 2 * (address.size() + 1), '\0');
+        PutInt(body, 0, IntAt(request.body, 0));
+        PutInt(body, 4, IntAt(request.body, 4));
+        for (qsizetype i = 0; i < address.size(); ++i) {
+            const char16_t c = address.at(i).unicode();
+            std::memcpy(body.data() + 8 + 2 * i, &c, sizeof c);
+        }
+        return QList<Reply>{Reply::Packet(CMD_PHONE_ASSISTANT_LINK, body)};
     });
 }
 
@@ -250,6 +269,7 @@ void InstallDemoPlatform(StandIn& server, std::shared_ptr<const LoginDirectory> 
     for (uint32_t code : {CMD_SUBMIT_SMS_BATCH, CMD_SUBMIT_SMS})
         TellAsking(server, live, code);
 
+    InstallPhoneAssistantLink(server);
     FillServerPages(server);
     if (accounts)
         FillEnterprise(server, *accounts, *live);

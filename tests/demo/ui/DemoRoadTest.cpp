@@ -3,9 +3,7 @@
 // program registers them) logging in through its own start-up. As Admin: two contacts of the
 // public book get an SMS that the send log follows to 接收成功 and whose reply reaches the
 // inbox; an MMS with a picture and a fax go out; a contact is added to the public book.
-#include "TestEnv.h"
-#include "lib/LinkHelpers.h"
-#include "postlogin/ui/SessionFixture.h"
+#include "DemoFixture.h"
 
 #include "books/GAddressRecord.h"
 #include "books/ui/CFGAddress2.h"
@@ -15,135 +13,38 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
-#include "program/ui/ProgramSetup.h"
 #include "shell/WideField.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
-#include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/sendlog/ui/CFSmsLog.h"
 #include "sms/ui/DLG_Send.h"
-#include "ui/PageChecks.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using demotest::kWaitMs;
 using platform::Prompts;
 
-constexpr int kWaitMs = 60000;   // a guard against a hang; every wait ends on its event
+using demotest::Column;
+using DemoRoad = demotest::Demo;
 
-// The stand-in program on a free port, as the run command starts it.
-class StandinProcess {
-public:
-    bool Start()
-    {
-        m_process.setProgram(QStringLiteral(PRAVLEN_STANDIN_PROGRAM));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
-        m_process.start();
-        if (!m_process.waitForStarted(kWaitMs))
-            return false;
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QString out;
-        return testlink::WaitUntil([&] {
-            out += QString::fromUtf8(m_process.readAllStandardOutput());
-            const QRegularExpressionMatch m = listening.match(out);
-            if (m.hasMatch())
-                m_port = m.captured(1).toInt();
-            return m_port > 0 || m_process.state() == QProcess::NotRunning;
-        }, kWaitMs) && m_port > 0;
-    }
-    ~StandinProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
-    }
-    int Port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
-
-QStringList Column(const CReportCtrl* list, int column)
+// The run's only message is its end message, which begins with `start`; the record is cleared.
+void ExpectOnlyTheEndMessage(const QString& start)
 {
-    return testui::Column(list, column);
+    const QStringList shown = testui::MessagesPrompted();
+    EXPECT_TRUE(shown.size() == 1 && shown.first().startsWith(start)) << shown.join(QLatin1Char('\n')).toStdString();
+    Prompts::ResetScript();
 }
-
-class DemoRoad : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(standin.Start());
-        ASSERT_EQ(QProcess::execute(QStringLiteral(PRAVLEN_DEMO_SETTINGS_PROGRAM),
-                                    {QStringLiteral("--home"), testenv::Home(), QStringLiteral("--server"),
-                                     QStringLiteral("127.0.0.1:%1").arg(standin.Port())}),
-                  0);
-        testenv::EnsureShippedTemplate();
-        static bool registered = false;
-        if (!registered) {
-            program::InstallChinese(*QCoreApplication::instance());
-            program::RegisterSubsystems();
-            registered = true;
-        }
-        // The program's prompts are real dialogs; the test's are scripted.
-        Prompts::SetScripted(true);
-        Prompts::ResetScript();
-        app = std::make_unique<CPravlenApp>();
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("Pravlen")}));
-        frame = app->GetMainWnd();
-        program::RegisterWithFrame(frame);
-    }
-    void TearDown() override
-    {
-        if (frame)
-            frame->OnClose();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
-        Prompts::ResetScript();
-    }
-
-    // Logs in through the start-up timer and the login dialog, and waits for the login's
-    // last answer (the server time) to be taken.
-    void LogIn(const QString& user, const QString& password)
-    {
-        sessiontest::AnswerLogin(100000, user, password);
-        ASSERT_TRUE(testlink::WaitUntil([&] { return frame && frame->isVisible() && frame->m_nUserID != 0; }, kWaitMs));
-        ASSERT_TRUE(testlink::WaitUntil([&] { return frame && !frame->Timers().IsArmed(3); }, kWaitMs));
-    }
-    template <typename T>
-    T* Page(int number)
-    {
-        if (!frame->GetBaseView()->ShowPage(number))
-            return nullptr;
-        return frame->GetBaseView()->PageAs<T>(number);
-    }
-    // Reloads `load` every half second until `done` holds.
-    static bool ReloadUntil(const std::function<void()>& load, const std::function<bool()>& done)
-    {
-        QTimer reload;
-        QObject::connect(&reload, &QTimer::timeout, load);
-        reload.start(500);
-        load();
-        return testlink::WaitUntil(done, kWaitMs);
-    }
-    QString MessagesPrompted() const { return testui::MessagesPrompted().join(QLatin1Char('\n')); }
-
-    StandinProcess standin;
-    std::unique_ptr<CPravlenApp> app;
-    QPointer<CMainFrame> frame;
-};
 
 TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
 {
@@ -165,7 +66,7 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     sms->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return !sms->IsSending(); }, kWaitMs));
     ASSERT_TRUE(sms->Results().WaitIdle(kWaitMs));
-    EXPECT_TRUE(MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
+    ExpectOnlyTheEndMessage(QStringLiteral("短信发送完成,成功提交2个号码!"));
 
     // The send log follows both rows from 提交成功 to 接收成功.
     auto* log = Page<CFSmsLog>(19);
@@ -206,6 +107,7 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     mms->SetChanged(true, true);
     testui::RunToEnd(mms);
     EXPECT_TRUE(mms->IsSent()) << MessagesPrompted().toStdString();
+    ExpectOnlyTheEndMessage(QStringLiteral("彩信发送完成,成功提交1条!"));
 
     // A fax with an attachment.
     auto* fax = dynamic_cast<DLG_SendFax*>(frame->GetFuncView()->SendList(ISendList::FAX));
@@ -222,6 +124,7 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     fax->OnChooseAttachment(1);
     testui::RunToEnd(fax);
     EXPECT_TRUE(fax->IsSent()) << MessagesPrompted().toStdString();
+    ExpectOnlyTheEndMessage(QStringLiteral("传真发送完成,成功提交1份传真!"));
 
     // A contact added to the public book comes back from the platform into the list.
     book = Page<CFGAddress2>(34);
