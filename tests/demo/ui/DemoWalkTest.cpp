@@ -1,15 +1,20 @@
 // The demo walked as its two accounts (Admin, and staff confined to one group of the public
-// book): every node of the function tree shows its page with no error box, no dialog and no
-// request left without its answer (a progress window may show while data comes); every command of the menus and the toolbar ends without a
-// time-out or a failure box. With PRAVLEN_SHOT_DIR set, a picture of every page and of every
+// book): every node of the function tree shows its page with no error box, no dialog (but a
+// progress window while data comes) and no request left without its answer; every command of
+// the menus and the toolbar ends without a time-out or a failure box. With PRAVLEN_SHOT_DIR set, a picture of every page and of every
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
 #include "shell/login/ui/DLG_GetUser.h"
+#include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
 #include "ui/ModalScript.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -202,6 +207,25 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
     WalkTree(QStringLiteral("admin"));
     WalkCommands(QStringLiteral("admin"));
+    if (shots.isEmpty())
+        return;
+    // Qt's own texts in Chinese: a send list with its date picker and calendar, a standard file
+    // dialog and a message box's buttons.
+    auto* sms = dynamic_cast<QWidget*>(frame->GetFuncView()->SendList(ISendList::SMS));
+    ASSERT_NE(sms, nullptr);
+    frame->GetFuncView()->ShowSendList(ISendList::SMS);
+    frame->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
+    if (auto* date = sms->findChild<QDateEdit*>()) {
+        date->calendarWidget()->resize(320, 220);
+        date->calendarWidget()->grab().save(shots + QStringLiteral("/zh-calendar.png"));
+    }
+    QFileDialog files(frame, QStringLiteral("打开"), testenv::Home());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.resize(700, 420);
+    files.grab().save(shots + QStringLiteral("/zh-file-dialog.png"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否保存？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame);
+    box.grab().save(shots + QStringLiteral("/zh-message-box.png"));
 }
 
 TEST_F(DemoWalk, StaffWalksTheTreeAndTheCommands)
