@@ -214,7 +214,7 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     auto* sms = dynamic_cast<QWidget*>(frame->GetFuncView()->SendList(ISendList::SMS));
     ASSERT_NE(sms, nullptr);
     frame->GetFuncView()->ShowSendList(ISendList::SMS);
-    frame->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
+    sms->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
     if (auto* date = sms->findChild<QDateEdit*>()) {
         date->calendarWidget()->resize(320, 220);
         date->calendarWidget()->grab().save(shots + QStringLiteral("/zh-calendar.png"));
