@@ -15,6 +15,7 @@
 #include "standin/StandinLogin.h"
 #include "standin/StandinMms.h"
 #include "standin/StandinSendLog.h"
+#include "standin/StandinSelfService.h"
 #include "standin/StandinServerMms.h"
 #include "standin/StandinSms.h"
 #include "standin/StandinSmsServer.h"
@@ -271,8 +272,21 @@ void InstallDemoPlatform(StandIn& server, std::shared_ptr<const LoginDirectory> 
 
     InstallPhoneAssistantLink(server);
     FillServerPages(server);
-    if (accounts)
-        FillEnterprise(server, *accounts, *live);
+    if (!accounts)
+        return;
+    FillEnterprise(server, *accounts, *live);
+    // MMS balances as the bills give them: the enterprise's 2000, an administrator unlimited.
+    auto self = std::make_shared<SelfServiceDesk>(accounts);
+    for (const Enterprise& e : accounts->Enterprises()) {
+        for (const LoginAccount& a : e.accounts) {
+            if (std::optional<SelfServiceDesk::Account> account = self->Find(a.userId)) {
+                account->corpMmsBalance = 2000;
+                account->userMmsBalance = a.role == 0 ? -100 : 100;
+                self->SetAccount(*account);
+            }
+        }
+    }
+    InstallSelfService(server, self);
 }
 
 }  // namespace standin
