@@ -7,7 +7,7 @@
 #include "shell/net/CommandCodes.h"
 #include "standin/StandIn.h"
 #include "standin/StandinBills.h"
-#include "standin/StandinBytes.h"
+#include "platform/RecordBytes.h"
 #include "standin/StandinFax.h"
 #include "standin/StandinFaxMmsLogs.h"
 #include "standin/StandinGroupMsg.h"
@@ -136,10 +136,10 @@ void TellAsking(StandIn& server, const std::shared_ptr<DemoLive>& live, uint32_t
 void InstallPhoneAssistantLink(StandIn& server)
 {
     server.SetHandler(CMD_PHONE_ASSISTANT_LINK, [](StandIn&, const Request& request) {
-        const QString address = QStringLiteral("https://www.ostrel.example/phone/?corp=%1").arg(IntAt(request.body, 0));
+        const QString address = QStringLiteral("https://www.ostrel.example/phone/?corp=%1").arg(platform::ReadInt32(request.body, 0));
         QByteArray body(8 + 2 * (address.size() + 1), '\0');
-        PutInt(body, 0, IntAt(request.body, 0));
-        PutInt(body, 4, IntAt(request.body, 4));
+        platform::PutInt32(body, 0, platform::ReadInt32(request.body, 0));
+        platform::PutInt32(body, 4, platform::ReadInt32(request.body, 4));
         for (qsizetype i = 0; i < address.size(); ++i) {
             const char16_t c = address.at(i).unicode();
             std::memcpy(body.data() + 8 + 2 * i, &c, sizeof c);

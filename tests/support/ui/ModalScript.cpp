@@ -7,9 +7,6 @@
 
 namespace testui {
 
-namespace {
-
-// The title of a window and the texts it shows (message, labels), for failure messages.
 QString DescribeWindow(const QWidget* window)
 {
     QStringList texts;
@@ -24,8 +21,6 @@ QString DescribeWindow(const QWidget* window)
         .arg(window->windowTitle(), QString::fromLatin1(window->metaObject()->className()),
              texts.join(QStringLiteral(" | ")));
 }
-
-}  // namespace
 
 ModalScript::ModalScript()
 {

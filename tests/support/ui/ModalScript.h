@@ -12,6 +12,9 @@
 
 namespace testui {
 
+// The title of a window and the texts it shows (message, labels), for failure messages.
+QString DescribeWindow(const QWidget* window);
+
 class ModalScript {
 public:
     ModalScript();
