@@ -16,7 +16,7 @@
 #include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
@@ -39,27 +39,15 @@ using platform::Prompts;
 
 namespace {
 
-const QColor kListColour(237, 238, 188);
 const QString kErrorCaption = QStringLiteral("错误");
-const QString kSendingText = QStringLiteral("正在发送短信中，此操作无效!");
 // Bulk adds read the blacklist once instead of asking per number.
 constexpr int kPreloadAbove = 64;
 
 }  // namespace
 
-DLG_SendFax::DLG_SendFax(QWidget* owner) : QDialog(owner)
+DLG_SendFax::DLG_SendFax(QWidget* owner)
+    : SendListDialog(owner, IDD, QStringLiteral("传真发送列表(可直接从地址本拖入要发送的组或号码)"), true)
 {
-    setWindowTitle(QStringLiteral("传真发送列表(可直接从地址本拖入要发送的组或号码)"));
-    platform::SetControlId(this, IDD);
-    setModal(false);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-    setWindowIcon(sendlistart::Icon(sendlistart::SmallIcon));
-    QFont f = font();
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), f.family()});
-    setFont(f);
-    m_timers = std::make_unique<platform::WindowTimers>(this, [this](unsigned id) { OnTimer(id); });
     InitControls();
     resize(780, 440);
     m_dropTarget = new CUserDropTarget(this);
@@ -86,28 +74,12 @@ void DLG_SendFax::InitControls()
     id(m_listGroup, IDC_LIST_GROUP);
 
     using namespace sendlistart;
-    const struct {
-        int id;
-        Art art;
-        const char16_t* tip;
-    } buttons[] = {
-        {IDC_SEND, SendArt, u"立即发送"},
-        {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
-        {IDC_NEW, NewArt, u"新建发送列表"},
-        {IDC_SAVE, SaveArt, u"保存当前发送列表"},
-        {IDC_FILLER, SmallIcon, u""},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(this);
-        id(button, b.id);
-        if (b.id != IDC_FILLER)
-            button->setIcon(Icon(b.art));
-        button->setIconSize(QSize(28, 28));
-        button->setAutoDefault(false);
-        button->setFlat(b.id == IDC_FILLER);
-        if (b.tip[0])
-            button->setToolTip(QString::fromUtf16(b.tip));
-    }
+    CreateToolButtons({{IDC_SEND, SendArt, u"立即发送"},
+                       {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
+                       {IDC_NEW, NewArt, u"新建发送列表"},
+                       {IDC_SAVE, SaveArt, u"保存当前发送列表"},
+                       {IDC_FILLER, SmallIcon, u"", true}},
+                      28);
     for (int hidden : {IDC_STATE, IDC_DY}) {
         auto* b = new QPushButton(hidden == IDC_STATE ? QStringLiteral("State") : QStringLiteral("DY"), this);
         id(b, hidden);
@@ -117,20 +89,9 @@ void DLG_SendFax::InitControls()
     id(report, IDC_REPORT);
     report->hide();
 
-    m_schedule = new QCheckBox(QStringLiteral("定时"), this);
-    m_date = new QDateEdit(this);
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_time = new QTimeEdit(this);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    const QDateTime now = platform::Clock::Now();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    CreateSchedule(IDC_SCHEDULE, IDC_DATE, IDC_TIME, QStringLiteral("HH:mm:ss"), true);
     m_duplicates = new QCheckBox(QStringLiteral("检测发送列表中重复号码并提示"), this);
     m_log = new QCheckBox(QStringLiteral("记录详细发送日志"), this);
-    id(m_schedule, IDC_SCHEDULE);
-    id(m_date, IDC_DATE);
-    id(m_time, IDC_TIME);
     id(m_duplicates, IDC_DUPLICATES);
     id(m_log, IDC_LOG);
     auto* titleLabel = new QLabel(QStringLiteral("传真说明："), this);
@@ -148,22 +109,9 @@ void DLG_SendFax::InitControls()
         id(m_browse[size_t(k)], IDC_BROWSE1 + 2 * k);
         connect(m_browse[size_t(k)], &QPushButton::clicked, this, [this, k] { OnChooseAttachment(k + 1); });
     }
-    auto* numbersLabel = new QLabel(QStringLiteral("传真号码"), this);
-    numbersLabel->setObjectName(QStringLiteral("numbersLabel"));
-    m_numbersEdit = new QLineEdit(this);
-    id(m_numbersEdit, IDC_NUMBERS);
-    m_addNumbers = new QPushButton(QStringLiteral("添加"), this);
-    m_addNumbers->setAutoDefault(false);
-    id(m_addNumbers, IDC_ADD_NUMBERS);
-
-    m_list = new CReportCtrl(this);
-    id(m_list, IDC_LIST);
-    m_list->SetFullRowSelect(true);
-    m_list->SetGridLines(true);
-    QPalette lp = m_list->View()->palette();
-    lp.setColor(QPalette::Base, kListColour);
-    lp.setColor(QPalette::AlternateBase, kListColour);
-    m_list->View()->setPalette(lp);
+    CreateNumbersBox(QStringLiteral("传真号码"), IDC_NUMBERS, IDC_ADD_NUMBERS);
+    auto* numbersLabel = findChild<QLabel*>(QStringLiteral("numbersLabel"));
+    CreateList(IDC_LIST, false);
 
     // Layout of the template; the resize rule moves the right and bottom edges.
     const int h = 440, w = 780;
@@ -191,9 +139,7 @@ void DLG_SendFax::InitControls()
     m_listGroup->setGeometry(344, 2, w - 10 - 344, h - 10 - 2);
     m_list->setGeometry(352, 22, w - 17 - 352, h - 17 - 22);
 
-    connect(m_schedule, &QCheckBox::clicked, this, &DLG_SendFax::OnScheduleClicked);
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { m_changed = true; });
-    connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_changed = true; });
+    ConnectSchedule(&m_changed, [this] { OnScheduleClicked(); });
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_changed = true; });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendFax::OnAddNumbers);
     auto click = [this](int n, void (DLG_SendFax::*handler)()) {
@@ -204,17 +150,7 @@ void DLG_SendFax::InitControls()
     click(IDC_SAVE, &DLG_SendFax::OnSaveButton);
     connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendFax::OnAddNumbers);
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnCommand(ID_MODIFY);
-    });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        if (QMenu* menu = BuildContextMenu()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at);
-        }
-    });
+    ConnectList([this] { OnCommand(ID_MODIFY); });
     UpdateCountCaption();
 }
 
@@ -230,13 +166,6 @@ void DLG_SendFax::SetMainFrame(CMainFrame* frame)
                                  });
     }
     OnInitDialog();
-}
-
-void DLG_SendFax::SetDatabase(CAdoConnection* db, const QString& password)
-{
-    m_db = db;
-    m_dbPassword = password;
-    m_hasPassword = !password.isNull();
 }
 
 faxmms::FaxSendTemp& DLG_SendFax::Mirror()
@@ -255,13 +184,6 @@ faxmms::FaxSendTemp& DLG_SendFax::Mirror()
         }
     }
     return m_mirror;
-}
-
-CAdoConnection* DLG_SendFax::Database() const
-{
-    if (m_db)
-        return m_db;
-    return m_frame ? m_frame->GetDatabase() : nullptr;
 }
 
 void DLG_SendFax::OnInitDialog()
@@ -300,79 +222,10 @@ bool DLG_SendFax::Right() const
     return m_frame && m_frame->CheckRight(UserRights::RIGHT_SEND, false) != 0;
 }
 
-int DLG_SendFax::RowCount() const
-{
-    return m_list->GetItemCount();
-}
-
-void DLG_SendFax::UpdateCountCaption()
-{
-    m_listGroup->setTitle(QStringLiteral("发送列表 共有%1条记录").arg(m_list->GetItemCount()));
-}
-
-bool DLG_SendFax::RefuseWhileSending()
-{
-    if (!m_sending)
-        return false;
-    Prompts::MessageBox(this, kSendingText, kErrorCaption, platform::MB_ICONWARNING);
-    return true;
-}
-
 void DLG_SendFax::SetSent(bool sent)
 {
     m_sent = sent;
     SetEditing(!sent);
-}
-
-void DLG_SendFax::SetBlacklistAnswers(bool askAgain, bool allow)
-{
-    m_backAskAgain = askAgain;
-    m_backAllow = allow;
-}
-
-void DLG_SendFax::SetDuplicateAnswers(bool askAgain, bool allow)
-{
-    m_dupAskAgain = askAgain;
-    m_dupAllow = allow;
-}
-
-void DLG_SendFax::CountNumber(const QString& number, int delta)
-{
-    auto it = m_numbers.find(number);
-    if (delta > 0) {
-        if (it == m_numbers.end())
-            m_numbers.insert(number, delta);
-        else
-            *it += delta;
-    } else if (it != m_numbers.end()) {
-        *it += delta;
-        if (*it <= 0)
-            m_numbers.erase(it);
-    }
-}
-
-bool DLG_SendFax::IsBlacklisted(const QString& number)
-{
-    if (m_blacklistPreloaded)
-        return m_blacklist.contains(number);
-    CAdoConnection* db = Database();
-    if (!db)
-        return false;
-    CAdoRecordSet rs(db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1 limit 1"),
-                       {CAdoVariant(number)})
-           && !rs.IsEOF();
-}
-
-bool DLG_SendFax::AskDuplicate(const QString& name, const QString& number)
-{
-    if (m_dupAskAgain) {
-        // Closed without its OK button the question answers: ask again, not allowed.
-        DLG_AddWarning warning(name + QLatin1Char(',') + number, this);
-        warning.exec();
-        SetDuplicateAnswers(warning.AskAgain(), warning.Allow());
-    }
-    return m_dupAllow;
 }
 
 void DLG_SendFax::AddRecipient(RecipientRecord r, int row)
@@ -387,18 +240,12 @@ void DLG_SendFax::AddRecipient(RecipientRecord r, int row)
     const QString name = shell::GetWide(r.Name);
     faxmms::FaxSendTemp& mirror = Mirror();
     if (row < 0) {
-        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)) {
-            if (m_backAskAgain) {
-                // Closed without its OK button the question answers: ask again, not allowed.
-                DLG_AddBack question(name + QLatin1Char(',') + number, this);
-                question.exec();
-                SetBlacklistAnswers(question.AskAgain(), question.Allow());
-            }
-            if (!m_backAllow)
-                return;
-        }
+        // Closed without its OK button a question answers: ask again, not allowed.
+        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
+            && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
+            return;
         if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
-            && !AskDuplicate(name, number))
+            && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow))
             return;
         row = m_list->InsertItem(0, name);
         if (row < 0)
@@ -429,29 +276,14 @@ void DLG_SendFax::AddMany(const RecipientRecord* entries, size_t count)
 {
     m_list->setVisible(false);
     const bool bulk = count > size_t(kPreloadAbove);
-    if (bulk) {
-        m_blacklist.clear();
-        if (CAdoConnection* db = Database()) {
-            CAdoRecordSet rs(db);
-            if (rs.Open(QStringLiteral("select Mobile from Back where Status=1"))) {
-                QString number;
-                for (; !rs.IsEOF(); rs.MoveNext()) {
-                    rs.GetValueString(0, number);
-                    m_blacklist.insert(number);
-                }
-            }
-        }
-        m_blacklistPreloaded = true;
-    }
+    if (bulk)
+        PreloadBlacklist();
     Mirror().BeginBatch();
     for (size_t i = 0; i < count; ++i)
         AddRecipient(entries[i], -1);
     Mirror().EndBatch();
-    if (bulk) {
-        m_blacklistPreloaded = false;
-        m_blacklist.clear();
-        m_blacklist.squeeze();
-    }
+    if (bulk)
+        ReleaseBlacklist();
     m_list->setVisible(true);
     UpdateCountCaption();
 }
@@ -462,14 +294,7 @@ int DLG_SendFax::AddRecipients(int count, const RecipientRecord* entries)
         return 1;
     if (RefuseWhileSending())
         return 0;
-    if (m_duplicates->isChecked() && count > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("准备添加的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则添加速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
     if (m_sent)
         NewList();
     AddMany(entries, size_t(count));
@@ -599,8 +424,7 @@ void DLG_SendFax::SetEditing(bool on)
 void DLG_SendFax::EmptyList()
 {
     m_saved.RowsChanged();
-    m_list->DeleteAllItems();
-    m_numbers.clear();
+    ClearRows();
     Mirror().Clear();
     UpdateCountCaption();
 }
@@ -618,43 +442,25 @@ void DLG_SendFax::OnCommand(int id)
     }
 }
 
+namespace {
+
+const SendListDialog::RowCommands kRowCommands = {DLG_SendFax::ID_ADD,   0, DLG_SendFax::ID_MODIFY,
+                                                 DLG_SendFax::ID_DELETE, DLG_SendFax::ID_CLEAR,
+                                                 DLG_SendFax::ID_IMPORT, DLG_SendFax::ID_EXPORT,
+                                                 DLG_SendFax::ID_REFRESH};
+
+}  // namespace
+
 void DLG_SendFax::OnListKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Delete: OnCommand(ID_DELETE); break;
-    case Qt::Key_Insert: OnCommand(ID_ADD); break;
-    case Qt::Key_Space: OnCommand(ID_MODIFY); break;
-    case Qt::Key_C: OnCommand(ID_CLEAR); break;
-    case Qt::Key_I: OnCommand(ID_IMPORT); break;
-    case Qt::Key_E: OnCommand(ID_EXPORT); break;
-    case Qt::Key_A: m_list->SelectAll(); break;
-    case Qt::Key_S:
-    case Qt::Key_R: OnCommand(ID_REFRESH); break;
-    default: break;
-    }
+    DispatchListKey(key, kRowCommands, true, [this](int id) { OnCommand(id); });
 }
 
 QMenu* DLG_SendFax::BuildContextMenu()
 {
     if (m_sent || m_sending)
         return nullptr;
-    const bool send = Right();
-    const bool selected = m_list->GetSelectedCount() > 0;
-    auto* menu = new QMenu(this);
-    const auto command = [this](int id) { OnCommand(id); };
-    auto add = [&](const QString& text, int id, bool enabled) { platform::AddMenuCommand(menu, text, id, enabled, command); };
-    add(QStringLiteral(" 添加用户 "), ID_ADD, send);
-    menu->addSeparator();
-    add(QStringLiteral(" 修 改 "), ID_MODIFY, send && selected);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 清 空 "), ID_CLEAR, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 导入列表 "), ID_IMPORT, send);
-    add(QStringLiteral(" 导出列表 "), ID_EXPORT, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 刷新状态 "), ID_REFRESH, true);
-    return menu;
+    return BuildRowMenu(kRowCommands, Right(), true, true, [this](int id) { OnCommand(id); });
 }
 
 void DLG_SendFax::OnAdd()
@@ -739,14 +545,7 @@ void DLG_SendFax::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right() || RefuseWhileSending())
         return;
-    if (m_duplicates->isChecked()) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("将要导入发送记录，是否需要判断重复号码？\r\n注:如果需要判断，则导入速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeImport(platform::MB_ICONQUESTION);
     const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
                                       MakeImportField(QStringLiteral("传真号码"), 7)};
     m_list->setVisible(false);
@@ -813,22 +612,11 @@ platform::LRESULT DLG_SendFax::OnMessage(unsigned message, platform::WPARAM wPar
     return 0;
 }
 
-bool DLG_SendFax::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return QDialog::event(e);
-}
-
 namespace faxmms {
 
 void RegisterFaxSendList()
 {
-    sendlist::RegisterSendList(ISendList::FAX, [](QWidget* owner) -> ISendList* {
-        auto* list = new DLG_SendFax(owner);
-        list->SetMainFrame(g_pMainFrame);
-        return list;
-    });
+    SendListDialog::Register<DLG_SendFax>(ISendList::FAX);
 }
 
 }  // namespace faxmms

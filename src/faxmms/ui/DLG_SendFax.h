@@ -9,41 +9,17 @@
 #include "faxmms/MediaSubmit.h"
 #include "faxmms/fax/FaxStore.h"
 #include "platform/SystemTime.h"
-#include "platform/WindowMessages.h"
-#include "shell/sendlist/RecipientRecord.h"
-#include "shell/sendlist/ui/SendList.h"
+#include "shell/sendlist/ui/SendListDialog.h"
 #include "transfer/import/ImportRecords.h"
 
-#include <QDialog>
-#include <QHash>
-#include <QSet>
-
 #include <array>
-#include <memory>
-#include <mutex>
-#include <optional>
 
-class CAdoConnection;
-class CMainFrame;
-class CReportCtrl;
-class CUserDropTarget;
-class QCheckBox;
 class QFile;
 namespace dispatch {
 struct ReplyBlock;
 }
-namespace platform {
-class WindowTimers;
-}
-class QDateEdit;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTimeEdit;
 
-class DLG_SendFax : public QDialog, public ISendList, public IImportSink, public faxmms::ISubmitRows,
-                    public platform::MessageReceiver {
+class DLG_SendFax : public SendListDialog, public IImportSink, public faxmms::ISubmitRows {
     Q_OBJECT
 public:
     enum : int {
@@ -84,7 +60,6 @@ public:
     static constexpr qint64 kMaxAttachmentBytes = 4194304;
     static constexpr int kTitleChars = 60;
     static constexpr int kTypedFieldChars = 63;
-    static constexpr int kAskDuplicatesAbove = 2000;
     // Timers: the reply time-out, the start of a run, the new run after a time-out.
     enum : unsigned { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_RESEND = 12 };
     static constexpr int kDefaultTimeoutMs = 60000;
@@ -98,46 +73,37 @@ public:
 
     // Keeps the main frame (rights, blocked numbers, database) and runs the set-up.
     void SetMainFrame(CMainFrame* frame);
-    // A database of its own in place of the frame's (its workers open the same file with
-    // `password`; a null password: the local database's own).
-    void SetDatabase(CAdoConnection* db, const QString& password = QString());
 
     // ---- ISendList.
-    QWidget* Window() override { return this; }
     int AddRecipients(int count, const RecipientRecord* entries) override;
     int ResendList(int boxId) override;
     int LoadList(int boxId) override;
     int NewList() override;
-    int RowCount() const override;
+    int RowCount() const override { return SendListDialog::RowCount(); }
     bool IsTaskMode() const override { return false; }
-    bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
-    void StopThreads() override { StopStatusThread(); }
 
     // ---- Rows.
     // Row below 0 adds the entry on top; a row index changes that row.
-    void AddRecipient(RecipientRecord record, int row);
+    void AddRecipient(RecipientRecord record, int row) override;
     void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
     virtual int OnDropRecipients(const QMimeData* data);
     void OnAddNumbers();
     RecipientRecord ReadRow(int row) const override;
     void SetStateText(int row, const QString& text) override;
-    void UpdateCountCaption();
-    // Shows "正在发送短信中，此操作无效!" and answers true while a run is in progress.
-    bool RefuseWhileSending();
     void SetEditing(bool on);
     void OnCommand(int id);
-    void OnListKey(int key);
+    void OnListKey(int key) override;
     // The row menu as it would open now (the caller owns it); null while sent or sending.
-    QMenu* BuildContextMenu();
+    QMenu* BuildContextMenu() override;
     // Attachment k (1..5): the file chooser, then the checks.
     void OnChooseAttachment(int k);
     // The part of a path after its last "\" or "/", as the attachment edits show it.
     QString AttachmentPath(int k) const { return k >= 1 && k <= kAttachments ? m_paths[size_t(k - 1)] : QString(); }
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
-    void StopStatusThread();
+    void StopStatusThread() override;
 
     // ---- Saved lists (tables faxbox and faxitem).
     // 1 when saved or nothing needed saving, 0 when refused.
@@ -149,8 +115,7 @@ public:
     // ---- The run.
     void OnSendButton();
     int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
-    void OnTimer(unsigned id);
-    platform::WindowTimers& Timers() { return *m_timers; }
+    void OnTimer(unsigned id) override;
     // The reply time-out (60 s; shorter in tests).
     void SetReplyTimeout(int ms) { m_timeoutMs = ms; }
     faxmms::FaxStatusWriter& Statuses() { return m_statuses; }
@@ -166,16 +131,12 @@ public:
     void SetSent(bool sent);
     void SetSending(bool sending) { m_sending = sending; }
     bool RunFlag() const { return m_runFlag; }
-    void SetBlacklistAnswers(bool askAgain, bool allow);
-    void SetDuplicateAnswers(bool askAgain, bool allow);
-    CReportCtrl* List() const { return m_list; }
     // The mirror table on the database in use now.
     faxmms::FaxSendTemp& Mirror();
 
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 protected:
-    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -191,10 +152,6 @@ private:
     void OnImport();
     void OnExport();
     bool Right() const;
-    CAdoConnection* Database() const;
-    bool IsBlacklisted(const QString& number);
-    bool AskDuplicate(const QString& name, const QString& number);
-    void CountNumber(const QString& number, int delta);
     void EmptyList();
     void AddMany(const RecipientRecord* entries, size_t count);
     // Steps 2 to 5 of a new list: editing on, schedule off, rows and mirror emptied, title
@@ -215,43 +172,22 @@ private:
     void MarkFaxPagesStale();
     void Send(uint32_t code, QByteArray body);
 
-    CMainFrame* m_frame = nullptr;
-    CAdoConnection* m_db = nullptr;
     faxmms::FaxSendTemp m_mirror;
-    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
-    // While a bulk add runs: the enabled blacklist numbers, read once.
-    bool m_blacklistPreloaded = false;
-    QSet<QString> m_blacklist;
 
-    CReportCtrl* m_list = nullptr;
-    QGroupBox* m_listGroup = nullptr;
     QGroupBox* m_buttonGroup = nullptr;
     QGroupBox* m_fieldsGroup = nullptr;
-    QCheckBox* m_schedule = nullptr;
-    QDateEdit* m_date = nullptr;
-    QTimeEdit* m_time = nullptr;
-    QCheckBox* m_duplicates = nullptr;
-    QCheckBox* m_log = nullptr;
     QLineEdit* m_title = nullptr;
     std::array<QLineEdit*, kAttachments> m_files{};
     std::array<QPushButton*, kAttachments> m_browse{};
-    QLineEdit* m_numbersEdit = nullptr;
-    QPushButton* m_addNumbers = nullptr;
-    CUserDropTarget* m_dropTarget = nullptr;
 
     bool m_setUp = false;
     bool m_runFlag = false;
     bool m_changed = false;
     bool m_attachmentsChanged = false;
     bool m_sent = false;
-    bool m_sending = false;
     int m_boxId = 0;
     int m_faxFileId = 0;
     std::array<QString, kAttachments> m_paths;
-    bool m_backAskAgain = true, m_backAllow = false;
-    bool m_dupAskAgain = true, m_dupAllow = false;
-    QString m_dbPassword;
-    bool m_hasPassword = false;
 
     // Saving: the rows are copied on this thread and written by the row writer; the ItemIDs
     // come back for the copy of generation m_generation (every change of rows moves it on).
@@ -260,7 +196,6 @@ private:
     QString m_savedTitle;
 
     // The run.
-    std::unique_ptr<platform::WindowTimers> m_timers;
     int m_timeoutMs = kDefaultTimeoutMs;
     int m_stage = STAGE_FILE_ID;
     uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none

@@ -21,7 +21,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListSteps.h"
+#include "shell/sendlist/ui/SendListSteps.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -16,7 +16,7 @@
 #include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 #include "sms/boxes/ui/DLG_SmsDY.h"
 #include "sms/ui/TypingLimit.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"

@@ -94,3 +94,21 @@ public:
     // `text`: the blacklisted recipient as "name,number".
     explicit DLG_AddBack(const QString& text, QWidget* parent = nullptr);
 };
+
+// Asks `Question` (DLG_AddWarning or DLG_AddBack) about "name,number" while `askAgain` and
+// keeps its answers in `askAgain` and `allow`; `preset`: closed without OK it keeps the answers
+// given last rather than ask again, not allowed. Whether to add the number.
+template <class Question>
+bool AskAddNumber(QWidget* parent, const QString& name, const QString& number, bool& askAgain, bool& allow,
+                  bool preset = false)
+{
+    if (askAgain) {
+        Question question(name + QLatin1Char(',') + number, parent);
+        if (preset)
+            question.SetAnswers(askAgain, allow);
+        question.exec();
+        askAgain = question.AskAgain();
+        allow = question.Allow();
+    }
+    return allow;
+}

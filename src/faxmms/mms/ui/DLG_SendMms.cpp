@@ -14,7 +14,7 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 #include "transfer/export/ExportText.h"
 
 #include <QCheckBox>

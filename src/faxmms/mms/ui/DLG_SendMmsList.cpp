@@ -17,7 +17,7 @@
 #include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 

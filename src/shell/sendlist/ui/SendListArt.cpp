@@ -1,4 +1,4 @@
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 
 #include <QPainter>
 #include <QPixmap>

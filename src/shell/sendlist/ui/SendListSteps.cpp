@@ -1,4 +1,4 @@
-#include "sms/ui/SendListSteps.h"
+#include "shell/sendlist/ui/SendListSteps.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
@@ -9,7 +9,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
-#include "sms/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListArt.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

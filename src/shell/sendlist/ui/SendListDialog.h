@@ -1,0 +1,160 @@
+#pragma once
+// The window under the SMS, fax and MMS send lists. Each list keeps its record, its requests,
+// its columns and its texts; what they do alike lives here: the modeless window and its
+// timers, the report list of rows with its keys and row menu, the schedule pickers, the typed
+// numbers box, the count of each number in the rows, the blacklist and duplicate answers,
+// the questions before bulk adds and imports, and the registration with the function tree.
+#include "platform/WindowMessages.h"
+#include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/ui/SendList.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class CAdoConnection;
+class CMainFrame;
+class CReportCtrl;
+class CUserDropTarget;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimeEdit;
+namespace platform {
+class WindowTimers;
+}
+
+extern CMainFrame* g_pMainFrame;
+
+class SendListDialog : public QDialog, public ISendList, public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    static constexpr int kAskDuplicatesAbove = 2000;
+    // The command ids of a list's row menu and keys.
+    struct RowCommands {
+        int add, paste, modify, remove, clear, import, exportList, refresh;   // paste 0: none
+    };
+
+    ~SendListDialog() override;
+
+    // ---- ISendList (the rest is each list's own).
+    QWidget* Window() override { return this; }
+    int RowCount() const override;
+    bool IsSending() const override { return m_sending; }
+    void StopThreads() override { StopStatusThread(); }
+
+    // Position below 0 adds the entry; a row index changes that row.
+    virtual void AddRecipient(RecipientRecord record, int row) = 0;
+    // Ends the workers: the rows being saved are written, queued results stored.
+    virtual void StopStatusThread() = 0;
+    virtual void OnTimer(unsigned id) = 0;
+    // The row menu as it would open now (the caller owns it); null when it is not shown.
+    virtual QMenu* BuildContextMenu() = 0;
+    virtual void OnListKey(int key) = 0;
+
+    // A database of its own in place of the frame's (its workers open the same file with
+    // `password`; a null password: the local database's own).
+    void SetDatabase(CAdoConnection* db, const QString& password = QString());
+    // The answers of the blacklist question and the duplicate warning.
+    void SetBlacklistAnswers(bool askAgain, bool allow);
+    void SetDuplicateAnswers(bool askAgain, bool allow);
+    void UpdateCountCaption();
+    CReportCtrl* List() const { return m_list; }
+    platform::WindowTimers& Timers() { return *m_timers; }
+
+    // Puts windows of type List in the place of that kind's placeholder.
+    template <class List>
+    static void Register(int kind)
+    {
+        sendlist::RegisterSendList(kind, [](QWidget* owner) -> ISendList* {
+            auto* list = new List(owner);
+            list->SetMainFrame(g_pMainFrame);
+            return list;
+        });
+    }
+
+protected:
+    // `songFont`: the dialog's font is 宋体 where there is one.
+    SendListDialog(QWidget* owner, int idd, const QString& caption, bool songFont);
+
+    bool event(QEvent* e) override;
+
+    // The frame whose rights, settings and database the list uses.
+    virtual CMainFrame* Frame() const { return m_frame; }
+    CAdoConnection* Database() const;
+    // The password given with SetDatabase; null when none was.
+    QString GivenPassword() const;
+
+    // ---- Building the controls.
+    struct ToolButton {
+        int id;
+        int art;               // a sendlistart::Art
+        const char16_t* tip;   // no tool tip when empty
+        bool flat = false;     // a flat filler without an icon
+    };
+    void CreateToolButtons(std::initializer_list<ToolButton> buttons, int iconSize);
+    // The 定时 box with its date and time pickers; `toNow` sets the pickers to the clock's now.
+    void CreateSchedule(int scheduleId, int dateId, int timeId, const QString& timeFormat, bool toNow);
+    // The label (object name "numbersLabel"), the numbers edit and its 添加 button.
+    void CreateNumbersBox(const QString& label, int editId, int buttonId);
+    // The report list of rows; `rowIcons`: the unsent and sent row icons.
+    void CreateList(int listId, bool rowIcons);
+    // The list's keys, double click (`modify`) and right click (the row menu).
+    void ConnectList(std::function<void()> modify);
+    // The schedule box's clicks, and every change of date or time, set `*changed`.
+    void ConnectSchedule(bool* changed, std::function<void()> onScheduleClicked);
+
+    // ---- Rows.
+    // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
+    QMenu* BuildRowMenu(const RowCommands& ids, bool send, bool modifiable, bool exportable,
+                        const std::function<void(int)>& command);
+    // Insert, V (when pasting), Space, Delete, C, I, E: their commands; A selects all; S and R
+    // refresh when `refreshKeys`.
+    void DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, const std::function<void(int)>& command);
+    void CountNumber(const QString& number, int delta);
+    // Emptied rows and counts.
+    void ClearRows();
+    // "正在发送短信中，此操作无效!" while a run is in progress: true when it was shown.
+    bool RefuseWhileSending();
+    // Above kAskDuplicatesAbove rows about to be added, the user may switch the duplicate
+    // check off; `icon` is the message box's icon flag.
+    void AskBeforeBulkAdd(int count, unsigned icon);
+    // Before an import, the user may switch the duplicate check off.
+    void AskBeforeImport(unsigned icon);
+    // The number is in the local blacklist (enabled entries); read from the list preloaded by
+    // PreloadBlacklist while there is one.
+    bool IsBlacklisted(const QString& number);
+    void PreloadBlacklist();
+    void ReleaseBlacklist();
+
+    CMainFrame* m_frame = nullptr;
+    CAdoConnection* m_db = nullptr;
+    QString m_dbPassword;
+    bool m_hasPassword = false;
+    std::unique_ptr<platform::WindowTimers> m_timers;
+    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
+    bool m_blacklistPreloaded = false;
+    QSet<QString> m_blacklist;
+
+    CReportCtrl* m_list = nullptr;
+    QGroupBox* m_listGroup = nullptr;
+    QCheckBox* m_schedule = nullptr;
+    QDateEdit* m_date = nullptr;
+    QTimeEdit* m_time = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_log = nullptr;
+    QLineEdit* m_numbersEdit = nullptr;
+    QPushButton* m_addNumbers = nullptr;
+    CUserDropTarget* m_dropTarget = nullptr;
+
+    bool m_sending = false;
+    bool m_backAskAgain = true, m_backAllow = false;
+    bool m_dupAskAgain = true, m_dupAllow = false;
+};
