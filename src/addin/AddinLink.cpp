@@ -1,4 +1,4 @@
-#include "shell/addin/AddinLink.h"
+#include "addin/AddinLink.h"
 
 #include "platform/DataFolder.h"
 

@@ -1,4 +1,4 @@
-#include "shell/addin/AddinContacts.h"
+#include "addin/AddinContacts.h"
 
 #include "platform/RecordBytes.h"
 #include "books/PAddress.h"

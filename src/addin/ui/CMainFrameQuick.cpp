@@ -1,13 +1,7 @@
-// The main frame's services for the call centre: the quick SMS and the recording queue.
-#include "shell/addin/QuickSms.h"
-#include "shell/addin/RecordingUploads.h"
+// The main frame's quick SMS for the call centre: one text straight to one number.
+#include "addin/QuickSms.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/ui/CMainFrame.h"
-
-int CMainFrame::AddUpload(int uploadId, const QString& path)
-{
-    return m_uploads->Add(uploadId, path);
-}
 
 int CMainFrame::SendQuickSms(const QString& number, const QString& text)
 {

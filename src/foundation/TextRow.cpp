@@ -1,4 +1,4 @@
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include <QVarLengthArray>
 
-namespace transfer {
+namespace foundation {
 namespace {
 
 uint32_t* Allocate(size_t cells, size_t chars)
@@ -141,4 +141,4 @@ void TextRow::Rebuild(int column, bool insert)
     Assign(std::span<const QStringView>(cells.data(), static_cast<size_t>(cells.size())));
 }
 
-}  // namespace transfer
+}  // namespace foundation

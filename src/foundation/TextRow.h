@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <span>
 
-namespace transfer {
+namespace foundation {
 
 class TextRow {
 public:
@@ -69,4 +69,4 @@ private:
     uint32_t* m_block = nullptr;
 };
 
-}  // namespace transfer
+}  // namespace foundation

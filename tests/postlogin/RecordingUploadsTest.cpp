@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 
 #include "platform/Clock.h"
-#include "shell/addin/RecordingUploads.h"
+#include "shell/postlogin/RecordingUploads.h"
 #include "shell/net/CommandCodes.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "foundation/database/Schema.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
-#include "services/birthday/BirthdayScan.h"
+#include "shell/postlogin/BirthdayScan.h"
 
 #include <gtest/gtest.h>
 

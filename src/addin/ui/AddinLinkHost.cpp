@@ -1,9 +1,9 @@
-#include "shell/addin/ui/AddinLinkHost.h"
+#include "addin/ui/AddinLinkHost.h"
 
 #include "shell/ShellMessages.h"
-#include "shell/addin/AddinContacts.h"
-#include "shell/addin/AddinLink.h"
-#include "shell/addin/ui/AddinStatus.h"
+#include "addin/AddinContacts.h"
+#include "addin/AddinLink.h"
+#include "addin/ui/AddinStatus.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/service/AddinRegistration.h"
 #include "shell/session/ui/FuncView.h"

@@ -1,4 +1,4 @@
-#include "services/birthday/BirthdayScan.h"
+#include "shell/postlogin/BirthdayScan.h"
 
 #include "foundation/ReportSort.h"
 #include "public/ado/AdoRecordSet.h"

@@ -1,4 +1,4 @@
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 
 #include "platform/RecordBytes.h"
 

@@ -1,4 +1,4 @@
-#include "shell/addin/RecordingUploads.h"
+#include "shell/postlogin/RecordingUploads.h"
 
 #include "platform/RecordBytes.h"
 #include "platform/Clock.h"

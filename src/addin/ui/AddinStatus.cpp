@@ -1,4 +1,4 @@
-#include "shell/addin/ui/AddinStatus.h"
+#include "addin/ui/AddinStatus.h"
 
 #include "shell/login/Rights.h"
 #include "shell/sendlist/ui/SendList.h"

@@ -1,4 +1,4 @@
-#include "shell/addin/QuickSms.h"
+#include "addin/QuickSms.h"
 
 #include "foundation/TextHelpers.h"
 #include "shell/WideField.h"
