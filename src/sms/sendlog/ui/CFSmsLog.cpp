@@ -111,6 +111,8 @@ CFSmsLog::CFSmsLog(QWidget* parent)
     setObjectName(QStringLiteral("CFSmsLog"));
 }
 
+CFSmsLog::~CFSmsLog() = default;
+
 void CFSmsLog::Attach(CMainFrame* frame)
 {
     m_frame = frame;
