@@ -1,6 +1,7 @@
 #include "books/backup/BookBackup.h"
 
 #include "foundation/database/UpgradeDatabase.h"
+#include "foundation/jet/JetProcess.h"
 #include "foundation/jet/JetReader.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
@@ -194,7 +195,7 @@ BackupSource::BackupSource(const QString& path, const QString& password)
     m_temporary = temporary.fileName();
     temporary.close();
     QString error;
-    if (jet::CopyToSqlite(path, m_temporary, password, &error))
+    if (jet::CopyToSqliteApart(path, m_temporary, password, &error))
         m_path = m_temporary;
 }
 
