@@ -1,6 +1,5 @@
 // make_seeds FOLDER: writes the seed corpus of the fuzz targets with the project's own writers
 // (FOLDER/<target>/...). Run once when a format changes; the seeds are kept in the tree.
-#include "accounts/AccountList.h"
 #include "foundation/dbf/Dbf.h"
 #include "foundation/jet/JetWriter.h"
 #include "platform/CodePage.h"
@@ -41,17 +40,17 @@ QByteArray Take(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::vector<TextRow> Rows()
+std::vector<transfer::TextRow> Rows()
 {
-    return {TextRow(QStringList{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("备注")}),
-            TextRow(QStringList{QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("x")}),
-            TextRow(QStringList{QStringLiteral("O'Neil"), QStringLiteral("1"), QString(300, u'长')})};
+    return {transfer::TextRow(QStringList{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("备注")}),
+            transfer::TextRow(QStringList{QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("x")}),
+            transfer::TextRow(QStringList{QStringLiteral("O'Neil"), QStringLiteral("1"), QString(300, u'长')})};
 }
 
 void Sheets()
 {
-    WriteXlsWorkbook(Seed("xls", "book.xls"), QStringLiteral("Sheet1"), Rows());
-    WriteXlsxWorkbook(Seed("xlsx", "book.xlsx"), QStringLiteral("Sheet1"), Rows());
+    transfer::WriteXlsWorkbook(Seed("xls", "book.xls"), QStringLiteral("Sheet1"), Rows());
+    transfer::WriteXlsxWorkbook(Seed("xlsx", "book.xlsx"), QStringLiteral("Sheet1"), Rows());
 }
 
 void Jet()
@@ -90,16 +89,17 @@ void Dbase()
 void Settings()
 {
     ConnectionSettings settings{};
-    accounts::AccountList list;
+    AccountList list;
+    shell::SetDefaultSettings(settings, list);
     Put("settings", "defaults", shell::EncodeSettingsFile(settings, list));
 }
 
 void Packets()
 {
-    net::CLzo lzo;
+    CLzo lzo;
     QByteArray stream;
     for (const uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
-        net::_Socket_Head head{};
+        _Socket_Head head{};
         head.Command = 124;
         head.Compression = mode;
         QByteArray body = QByteArray("a body to pack ").repeated(20);

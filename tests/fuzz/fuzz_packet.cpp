@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static net::CLzo lzo;
-    const auto decode = [](const net::_Socket_Head& head, QByteArray&& wire) {
+    static CLzo lzo;
+    const auto decode = [](const _Socket_Head& head, QByteArray&& wire) {
         QByteArray body;
         net::DecodeBody(head, wire, lzo, &body);
         return true;

@@ -478,7 +478,7 @@ int ModemPort::FindFrameEnd(const char* b, int length, int* start, FrameScan& sc
     *start = 0;
     static const char* const kEndings[] = {"OK\r\n", "OR\r\n", "NG\r\n", "ER\r\n", "NE\r\n", "SY\r\n", "\r\n> "};
     static const char* const kCallLines[] = {"^CONF", "^CONN", "^CEND", "^ORIG", "+CLIP"};
-    static_assert(std::size(kCallLines) == std::size(FrameScan{}.callFound));
+    static_assert(std::size(kCallLines) == sizeof(FrameScan::callFound) / sizeof(int));
     static const char kPromptZero[4] = {'\n', '>', ' ', '\0'};
     constexpr int kCallLineBytes = 5;
     // Call-state and caller-id lines count anywhere in the received data: the first kind
