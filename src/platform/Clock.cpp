@@ -6,7 +6,7 @@
 
 namespace platform::Clock {
 namespace {
-std::mutex g_mutex;
+std::mutex g_clockMutex;
 bool g_frozen = false;
 QDateTime g_now;
 uint64_t g_tick = 0;
@@ -24,13 +24,13 @@ const QElapsedTimer& Monotonic()
 
 QDateTime Now()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     return g_frozen ? g_now : QDateTime::currentDateTime();
 }
 
 uint32_t GetTickCount()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     if (g_frozen)
         return static_cast<uint32_t>(g_tick);
     // Start somewhere other than zero so that code under test meets large values too.
@@ -39,7 +39,7 @@ uint32_t GetTickCount()
 
 void Freeze(const QDateTime& now, uint32_t tickCount)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     g_frozen = true;
     g_now = now;
     g_tick = tickCount;
@@ -47,7 +47,7 @@ void Freeze(const QDateTime& now, uint32_t tickCount)
 
 void SetNow(const QDateTime& now)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     if (!g_frozen) {
         g_frozen = true;
         g_tick = 0;
@@ -57,7 +57,7 @@ void SetNow(const QDateTime& now)
 
 void SetTickCount(uint32_t tickCount)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     if (!g_frozen) {
         g_frozen = true;
         g_now = QDateTime::currentDateTime();
@@ -67,7 +67,7 @@ void SetTickCount(uint32_t tickCount)
 
 void Advance(int64_t milliseconds)
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     if (!g_frozen) {
         g_frozen = true;
         g_now = QDateTime::currentDateTime();
@@ -79,13 +79,13 @@ void Advance(int64_t milliseconds)
 
 void UseSystem()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     g_frozen = false;
 }
 
 bool IsFrozen()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     return g_frozen;
 }
 

@@ -11,13 +11,13 @@
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
-QByteArray g_name;             // guarded by g_mutex
+std::mutex g_codePageMutex;
+QByteArray g_name;             // guarded by g_codePageMutex
 std::atomic<int> g_generation{0};
 
 QByteArray CurrentName()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_codePageMutex);
     if (g_name.isEmpty()) {
         QByteArray configured = Config::Value(QStringLiteral("AnsiCodePage"), QStringLiteral("GBK")).toString().toLatin1();
         QStringEncoder probe(configured.constData());
@@ -73,7 +73,7 @@ bool SetAnsiCodePage(const QByteArray& name)
     if (!probe.isValid())
         return false;
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_codePageMutex);
         g_name = name;
     }
     ++g_generation;

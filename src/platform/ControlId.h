@@ -9,6 +9,14 @@ void SetControlId(QObject* control, int id);
 int GetControlId(const QObject* control);   // 0 when none
 QObject* FindControl(const QObject* parent, int id);
 
+// Gives the control its number and hands it back (for building a dialog in one expression).
+template <typename T>
+T* Tagged(T* control, int id)
+{
+    SetControlId(control, id);
+    return control;
+}
+
 template <typename T>
 T* GetDlgItem(const QObject* parent, int id)
 {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -47,6 +48,20 @@ QByteArray RecordBytes(const T& record)
 // offsets: read and written byte-wise, never through a char16_t pointer. ReadWide stops at
 // the first NUL or the field's end; WriteWide zero-fills the field and cuts the text to
 // chars - 1 characters (or, with `terminate` false, may fill the whole field).
+// A little-endian 32-bit integer at `at` of bytes whose length the caller has checked.
+inline int32_t ReadInt32(QByteArrayView bytes, qsizetype at)
+{
+    int32_t v;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+
+// Writes a little-endian 32-bit integer at `at` of bytes at least that long.
+inline void PutInt32(QByteArray& bytes, qsizetype at, int32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
 inline QString ReadWide(const void* field, size_t chars)
 {
     std::vector<char16_t> text(chars);

@@ -13,7 +13,7 @@ using namespace localtest;
 
 namespace {
 
-UserRecord Account(int32_t id, const QString& login, const QString& group = {}, const QString& type = QStringLiteral("1"))
+UserRecord ListAccount(int32_t id, const QString& login, const QString& group = {}, const QString& type = QStringLiteral("1"))
 {
     UserRecord r = EmptyUserRecord();
     r.UserID = id;
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(AccountListTest, RowsShowTheRecordAndReadBackWhole)
 {
-    UserRecord u = Account(5, QStringLiteral("zhang"));
+    UserRecord u = ListAccount(5, QStringLiteral("zhang"));
     PRAVLEN_SET_WIDE(u, UserRecord, Sex, QStringLiteral("女"));
     PRAVLEN_SET_WIDE(u, UserRecord, SMSNum, QStringLiteral("012"));
     u.SMSUsed = -100;
@@ -56,7 +56,7 @@ TEST_F(AccountListTest, RowsShowTheRecordAndReadBackWhole)
                            "1990.02.03", "", ""}));
     EXPECT_EQ(ImageOf(*back), kImageFemale);
 
-    UserRecord noDate = Account(6, QStringLiteral("li"));
+    UserRecord noDate = ListAccount(6, QStringLiteral("li"));
     Add(noDate);
     const auto none = ReadAccount(connection, 6);
     ASSERT_TRUE(none);
@@ -66,10 +66,10 @@ TEST_F(AccountListTest, RowsShowTheRecordAndReadBackWhole)
 
 TEST_F(AccountListTest, TopLevelKeepsItsOperatorPrecedence)
 {
-    Add(Account(1, QStringLiteral("top")));
-    Add(Account(2, QStringLiteral("inA"), QStringLiteral("A")));
-    Add(Account(3, QStringLiteral("inAB"), QStringLiteral("AB")));
-    UserRecord emptyGroupRow = Account(4, QStringLiteral(""), QStringLiteral(""), QStringLiteral("0"));
+    Add(ListAccount(1, QStringLiteral("top")));
+    Add(ListAccount(2, QStringLiteral("inA"), QStringLiteral("A")));
+    Add(ListAccount(3, QStringLiteral("inAB"), QStringLiteral("AB")));
+    UserRecord emptyGroupRow = ListAccount(4, QStringLiteral(""), QStringLiteral(""), QStringLiteral("0"));
     Add(emptyGroupRow);   // a group row without a code: listed, as every row without one is
     ASSERT_TRUE(Query(connection, QStringLiteral("update users set GroupID='' where UserID=1")).isEmpty());
     QList<int32_t> top;
@@ -81,15 +81,15 @@ TEST_F(AccountListTest, TopLevelKeepsItsOperatorPrecedence)
 
 TEST_F(AccountListTest, ModifyReplyUnlocksItsRowAndRewritesItOnlyWhileItShowsTheAccount)
 {
-    Add(Account(10, QStringLiteral("a")));
-    Add(Account(11, QStringLiteral("b")));
+    Add(ListAccount(10, QStringLiteral("a")));
+    Add(ListAccount(11, QStringLiteral("b")));
     accounts::AccountList list;
     for (const UserRecord& u : GroupAccounts(connection, {}))
         list.Append(u);
     list.Lock(1);
     EXPECT_TRUE(list.IsLocked(1));
 
-    UserRecord changed = Account(11, QStringLiteral("b2"));
+    UserRecord changed = ListAccount(11, QStringLiteral("b2"));
     EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({1, 0}, changed)));
     EXPECT_FALSE(list.IsLocked(1));
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b")) << "a refusal keeps the old texts";
@@ -100,7 +100,7 @@ TEST_F(AccountListTest, ModifyReplyUnlocksItsRowAndRewritesItOnlyWhileItShowsThe
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b2"));
 
     // The row now shows another account: only the table changes.
-    UserRecord other = Account(10, QStringLiteral("a2"));
+    UserRecord other = ListAccount(10, QStringLiteral("a2"));
     list.Lock(1);
     EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({1, 1}, other)));
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b2"));
@@ -117,10 +117,10 @@ TEST_F(AccountListTest, ModifyReplyUnlocksItsRowAndRewritesItOnlyWhileItShowsThe
 TEST_F(AccountListTest, AddReplyNeedsResultOneAndAUserId)
 {
     accounts::AccountList list;
-    EXPECT_FALSE(list.ApplyAddReply(connection, Reply({1}, Account(0, QStringLiteral("x")))));
-    EXPECT_FALSE(list.ApplyAddReply(connection, Reply({0}, Account(7, QStringLiteral("x")))));
+    EXPECT_FALSE(list.ApplyAddReply(connection, Reply({1}, ListAccount(0, QStringLiteral("x")))));
+    EXPECT_FALSE(list.ApplyAddReply(connection, Reply({0}, ListAccount(7, QStringLiteral("x")))));
     EXPECT_TRUE(Ids().isEmpty());
-    EXPECT_TRUE(list.ApplyAddReply(connection, Reply({1}, Account(7, QStringLiteral("x")))));
+    EXPECT_TRUE(list.ApplyAddReply(connection, Reply({1}, ListAccount(7, QStringLiteral("x")))));
     EXPECT_EQ(Ids(), QStringList({"7"}));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Rows()[0].texts[0], QStringLiteral("1"));
@@ -129,7 +129,7 @@ TEST_F(AccountListTest, AddReplyNeedsResultOneAndAUserId)
 TEST_F(AccountListTest, DeleteReplyRemovesConfirmedRowsAndUnlocksTheRest)
 {
     for (int32_t id : {20, 21, 22})
-        Add(Account(id, QStringLiteral("u%1").arg(id)));
+        Add(ListAccount(id, QStringLiteral("u%1").arg(id)));
     accounts::AccountList list;
     for (const UserRecord& u : GroupAccounts(connection, {}))
         list.Append(u);

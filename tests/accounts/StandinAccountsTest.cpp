@@ -35,7 +35,7 @@ protected:
         Request request;
         request.body = body;
         request.decoded = true;
-        const QList<Reply> replies = server.HandlerFor(code)(server, request);
+        const QList<standin::Reply> replies = server.HandlerFor(code)(server, request);
         EXPECT_EQ(replies.size(), 1);
         return replies.isEmpty() ? QByteArray() : replies.first().body;
     }
@@ -46,7 +46,7 @@ protected:
         const int32_t corp = 100000;
         request.body = QByteArray(reinterpret_cast<const char*>(&corp), 4);
         QList<UserRecord> rows;
-        for (const Reply& reply : server.HandlerFor(CMD_SYNC_USERS)(server, request)) {
+        for (const standin::Reply& reply : server.HandlerFor(CMD_SYNC_USERS)(server, request)) {
             const auto piece = localdata::ParseUserListReply(reply.body);
             for (int i = 0; piece && i < piece->RecordCount(); ++i)
                 rows << *ReadUserRecord(piece->records.sliced(i * kUserRecordSize));

@@ -1,6 +1,7 @@
 // The bodies of the scheduled-SMS and SMS-task requests and the reading of their replies, the
 // number column's masking and the state commands a task offers.
 #include "platform/OleDateTime.h"
+#include "support/BodyFields.h"
 #include "platform/RecordBytes.h"
 #include "sms/boxes/ScheduledSms.h"
 #include "sms/boxes/SmsTasks.h"
@@ -13,12 +14,7 @@ using namespace sms::boxes;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QByteArray Listing(int done, int total, int claimed, int present)
 {

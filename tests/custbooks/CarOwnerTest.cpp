@@ -2,6 +2,7 @@
 // the list columns, finds that match literally (contact 2's birthday among the terms), the
 // editor's checks with the plate and mobile lookups, the send entries and the text import.
 #include "groups/GroupTestUtil.h"
+#include "custbooks/CustomerBookTestUtil.h"
 
 #include "books/customer/CAddress.h"
 #include "books/customer/CustomerText.h"
@@ -16,15 +17,7 @@ namespace {
 
 using custbook::EmptyCAddress;
 
-SYSTEMTIME Day(int y, int m, int d, int h = 0)
-{
-    SYSTEMTIME t{};
-    t.wYear = uint16_t(y);
-    t.wMonth = uint16_t(m);
-    t.wDay = uint16_t(d);
-    t.wHour = uint16_t(h);
-    return t;
-}
+using custbooktest::Day;
 
 CAddressRecord Car(const QString& code, const QString& owner, const QString& plate, const QString& mobile = {},
                    const QString& mobile2 = {})

@@ -1,6 +1,7 @@
 // The car-dealer book beneath its page: rows stored and read back whole, the lists of a group,
 // the root and the whole book, finds that match their terms literally, and the editor's checks.
 #include "groups/GroupTestUtil.h"
+#include "custbooks/CustomerBookTestUtil.h"
 
 #include "books/customer/KAddress.h"
 #include "public/ado/AdoRecordSet.h"
@@ -12,17 +13,7 @@ namespace {
 
 using custbook::EmptyKAddress;
 
-SYSTEMTIME Day(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
-{
-    SYSTEMTIME t{};
-    t.wYear = uint16_t(y);
-    t.wMonth = uint16_t(m);
-    t.wDay = uint16_t(d);
-    t.wHour = uint16_t(h);
-    t.wMinute = uint16_t(mi);
-    t.wSecond = uint16_t(s);
-    return t;
-}
+using custbooktest::Day;
 
 KAddressRecord Contact(const QString& code, const QString& name, const QString& mobile = {})
 {

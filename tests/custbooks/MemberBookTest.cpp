@@ -2,6 +2,7 @@
 // their dates, finds that match their terms literally, the editor's checks and the SMS entries
 // of a selection.
 #include "groups/GroupTestUtil.h"
+#include "custbooks/CustomerBookTestUtil.h"
 
 #include "books/customer/SAddress.h"
 #include "public/ado/AdoRecordSet.h"
@@ -15,16 +16,7 @@ namespace {
 
 using custbook::EmptySAddress;
 
-SYSTEMTIME Day(int y, int m, int d, int h = 0, int mi = 0)
-{
-    SYSTEMTIME t{};
-    t.wYear = uint16_t(y);
-    t.wMonth = uint16_t(m);
-    t.wDay = uint16_t(d);
-    t.wHour = uint16_t(h);
-    t.wMinute = uint16_t(mi);
-    return t;
-}
+using custbooktest::Day;
 
 SAddressRecord Member(const QString& code, const QString& name, const QString& mobile = {}, const QString& sex = {})
 {
@@ -37,7 +29,7 @@ SAddressRecord Member(const QString& code, const QString& name, const QString& m
     return s;
 }
 
-QStringList Names(CAdoConnection& db, const custbook::Query& q)
+QStringList MemberNames(CAdoConnection& db, const custbook::Query& q)
 {
     QStringList names;
     CAdoRecordSet rs(&db);
@@ -134,7 +126,7 @@ TEST(MemberBook, FindTermsMatchLiterallyInTheGroupOrTheWholeBook)
     };
     for (const Case& c : cases) {
         const custbook::Query filter = custbook::MemberFindFilter(c.terms);
-        EXPECT_EQ(Names(books.db, custbook::BookListQuery(QStringLiteral("saddress"), c.code, c.wholeBook, filter)),
+        EXPECT_EQ(MemberNames(books.db, custbook::BookListQuery(QStringLiteral("saddress"), c.code, c.wholeBook, filter)),
                   c.expected)
             << c.what;
     }
@@ -144,7 +136,7 @@ TEST(MemberBook, FindTermsMatchLiterallyInTheGroupOrTheWholeBook)
     ASSERT_TRUE(books.Run(QStringLiteral("update saddress set InDate='2021-03-04 10:00:00' where Name='李四'")));
     SAddressRecord day = EmptySAddress();
     day.InDate = Day(2021, 3, 4);
-    EXPECT_EQ(Names(books.db, custbook::BookListQuery(QStringLiteral("saddress"), {}, true, custbook::MemberFindFilter(day))),
+    EXPECT_EQ(MemberNames(books.db, custbook::BookListQuery(QStringLiteral("saddress"), {}, true, custbook::MemberFindFilter(day))),
               QStringList{QStringLiteral("李四")});
 }
 

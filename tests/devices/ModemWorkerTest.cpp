@@ -154,7 +154,7 @@ protected:
     CSendThread worker;
 };
 
-QJsonArray Decoded(const QStringList& pdus)
+QJsonArray GammuDecoded(const QStringList& pdus)
 {
     QString error;
     const auto out = testenv::RunPythonJson(
@@ -244,7 +244,7 @@ TEST_F(ModemWorker, SendsLongTextsInSeventyCharacterParts)
     ASSERT_EQ(cmgs.size(), 2);
     for (int i = 0; i < 2; ++i)   // the TPDU length: everything after the service centre
         EXPECT_EQ(cmgs[i], QStringLiteral("AT+CMGS=%1").arg((pdus[i].size() - 18) / 2));
-    const QJsonArray sms = Decoded(pdus);
+    const QJsonArray sms = GammuDecoded(pdus);
     ASSERT_EQ(sms.size(), 2);
     EXPECT_EQ(sms[0].toArray()[0].toString(), QStringLiteral("+8613800138000"));
     EXPECT_EQ(sms[0].toArray()[1].toString(), text.left(70));

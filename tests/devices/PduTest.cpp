@@ -46,7 +46,7 @@ print(json.dumps({'pdus': out}))
 )PY";
 
 // Decodes PDUs with the service centre in front.
-const char kGammuDecode[] = R"PY(
+const char kGammuDecodePdu[] = R"PY(
 import binascii, json, sys
 import gammu
 out = []
@@ -60,7 +60,7 @@ print(json.dumps({'sms': out}))
 QJsonArray GammuDecode(const QStringList& pdus)
 {
     QString error;
-    const auto result = testenv::RunPythonJson(kGammuDecode, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))}, 30000, &error);
+    const auto result = testenv::RunPythonJson(kGammuDecodePdu, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))}, 30000, &error);
     EXPECT_TRUE(result.has_value()) << error.toStdString();
     return result ? result->value(QStringLiteral("sms")).toArray() : QJsonArray();
 }

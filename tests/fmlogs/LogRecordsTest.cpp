@@ -1,6 +1,7 @@
 // The fax and MMS state questions and answers byte for byte, the state tables, and the texts a
 // log row shows.
 #include "faxmms/logs/LogRecords.h"
+#include "support/BodyFields.h"
 
 #include "platform/SystemTime.h"
 
@@ -12,12 +13,7 @@ using namespace faxmms::logs;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 TEST(LogRecords, QueriesCarryTheirEntriesAfterA44ByteHead)
 {

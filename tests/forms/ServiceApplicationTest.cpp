@@ -1,6 +1,7 @@
 // The application record of request 82, the checks of a form, the five-minute throttle and
 // the placement of the form on its page.
 #include "platform/RecordBytes.h"
+#include "support/BodyFields.h"
 #include "services/forms/ServiceApplication.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,7 @@ using namespace forms;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& body, qsizetype at, size_t chars)
 {

@@ -2,6 +2,7 @@
 // them: a list row's texts from a column entry, the request bodies, and replies whose count
 // runs past their body.
 #include "platform/RecordBytes.h"
+#include "support/BodyFields.h"
 #include "services/forms/LmrMobile.h"
 #include "services/forms/SpColumns.h"
 #include "standin/StandinForms.h"
@@ -14,12 +15,7 @@ using namespace forms;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QByteArray Counted(int32_t count, const QByteArray& records)
 {

@@ -2,6 +2,7 @@
 // replies whose counts promise more than they hold, the state texts read back, and the log
 // rows as the pages read them.
 #include "TestEnv.h"
+#include "support/BodyFields.h"
 #include "foundation/database/Schema.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
@@ -18,12 +19,7 @@ using namespace groupmsg;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& b, qsizetype at, int chars)
 {

@@ -2,6 +2,7 @@
 // bodies, the pushed entries' conversion, the search's literal matching, the sender's name by
 // the end of a book number, the automatic reply's request bytes and the template check.
 #include "InboxDb.h"
+#include "support/BodyFields.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -20,12 +21,7 @@ using namespace inbox;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& b, qsizetype at, int chars)
 {

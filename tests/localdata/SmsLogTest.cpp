@@ -22,7 +22,7 @@ using platform::Prompts;
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 5, 6), QTime(7, 8, 9));
+const QDateTime kSmsLogNow(QDate(2024, 5, 6), QTime(7, 8, 9));
 const QString kRowSql = QStringLiteral(
     "select SmsID, SendID, Sender, SendNum, Recver, RecvNum, Msg, Status, SubTime, SendTime, RecvTime, KF "
     "from smslog order by SmsID");
@@ -31,7 +31,7 @@ class SmsLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Clock::Freeze(kNow);
+        platform::Clock::Freeze(kSmsLogNow);
         shell::SetDefaultSettings(settings);
         ASSERT_TRUE(OpenAccountDatabase(Files(), live, rsA, rsB, settings, {}).Ok());
     }

@@ -21,7 +21,7 @@ using testlink::LinkOwner;
 using testlink::WaitUntil;
 
 namespace {
-QByteArray Text(int size, char salt = 'a')
+QByteArray Payload(int size, char salt = 'a')
 {
     QByteArray out;
     while (out.size() < size)
@@ -63,7 +63,7 @@ TEST_F(Link, HeadFieldsOnTheWireAndPacketQueuedBeforeTheLinkIsUp)
     socket.SetUserId(0x01020304);
     ASSERT_TRUE(Connect());
     EXPECT_FALSE(socket.IsLinkUp());  // still connecting: the packet waits in the queue
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Text(304)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
     EXPECT_EQ(socket.QueuedPackets(), 1u);
     ASSERT_TRUE(server.WaitForRequests(1));
     const standin::Request r = server.Requests().at(0);
@@ -77,11 +77,11 @@ TEST_F(Link, HeadFieldsOnTheWireAndPacketQueuedBeforeTheLinkIsUp)
     EXPECT_EQ(qFromLittleEndian<quint32>(p + 14), 304u);
     EXPECT_EQ(qFromLittleEndian<quint32>(p + 18), 0u);
     EXPECT_EQ(qFromLittleEndian<quint32>(p + 26), 0u);
-    EXPECT_EQ(r.wireBody, Text(304));
+    EXPECT_EQ(r.wireBody, Payload(304));
     EXPECT_TRUE(socket.IsLinkUp());
 
     // The 8-bit overload frames the same head.
-    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Text(201)));
+    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Payload(201)));
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_EQ(server.Requests().at(1).head.Command, 1u);
     EXPECT_EQ(server.Requests().at(1).head.UserId, 0x01020304u);
@@ -102,20 +102,20 @@ TEST_F(Link, EmptyBodyTravelsAsTheHeadAlone)
 
 TEST_F(Link, RequestsFollowTheCompressionOfTheLastReplyButNotOfKeepAlive)
 {
-    const QByteArray body = Text(3000, 'z');
-    server.Script(CMD_LIST_SMS_TASKS, {Reply::Packet(CMD_LIST_SMS_TASKS, Text(500), COMPRESS_ZLIB)});
-    server.Script(CMD_FETCH_INBOX, {Reply::Packet(CMD_FETCH_INBOX, Text(800), COMPRESS_LZO)});
+    const QByteArray body = Payload(3000, 'z');
+    server.Script(CMD_LIST_SMS_TASKS, {Reply::Packet(CMD_LIST_SMS_TASKS, Payload(500), COMPRESS_ZLIB)});
+    server.Script(CMD_FETCH_INBOX, {Reply::Packet(CMD_FETCH_INBOX, Payload(800), COMPRESS_LZO)});
     server.Script(CMD_KEEPALIVE, {Reply::Packet(CMD_KEEPALIVE, "tick", COMPRESS_NONE)});
     ASSERT_TRUE(Connect());
 
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), body));
     ASSERT_TRUE(WaitPackets(1));
-    EXPECT_EQ(owner.packets[0].body, Text(500));
+    EXPECT_EQ(owner.packets[0].body, Payload(500));
     EXPECT_EQ(socket.Compression(), COMPRESS_ZLIB);
 
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_FETCH_INBOX), body));  // goes out zlib-compressed
     ASSERT_TRUE(WaitPackets(2));
-    EXPECT_EQ(owner.packets[1].body, Text(800));
+    EXPECT_EQ(owner.packets[1].body, Payload(800));
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), "1234"));  // goes out LZO-compressed
     ASSERT_TRUE(WaitPackets(3));
     EXPECT_EQ(socket.Compression(), COMPRESS_LZO);  // the plain keep-alive answer changed nothing
@@ -137,20 +137,20 @@ TEST_F(Link, RequestsFollowTheCompressionOfTheLastReplyButNotOfKeepAlive)
 
 TEST_F(Link, SplitAndMergedRepliesAreDeliveredWholeAndInOrder)
 {
-    const QByteArray first = testlink::FramePacket(2063, COMPRESS_NONE, Text(4484));
-    const QByteArray second = testlink::FramePacket(2064, COMPRESS_ZLIB, Text(9000, 'q'));
-    const QByteArray third = testlink::FramePacket(2065, COMPRESS_LZO, Text(100, 'r'));
+    const QByteArray first = testlink::FramePacket(2063, COMPRESS_NONE, Payload(4484));
+    const QByteArray second = testlink::FramePacket(2064, COMPRESS_ZLIB, Payload(9000, 'q'));
+    const QByteArray third = testlink::FramePacket(2065, COMPRESS_LZO, Payload(100, 'r'));
     const QByteArray fourth = testlink::FramePacket(53, COMPRESS_NONE, {});
     // The first head arrives in three reads, its body in two; then three packets in one read.
     server.Script(CMD_LIST_SMS_TASKS, {Reply::Raw({first.left(3), first.mid(3, 20), first.mid(23, 1000),
                                                    first.mid(1023), second + third + fourth})});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Text(304)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
     ASSERT_TRUE(WaitPackets(4));
     EXPECT_EQ(owner.packets[0].head.Command, 2063u);
-    EXPECT_EQ(owner.packets[0].body, Text(4484));
-    EXPECT_EQ(owner.packets[1].body, Text(9000, 'q'));
-    EXPECT_EQ(owner.packets[2].body, Text(100, 'r'));
+    EXPECT_EQ(owner.packets[0].body, Payload(4484));
+    EXPECT_EQ(owner.packets[1].body, Payload(9000, 'q'));
+    EXPECT_EQ(owner.packets[2].body, Payload(100, 'r'));
     EXPECT_EQ(owner.packets[3].head.Command, 53u);
     EXPECT_TRUE(owner.packets[3].body.isEmpty());
 }
@@ -164,7 +164,7 @@ TEST_F(Link, UnknownCompressionByteIsDroppedUnreadAndResetsTheMode)
                   {Reply::Raw({HeadBytes(odd) + "abcde" + testlink::FramePacket(CMD_KEEPALIVE, COMPRESS_NONE, "tick")})});
     socket.SetCompression(COMPRESS_ZLIB);
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
     ASSERT_TRUE(WaitPackets(1));
     testlink::Pump(50);
     ASSERT_EQ(owner.packets.size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(Link, UnknownCompressionByteIsDroppedUnreadAndResetsTheMode)
     EXPECT_EQ(owner.packets[0].body, QByteArray("tick"));
     EXPECT_EQ(socket.DroppedPackets(), 1u);
     EXPECT_EQ(socket.Compression(), COMPRESS_NONE);
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_EQ(server.Requests().at(0).head.Compression, COMPRESS_ZLIB);
     EXPECT_EQ(server.Requests().at(1).head.Compression, COMPRESS_NONE);
@@ -204,7 +204,7 @@ TEST_F(Link, HostileHeadsAnsweringTheLoginAllocateNothing)
         server.Script(CMD_LOGIN, {Reply::Raw({heads})});
         const uint64_t droppedBefore = socket.DroppedPackets();
         ASSERT_TRUE(Connect());
-        ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Text(201)));
+        ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Payload(201)));
         ASSERT_TRUE(WaitUntil([&] { return socket.ReceivedBytes() == 300u * 30; })) << int(c.mode);
         testlink::Pump(20);
         EXPECT_TRUE(socket.IsLinkUp()) << int(c.mode);
@@ -213,7 +213,7 @@ TEST_F(Link, HostileHeadsAnsweringTheLoginAllocateNothing)
         EXPECT_LE(socket.Budget().Peak(), c.maxBuffered) << int(c.mode);
         // The client still works the link: the next request leaves.
         const int sent = server.RequestCount();
-        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Text(4)));
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Payload(4)));
         ASSERT_TRUE(server.WaitForRequests(sent + 1)) << int(c.mode);
     }
     EXPECT_EQ(AppErrorLines().size(), 2);
@@ -235,7 +235,7 @@ TEST_F(Link, EmptyZlibStreamsAnnouncingLargeBodiesAreRefused)
         flood += packet;
     server.Script(CMD_KEEPALIVE, {Reply::Raw({flood + testlink::FramePacket(51, COMPRESS_ZLIB, "after")})});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Text(4)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_KEEPALIVE), Payload(4)));
     ASSERT_TRUE(WaitPackets(1));
     testlink::Pump(50);
     ASSERT_EQ(owner.packets.size(), 1u);
@@ -255,14 +255,14 @@ TEST_F(Link, EmptyZlibStreamsAnnouncingLargeBodiesAreRefused)
 TEST_F(Link, BufferedBytesPastTheBudgetCloseTheLinkAndTheNextRequestReconnects)
 {
     platform::Config::Set(QStringLiteral("Link/MaxBufferedBytes"), 64 * 1024);
-    const QByteArray big = Text(100 * 1024);
+    const QByteArray big = Payload(100 * 1024);
     // Plain, the received bytes pass the budget; zlib-compressed (a few KiB on the wire), the
     // decompressed body does.
     for (uint8_t mode : {COMPRESS_NONE, COMPRESS_ZLIB}) {
         owner.packets.clear();
         server.Script(CMD_QUERY_FAILED_SMS, {Reply::Packet(CMD_QUERY_FAILED_SMS, big, mode)});
         ASSERT_TRUE(Connect());
-        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
         ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); })) << int(mode);
         testlink::Pump(50);
         EXPECT_TRUE(owner.packets.empty()) << int(mode);
@@ -271,7 +271,7 @@ TEST_F(Link, BufferedBytesPastTheBudgetCloseTheLinkAndTheNextRequestReconnects)
         EXPECT_LE(socket.Budget().Peak(), 64u * 1024) << int(mode);
 
         server.Script(CMD_QUERY_FAILED_SMS, {Reply::Packet(CMD_QUERY_FAILED_SMS, "small")});
-        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
         ASSERT_TRUE(WaitPackets(1)) << int(mode);
         EXPECT_EQ(owner.packets[0].body, QByteArray("small"));
     }
@@ -299,7 +299,7 @@ TEST_F(Link, ManyPacketsInOneReadAreHandedOnATurnAtATime)
             replies.append(Reply::CloseLink());
         server.Script(CMD_LIST_SMS_TASKS, replies);
         ASSERT_TRUE(Connect());
-        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Text(304)));
+        ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
         ASSERT_TRUE(WaitUntil([&] { return painting.packets.size() == 500; })) << closeAfter;
         for (int i = 0; i < 500; ++i)
             ASSERT_EQ(painting.packets[i].body, QByteArray::number(i)) << closeAfter;
@@ -314,17 +314,17 @@ TEST_F(Link, ManyPacketsInOneReadAreHandedOnATurnAtATime)
 
 TEST_F(Link, FailedDecompressionDropsOnlyThatPacket)
 {
-    QByteArray broken = testlink::FramePacket(24, COMPRESS_ZLIB, Text(2000));
+    QByteArray broken = testlink::FramePacket(24, COMPRESS_ZLIB, Payload(2000));
     broken[40] = static_cast<char>(broken[40] ^ 0x55);
     broken[41] = static_cast<char>(broken[41] ^ 0x55);
-    QByteArray brokenLzo = testlink::FramePacket(24, COMPRESS_LZO, Text(2000));
+    QByteArray brokenLzo = testlink::FramePacket(24, COMPRESS_LZO, Payload(2000));
     brokenLzo.truncate(brokenLzo.size() - 6);
     _Socket_Head h = ReadHead(brokenLzo.constData());
     h.PackedLength -= 6;
     brokenLzo.replace(0, 30, HeadBytes(h));
     server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({broken + brokenLzo + testlink::FramePacket(51, COMPRESS_ZLIB, "next")})});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
     ASSERT_TRUE(WaitPackets(1));
     testlink::Pump(100);
     ASSERT_EQ(owner.packets.size(), 1u);
@@ -340,7 +340,7 @@ TEST_F(Link, AbsurdHeadClosesTheLinkAndTheNextRequestReconnects)
     server.Script(CMD_QUERY_FAILED_SMS, {Reply::Raw({testlink::FramePacket(24, 0, QByteArray(4096, 'x')) + HeadBytes(absurd)
                                                      + testlink::FramePacket(51, 0, "after")})});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
     ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); }));
     testlink::Pump(100);
     ASSERT_EQ(owner.packets.size(), 1u);  // the packet before the bad head, nothing after it
@@ -348,7 +348,7 @@ TEST_F(Link, AbsurdHeadClosesTheLinkAndTheNextRequestReconnects)
     EXPECT_TRUE(owner.errors.empty());
 
     server.Script(CMD_QUERY_FAILED_SMS, {Reply::Packet(CMD_QUERY_FAILED_SMS, "again")});
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Text(184)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_QUERY_FAILED_SMS), Payload(184)));
     ASSERT_TRUE(WaitPackets(2));
     EXPECT_EQ(owner.packets[1].body, QByteArray("again"));
     EXPECT_EQ(server.ConnectionCount(), 2);
@@ -358,12 +358,12 @@ TEST_F(Link, ConnectWithoutForceKeepsTheAttemptAndForceDropsTheQueue)
 {
     // A listener that accepts but never reads keeps the packets in our queue until forced.
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Text(304)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
     EXPECT_TRUE(socket.Connect(testlink::DirectTo(1), false));  // connect already issued: nothing changes
     EXPECT_EQ(socket.QueuedPackets(), 1u);
     EXPECT_TRUE(socket.Connect(testlink::DirectTo(server.Port()), true));
     EXPECT_EQ(socket.QueuedPackets(), 0u);
-    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_GET_USER_INFO), Text(8)));
+    ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_GET_USER_INFO), Payload(8)));
     ASSERT_TRUE(server.WaitForRequests(1));
     testlink::Pump(100);
     ASSERT_EQ(server.RequestCount(), 1);
@@ -381,7 +381,7 @@ TEST_F(Link, RefusedConnectionPostsErrorOneAndPeerCloseEndsTheLinkQuietly)
     const uint16_t port = closed.serverPort();
     closed.close();
     ASSERT_TRUE(socket.Connect(testlink::DirectTo(port), true));
-    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Text(201)));
+    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Payload(201)));
     ASSERT_TRUE(WaitUntil([&] { return !owner.errors.empty(); }));
     EXPECT_EQ(owner.errors, std::vector<int>{1});
     EXPECT_FALSE(socket.IsConnectIssued());
@@ -390,7 +390,7 @@ TEST_F(Link, RefusedConnectionPostsErrorOneAndPeerCloseEndsTheLinkQuietly)
     owner.errors.clear();
     server.Script(CMD_LOGIN, {Reply::CloseLink()});
     ASSERT_TRUE(Connect());
-    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Text(201)));
+    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), Payload(201)));
     ASSERT_TRUE(WaitUntil([&] { return !socket.IsConnectIssued(); }));
     EXPECT_TRUE(owner.errors.empty());
 }

@@ -1,6 +1,7 @@
 // Number-file requests as the server receives them, the readers of its replies, the page's
 // record list and the upload cursor over a file's bytes.
 #include "numfiles/NumberFiles.h"
+#include "support/BodyFields.h"
 
 #include "platform/RecordBytes.h"
 
@@ -12,12 +13,7 @@ using namespace numfiles;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 void PutInt(QByteArray* body, qsizetype at, int32_t v)
 {

@@ -2,6 +2,7 @@
 // whose counts promise more than their bodies hold, request layouts, the querier's name by the
 // end of a book number, taken literally.
 #include "TestEnv.h"
+#include "support/BodyFields.h"
 #include "foundation/database/Schema.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QByteArray IntBytes(int32_t v)
 {

@@ -1,6 +1,7 @@
 // The send log's wire records, its row statements and the move of chosen rows into a backup
 // file, on a local database of the test.
 #include "localdata/LocalDataTestUtil.h"
+#include "support/BodyFields.h"
 #include "sendlog/SqlcipherShell.h"
 
 #include "foundation/localdata/LocalFiles.h"
@@ -20,12 +21,7 @@ using namespace localtest;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 SYSTEMTIME Time(const QByteArray& b, qsizetype at)
 {

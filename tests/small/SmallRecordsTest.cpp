@@ -1,6 +1,7 @@
 // The referral programme's and the lottery log's records: request layouts and replies read
 // no further than their bodies.
 #include "platform/RecordBytes.h"
+#include "support/BodyFields.h"
 #include "services/small/LotteryLog.h"
 #include "services/small/Referral.h"
 
@@ -10,12 +11,7 @@
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 void PutInt(QByteArray& body, qsizetype at, int32_t v)
 {

@@ -21,7 +21,7 @@ namespace {
 
 const QDateTime kTime(QDate(2026, 3, 1), QTime(8, 30, 15));
 
-void WriteFile(const QString& path, const QByteArray& data, const QDateTime& time = {})
+void WriteTimedFile(const QString& path, const QByteArray& data, const QDateTime& time = {})
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -60,10 +60,10 @@ standin::UpdateFile File(const QString& path, const QDateTime& time, qsizetype s
 TEST(UpdateList, OnlyMissingAndOlderFilesWithPlainNamesAreFetched)
 {
     QTemporaryDir install;
-    WriteFile(install.filePath(QStringLiteral("same.dll")), "old", kTime);
-    WriteFile(install.filePath(QStringLiteral("older.dll")), "old", kTime.addSecs(-1));
-    WriteFile(install.filePath(QStringLiteral("newer.dll")), "old", kTime.addSecs(1));
-    WriteFile(install.filePath(QStringLiteral("ancient.dll")), "old", kTime);
+    WriteTimedFile(install.filePath(QStringLiteral("same.dll")), "old", kTime);
+    WriteTimedFile(install.filePath(QStringLiteral("older.dll")), "old", kTime.addSecs(-1));
+    WriteTimedFile(install.filePath(QStringLiteral("newer.dll")), "old", kTime.addSecs(1));
+    WriteTimedFile(install.filePath(QStringLiteral("ancient.dll")), "old", kTime);
     standin::UpdateFile ancient = File(QStringLiteral("ancient.dll"), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
 
     const auto fetch = update::EntriesToFetch(
@@ -95,7 +95,7 @@ protected:
         folder = testenv::Path(QStringLiteral("Update"));
         ASSERT_TRUE(QDir().mkpath(folder));
         // A stale copy from an earlier, broken download.
-        WriteFile(folder + QStringLiteral("/big.bin"), "stale");
+        WriteTimedFile(folder + QStringLiteral("/big.bin"), "stale");
         ASSERT_TRUE(download.Begin(folder, List({big, small})));
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/big.bin")));
     }

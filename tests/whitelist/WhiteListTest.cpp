@@ -1,6 +1,7 @@
 // The white list's requests as the server receives them, its reply readers and the set of
 // imported numbers.
 #include "groups/GroupTestUtil.h"
+#include "support/BodyFields.h"
 
 #include "platform/RecordBytes.h"
 #include "services/whitelist/WhiteList.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& body, qsizetype at, int chars)
 {

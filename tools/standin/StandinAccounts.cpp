@@ -1,4 +1,5 @@
 #include "standin/StandinAccounts.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/groups/GroupRecord.h"
@@ -11,14 +12,6 @@
 
 namespace standin {
 namespace {
-
-int32_t IntAt(const QByteArray& body, qsizetype offset)
-{
-    int32_t value = 0;
-    if (offset + 4 <= body.size())
-        std::memcpy(&value, body.constData() + offset, 4);
-    return value;
-}
 
 QByteArray Ints(std::initializer_list<int32_t> values)
 {

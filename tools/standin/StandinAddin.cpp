@@ -1,4 +1,5 @@
 #include "standin/StandinAddin.h"
+#include "standin/StandinBytes.h"
 
 #include "standin/StandIn.h"
 
@@ -11,11 +12,6 @@ namespace standin {
 namespace {
 
 constexpr int kHeadBytes = 152;
-
-int32_t IntAt(const QByteArray& data, int at)
-{
-    return qFromLittleEndian<int32_t>(data.constData() + at);
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "standin/StandinBills.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "selfservice/CJCardRecords.h"
@@ -13,11 +14,6 @@
 namespace standin {
 
 namespace {
-
-void PutInt(QByteArray& body, qsizetype at, int32_t value)
-{
-    qToLittleEndian(value, body.data() + at);
-}
 
 void PutTime(QByteArray& body, qsizetype at, const SYSTEMTIME& t)
 {

@@ -1,4 +1,5 @@
 #include "standin/StandinCallLog.h"
+#include "standin/StandinBytes.h"
 
 #include "calllog/CallLogRequests.h"
 #include "platform/RecordBytes.h"
@@ -13,19 +14,6 @@ namespace standin {
 namespace {
 
 using Call = CallLogDesk::Call;
-
-int32_t IntAt(QByteArrayView body, int at)
-{
-    int32_t v = 0;
-    if (body.size() >= at + 4)
-        std::memcpy(&v, body.data() + at, 4);
-    return v;
-}
-
-void PutInt(QByteArray& body, int at, int32_t value)
-{
-    std::memcpy(body.data() + at, &value, 4);
-}
 
 QDate DateAt(QByteArrayView body, int at)
 {

@@ -1,4 +1,5 @@
 #include "standin/StandinCalls.h"
+#include "standin/StandinBytes.h"
 
 #include "standin/StandIn.h"
 
@@ -17,16 +18,6 @@ constexpr int kStoreRequestBytes = 1804;
 constexpr int kCallBytes = 1664;
 constexpr int kTypeBytes = 128;
 constexpr int kLookupHeadBytes = 672;
-
-int32_t IntAt(const QByteArray& data, int at)
-{
-    return qFromLittleEndian<int32_t>(data.constData() + at);
-}
-
-void PutInt(QByteArray& data, int at, int32_t value)
-{
-    qToLittleEndian<int32_t>(value, data.data() + at);
-}
 
 QString WideAt(const QByteArray& data, int at, int chars)
 {

@@ -1,4 +1,5 @@
 #include "standin/StandinGroupMsg.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -9,14 +10,6 @@
 namespace standin {
 
 namespace {
-
-int32_t IntAt(const QByteArray& body, qsizetype offset)
-{
-    int32_t v = 0;
-    if (offset >= 0 && offset + 4 <= body.size())
-        std::memcpy(&v, body.constData() + offset, 4);
-    return v;
-}
 
 template <typename T>
 std::optional<T> RecordAt(const QByteArray& body, qsizetype offset)

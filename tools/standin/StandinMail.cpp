@@ -1,4 +1,5 @@
 #include "standin/StandinMail.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/WideField.h"
@@ -10,19 +11,6 @@
 namespace standin {
 
 namespace {
-
-int32_t IntAt(QByteArrayView body, qsizetype at)
-{
-    int32_t value = 0;
-    if (body.size() >= at + 4)
-        std::memcpy(&value, body.data() + at, 4);
-    return value;
-}
-
-void PutInt(QByteArray& body, qsizetype at, int32_t value)
-{
-    std::memcpy(body.data() + at, &value, 4);
-}
 
 // The reply to a delete request: {0, n, the request's n entries}; `remove` drops each id.
 template <typename Remove>

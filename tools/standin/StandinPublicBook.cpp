@@ -23,7 +23,7 @@ SYSTEMTIME Date(const QString& text)
     return d.isValid() ? platform::ToSystemTime(QDateTime(d, QTime(0, 0))) : SYSTEMTIME{};
 }
 
-QString Text(const QJsonObject& o, const char* key)
+QString JsonText(const QJsonObject& o, const char* key)
 {
     return o.value(QLatin1String(key)).toString();
 }
@@ -49,28 +49,28 @@ bool ReadBook(const QJsonObject& o, PublicBook& book, QString* error)
     book.migrationNeeded = o.value(QLatin1String("migrationNeeded")).toBool(false);
     for (const QJsonValue& v : o.value(QLatin1String("groups")).toArray()) {
         const QJsonObject g = v.toObject();
-        const QString code = Text(g, "code");
+        const QString code = JsonText(g, "code");
         if (code.isEmpty() || code.size() > postlogin::kGroupCodeChars) {
             *error = QStringLiteral("a group without a code of 1 to 15 characters");
             return false;
         }
-        book.AddGroup(g.value(QLatin1String("userId")).toInt(), code, Text(g, "name"), Text(g, "remark"));
+        book.AddGroup(g.value(QLatin1String("userId")).toInt(), code, JsonText(g, "name"), JsonText(g, "remark"));
     }
     for (const QJsonValue& v : o.value(QLatin1String("contacts")).toArray()) {
         const QJsonObject c = v.toObject();
-        book.AddContact(c.value(QLatin1String("userId")).toInt(), Text(c, "group"), Text(c, "name"), Text(c, "mobile"));
+        book.AddContact(c.value(QLatin1String("userId")).toInt(), JsonText(c, "group"), JsonText(c, "name"), JsonText(c, "mobile"));
         GAddressRecord& r = book.rows.last();
-        shell::SetWide(r.NickName, Text(c, "nickName"));
-        shell::SetWide(r.Sex, Text(c, "sex"));
-        r.Birthday = Date(Text(c, "birthday"));
-        shell::SetWide(r.LTD, Text(c, "company"));
-        shell::SetWide(r.Job, Text(c, "job"));
-        shell::SetWide(r.Addr, Text(c, "addr"));
-        shell::SetWide(r.Tel, Text(c, "tel"));
-        shell::SetWide(r.Fax, Text(c, "fax"));
-        shell::SetWide(r.Email, Text(c, "email"));
-        shell::SetWide(r.QQ, Text(c, "qq"));
-        shell::SetWide(r.BZ, Text(c, "remark"));
+        shell::SetWide(r.NickName, JsonText(c, "nickName"));
+        shell::SetWide(r.Sex, JsonText(c, "sex"));
+        r.Birthday = Date(JsonText(c, "birthday"));
+        shell::SetWide(r.LTD, JsonText(c, "company"));
+        shell::SetWide(r.Job, JsonText(c, "job"));
+        shell::SetWide(r.Addr, JsonText(c, "addr"));
+        shell::SetWide(r.Tel, JsonText(c, "tel"));
+        shell::SetWide(r.Fax, JsonText(c, "fax"));
+        shell::SetWide(r.Email, JsonText(c, "email"));
+        shell::SetWide(r.QQ, JsonText(c, "qq"));
+        shell::SetWide(r.BZ, JsonText(c, "remark"));
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "standin/StandinPublicBookServer.h"
+#include "standin/StandinBytes.h"
 
 #include "books/server/PublicBookRequests.h"
 #include "shell/WideField.h"
@@ -11,19 +12,6 @@
 
 namespace standin {
 namespace {
-
-int32_t IntAt(QByteArrayView body, qsizetype at)
-{
-    int32_t v = 0;
-    if (body.size() >= at + 4)
-        std::memcpy(&v, body.data() + at, 4);
-    return v;
-}
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
 
 int32_t NextUserId(const PublicBook& book)
 {

@@ -1,4 +1,5 @@
 #include "standin/StandinQueryLog.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -10,14 +11,6 @@
 
 namespace standin {
 namespace {
-
-int32_t IntAt(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    if (at >= 0 && at + 4 <= body.size())
-        std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "standin/StandinReplies.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/Clock.h"
 #include "platform/RecordBytes.h"
@@ -11,11 +12,6 @@
 
 namespace standin {
 namespace {
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "standin/StandinSelfService.h"
+#include "standin/StandinBytes.h"
 
 #include "accounts/AccountRequests.h"
 #include "platform/RecordBytes.h"
@@ -16,19 +17,6 @@ namespace standin {
 using namespace selfservice;
 
 namespace {
-
-void PutInt(QByteArray& body, qsizetype at, int32_t value)
-{
-    std::memcpy(body.data() + at, &value, 4);
-}
-
-int32_t IntAt(const QByteArray& body, qsizetype at)
-{
-    int32_t value = 0;
-    if (body.size() >= at + 4)
-        std::memcpy(&value, body.constData() + at, 4);
-    return value;
-}
 
 }  // namespace
 

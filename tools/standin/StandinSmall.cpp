@@ -1,4 +1,5 @@
 #include "standin/StandinSmall.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -9,11 +10,6 @@
 namespace standin {
 
 namespace {
-
-void PutInt(QByteArray& body, qsizetype at, int32_t value)
-{
-    std::memcpy(body.data() + at, &value, 4);
-}
 
 }  // namespace
 

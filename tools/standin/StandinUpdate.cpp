@@ -1,4 +1,5 @@
 #include "standin/StandinUpdate.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "platform/SystemTime.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr int kEntryBytes = 532;
 constexpr int kChunkHeadBytes = 520;
-
-void PutInt(QByteArray& body, qsizetype at, int32_t v)
-{
-    std::memcpy(body.data() + at, &v, 4);
-}
 
 void PutTime(QByteArray& body, qsizetype at, const QDateTime& time)
 {

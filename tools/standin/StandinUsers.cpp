@@ -1,4 +1,5 @@
 #include "standin/StandinUsers.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/SystemTime.h"
 #include "shell/login/LoginRecords.h"
@@ -14,11 +15,6 @@ namespace {
 
 // When the stand-in says its accounts were made.
 const QDateTime kCreated(QDate(2020, 1, 1), QTime(9, 0));
-
-void PutInt(QByteArray& body, qsizetype offset, int32_t value)
-{
-    std::memcpy(body.data() + offset, &value, sizeof value);
-}
 
 }  // namespace
 

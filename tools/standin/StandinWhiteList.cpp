@@ -1,4 +1,5 @@
 #include "standin/StandinWhiteList.h"
+#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "services/whitelist/WhiteList.h"
@@ -10,11 +11,6 @@
 namespace standin {
 
 namespace {
-
-void PutInt(QByteArray& body, qsizetype at, int32_t value)
-{
-    std::memcpy(body.data() + at, &value, 4);
-}
 
 void PutTotals(QByteArray& body, qsizetype at, const WhiteListDesk::Totals& t)
 {

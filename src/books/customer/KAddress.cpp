@@ -90,7 +90,7 @@ QStringList DealerListTexts(const KAddressRecord& c)
             shell::GetWide(c.CarType, std::size(c.CarType))};
 }
 
-QStringList WrittenColumns()
+QStringList DealerWrittenColumns()
 {
     QStringList columns;
     for (const char* column : kWritten)
@@ -100,13 +100,13 @@ QStringList WrittenColumns()
 
 std::optional<int32_t> InsertKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    static const QString sql = InsertStatement(QStringLiteral("kaddress"), WrittenColumns());
+    static const QString sql = InsertStatement(QStringLiteral("kaddress"), DealerWrittenColumns());
     return InsertRow(db, sql, ContactValues(c, true));
 }
 
 bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
-    static const QString sql = UpdateStatement(QStringLiteral("kaddress"), WrittenColumns());
+    static const QString sql = UpdateStatement(QStringLiteral("kaddress"), DealerWrittenColumns());
     AdoParams params = ContactValues(c, false);
     params.push_back(CAdoVariant(c.UserID));
     CAdoRecordSet rs(&db);

@@ -11,7 +11,7 @@ namespace custbook {
 namespace {
 
 // The columns written from a record, in the order of MemberValues.
-const QStringList& WrittenColumns()
+const QStringList& MemberWrittenColumns()
 {
     static const QStringList columns = {
         QStringLiteral("UserType"), QStringLiteral("GroupID"), QStringLiteral("BH"),      QStringLiteral("Name"),
@@ -95,13 +95,13 @@ QStringList MemberListTexts(const SAddressRecord& s)
 
 std::optional<int32_t> InsertSAddress(CAdoConnection& db, const SAddressRecord& s, bool clearTimes)
 {
-    static const QString sql = InsertStatement(QStringLiteral("saddress"), WrittenColumns());
+    static const QString sql = InsertStatement(QStringLiteral("saddress"), MemberWrittenColumns());
     return InsertRow(db, sql, MemberValues(s, clearTimes));
 }
 
 bool UpdateSAddress(CAdoConnection& db, const SAddressRecord& s)
 {
-    static const QString sql = UpdateStatement(QStringLiteral("saddress"), WrittenColumns());
+    static const QString sql = UpdateStatement(QStringLiteral("saddress"), MemberWrittenColumns());
     AdoParams params = MemberValues(s, true);
     params.push_back(CAdoVariant(s.UserID));
     CAdoRecordSet rs(&db);

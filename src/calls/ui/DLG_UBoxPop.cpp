@@ -40,12 +40,7 @@ namespace {
 
 constexpr int kCallNotesChars = 500;
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 QLineEdit* Edit(QWidget* parent, int id, int limit, bool readOnly = false)
 {

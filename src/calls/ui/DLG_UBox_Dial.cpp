@@ -31,12 +31,7 @@ public:
     bool Accepts(char32_t ch) const override { return ch >= U'0' && ch <= U'9'; }
 };
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 }  // namespace
 

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char16_t kCtrlZ = 26;
 constexpr int kModelChars = 31;
-constexpr int kNumberChars = 31;
 
 // A modem's refusal: "ERROR", or an error line with a code.
 bool IsErrorLine(const QString& line)

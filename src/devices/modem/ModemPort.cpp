@@ -1,4 +1,5 @@
 #include "devices/modem/ModemPort.h"
+#include "devices/modem/ModemRecords.h"
 
 #include "foundation/TextHelpers.h"
 #include "platform/CodePage.h"
@@ -605,7 +606,6 @@ int ModemPort::FindText(QByteArrayView text, QByteArrayView pattern, int length)
 
 namespace {
 
-constexpr int kNumberChars = 31;
 constexpr int kTextChars = 511;
 
 // Reads hex digits of a PDU front to back; nothing is read past the end.

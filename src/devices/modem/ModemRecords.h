@@ -27,6 +27,9 @@ inline constexpr unsigned WM_MODEM_MESSAGE = platform::WM_USER + 413;     // Mod
 inline constexpr unsigned WM_MODEM_DELETED = platform::WM_USER + 414;     // 0, -1, -2, -4, -5
 inline constexpr unsigned WM_MODEM_ALL_DELETED = platform::WM_USER + 415; // 0, -2, -4
 
+// The characters of a number, time stamp or service centre that the worker keeps.
+inline constexpr int kNumberChars = 31;
+
 #pragma pack(push, 1)
 
 struct ModemOpenRequest {

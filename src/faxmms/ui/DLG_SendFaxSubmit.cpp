@@ -35,7 +35,7 @@ using platform::Prompts;
 
 namespace {
 
-const QString kIdleCaption = QStringLiteral("传真发送列表");
+const QString kFaxIdleCaption = QStringLiteral("传真发送列表");
 
 }  // namespace
 
@@ -343,7 +343,7 @@ void DLG_SendFax::OnSendButton()
 
 void DLG_SendFax::StopSending()
 {
-    setWindowTitle(kIdleCaption);
+    setWindowTitle(kFaxIdleCaption);
     sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
     m_awaiting = 0;

@@ -1,5 +1,6 @@
 #include "shell/addin/AddinContacts.h"
 
+#include "platform/RecordBytes.h"
 #include "books/PAddress.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
@@ -14,23 +15,14 @@
 
 namespace addin {
 
-namespace {
-
-int32_t ReadInt(QByteArrayView data, qsizetype at)
-{
-    return qFromLittleEndian<int32_t>(data.data() + at);
-}
-
-}  // namespace
-
 int AddContacts(CAdoConnection& db, int64_t count, QByteArrayView block)
 {
-    if (block.size() < kContactsHeadBytes || count < 0 || count != ReadInt(block, 0))
+    if (block.size() < kContactsHeadBytes || count < 0 || count != platform::ReadInt32(block, 0))
         return 0;
     if (block.size() != kContactsHeadBytes + count * qsizetype(sizeof(_PAddress)))
         return 0;
-    const int32_t target = ReadInt(block, 4);
-    const bool skipExisting = ReadInt(block, 136) != 0;
+    const int32_t target = platform::ReadInt32(block, 4);
+    const bool skipExisting = platform::ReadInt32(block, 136) != 0;
 
     QString groupCode;
     if (target != -1) {

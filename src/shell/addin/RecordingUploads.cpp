@@ -1,25 +1,12 @@
 #include "shell/addin/RecordingUploads.h"
 
+#include "platform/RecordBytes.h"
 #include "platform/Clock.h"
 #include "shell/net/CommandCodes.h"
 
 #include <QtEndian>
 
 namespace addin {
-
-namespace {
-
-int32_t ReadInt(QByteArrayView data, qsizetype at)
-{
-    return qFromLittleEndian<int32_t>(data.data() + at);
-}
-
-void PutInt(QByteArray& data, qsizetype at, int32_t value)
-{
-    qToLittleEndian<int32_t>(value, data.data() + at);
-}
-
-}  // namespace
 
 RecordingUploads::RecordingUploads(Sender send, Ids ids) : m_send(std::move(send)), m_ids(std::move(ids)) {}
 
@@ -77,12 +64,12 @@ int RecordingUploads::SendChunk()
     if (!m_file.seek(m_offset) || m_file.read(body.data() + kUploadHeadBytes, n) != n)
         return -4;
     const auto [corpId, userId] = m_ids ? m_ids() : std::pair<int32_t, int32_t>{0, 0};
-    PutInt(body, 0, corpId);
-    PutInt(body, 4, userId);
-    PutInt(body, 8, m_current);
-    PutInt(body, 12, int32_t(m_size));
-    PutInt(body, 16, int32_t(m_offset));
-    PutInt(body, 20, int32_t(n));
+    platform::PutInt32(body, 0, corpId);
+    platform::PutInt32(body, 4, userId);
+    platform::PutInt32(body, 8, m_current);
+    platform::PutInt32(body, 12, int32_t(m_size));
+    platform::PutInt32(body, 16, int32_t(m_offset));
+    platform::PutInt32(body, 20, int32_t(n));
     m_send(CMD_UPLOAD_RECORDING, std::move(body));
     // 0 means "no chunk yet": a tick count that happens to be 0 is kept as 1.
     m_lastChunkTick = std::max<uint32_t>(platform::Clock::GetTickCount(), 1);
@@ -91,14 +78,14 @@ int RecordingUploads::SendChunk()
 
 void RecordingUploads::OnReply(QByteArrayView reply)
 {
-    if (reply.size() < 28 || m_current <= 0 || ReadInt(reply, 12) != m_current)
+    if (reply.size() < 28 || m_current <= 0 || platform::ReadInt32(reply, 12) != m_current)
         return;
-    if (ReadInt(reply, 0) == 0) {
+    if (platform::ReadInt32(reply, 0) == 0) {
         DropCurrent();
         return;
     }
-    const int32_t reached = ReadInt(reply, 20);
-    const int32_t length = ReadInt(reply, 24);
+    const int32_t reached = platform::ReadInt32(reply, 20);
+    const int32_t length = platform::ReadInt32(reply, 24);
     if (int64_t(reached) - length != m_offset)
         return;
     m_offset = reached;

@@ -3,6 +3,7 @@
 // characters, cut and paste, the drag, the context menu, adding a group through the tree and
 // the batch quota of a group node.
 #include "ui/PageSession.h"
+#include "support/BodyFields.h"
 
 #include "accounts/AccountList.h"
 #include "accounts/AccountRequests.h"
@@ -42,12 +43,7 @@ constexpr int32_t kCorp = 100000;
 constexpr int32_t kGroupRow = 300001;   // 销售部, code "A" (group nodes have item data from 100000)
 constexpr int32_t kBoss = 3002;       // an administrator account at the top level
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 UserRecord Account(int32_t id, const QString& login, const QString& code, int role, const QString& name = {})
 {

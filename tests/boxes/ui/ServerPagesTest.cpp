@@ -2,6 +2,7 @@
 // behind the wait dialog, masking, deletes the reply confirms, the search request, the task
 // menus by state, state changes and their replies.
 #include "BoxesFixture.h"
+#include "support/BodyFields.h"
 
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
@@ -27,12 +28,7 @@ using namespace sms::boxes;
 namespace boxtest {
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 const QDateTime kSubmitted(QDate(2026, 3, 12), QTime(9, 5));
 const QDateTime kScheduled(QDate(2026, 3, 20), QTime(18, 30));

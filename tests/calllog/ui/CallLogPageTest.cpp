@@ -1,6 +1,7 @@
 // The call-log page, the call view, the call-type manager and a contact's calls against the
 // stand-in.
 #include "postlogin/ui/SessionFixture.h"
+#include "support/BodyFields.h"
 #include "ui/NextModal.h"
 #include "ui/PageChecks.h"
 
@@ -31,12 +32,7 @@ using Desk = standin::CallLogDesk;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 Desk::Call Call(int32_t id, int32_t userId, const QString& login, int32_t duration, const QString& number)
 {

@@ -3,6 +3,7 @@
 // stand-in's desk one answer at a time, the answers in the table and the list, the 10-day
 // rule, the menus, delete and send again.
 #include "TestEnv.h"
+#include "support/BodyFields.h"
 
 #include "faxmms/logs/ui/CFFaxLog.h"
 #include "foundation/database/Schema.h"
@@ -28,12 +29,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 12), QTime(12, 0, 0));
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 struct Sent {
     uint32_t code;

@@ -38,7 +38,7 @@ using groupdlg::Shot;
 
 namespace {
 
-constexpr int kCorp = 100000;
+constexpr int kSettingsCorp = 100000;
 constexpr int kUser = 1001;
 
 QString Number(int i)
@@ -60,7 +60,7 @@ _ANS_WLBox_Group_SeeData Group(int kind, int members)
     g.Kind = kind;
     g.State = 1;
     g.MemberCount = members;
-    g.CorpID = kCorp;
+    g.CorpID = kSettingsCorp;
     g.UserID = kUser;
     shell::SetWide(g.GroupName, QStringLiteral("【远航】销售一组"));
     return g;
@@ -271,7 +271,7 @@ protected:
         client = std::make_unique<sessiontest::Client>();
         desk = std::make_shared<standin::GroupMsgDesk>();
         standin::InstallGroupMsg(client->server, desk);
-        ASSERT_TRUE(client->LogInSettled(kCorp, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LogInSettled(kSettingsCorp, QStringLiteral("Admin"), QStringLiteral("demo123")));
         ASSERT_TRUE(client->LoginRepliesTaken());
         groups = client->frame->GetBaseView()->PageAs<CFWLBox_Group>(65);
         ASSERT_TRUE(groups);
@@ -302,7 +302,7 @@ protected:
 
 TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
 {
-    const int32_t id = desk->AddGroup(kCorp, kUser, Group(0, 0));
+    const int32_t id = desk->AddGroup(kSettingsCorp, kUser, Group(0, 0));
     auto record = Group(0, 0);
     record.Rtx_GroupID = id;
     dialog->SetGroup(groups, record, 2, nullptr, 0, {});
@@ -316,7 +316,7 @@ TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(batches[i].size(), 92 + 136 * counts[i]);
-        EXPECT_EQ(Int(batches[i], 0), kCorp);
+        EXPECT_EQ(Int(batches[i], 0), kSettingsCorp);
         EXPECT_EQ(Int(batches[i], 8), id);
         EXPECT_EQ(Int(batches[i], 16), counts[i]);
         EXPECT_EQ(Int(batches[i], 20), 1);
@@ -324,7 +324,7 @@ TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
     }
     EXPECT_FALSE(dialog->WaitDialog()->IsRunning());
     EXPECT_FALSE(dialog->isVisible());
-    const auto stored = desk->Groups(kCorp, kUser);
+    const auto stored = desk->Groups(kSettingsCorp, kUser);
     ASSERT_EQ(stored.size(), 1u);
     ASSERT_EQ(stored[0].members.size(), 450u);
     EXPECT_EQ(shell::GetWide(stored[0].members[449].Mobile), Number(449));
@@ -334,7 +334,7 @@ TEST_F(GroupMemberUpload, FourHundredFiftyNumbersGoInBatchesEndedByAnEmptyOne)
 TEST_F(GroupMemberUpload, AChatWindowIsFoundAgainAndLeavesThePageWhenClosed)
 {
     auto record = Group(0, 3);
-    record.Rtx_GroupID = desk->AddGroup(kCorp, kUser, Group(0, 3));
+    record.Rtx_GroupID = desk->AddGroup(kSettingsCorp, kUser, Group(0, 3));
     groups->OpenChatWindow(record);
     groups->OpenChatWindow(record);   // the same chat: brought forward, not opened twice
     ASSERT_EQ(groups->OpenChatCount(), 1);
@@ -350,7 +350,7 @@ TEST_F(GroupMemberUpload, AChatWindowIsFoundAgainAndLeavesThePageWhenClosed)
 
 TEST_F(GroupMemberUpload, APictureWithALongPathIsSentWhole)
 {
-    desk->AddGroup(kCorp, kUser, Group(0, 3));
+    desk->AddGroup(kSettingsCorp, kUser, Group(0, 3));
     client->frame->GetBaseView()->ShowPage(65);
     ASSERT_TRUE(testlink::WaitUntil([&] { return groups->IsLoaded() && groups->List()->GetItemCount() > 0; }));
     groups->List()->SelectItem(0);

@@ -3,6 +3,7 @@
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
 #include "support/TestEnv.h"
+#include "support/BodyFields.h"
 #include "postlogin/ui/SessionFixture.h"
 
 #include "FakeGroupDialogs.h"
@@ -35,12 +36,7 @@ namespace {
 constexpr int kCorp = 100000;
 constexpr int kUser = 1001;
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 _ANS_WLBox_Group_SeeData Group(const QString& name, int kind, int state, int members)
 {

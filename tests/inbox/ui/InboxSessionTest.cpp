@@ -3,6 +3,7 @@
 // the books, the automatic reply as the stand-in receives it, and the commands that hand
 // messages to the SMS send list.
 #include "postlogin/ui/SessionFixture.h"
+#include "support/BodyFields.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
@@ -34,19 +35,14 @@ using platform::Prompts;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& b, qsizetype at, int chars)
 {
     return platform::ReadWide(b.constData() + at, size_t(chars));
 }
 
-QList<DLG_RecvSms*> Popups()
+QList<DLG_RecvSms*> SessionPopups()
 {
     QList<DLG_RecvSms*> out;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -56,9 +52,9 @@ QList<DLG_RecvSms*> Popups()
     return out;
 }
 
-void ClosePopups()
+void CloseSessionPopups()
 {
-    for (DLG_RecvSms* p : Popups())
+    for (DLG_RecvSms* p : SessionPopups())
         p->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -99,11 +95,11 @@ protected:
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->IsInitialised());
         EXPECT_GE(queue->Fetches(), 1);   // the login's load asked for the inbox
-        ClosePopups();
+        CloseSessionPopups();
     }
     void TearDown() override
     {
-        ClosePopups();
+        CloseSessionPopups();
         platform::Clock::UseSystem();
         if (client && client->frame && SendList())
             SendList()->SetModified(false);   // closing asks nothing
@@ -152,7 +148,7 @@ TEST_F(InboxSession, FivePushedMessagesAreStoredUnreadNewestOnTopWithThreePopups
     // No sound at all while the file is missing (no default sound).
     Push({Message(QStringLiteral("13900000009"), QStringLiteral("前"), 0)}, 1);
     EXPECT_TRUE(sounds.isEmpty());
-    ClosePopups();
+    CloseSessionPopups();
     page->OnCommand(CFSmsJS::ID_DELETE);   // nothing selected: nothing goes
     list()->SelectAll();
     page->OnCommand(CFSmsJS::ID_DELETE);
@@ -177,7 +173,7 @@ TEST_F(InboxSession, FivePushedMessagesAreStoredUnreadNewestOnTopWithThreePopups
     EXPECT_EQ(list()->GetItemImage(0), 0);
     EXPECT_GT(int(list()->GetItemData(0)), int(list()->GetItemData(1)));
 
-    const QList<DLG_RecvSms*> popups = Popups();
+    const QList<DLG_RecvSms*> popups = SessionPopups();
     ASSERT_EQ(popups.size(), 3);
     QStringList texts;
     for (DLG_RecvSms* p : popups) {

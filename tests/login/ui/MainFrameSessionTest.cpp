@@ -29,7 +29,7 @@ using testlink::WaitUntil;
 
 namespace {
 
-std::shared_ptr<const standin::LoginDirectory> Accounts()
+std::shared_ptr<const standin::LoginDirectory> SessionAccounts()
 {
     auto directory = standin::LoginDirectory::FromJson(R"({"enterprises": [
       {"corpId": 100000, "companyFlags": 4, "accounts": [
@@ -48,7 +48,7 @@ struct Session {
     Session()
     {
         EXPECT_TRUE(server.Listen());
-        standin::InstallDefaultHandlers(server, Accounts());
+        standin::InstallDefaultHandlers(server, SessionAccounts());
         frame = new CMainFrame;
         EXPECT_EQ(frame->Create(), 0);
         frame->KillTimer(1);

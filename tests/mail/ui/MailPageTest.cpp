@@ -47,7 +47,7 @@ int32_t IntAt(const QByteArray& b, int at)
     return v;
 }
 
-void Shot(QWidget* w, const QString& name)
+void PageShot(QWidget* w, const QString& name)
 {
     const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
     if (!dir.isEmpty())
@@ -191,7 +191,7 @@ TEST_F(MailPage, RepliesFillBothListsAndTheMirror)
 
     page->resize(800, 600);
     page->show();
-    Shot(page, QStringLiteral("mail-page.png"));
+    PageShot(page, QStringLiteral("mail-page.png"));
 }
 
 TEST_F(MailPage, ACheckBoxClickSendsTheStateOnly)

@@ -1,6 +1,7 @@
 // The number-files page and the upload dialog against the stand-in: listing, deletion with a
 // refusal, sending files to the SMS list, and uploads in chunks (whole, refused, stopped).
 #include "postlogin/ui/SessionFixture.h"
+#include "support/BodyFields.h"
 #include "ui/PageChecks.h"
 #include "jet/MdbTools.h"
 #include "TestEnv.h"
@@ -34,12 +35,7 @@ using T = standin::NumberFileTable;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 // Writes the rows as text lines, padded with a pattern to `size` bytes.
 DLG_PLFile_Add::FileWriter PaddedWriter(qsizetype size)

@@ -17,7 +17,7 @@ using session::Node;
 
 namespace {
 
-const QByteArray kBook = R"json({"enterprises": [
+const QByteArray kServerBook = R"json({"enterprises": [
   {"corpId": 100000,
    "publicBook": {
      "groups": [{"userId": 11, "code": "(", "name": "销售部"}],
@@ -30,7 +30,7 @@ const QByteArray kBook = R"json({"enterprises": [
 TEST(PublicBookServer, AddedAndDeletedContactsReachTheServersBookAndTheList)
 {
     books::RegisterBookPages();
-    auto client = std::make_unique<sessiontest::Client>(kBook);
+    auto client = std::make_unique<sessiontest::Client>(kServerBook);
     ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
     client->frame->m_loginExt.PublicBookCapacity = 100;
     auto changes = std::make_shared<standin::PublicBookChanges>();

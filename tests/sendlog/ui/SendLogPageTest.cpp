@@ -2,6 +2,7 @@
 // fill, with the requests it sends caught: the load with its row limit, the states it shows
 // and asks about, the replies 51 and 24, the failed-message search, and the commands.
 #include "TestEnv.h"
+#include "support/BodyFields.h"
 #include "ui/NextModal.h"
 
 #include "foundation/database/Schema.h"
@@ -41,12 +42,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 12), QTime(12, 0, 0));
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 struct Sent {
     uint32_t code;

@@ -2,6 +2,7 @@
 // chain one window per reply, the failed-message query, and backups from selection to the
 // file, the tree node, the backup page and the node's delete.
 #include "postlogin/ui/SessionFixture.h"
+#include "support/BodyFields.h"
 #include "sendlog/SqlcipherShell.h"
 
 #include "foundation/database/DatabasePassword.h"
@@ -31,12 +32,7 @@ using sessiontest::Client;
 
 namespace {
 
-int32_t Int(const QByteArray& b, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QDate Today()
 {

@@ -16,11 +16,11 @@ using session::Node;
 
 namespace {
 
-constexpr uint32_t kAllRights = 0x3FFFFF;
+constexpr uint32_t kMenuRights = 0x3FFFFF;
 
 class TreeMenu : public booktree::BookTree {
 protected:
-    void Fill(uint32_t rights = kAllRights)
+    void Fill(uint32_t rights = kMenuRights)
     {
         books.Group("users", QStringLiteral("("), QStringLiteral("销售部"), 41);
         books.Group("gaddress", QStringLiteral("("), QStringLiteral("客户"), 31);
@@ -55,7 +55,7 @@ QMenu* OpenMenu()
 
 TEST_F(TreeMenu, ARightClickSelectsTheNodeAndOpensItsBooksMenu)
 {
-    Fill(kAllRights & ~UserRights::RIGHT_DELETE);
+    Fill(kMenuRights & ~UserRights::RIGHT_DELETE);
     QTreeWidgetItem* group = Group(Node::PublicBook, 31);
     tree->setCurrentItem(Root(Node::SmsBox));
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(group).center());

@@ -15,7 +15,7 @@ using session::Node;
 
 namespace {
 
-constexpr uint32_t kRights = UserRights::RIGHT_PERSONAL_BOOK | UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_ACCOUNTS
+constexpr uint32_t kSendRights = UserRights::RIGHT_PERSONAL_BOOK | UserRights::RIGHT_PUBLIC_BOOK | UserRights::RIGHT_ACCOUNTS
                              | UserRights::RIGHT_SEND | UserRights::RIGHT_SEND_ACCOUNTS;
 
 QString Entry(const RecipientRecord& r)
@@ -57,7 +57,7 @@ protected:
         books.Contact("users", QString(), QStringLiteral("张总"), 42, QStringLiteral("13700000001"));
         books.Contact("users", QString(), QStringLiteral("李总"), 43, QStringLiteral("13700000002"));
         books.Contact("users", QStringLiteral("("), QStringLiteral("会计"), 44, QStringLiteral("13700000003"));
-        Build(kRights);
+        Build(kSendRights);
     }
 
     void Send(QTreeWidgetItem* node, int command)
@@ -163,7 +163,7 @@ TEST_F(TreeSend, NothingIsSentWithoutASendRightOrAGroupRow)
     Send(Group(Node::PersonalBook, 1), 1340);
     EXPECT_TRUE(List(ISendList::SMS)->Calls().isEmpty());
     EXPECT_FALSE(tree->SmsList()->isVisible());
-    Build(kRights & ~(UserRights::RIGHT_SEND | UserRights::RIGHT_SEND_ACCOUNTS));
+    Build(kSendRights & ~(UserRights::RIGHT_SEND | UserRights::RIGHT_SEND_ACCOUNTS));
     Send(Group(Node::PublicBook, 31), 1531);
     EXPECT_EQ(tree->NewSmsList(), 0);
     EXPECT_EQ(tree->NewFaxList(), 0);
@@ -280,7 +280,7 @@ TEST_F(TreeSend, ThePersonalGroupsForTheAddinInPreOrder)
     books.Group("paddress", QStringLiteral("(("), QString(70, QChar(0x540D)), 2);
     books.Group("paddress", QStringLiteral(")"), QStringLiteral("同事"), 3);
     books.Group("users", QStringLiteral("("), QStringLiteral("财务部"), 41);
-    Build(kRights);
+    Build(kSendRights);
     int capacity = -1, count = -1;
     const std::vector<TreeGroupEntry> entries = tree->ListPersonalGroups(&capacity, &count);
     int total = 0;

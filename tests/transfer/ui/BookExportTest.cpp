@@ -80,7 +80,7 @@ TEST_F(BookExport, DraggedFieldsWithHeaderGiveTheirOrderAndCountOnlyTheRows)
     EXPECT_EQ(ReadAll(path), Gbk(QStringLiteral("手 机,姓 名\r\n")) + rows);
     EXPECT_EQ(LastCaption(), QStringLiteral("导出成功"));
     EXPECT_EQ(LastText(), Done("发送列表", 2, rows.size(), path));
-    EXPECT_EQ(Prompts().last().type, platform::MB_ICONINFORMATION);
+    EXPECT_EQ(RecordedPrompts().last().type, platform::MB_ICONINFORMATION);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
@@ -169,7 +169,7 @@ TEST_F(BookExport, BrowseProposesTheDefaultNameAndAddsCsv)
     Item<QAbstractButton>(&dialog, 1146)->click();
     dialog.SetDefaultFileName(QStringLiteral("私人通讯录"));
     Item<QAbstractButton>(&dialog, 1146)->click();   // cancelled
-    const auto p = Prompts();
+    const auto p = RecordedPrompts();
     ASSERT_EQ(p.size(), 2);
     EXPECT_EQ(p[0].kind, platform::PromptKind::SaveFile);
     EXPECT_EQ(p[0].caption, QStringLiteral("选择导出发送列表的文件"));

@@ -58,20 +58,20 @@ inline QByteArray ReadAll(const QString& path)
     return f.readAll();
 }
 
-inline QList<platform::PromptRecord> Prompts()
+inline QList<platform::PromptRecord> RecordedPrompts()
 {
     return platform::Prompts::Recorded();
 }
 
 inline QString LastText()
 {
-    const auto p = Prompts();
+    const auto p = RecordedPrompts();
     return p.isEmpty() ? QString() : p.last().text;
 }
 
 inline QString LastCaption()
 {
-    const auto p = Prompts();
+    const auto p = RecordedPrompts();
     return p.isEmpty() ? QString() : p.last().caption;
 }
 

@@ -220,8 +220,8 @@ TEST_F(ListExport, RefusalsLeaveTheDialogOpen)
         Export(dialog.get(), d.edit, missing);
         EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(missing));
         EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
-        EXPECT_EQ(Prompts().last().type, platform::MB_ICONWARNING);
-        EXPECT_EQ(Prompts().size(), 3);
+        EXPECT_EQ(RecordedPrompts().last().type, platform::MB_ICONWARNING);
+        EXPECT_EQ(RecordedPrompts().size(), 3);
         EXPECT_NE(dialog->result(), QDialog::Accepted);
     }
     EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("x.txt"))));

@@ -1,6 +1,7 @@
 // The white-list dialog on its own: the requests it sends, what its replies show, the upload's
 // batches, its stops and the close questions; the import through the wizard.
 #include "groups/GroupTestUtil.h"
+#include "support/BodyFields.h"
 #include "sms/ui/SendListFixture.h"
 
 #include "platform/CodePage.h"
@@ -27,12 +28,7 @@ using platform::Prompts;
 
 namespace {
 
-int32_t Int(const QByteArray& body, qsizetype at)
-{
-    int32_t v = 0;
-    std::memcpy(&v, body.constData() + at, 4);
-    return v;
-}
+using testbody::Int;
 
 QString Wide(const QByteArray& body, qsizetype at, int chars)
 {

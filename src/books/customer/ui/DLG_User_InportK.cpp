@@ -8,7 +8,7 @@ namespace {
 
 using platform::Prompts;
 
-constexpr custbook::TextDialogIds kIds{
+constexpr custbook::TextDialogIds kDealerTextIds{
     DLG_User_InportK::IDD,         DLG_User_InportK::IDC_FILE,       DLG_User_InportK::IDC_BROWSE,
     DLG_User_InportK::IDC_FIELDS,  DLG_User_InportK::IDC_ALL,        DLG_User_InportK::IDC_NONE,
     DLG_User_InportK::IDC_CHECK_DUPLICATES, DLG_User_InportK::IDC_FILE_GROUP, DLG_User_InportK::IDC_FIELD_GROUP,
@@ -16,7 +16,7 @@ constexpr custbook::TextDialogIds kIds{
 
 }  // namespace
 
-DLG_User_InportK::DLG_User_InportK(CFKAddress* page) : custbook::CustomerTextDialog(kIds, page), m_dealerPage(page)
+DLG_User_InportK::DLG_User_InportK(CFKAddress* page) : custbook::CustomerTextDialog(kDealerTextIds, page), m_dealerPage(page)
 {
 }
 

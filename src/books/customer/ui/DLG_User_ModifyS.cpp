@@ -29,11 +29,11 @@ const EditorText kLastTexts[] = {PRAVLEN_SLOT(DLG_User_ModifyS::IDC_TEL, u"电�
                                  PRAVLEN_SLOT(DLG_User_ModifyS::IDC_YWY, u"业务员", 23, YWY, false),
                                  PRAVLEN_SLOT(DLG_User_ModifyS::IDC_PRICE, u"金 额", 8, Price, true)};
 #undef PRAVLEN_SLOT
-const EditorDate kDates[] = {{DLG_User_ModifyS::IDC_BIRTHDAY, u"生日", offsetof(SAddressRecord, Birthday)},
+const EditorDate kMemberDates[] = {{DLG_User_ModifyS::IDC_BIRTHDAY, u"生日", offsetof(SAddressRecord, Birthday)},
                              {DLG_User_ModifyS::IDC_IN_DATE, u"入会日期", offsetof(SAddressRecord, InDate)},
                              {DLG_User_ModifyS::IDC_OUT_DATE, u"截止日期", offsetof(SAddressRecord, OutDate)}};
 
-custbook::EditorLayout Layout()
+custbook::EditorLayout MemberLayout()
 {
     return {DLG_User_ModifyS::IDD,
             QStringLiteral("客户通讯录用户信息"),
@@ -51,14 +51,14 @@ custbook::EditorLayout Layout()
 }  // namespace
 
 DLG_User_ModifyS::DLG_User_ModifyS(CFSAddress* page, QWidget* parent)
-    : custbook::CustomerEditor(parent ? parent : page, Layout()), m_page(page)
+    : custbook::CustomerEditor(parent ? parent : page, MemberLayout()), m_page(page)
 {
     for (const EditorText& s : kFirstTexts)
         AddText(s);
     m_sex = books::MakeSexList(this);
     platform::SetControlId(m_sex, IDC_SEX);
     AddControl(QStringLiteral("性 别"), m_sex);
-    for (const EditorDate& s : kDates)
+    for (const EditorDate& s : kMemberDates)
         AddDate(s);
     for (const EditorText& s : kLastTexts)
         AddText(s);

@@ -34,8 +34,8 @@ namespace {
 using platform::Prompts;
 using namespace UserRights;
 
-const QString kInfo = QStringLiteral("信息");
-constexpr unsigned kAskNo = platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2;
+const QString kCommandInfo = QStringLiteral("信息");
+constexpr unsigned kCommandAskNo = platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2;
 
 CFPAddress::RequestSender& Sender()
 {
@@ -216,7 +216,7 @@ void CFPAddress::OnModifyContact()
 
 void CFPAddress::OnDeleteContacts()
 {
-    if (Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"), kAskNo)
+    if (Prompts::MessageBox(this, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"), kCommandAskNo)
         != platform::IDYES)
         return;
     CAdoConnection* db = Database();
@@ -382,7 +382,7 @@ void CFPAddress::StartRegionRefresh()
     auto cursor = std::make_unique<CAdoRecordSet>(db);
     if (!cursor->Open(QStringLiteral("select UserID, Mobile from paddress where UserType='1' and length(Mobile)>=7 "
                                      "order by UserID"))) {
-        Prompts::MessageBox(this, QStringLiteral("没有需要刷新号码归属地的数据！"), kInfo, platform::MB_ICONINFORMATION);
+        Prompts::MessageBox(this, QStringLiteral("没有需要刷新号码归属地的数据！"), kCommandInfo, platform::MB_ICONINFORMATION);
         return;
     }
     m_regionCursor = std::move(cursor);
@@ -455,7 +455,7 @@ bool CFPAddress::OnRegionReply(uint32_t code, QByteArrayView body)
         Prompts::MessageBox(this,
                             QStringLiteral("读取手机号码归属地数据完成，共刷新%1条数据。\r\n请刷新后查看号段数据。")
                                 .arg(reply->done),
-                            kInfo, platform::MB_ICONINFORMATION);
+                            kCommandInfo, platform::MB_ICONINFORMATION);
     } else if (m_regionProgress && m_regionProgress->IsRunning()) {
         SendRegionBatch();
     } else {

@@ -25,12 +25,7 @@ DLG_SYSSetup::GroupChooser& Chooser()
     return chooser;
 }
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 // Typing stops at `limit` characters; a longer text put in by the program stays whole (as an
 // edit control's text limit does).

@@ -18,12 +18,7 @@
 
 namespace {
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 QLineEdit* NumberEdit(QWidget* parent, int id)
 {

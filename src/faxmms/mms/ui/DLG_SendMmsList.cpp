@@ -41,7 +41,7 @@ using platform::Prompts;
 namespace {
 
 const QColor kListColour(237, 238, 188);
-const QString kErrorCaption = QStringLiteral("错误");
+const QString kMmsErrorCaption = QStringLiteral("错误");
 const QString kTaskLimitText = QStringLiteral(
     "当前为任务模式，最多只允许添加100个号码，超出的将会被丢弃！\r\n如需发送私人通讯录数据，建议使用普通模式。");
 
@@ -246,7 +246,7 @@ bool DLG_SendMms::RefuseWhileSending()
 {
     if (!m_sending)
         return false;
-    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), kErrorCaption, platform::MB_ICONWARNING);
+    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), kMmsErrorCaption, platform::MB_ICONWARNING);
     return true;
 }
 
@@ -395,7 +395,7 @@ int DLG_SendMms::AddRecipients(int count, const RecipientRecord* entries)
 int DLG_SendMms::OnDropRecipients(const QMimeData* data)
 {
     if (m_sent) {
-        Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), kErrorCaption,
+        Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), kMmsErrorCaption,
                             platform::MB_ICONWARNING);
         return 0;
     }
@@ -441,7 +441,7 @@ void DLG_SendMms::OnAddNumbers()
 {
     const QString text = m_numbersEdit->text();
     if (text.isEmpty()) {
-        Prompts::MessageBox(this, QStringLiteral("请先输入要添加的手机号码!"), kErrorCaption, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QStringLiteral("请先输入要添加的手机号码!"), kMmsErrorCaption, platform::MB_ICONWARNING);
         m_numbersEdit->setFocus();
         return;
     }
@@ -454,7 +454,7 @@ void DLG_SendMms::OnAddNumbers()
     if (found > 0)
         UpdateCountCaption();
     else
-        Prompts::MessageBox(this, QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！"), kErrorCaption,
+        Prompts::MessageBox(this, QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！"), kMmsErrorCaption,
                             platform::MB_ICONWARNING);
 }
 
@@ -499,7 +499,7 @@ void DLG_SendMms::OnScheduleClicked()
 void DLG_SendMms::OnTaskMode()
 {
     if (m_task->isChecked() && RowCount() > kTaskRows) {
-        Prompts::MessageBox(this, QStringLiteral("号码数超100，不能启用任务方式，请删除部分号码后重试!"), kErrorCaption,
+        Prompts::MessageBox(this, QStringLiteral("号码数超100，不能启用任务方式，请删除部分号码后重试!"), kMmsErrorCaption,
                             platform::MB_ICONWARNING);
         m_task->setChecked(false);
     }
@@ -590,12 +590,12 @@ void DLG_SendMms::OnModify()
         return;
     RecipientRecord r = ReadRow(row);
     if (shell::GetWide(r.Status) == u"1") {
-        Prompts::MessageBox(this, QStringLiteral("因为此号码已成功发送彩信，所以不能修改!"), kErrorCaption,
+        Prompts::MessageBox(this, QStringLiteral("因为此号码已成功发送彩信，所以不能修改!"), kMmsErrorCaption,
                             platform::MB_ICONWARNING);
         return;
     }
     if (shell::GetWide(r.NickName) == kTaskGroupNickName) {
-        Prompts::MessageBox(this, QStringLiteral("任务号码组，无法修改!"), kErrorCaption, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QStringLiteral("任务号码组，无法修改!"), kMmsErrorCaption, platform::MB_ICONWARNING);
         return;
     }
     DLG_Send_User editor(this);

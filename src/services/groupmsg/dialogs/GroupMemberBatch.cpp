@@ -1,27 +1,21 @@
 #include "services/groupmsg/dialogs/GroupMemberBatch.h"
 
+#include "platform/RecordBytes.h"
 #include <cstring>
 
 namespace groupmsg {
-
-namespace {
-void PutInt(QByteArray& b, qsizetype at, int32_t v)
-{
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-}  // namespace
 
 QByteArray MakeMemberBatch(const MemberBatchHead& head, const std::vector<WLMemberEntry>& entries)
 {
     const qsizetype n = qsizetype(entries.size());
     QByteArray body(kMemberBatchHead + n * qsizetype(sizeof(WLMemberEntry)), '\0');
-    PutInt(body, 0, head.corpId);
-    PutInt(body, 4, head.userId);
-    PutInt(body, 8, head.groupId);
-    PutInt(body, 12, head.detailKey);
-    PutInt(body, 16, int32_t(n));
-    PutInt(body, 20, head.operation);
-    PutInt(body, 24, n == 0 ? 1 : 0);
+    platform::PutInt32(body, 0, head.corpId);
+    platform::PutInt32(body, 4, head.userId);
+    platform::PutInt32(body, 8, head.groupId);
+    platform::PutInt32(body, 12, head.detailKey);
+    platform::PutInt32(body, 16, int32_t(n));
+    platform::PutInt32(body, 20, head.operation);
+    platform::PutInt32(body, 24, n == 0 ? 1 : 0);
     if (n > 0)
         std::memcpy(body.data() + kMemberBatchHead, entries.data(), size_t(n) * sizeof(WLMemberEntry));
     return body;

@@ -23,7 +23,7 @@ using namespace reminders;
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
+const QString kQueryImportError = QStringLiteral("错误");
 
 QComboBox* SeparatorBox(QWidget* parent, const QStringList& items, int id)
 {
@@ -120,7 +120,7 @@ void DLG_QueryFilt_Inport::accept()
     const QString recordSep = m_recordSep->currentText();
     const QString fieldSep = m_fieldSep->currentText();
     auto refuse = [this](const QString& text, QWidget* focus) {
-        Prompts::MessageBox(this, text, kError, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, text, kQueryImportError, platform::MB_ICONWARNING);
         focus->setFocus();
     };
     if (recordSep.isEmpty())
@@ -142,7 +142,7 @@ void DLG_QueryFilt_Inport::accept()
     m_entries.clear();
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        Prompts::MessageBox(this, QStringLiteral("打开文件:%1\n产生错误!").arg(path), kError, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QStringLiteral("打开文件:%1\n产生错误!").arg(path), kQueryImportError, platform::MB_ICONWARNING);
         return;
     }
 

@@ -34,7 +34,7 @@ using small::parts::Label;
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
+const QString kCommendError = QStringLiteral("错误");
 const QString kSuccess = QStringLiteral("成功");
 const QString kPrompt = QStringLiteral("提示");
 const QColor kListColour(237, 238, 188);
@@ -236,7 +236,7 @@ void DLG_Commend::OnOK()
     };
     for (const auto& check : checks) {
         if (check.edit->text().size() <= 2) {
-            Prompts::MessageBox(this, QString::fromUtf16(check.text), kError, platform::MB_ICONWARNING);
+            Prompts::MessageBox(this, QString::fromUtf16(check.text), kCommendError, platform::MB_ICONWARNING);
             check.edit->setFocus();
             return;
         }

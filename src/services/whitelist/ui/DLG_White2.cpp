@@ -31,10 +31,10 @@ namespace {
 Q_LOGGING_CATEGORY(lcWhiteList, "pravlen.whitelist")
 
 const QString kInfo = QStringLiteral("信息");
-const QString kError = QStringLiteral("错误");
+const QString kWhiteError = QStringLiteral("错误");
 const QString kUploadText = QStringLiteral("上传白名单号码");
 
-QPushButton* Button(QWidget* parent, const QString& text, int id, const QRect& at)
+QPushButton* PlacedButton(QWidget* parent, const QString& text, int id, const QRect& at)
 {
     auto* b = new QPushButton(text, parent);
     platform::SetControlId(b, id);
@@ -66,13 +66,13 @@ DLG_White2::DLG_White2(WhiteListSession session, QWidget* parent) : QDialog(pare
     m_number->setMaxLength(16);
     m_number->setGeometry(76, 26, 150, 24);
     platform::SetControlId(m_number, IDC_NUMBER);
-    m_query = Button(queryGroup, QStringLiteral("查询"), IDC_QUERY, {234, 25, 84, 26});
+    m_query = PlacedButton(queryGroup, QStringLiteral("查询"), IDC_QUERY, {234, 25, 84, 26});
     m_query->setDefault(true);
-    m_add = Button(queryGroup, QStringLiteral("添加"), IDC_ADD, {324, 25, 84, 26});
+    m_add = PlacedButton(queryGroup, QStringLiteral("添加"), IDC_ADD, {324, 25, 84, 26});
     m_state = Label(queryGroup, IDC_STATE, {12, 60, 214, 22});
     m_joined = Label(queryGroup, IDC_JOINED, {12, 86, 214, 22});
-    m_delete = Button(queryGroup, QStringLiteral("删除"), IDC_DELETE, {234, 58, 84, 26});
-    m_reset = Button(queryGroup, QStringLiteral("重置"), IDC_RESET, {324, 58, 84, 26});
+    m_delete = PlacedButton(queryGroup, QStringLiteral("删除"), IDC_DELETE, {234, 58, 84, 26});
+    m_reset = PlacedButton(queryGroup, QStringLiteral("重置"), IDC_RESET, {324, 58, 84, 26});
     m_totalText = Label(queryGroup, IDC_TOTAL, {12, 124, 130, 22});
     m_passedText = Label(queryGroup, IDC_PASSED, {146, 124, 130, 22});
     m_pendingText = Label(queryGroup, IDC_PENDING, {280, 124, 130, 22});
@@ -84,14 +84,14 @@ DLG_White2::DLG_White2(WhiteListSession session, QWidget* parent) : QDialog(pare
     m_imported->setReadOnly(true);
     m_imported->setGeometry(76, 26, 150, 24);
     platform::SetControlId(m_imported, IDC_IMPORTED);
-    m_import = Button(importGroup, QStringLiteral("导入号码"), IDC_IMPORT, {234, 25, 174, 26});
+    m_import = PlacedButton(importGroup, QStringLiteral("导入号码"), IDC_IMPORT, {234, 25, 174, 26});
     m_filter = new QCheckBox(QStringLiteral("过滤本地黑名单"), importGroup);
     platform::SetControlId(m_filter, IDC_FILTER_BLACKLIST);
     m_filter->setGeometry(12, 60, 190, 22);
     m_reReportBox = new QCheckBox(QStringLiteral("已存在号码重新报备"), importGroup);
     platform::SetControlId(m_reReportBox, IDC_REREPORT);
     m_reReportBox->setGeometry(210, 60, 198, 22);
-    m_upload = Button(importGroup, kUploadText, IDC_UPLOAD, {12, 92, 150, 28});
+    m_upload = PlacedButton(importGroup, kUploadText, IDC_UPLOAD, {12, 92, 150, 28});
     m_progress = new QProgressBar(importGroup);
     platform::SetControlId(m_progress, IDC_PROGRESS);
     m_progress->setGeometry(170, 96, 238, 20);
@@ -225,7 +225,7 @@ void DLG_White2::OnQueryReply(QByteArrayView body)
         return;
     ShowTotals(reply->Total, reply->Passed, reply->Pending);
     if (reply->Mode != 1) {
-        Prompts::MessageBox(this, QStringLiteral("查询异常，请检查。"), kError, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QStringLiteral("查询异常，请检查。"), kWhiteError, platform::MB_ICONWARNING);
         return;
     }
     if (reply->RecordKey <= 0) {
@@ -267,7 +267,7 @@ void DLG_White2::OnEditReply(QByteArrayView body)
     default:
         return;
     }
-    Prompts::MessageBox(this, text, ok ? kInfo : kError, ok ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING);
+    Prompts::MessageBox(this, text, ok ? kInfo : kWhiteError, ok ? platform::MB_ICONINFORMATION : platform::MB_ICONWARNING);
 }
 
 void DLG_White2::AddNumber(const _PAddress& row)
@@ -299,7 +299,7 @@ void DLG_White2::OnUpload()
     }
     m_reReport = m_reReportBox->isChecked();
     if (m_set.Count() <= 0) {
-        Prompts::MessageBox(this, QStringLiteral("请先导入号码后再上传！"), kError, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QStringLiteral("请先导入号码后再上传！"), kWhiteError, platform::MB_ICONWARNING);
         m_upload->setFocus();
         return;
     }
@@ -364,7 +364,7 @@ void DLG_White2::OnUploadReply(QByteArrayView body)
     }
     if (!reply)
         qCWarning(lcWhiteList) << "white-list upload reply too short:" << body.size();
-    Prompts::MessageBox(this, QStringLiteral("上传白名单产生未知错误！"), kError, platform::MB_ICONWARNING);
+    Prompts::MessageBox(this, QStringLiteral("上传白名单产生未知错误！"), kWhiteError, platform::MB_ICONWARNING);
     if (m_uploading)
         StopUpload(false);
 }

@@ -16,12 +16,7 @@
 
 namespace {
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 }  // namespace
 

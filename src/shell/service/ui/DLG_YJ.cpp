@@ -16,12 +16,7 @@
 
 namespace {
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 const QString kIntro = QStringLiteral("请您详细填写以下信息，我们会尽快处理并给您答复。\n客服热线：400-880-6618");
 

@@ -22,12 +22,7 @@
 
 namespace {
 
-template <typename T>
-T* Tagged(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
+using platform::Tagged;
 
 QLineEdit* TextEdit(QWidget* parent, int id, int limit)
 {

@@ -4,7 +4,7 @@
 
 namespace {
 
-transfer::ExportDialogSpec Spec()
+transfer::ExportDialogSpec Inport2Spec()
 {
     transfer::ExportDialogSpec s;
     s.idd = DLG_User_Inport2::IDD;
@@ -28,7 +28,7 @@ transfer::ExportDialogSpec Spec()
 
 }  // namespace
 
-DLG_User_Inport2::DLG_User_Inport2(QWidget* parent) : transfer::ExportDialog(Spec(), parent)
+DLG_User_Inport2::DLG_User_Inport2(QWidget* parent) : transfer::ExportDialog(Inport2Spec(), parent)
 {
     SetSource(nullptr, {}, 0, 0);
 }

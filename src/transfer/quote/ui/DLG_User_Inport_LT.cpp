@@ -18,7 +18,7 @@ using platform::Prompts;
 
 namespace {
 
-const QString kErrorCaption = QStringLiteral("错误");
+const QString kQuoteErrorCaption = QStringLiteral("错误");
 
 QLineEdit* FileRow(QWidget* dialog, QVBoxLayout* layout, const QString& title, int groupId, int editId, int browseId,
                    const std::function<void()>& browse)
@@ -115,7 +115,7 @@ void DLG_User_Inport_LT::accept()
     for (const Refused& r : refusals) {
         if (r.refusal != refusal)
             continue;
-        Prompts::MessageBox(this, QString::fromUtf16(r.text), kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, QString::fromUtf16(r.text), kQuoteErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
         r.focus->setFocus();
         return;
     }
