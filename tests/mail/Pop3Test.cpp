@@ -254,7 +254,7 @@ TEST(Pop3Script, ListingsLongerThanTheirFirstBufferAndAnEmptyMailbox)
 // Counts a server claims size no buffer: the listings hold what really came.
 TEST(Pop3Script, HugeCountsInStatSizeNothing)
 {
-    for (const QByteArray count : {QByteArray("200000000"), QByteArray("150000000"), QByteArray("99999999999")}) {
+    for (const QByteArray& count : {QByteArray("200000000"), QByteArray("150000000"), QByteArray("99999999999")}) {
         ScriptedPop3Peer peer;
         peer.answer = Answers({{"STAT", "+OK " + count + " 4294967295\r\n"},
                                {"LIST", "+OK\r\n1 100\r\n2 200\r\n.\r\n"},
