@@ -32,7 +32,7 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXlsBytes)
             return false;
-        const auto sound = SoundXls(file.read(kMaxXlsBytes));
+        const auto sound = SoundXls(file.read(file.size()));
         file.close();
         // The library reads the checked bytes from a private copy, never the file itself.
         QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/pravlen-xls-XXXXXX.xls"));
