@@ -376,7 +376,7 @@ bool CPop3Connection::ReadUIDLResponse(int count)
 bool CPop3Connection::ReadReturnResponse(QByteArray* text, int size)
 {
     QByteArray reply;
-    if (!ReadResponse(&reply, std::max(0, size) + 100, "\r\n.\r\n", 32000))
+    if (!ReadResponse(&reply, qint64(std::max(0, size)) + 100, "\r\n.\r\n", 32000))
         return false;
     *text = reply.mid(SkipLine(reply));
     return true;

@@ -268,29 +268,33 @@ private:
     std::vector<uint32_t> m_rootChain;
 };
 
-// Sets each worksheet's DIMENSIONS of a BIFF8 workbook stream to the cells it really holds;
-// false when those still span more than the cell records present allow.
+// Sets every DIMENSIONS record of each substream of a BIFF workbook stream to the cells the
+// substream really holds (in BIFF8's layout, or BIFF5's for a shorter record); false when those
+// still span more than the cell records present allow.
 bool BoundSheets(QByteArray& book)
 {
     qint64 spanned = 0;
     qint64 present = 0;
-    qsizetype dimensions = -1;   // of the current sheet
+    std::vector<std::pair<qsizetype, uint16_t>> dimensions;   // of the current substream
     uint32_t rows = 0, columns = 0;
+    const auto put16 = [&book](qsizetype at, uint32_t v) {
+        const uint16_t value = uint16_t(std::min<uint32_t>(v, 0xFFFF));
+        std::memcpy(book.data() + at, &value, 2);
+    };
     const auto endSheet = [&] {
-        if (dimensions >= 0) {
-            const uint32_t claimedRows = U32(book, dimensions + 4);
-            const uint16_t claimedColumns = U16(book, dimensions + 10);
-            if (claimedRows > rows || claimedColumns > columns) {
-                const uint32_t zero = 0;
-                std::memcpy(book.data() + dimensions, &zero, 4);
-                std::memcpy(book.data() + dimensions + 4, &rows, 4);
-                const uint16_t first = 0, after = uint16_t(columns);
-                std::memcpy(book.data() + dimensions + 8, &first, 2);
-                std::memcpy(book.data() + dimensions + 10, &after, 2);
+        for (const auto& [at, length] : dimensions) {
+            std::memset(book.data() + at, 0, length >= 14 ? 12 : 8);
+            if (length >= 14) {
+                std::memcpy(book.data() + at + 4, &rows, 4);
+                put16(at + 10, columns);
+            } else {
+                put16(at + 2, rows);
+                put16(at + 6, columns);
             }
-            spanned += qint64(std::min(rows, claimedRows)) * std::min<uint32_t>(columns, claimedColumns);
         }
-        dimensions = -1;
+        if (!dimensions.empty())
+            spanned += qint64(rows) * columns;
+        dimensions.clear();
         rows = columns = 0;
     };
     const auto cell = [&](uint32_t row, uint32_t lastColumn) {
@@ -310,8 +314,8 @@ bool BoundSheets(QByteArray& book)
             endSheet();
             break;
         case 0x0200:   // DIMENSIONS: first row, row after the last, first column, column after the last
-            if (length >= 14)
-                dimensions = data;
+            if (length >= 10)
+                dimensions.emplace_back(data, length);
             break;
         case 0x00BD:   // MULRK, MULBLANK: row, first column, the cells, last column
         case 0x00BE:
