@@ -40,9 +40,15 @@ RecordingFile::Outcome RecordingFile::Accept(const RecordingPiece& piece)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return Outcome::Dropped;
     } else {
-        // A later piece continues only the bytes already written.
-        if (!file.exists() || file.size() != piece.sentSoFar - length || !file.open(QIODevice::Append))
+        // A later piece continues only the bytes already written. A piece again is dropped
+        // alone; one that leaves a gap can never be filled, so the download goes with it.
+        const qint64 held = file.exists() ? file.size() : -1;
+        if (held < 0 || held > piece.sentSoFar - length)
             return Outcome::Dropped;
+        if (held < piece.sentSoFar - length || !file.open(QIODevice::Append)) {
+            file.remove();
+            return Outcome::Dropped;
+        }
     }
     if (file.write(piece.data) != length) {
         file.close();

@@ -2,7 +2,7 @@
 // A call's recording fetched from the platform in pieces (reply 2084) into "<id>.mp3" of the
 // recordings folder. Each piece must continue exactly what is already written; the file is
 // built as "<id>.mp3.part" and takes its name only when the last piece is in, so a half-made
-// recording is never played.
+// recording is never played. A piece that leaves a gap ends the download and removes the part.
 #include "calllog/CallLogRequests.h"
 
 #include <QString>

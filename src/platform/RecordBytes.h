@@ -48,11 +48,12 @@ QByteArray RecordBytes(const T& record)
 // offsets: read and written byte-wise, never through a char16_t pointer. ReadWide stops at
 // the first NUL or the field's end; WriteWide zero-fills the field and cuts the text to
 // chars - 1 characters (or, with `terminate` false, may fill the whole field).
-// A little-endian 32-bit integer at `at` of bytes whose length the caller has checked.
+// The little-endian 32-bit integer at `at`; 0 when the bytes end before it.
 inline int32_t ReadInt32(QByteArrayView bytes, qsizetype at)
 {
-    int32_t v;
-    std::memcpy(&v, bytes.data() + at, sizeof v);
+    int32_t v = 0;
+    if (at >= 0 && at + qsizetype(sizeof v) <= bytes.size())
+        std::memcpy(&v, bytes.data() + at, sizeof v);
     return v;
 }
 

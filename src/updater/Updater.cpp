@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace updater {
@@ -27,6 +29,17 @@ void LogFailure(const QString& text)
     SAStatusLog log;
     log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
     log.WriteText(text);
+}
+
+// Gives `target` the access and modification times of `source`, to the nanosecond: the
+// next update check compares the installed file's time with the server's.
+bool CopyFileTimes(const QString& source, const QString& target)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0)
+        return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0) == 0;
 }
 
 bool ProcessRuns(int64_t pid)
@@ -76,7 +89,8 @@ InstallResult InstallFiles(const QString& updateFolder, const QString& folder)
         const QFile::Permissions mode = old.exists() ? QFile::permissions(target)
                                                      : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
                                                         | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-        bool ok = QFile::copy(entry.filePath(), temporary) && QFile::setPermissions(temporary, mode);
+        bool ok = QFile::copy(entry.filePath(), temporary) && QFile::setPermissions(temporary, mode)
+                  && CopyFileTimes(entry.filePath(), temporary);
         ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
         if (ok) {
             result.installed.append(name);

@@ -38,8 +38,9 @@ struct InstallResult {
     QStringList failed;
 };
 // Copies every plain file of `updateFolder` (no sub-folders) over `folder`: each through a
-// temporary name and a rename, so a reader never sees half a file; a replaced file keeps its
-// mode, a new one gets rw-r--r--. Failures are logged to "AppError".
+// temporary name and a rename, so a reader never sees half a file; each keeps the times of
+// its downloaded copy; a replaced file keeps its mode, a new one gets rw-r--r--. Failures are
+// logged to "AppError".
 InstallResult InstallFiles(const QString& updateFolder, const QString& folder);
 // Deletes everything in `updateFolder` (sub-folders too) but the names in `keep`; the folder
 // itself stays.

@@ -95,10 +95,10 @@ TEST_F(AccountDeskTest, AppliesTheRequestsAndServesTheResultAtTheNextList)
     for (const UserRecord& r : rows) {
         if (r.UserID == id) {
             EXPECT_EQ(PRAVLEN_WIDE(r, UserRecord, GroupID), platform::ReadWide(sub->group.GroupID, 16));
-            EXPECT_EQ(r.SMSUsed, 50) << "an account of a sub-group takes the group's quota";
+            EXPECT_EQ(int32_t{r.SMSUsed}, 50) << "an account of a sub-group takes the group's quota";
         }
         if (r.UserID == 7) {
-            EXPECT_NE(r.SMSUsed, 50) << "an account outside the group keeps its quota";
+            EXPECT_NE(int32_t{r.SMSUsed}, 50) << "an account outside the group keeps its quota";
         }
     }
 

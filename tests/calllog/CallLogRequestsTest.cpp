@@ -3,7 +3,9 @@
 
 #include "platform/RecordBytes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,15 +146,32 @@ TEST(RecordingFile, PiecesThatContinueTheFileMakeItWhole)
     using O = RecordingFile::Outcome;
     EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(77, 21, 8, bytes.left(8)))), O::Stored);
     EXPECT_EQ(file.LocalSize(77), 0) << "a half-made recording has no name to play";
-    // Out of order (the second piece again, then the third before it) is dropped.
-    EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(77, 21, 21, bytes.mid(16)))), O::Dropped);
     EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(77, 21, 16, bytes.mid(8, 8)))), O::Stored);
+    // The same piece again is dropped alone; the download goes on.
     EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(77, 21, 16, bytes.mid(8, 8)))), O::Dropped);
     EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(77, 21, 21, bytes.mid(16)))), O::Complete);
     QFile whole(file.PathOf(77));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     EXPECT_EQ(whole.readAll(), bytes);
     EXPECT_TRUE(file.PathOf(77).endsWith(QStringLiteral("/Record/77.mp3")));
+}
+
+TEST(RecordingFile, APieceThatLeavesAGapEndsTheDownloadWithoutAPartFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Record");
+    RecordingFile file(folder, 1000);
+    const QByteArray bytes = QByteArray("ID3-abcdefghijklmnopq");
+    using O = RecordingFile::Outcome;
+    ASSERT_EQ(file.Accept(*ReadRecordingPiece(Piece(802, 21, 8, bytes.left(8)))), O::Stored);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/802.mp3.part")));
+    // The third piece before the second: bytes 8 to 15 would be missing.
+    EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(802, 21, 21, bytes.mid(16)))), O::Dropped);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+    // What comes after it has nothing to continue.
+    EXPECT_EQ(file.Accept(*ReadRecordingPiece(Piece(802, 21, 16, bytes.mid(8, 8)))), O::Dropped);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(file.LocalSize(802), 0);
 }
 
 TEST(RecordingFile, RefusesWhatCannotBeARecordingPiece)

@@ -48,7 +48,7 @@ rows = [{k: ("" if v is None else str(v)) for k, v in r.items()} for r in t]
 print(json.dumps({"rows": rows}))
 )PY";
     QString error;
-    const auto result = testenv::RunPythonJson(script, {QString::fromStdString(path)}, 60000, &error);
+    const auto result = testenv::RunPythonJson(script, {QString::fromStdString(path)}, &error);
     EXPECT_TRUE(result.has_value()) << error.toStdString();
     return result ? result->value(QStringLiteral("rows")).toArray() : QJsonArray();
 }
@@ -213,7 +213,7 @@ print(json.dumps({"memos": memos}))
 )PY";
     const std::string path = Path("memo.dbf");
     QString error;
-    const auto made = testenv::RunPythonJson(script, {QString::fromStdString(path)}, 60000, &error);
+    const auto made = testenv::RunPythonJson(script, {QString::fromStdString(path)}, &error);
     ASSERT_TRUE(made.has_value()) << error.toStdString();
     const QJsonArray memos = made->value(QStringLiteral("memos")).toArray();
 

@@ -158,8 +158,7 @@ QJsonArray GammuDecoded(const QStringList& pdus)
 {
     QString error;
     const auto out = testenv::RunPythonJson(
-        kGammuDecode, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))},
-        30000, &error);
+        kGammuDecode, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))}, &error);
     EXPECT_TRUE(out) << error.toStdString();
     return out ? out->value(QStringLiteral("sms")).toArray() : QJsonArray();
 }

@@ -60,7 +60,7 @@ print(json.dumps({'sms': out}))
 QJsonArray GammuDecode(const QStringList& pdus)
 {
     QString error;
-    const auto result = testenv::RunPythonJson(kGammuDecodePdu, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))}, 30000, &error);
+    const auto result = testenv::RunPythonJson(kGammuDecodePdu, {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pdus)).toJson(QJsonDocument::Compact))}, &error);
     EXPECT_TRUE(result.has_value()) << error.toStdString();
     return result ? result->value(QStringLiteral("sms")).toArray() : QJsonArray();
 }
@@ -149,7 +149,7 @@ TEST(DeliverPdu, DecodesVectorsMadeByGammu)
     for (const Case& c : cases)
         request.append(QJsonArray{c.number, c.text, c.coding});
     QString error;
-    const auto made = testenv::RunPythonJson(kGammuEncode, {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}, 30000, &error);
+    const auto made = testenv::RunPythonJson(kGammuEncode, {QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact))}, &error);
     ASSERT_TRUE(made.has_value()) << error.toStdString();
     const QJsonArray pdus = made->value(QStringLiteral("pdus")).toArray();
     ASSERT_EQ(pdus.size(), qsizetype(std::size(cases)));

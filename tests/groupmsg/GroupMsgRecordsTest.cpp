@@ -150,13 +150,34 @@ TEST(GroupMsgReplies, FetchedMessagesAreWalkedByTheirOwnLengths)
     EXPECT_EQ((*read)[1].text, QStringLiteral("第三条，长一些"));
     EXPECT_EQ((*read)[1].record.Rtx_GroupID, 502);
 
-    // The last content length runs one byte past the body: nothing of the reply is taken.
-    EXPECT_FALSE(ReadFetchReply(body.chopped(1)));
+    EXPECT_TRUE(ReadFetchReply(MakeFetchReply({}))->empty());
+}
+
+TEST(GroupMsgReplies, AShortFetchReplyGivesItsWholeMessages)
+{
+    const QDateTime at(QDate(2026, 3, 12), QTime(9, 30));
+    const std::vector<IncomingMessage> three = {{Message(9001, 501, QStringLiteral("甲"), at), QStringLiteral("第一条")},
+                                                {Message(9002, 501, QStringLiteral("乙"), at), QStringLiteral("第二条")},
+                                                {Message(9003, 502, QStringLiteral("丙"), at), QStringLiteral("第三条")}};
+    const QByteArray body = MakeFetchReply(three);
+    const qsizetype third = body.size() - (576 + 8);   // the third record and its content
+    // The count says 3: the third is cut in its content, in its record, or missing.
+    for (const qsizetype size : {body.size() - 1, third + 575, third}) {
+        SCOPED_TRACE(size);
+        const auto read = ReadFetchReply(body.left(size));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), 2u);
+        EXPECT_EQ((*read)[0].record.Rtx_GroupTaskID, 9001);
+        EXPECT_EQ((*read)[1].record.Rtx_GroupTaskID, 9002);
+        EXPECT_EQ((*read)[1].text, QStringLiteral("第二条"));
+    }
+    // A content length that runs past the body cuts the first message: nothing is taken.
     QByteArray lying = body;
     const int32_t huge = 0x7FFFFFF0;
     std::memcpy(lying.data() + 48 + 412, &huge, 4);
-    EXPECT_FALSE(ReadFetchReply(lying));
-    EXPECT_TRUE(ReadFetchReply(MakeFetchReply({}))->empty());
+    ASSERT_TRUE(ReadFetchReply(lying));
+    EXPECT_TRUE(ReadFetchReply(lying)->empty());
+    EXPECT_FALSE(ReadFetchReply(body.left(47))) << "a head cut short is no reply";
 }
 
 TEST(GroupMsgTexts, EveryStateReadsBackFromItsText)

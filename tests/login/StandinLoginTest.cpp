@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace login;
@@ -96,4 +97,28 @@ TEST(StandinLogin, ShippedDemoDataLoadsAndAcceptsTheDemoAccount)
     EXPECT_FALSE(LoginDirectory::FromJson("[1]", &error));
     EXPECT_FALSE(LoginDirectory::FromJson(R"({"enterprises": [{"corpId": 5, "accounts": [{"user": "a", "rights": "zz"}]}]})", &error));
     EXPECT_FALSE(LoginDirectory::Load(testenv::Path(QStringLiteral("missing.json")), &error));
+}
+
+TEST(StandinLogin, EveryDemoAccountCarriesAnMmsLimitABookCapacityAndTheNoLimitMarker)
+{
+    const auto directory = LoginDirectory::Load(QStringLiteral(PRAVLEN_STANDIN_DEMO_ACCOUNTS));
+    ASSERT_TRUE(directory);
+    int accounts = 0;
+    for (const standin::Enterprise& e : directory->Enterprises()) {
+        for (const standin::LoginAccount& a : e.accounts) {
+            SCOPED_TRACE(a.user.toStdString());
+            ++accounts;
+            const QByteArray body = directory->AnswerLogin(Request(e.corpId, a.user, a.password));
+            ASSERT_EQ(body.size(), qsizetype(sizeof(LoginReply) + sizeof(LoginExtension)));
+            int32_t maxMmsKb = 0;
+            std::memcpy(&maxMmsKb, body.constData() + sizeof(LoginReply) + 96, 4);
+            EXPECT_GT(maxMmsKb, 0);
+            LoginExtension extension;
+            std::memcpy(&extension, body.constData() + sizeof(LoginReply), sizeof extension);
+            EXPECT_NE(extension.PublicBookCapacity, 0);
+            // Unlimited credit is the platform's -100, never some other negative number.
+            EXPECT_TRUE(a.userCredit == -100 || a.userCredit >= 0) << a.userCredit;
+        }
+    }
+    EXPECT_EQ(accounts, 2);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Mail peers for the mail client's tests, on free loopback ports with their configuration in
 // a temporary folder: a real POP3 server (dovecot: one passwd-file user with plain login and a
-// maildir), a real SMTP server (aiosmtpd: AUTH LOGIN without TLS, every message and login
-// written to a JSON-lines file), and a scripted POP3 peer for replies no real server gives.
+// maildir), a real SMTP server (stock aiosmtpd: AUTH LOGIN without TLS, every message and
+// login written to a JSON-lines file), and a scripted line peer (POP3 or SMTP) for replies no
+// real server gives.
 #include "lib/LinkHelpers.h"
 #include "lib/ProxyServers.h"
 
@@ -104,7 +105,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("/usr/sbin/dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), confFile.fileName()});
-        m_process->waitForStarted(10000);
+        m_process->waitForStarted(-1);
         if (!testlink::WaitUntil([&] { return m_process->state() != QProcess::Running ? true : Accepts(m_port); }, 15000) ||
             m_process->state() != QProcess::Running)
             return Fail(QStringLiteral("dovecot did not start: ") + QString::fromLocal8Bit(m_process->readAll()) +
@@ -148,23 +149,18 @@ private:
     QString m_error;
 };
 
-// aiosmtpd on a free port. The client greets with HELO (not EHLO); the peer lets AUTH follow
-// it, as many servers do. Each login and each message becomes one JSON line.
+// Stock aiosmtpd on a free port: AUTH LOGIN offered after EHLO, without TLS. Each login and
+// each message becomes one JSON line.
 inline const char kSmtpPeerScript[] = R"py(
-import asyncio, base64, json, sys, time
+import base64, json, sys, time
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import SMTP, AuthResult
+from aiosmtpd.smtp import AuthResult
 
 port, out = int(sys.argv[1]), sys.argv[2]
 
 def record(entry):
     with open(out, 'a') as f:
         f.write(json.dumps(entry) + '\n')
-
-class HeloAuthSMTP(SMTP):
-    async def smtp_HELO(self, hostname):
-        await super().smtp_HELO(hostname)
-        self.session.extended_smtp = True
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     record({'kind': 'auth', 'mechanism': mechanism,
@@ -173,16 +169,13 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 
 class Handler:
     async def handle_DATA(self, server, session, envelope):
-        record({'kind': 'mail', 'helo': session.host_name, 'from': envelope.mail_from,
-                'to': envelope.rcpt_tos, 'data': base64.b64encode(envelope.original_content).decode()})
+        record({'kind': 'mail', 'helo': session.host_name, 'ehlo': session.extended_smtp,
+                'from': envelope.mail_from, 'to': envelope.rcpt_tos,
+                'data': base64.b64encode(envelope.original_content).decode()})
         return '250 OK'
 
-class HeloController(Controller):
-    def factory(self):
-        return HeloAuthSMTP(self.handler, authenticator=authenticator, auth_require_tls=False,
-                            decode_data=False)
-
-c = HeloController(Handler(), hostname='127.0.0.1', port=port)
+c = Controller(Handler(), hostname='127.0.0.1', port=port, authenticator=authenticator,
+               auth_require_tls=False, decode_data=False)
 c.start()
 print('ready', flush=True)
 try:
@@ -207,7 +200,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(QStringLiteral("/usr/bin/python3"), {script, QString::number(m_port), Out()});
-        m_process->waitForStarted(10000);
+        m_process->waitForStarted(-1);
         const bool up = testlink::WaitUntil([&] { return m_process->state() != QProcess::Running || Accepts(m_port); }, 15000);
         if (!up || m_process->state() != QProcess::Running) {
             m_error = QString::fromLocal8Bit(m_process->readAll());

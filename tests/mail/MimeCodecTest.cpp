@@ -3,6 +3,7 @@
 #include "services/mail/Pop3Message.h"
 
 #include <QList>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,9 @@ TEST(MailHeader, EncodedWordsAreDecodedInTheSystemCodePage)
         {b, QStringLiteral("你好")},
         {"Re: " + q + " and " + b, QStringLiteral("Re: 世界 and 你好")},
         {b + " " + b, QStringLiteral("你好 你好")},                              // the blank between stays
-        {"=?gb2312?b?" + hello.toBase64() + "?=", "=?gb2312?b?" + hello.toBase64() + "?="},  // lower-case b copied
-        {"=?gb2312?q?=C4=E3?=", QStringLiteral("=?gb2312?q?=C4=E3?=")},
+        {"=?gb2312?b?" + hello.toBase64() + "?=", QStringLiteral("你好")},       // letters in either case
+        {"=?gb2312?q?=C4=E3_a?=", QStringLiteral("你 a")},                        // "_" is a blank
+        {"=?gbk?Q?a_b?= =?GbK?B?" + hello.toBase64() + "?=", QStringLiteral("a b 你好")},
         {"=?gb2312?B?x?=", QStringLiteral("=?gb2312?B?x?=")},                      // text too short
         {"=??B?" + hello.toBase64() + "?=", "=??B?" + hello.toBase64() + "?="},    // no charset
         {"=?GBK?B?" + hello.toBase64(), "=?GBK?B?" + hello.toBase64()},            // never closed
@@ -197,4 +199,58 @@ TEST(MailHeader, SenderName)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPop3Message("From: " + c.from + "\r\n\r\n").GetSenderName(), c.name) << c.from.constData();
+}
+
+namespace {
+
+// Python's email package writes 100 B and 100 Q words (lower-case letters, charset "gbk") of
+// texts of 2 to 8 characters mixing Chinese and ASCII (blanks, "_", "?" and "=" among them);
+// each line: the letter, the word, the text in UTF-8 hex.
+const char kPythonWords[] = R"py(
+import random
+from email.charset import BASE64, QP, Charset
+from email.header import Header
+
+rnd = random.Random(60)
+chinese = [chr(c) for c in range(0x4E00, 0x9FA6)]
+ascii = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _?=.,:-!'
+for letter, encoding in (('B', BASE64), ('Q', QP)):
+    charset = Charset('gbk')
+    charset.header_encoding = encoding
+    for _ in range(100):
+        n = rnd.randint(2, 8)
+        text = ''.join(rnd.choice(chinese) if rnd.random() < 0.6 else rnd.choice(ascii) for _ in range(n))
+        text = 'x' + text[1:-1] + 'x' if text != text.strip() else text
+        print(letter, Header(text, charset).encode(), text.encode('utf-8').hex(), sep='\t')
+)py";
+
+}  // namespace
+
+TEST(MailHeader, WordsWrittenByPythonsEmailPackageDecode)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kPythonWords)});
+    ASSERT_TRUE(python.waitForFinished(60000)) << python.errorString().toStdString();
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    int decoded[2] = {};
+    int total[2] = {};
+    std::string misses;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3)
+            continue;
+        const int kind = fields[0] == "B" ? 0 : 1;
+        ASSERT_TRUE(fields[1].startsWith(kind == 0 ? "=?gbk?b?" : "=?gbk?q?")) << fields[1].constData();
+        const QString expected = QString::fromUtf8(QByteArray::fromHex(fields[2]));
+        const CPop3Message message("Subject: " + fields[1] + "\r\n\r\n");
+        ++total[kind];
+        if (message.GetHeaderItem(QStringLiteral("Subject")) == expected)
+            ++decoded[kind];
+        else
+            misses += fields[1].toStdString() + "\n";
+    }
+    ASSERT_EQ(total[0], 100);
+    ASSERT_EQ(total[1], 100);
+    EXPECT_EQ(decoded[0], 100) << misses;
+    EXPECT_GE(decoded[1], 98) << misses;
 }

@@ -11,12 +11,22 @@
 #include <gtest/gtest.h>
 
 using mail::CPop3Connection;
+using mailtest::RunOff;
+using mailtest::ScriptedPop3Peer;
 
 namespace {
 
 QByteArray Data(const QJsonObject& mail)
 {
     return QByteArray::fromBase64(mail.value(QStringLiteral("data")).toString().toLatin1());
+}
+
+// The body as it stands in a received message.
+QByteArray ReceivedBody(const QByteArray& data)
+{
+    const QByteArray head = "8bit\r\n\r\n";
+    const qsizetype start = data.indexOf(head) + head.size();
+    return data.mid(start, data.indexOf("\r\n\r\n--#BOUNDARY#--") - start);
 }
 
 // The system's zone as RFC 2822 writes it ("+0800").
@@ -55,6 +65,7 @@ TEST_F(SmtpAiosmtpd, LoginAndMessageArriveAsSent)
     ASSERT_TRUE(testlink::WaitUntil([&] { return peer.Entries(QStringLiteral("mail")).size() == 1; }));
     const QJsonObject mail = peer.Entries(QStringLiteral("mail"))[0];
     EXPECT_EQ(mail.value(QStringLiteral("helo")).toString(), QStringLiteral("quvaro"));
+    EXPECT_TRUE(mail.value(QStringLiteral("ehlo")).toBool());   // greeted with EHLO
     EXPECT_EQ(mail.value(QStringLiteral("from")).toString(), QStringLiteral("zs@example.com"));
     EXPECT_EQ(mail.value(QStringLiteral("to")).toArray(),
               (QJsonArray{QStringLiteral("a@example.com"), QStringLiteral("b@example.com")}));
@@ -106,4 +117,68 @@ TEST_F(SmtpAiosmtpd, TheMailerNameIsASetting)
     const QJsonObject mail = peer.Entries(QStringLiteral("mail"))[0];
     EXPECT_EQ(mail.value(QStringLiteral("helo")).toString(), QStringLiteral("pravlen-test"));
     EXPECT_TRUE(Data(mail).contains("\r\nX-Mailer: pravlen-test\r\n"));
+}
+
+TEST_F(SmtpAiosmtpd, BodyLinesArriveAsWrittenWhateverTheirLineEnds)
+{
+    struct Case {
+        QString body;
+        QByteArray received;
+    };
+    const Case cases[] = {
+        {QStringLiteral(".\n..x\nend"), ".\r\n..x\r\nend"},             // bare LF
+        {QStringLiteral(".\r\n..x\r\nend"), ".\r\n..x\r\nend"},       // CR LF
+        {QStringLiteral("a\r.b\n\n.\r\n"), "a\r\n.b\r\n\r\n.\r\n"},   // bare CR, mixed
+    };
+    CPop3Connection smtp;
+    ASSERT_TRUE(smtp.ConnectSmtp(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), peer.Port()));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(smtp.SendMail(QStringLiteral("n"), QStringLiteral("a@b.c"), QStringLiteral("s"),
+                                  QStringLiteral("d@e.f"), QString(), c.body));
+    }
+    smtp.Disconnect();
+    const auto count = std::size(cases);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return size_t(peer.Entries(QStringLiteral("mail")).size()) == count; }));
+    const QList<QJsonObject> mails = peer.Entries(QStringLiteral("mail"));
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(ReceivedBody(Data(mails[qsizetype(i)])), cases[i].received) << cases[i].body.toStdString();
+}
+
+TEST(SmtpScript, HeloFollowsOnlyARefusedEhlo)
+{
+    struct Case {
+        const char* what;
+        QByteArray ehloReply;
+        bool connected;
+        QList<QByteArray> lines;
+    };
+    const Case cases[] = {
+        {"refused", "502 5.5.2 Error: command not recognized\r\n", true,
+         {"EHLO quvaro", "HELO quvaro", "AUTH LOGIN", "dQ==", "cA==", "QUIT"}},
+        {"accepted in several lines", "250-mail.example.com\r\n250-AUTH LOGIN\r\n250 HELP\r\n", true,
+         {"EHLO quvaro", "AUTH LOGIN", "dQ==", "cA==", "QUIT"}},
+        {"not a refusal", "421 closing\r\n", false, {"EHLO quvaro", "QUIT"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedPop3Peer peer;
+        peer.greeting = {"220-mail.example.com\r\n", "220 ready\r\n"};   // one reply in two pieces
+        peer.answer = [&c](const QByteArray& line) -> QByteArray {
+            if (line.startsWith("EHLO"))
+                return c.ehloReply;
+            if (line.startsWith("HELO"))
+                return "250 hello\r\n";
+            if (line.startsWith("AUTH") || line == "dQ==")
+                return "334 next\r\n";
+            if (line == "cA==")
+                return "235 ok\r\n";
+            return "221 bye\r\n";
+        };
+        ASSERT_TRUE(peer.Listen());
+        CPop3Connection smtp;
+        EXPECT_EQ(RunOff([&] { return smtp.ConnectSmtp(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), peer.Port()); }),
+                  c.connected)
+            << c.what;
+        RunOff([&] { return smtp.Disconnect(); });
+        EXPECT_TRUE(testlink::WaitUntil([&] { return peer.Lines() == c.lines; })) << c.what;
+    }
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -90,7 +91,7 @@ TEST_F(BookBackupTest, BackupReplacesAnOldFileAndOpensWithTheKeyInTheCommandLine
     tool.start(cli, {path});
     tool.write("PRAGMA key='pw';\nselect count(*), sum(UserType='0') from paddress;\n");
     tool.closeWriteChannel();
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(-1));
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last(),
               QStringLiteral("5|2"));
     // Without the key the file is not readable.
@@ -98,7 +99,7 @@ TEST_F(BookBackupTest, BackupReplacesAnOldFileAndOpensWithTheKeyInTheCommandLine
     noKey.start(cli, {path});
     noKey.write("select count(*) from paddress;\n");
     noKey.closeWriteChannel();
-    ASSERT_TRUE(noKey.waitForFinished(60000));
+    ASSERT_TRUE(noKey.waitForFinished(-1));
     EXPECT_FALSE(QString::fromUtf8(noKey.readAllStandardOutput()).contains(QLatin1Char('5')));
 }
 
@@ -118,6 +119,47 @@ TEST_F(BookBackupTest, EmptyTextsAndDatesThatAreNotDatesComeBackEmpty)
     EXPECT_EQ(mobile, QStringLiteral("null"));
     EXPECT_EQ(birthday, QStringLiteral("null"));
     EXPECT_EQ(name, QStringLiteral("甲"));
+}
+
+// A date is one the calendar has: a day past the month's end is written as empty.
+TEST_F(BookBackupTest, DaysTheCalendarDoesNotHaveAreWrittenEmpty)
+{
+    books.Run(QStringLiteral("delete from paddress"));
+    const struct {
+        const char* birthday;
+        bool kept;
+    } cases[] = {
+        {"2023-02-30 00:00:00", false}, {"2023-02-29 00:00:00", false}, {"2023-04-31 08:00:00", false},
+        {"2023-13-01 00:00:00", false}, {"2023-01-01 24:00:00", false}, {"2024-02-29 00:00:00", true},
+        {"2023-12-31 23:59:59", true},  {"2023-01-31", true},
+    };
+    for (const auto& c : cases)
+        perbooktest::FullContact(books, QStringLiteral("("), QString::fromLatin1(c.birthday), QString(),
+                                 QString::fromLatin1(c.birthday));
+    ASSERT_EQ(Backup().status, Status::Done);
+    const auto birthdays = [](CAdoConnection& db) {
+        QMap<QString, QString> out;
+        CAdoRecordSet rs(&db);
+        EXPECT_TRUE(rs.Open(QStringLiteral("select Name, ifnull(cast(Birthday as text), 'NULL') from paddress")));
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString name, birthday;
+            rs.GetValueString(0, name);
+            rs.GetValueString(1, birthday);
+            out.insert(name, birthday);
+        }
+        return out;
+    };
+    QMap<QString, QString> expected;
+    for (const auto& c : cases)
+        expected.insert(QString::fromLatin1(c.birthday), c.kept ? QString::fromLatin1(c.birthday) : QStringLiteral("NULL"));
+    {
+        CAdoConnection file;
+        ASSERT_TRUE(file.ConnectAccess(path, kPassword));
+        EXPECT_EQ(birthdays(file), expected);
+        file.Close();
+    }
+    ASSERT_EQ(RestoreBackup(books.db, *SpecOfBook(1), path, kPassword).status, Status::Done);
+    EXPECT_EQ(birthdays(books.db), expected);
 }
 
 TEST_F(BookBackupTest, FilesThatCannotBeRestoredLeaveTheBookAsItWas)

@@ -37,7 +37,7 @@ inline QString MakePriceBook(const QString& name = QStringLiteral("price.xls"))
 {
     const QString path = testenv::Path(name);
     QString error;
-    const auto result = testenv::RunPythonJson(kMakePriceBook, {path}, 60000, &error);
+    const auto result = testenv::RunPythonJson(kMakePriceBook, {path}, &error);
     EXPECT_TRUE(result.has_value()) << error.toStdString();
     return path;
 }

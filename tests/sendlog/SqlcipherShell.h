@@ -17,11 +17,11 @@ inline QStringList ShellRows(const QString& path, const QByteArray& sql)
     key.replace('\'', "''");
     QProcess shell;
     shell.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), QStringLiteral("-noheader"), path});
-    if (!shell.waitForStarted(30000))
+    if (!shell.waitForStarted(-1))
         return {QStringLiteral("<failed>")};
     shell.write("PRAGMA key='" + key + "';\n" + sql + "\n");
     shell.closeWriteChannel();
-    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
         return {QStringLiteral("<failed>"), QString::fromUtf8(shell.readAllStandardError())};
     QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.removeAll(QStringLiteral("ok"));

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -149,7 +150,7 @@ struct Fixtures {
     QString error;
     Fixtures()
     {
-        if (auto result = testenv::RunPythonJson(kScript, {dir.path()}, 60000, &error))
+        if (auto result = testenv::RunPythonJson(kScript, {dir.path()}, &error))
             cases = result->value(QStringLiteral("cases")).toObject();
     }
 };
@@ -287,10 +288,11 @@ TEST(MidiRingtone, DamagedAndTruncatedFilesNeverOverrun)
     }
     // Every cut of the tune: what was read before the cut, or nothing. The damaged files live
     // in memory where the system offers it, so that thousands of them take little time.
-    const QTemporaryDir memory(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/midi-XXXXXX")
-                                                                          : QDir::tempPath() + QStringLiteral("/midi-XXXXXX"));
-    ASSERT_TRUE(memory.isValid());
-    const QString path = memory.filePath(QStringLiteral("damaged.mid"));
+    const auto memory = QDir(QStringLiteral("/dev/shm")).exists()
+                            ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/midi-XXXXXX"))
+                            : std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(memory->isValid());
+    const QString path = memory->filePath(QStringLiteral("damaged.mid"));
     auto write = [&](const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "platform/ui/DialogKeys.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::InstallDialogKeys();   // as the client does
     testing::InitGoogleTest(&argc, argv);
     testenv::Install();
     return RUN_ALL_TESTS();

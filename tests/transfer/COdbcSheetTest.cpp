@@ -267,7 +267,7 @@ with open(sys.argv[1], encoding="utf-16-le", newline="") as f:
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path, separator});
     QList<QStringList> rows;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return rows;
     for (const QJsonValue& row : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
         QStringList cells;

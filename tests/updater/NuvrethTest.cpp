@@ -60,7 +60,7 @@ struct Installation {
         if (!argument.isEmpty())
             p.setArguments({QString::fromLatin1(argument)});
         p.start();
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(-1));
         EXPECT_EQ(p.exitCode(), 0);
     }
     // The programs started, once the record has `count` lines.

@@ -4,6 +4,7 @@
 #include "platform/RecordBytes.h"
 #include "shell/update/UpdateFiles.h"
 #include "standin/StandinUpdate.h"
+#include "updater/Updater.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,24 @@ TEST_F(UpdateDownload, ChunksMakeTheFilesWithTheServersTimeAndProgress)
     EXPECT_EQ(step.kind, Download::Step::Finished);
     EXPECT_EQ(step.done, step.total);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/small.txt")).lastModified(), kTime.addDays(-3));
+}
+
+// The updater installs the downloaded files with the server's times, so that the next check
+// compares the right ones.
+TEST_F(UpdateDownload, InstalledFilesKeepTheServersTimeForTheNextCheck)
+{
+    ASSERT_EQ(Chunk(1, big, 0, 30000).kind, Download::Step::Progress);
+    ASSERT_EQ(Chunk(2, small, 0, 10).kind, Download::Step::Finished);
+    QTemporaryDir install;
+    WriteTimedFile(install.filePath(QStringLiteral("big.bin")), "old", kTime.addDays(-30));
+    const updater::InstallResult result = updater::InstallFiles(folder, install.path());
+    EXPECT_EQ(result.installed, (QStringList{QStringLiteral("big.bin"), QStringLiteral("small.txt")}));
+    EXPECT_TRUE(result.failed.isEmpty());
+    const QFileInfo installed(install.filePath(QStringLiteral("big.bin")));
+    EXPECT_EQ(installed.size(), 30000);
+    EXPECT_EQ(installed.lastModified(), kTime);
+    EXPECT_EQ(QFileInfo(install.filePath(QStringLiteral("small.txt"))).lastModified(), kTime.addDays(-3));
+    EXPECT_TRUE(update::EntriesToFetch(List({big, small}), install.path()).empty());
 }
 
 // Every failure ends the download with its message and leaves no partial file for the

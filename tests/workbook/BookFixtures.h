@@ -234,7 +234,7 @@ inline QJsonObject MakeBooks(bool million = false)
     QStringList args{testenv::Home()};
     if (million)
         args << QStringLiteral("million");
-    const auto books = testenv::RunPythonJson(kMakeBooks, args, 120000, &error);
+    const auto books = testenv::RunPythonJson(kMakeBooks, args, &error);
     EXPECT_TRUE(books.has_value()) << error.toStdString();
     return books.value_or(QJsonObject());
 }

@@ -459,6 +459,17 @@ void StandIn::Push(const Reply& reply)
         SendTo(c, reply);
 }
 
+bool StandIn::PushTo(int connection, const Reply& reply)
+{
+    for (auto& [socket, c] : m_connections) {
+        if (c->number == connection && c->kind == Connection::Kind::Packets) {
+            SendTo(c.get(), reply);
+            return true;
+        }
+    }
+    return false;
+}
+
 void StandIn::DropConnections()
 {
     while (!m_connections.empty())

@@ -96,6 +96,9 @@ public:
 
     // Sends a reply unasked to every open TCP connection.
     void Push(const Reply& reply);
+    // Sends a reply unasked to TCP connection `connection` (Request::connection) while it is
+    // open; false when it is gone.
+    bool PushTo(int connection, const Reply& reply);
     // Drops every open TCP connection.
     void DropConnections();
 

@@ -1,5 +1,4 @@
 #include "standin/StandinAccounts.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/groups/GroupRecord.h"
@@ -88,7 +87,7 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         QList<Reply> replies;
         if (request.body.size() < 4)
             return replies;
-        const int32_t corpId = IntAt(request.body, 0);
+        const int32_t corpId = platform::ReadInt32(request.body, 0);
         for (QByteArray& body : UserListBodies(corpId, desk->Rows(corpId)))
             replies.append(Reply::Packet(CMD_SYNC_USERS, std::move(body)));
         return replies;
@@ -97,7 +96,7 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         const auto user = ReadUserRecord(QByteArrayView(request.body).sliced(std::min<qsizetype>(12, request.body.size())));
         if (!user)
             return QList<Reply>{};
-        UserRecord* row = Find(desk->Rows(IntAt(request.body, 0)), user->UserID);
+        UserRecord* row = Find(desk->Rows(platform::ReadInt32(request.body, 0)), user->UserID);
         if (row && IsAccount(*row)) {
             // The counters, the creation and the logins stay the platform's.
             UserRecord changed = *user;
@@ -109,7 +108,7 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
             std::memcpy(changed.CreateUser, row->CreateUser, sizeof changed.CreateUser);
             *row = changed;
         }
-        return QList<Reply>{Reply::Packet(CMD_MODIFY_USER, Ints({IntAt(request.body, 4), row ? 1 : 0}) + ToBytes(row ? *row : *user))};
+        return QList<Reply>{Reply::Packet(CMD_MODIFY_USER, Ints({platform::ReadInt32(request.body, 4), row ? 1 : 0}) + ToBytes(row ? *row : *user))};
     });
     server.SetHandler(CMD_ADD_USER, [desk](StandIn&, const Request& request) {
         auto user = ReadUserRecord(QByteArrayView(request.body).sliced(std::min<qsizetype>(4, request.body.size())));
@@ -120,9 +119,9 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         return QList<Reply>{Reply::Packet(CMD_ADD_USER, Ints({1}) + ToBytes(*user))};
     });
     server.SetHandler(CMD_DELETE_USERS, [desk](StandIn&, const Request& request) {
-        QByteArray reply = request.body.left(4 + 8 * std::max(0, IntAt(request.body, 0)));
+        QByteArray reply = request.body.left(4 + 8 * std::max(0, platform::ReadInt32(request.body, 0)));
         for (qsizetype at = 4; at + 8 <= reply.size(); at += 8) {
-            const int32_t id = IntAt(reply, at);
+            const int32_t id = platform::ReadInt32(reply, at);
             const int32_t corp = id ? desk->CorpOf(id) : 0;
             QList<UserRecord>& rows = desk->Rows(corp);
             UserRecord* row = corp ? Find(rows, id) : nullptr;
@@ -137,7 +136,7 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         auto group = platform::ReadRecord<GroupRecord>(QByteArrayView(request.body).sliced(std::min<qsizetype>(8, request.body.size())));
         if (!group)
             return QList<Reply>{};
-        const int32_t corpId = IntAt(request.body, 0);
+        const int32_t corpId = platform::ReadInt32(request.body, 0);
         const QString code = desk->NewGroupCode(corpId, platform::ReadWide(group->GroupID, 16));
         if (code.isEmpty() || code.size() > 15)
             return QList<Reply>{Reply::Packet(CMD_ADD_USER_GROUP, Ints({0}) + platform::RecordBytes(*group))};
@@ -159,9 +158,9 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         if (request.body.size() < 132)
             return QList<Reply>{};
         const QString code = platform::ReadWide(request.body.constData() + 4, 64);
-        const int32_t count = std::max(0, IntAt(request.body, 0));
+        const int32_t count = std::max(0, platform::ReadInt32(request.body, 0));
         for (int32_t i = 0; i < count && 132 + 20 * i + 4 <= request.body.size(); ++i) {
-            const int32_t id = IntAt(request.body, 132 + 20 * i);
+            const int32_t id = platform::ReadInt32(request.body, 132 + 20 * i);
             if (const int32_t corp = desk->CorpOf(id))
                 if (UserRecord* row = Find(desk->Rows(corp), id); row && IsAccount(*row))
                     PRAVLEN_SET_WIDE(*row, UserRecord, GroupID, code);
@@ -172,9 +171,9 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         if (request.body.size() < 148)
             return QList<Reply>{};
         const QString code = platform::ReadWide(request.body.constData() + 12, 64);
-        const int32_t sms = IntAt(request.body, 140);
-        const int32_t mms = IntAt(request.body, 144);
-        for (UserRecord& row : desk->Rows(IntAt(request.body, 0))) {
+        const int32_t sms = platform::ReadInt32(request.body, 140);
+        const int32_t mms = platform::ReadInt32(request.body, 144);
+        for (UserRecord& row : desk->Rows(platform::ReadInt32(request.body, 0))) {
             if (!IsAccount(row) || !Code(row).startsWith(code))
                 continue;
             if (sms >= 0)

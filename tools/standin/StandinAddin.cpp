@@ -1,5 +1,5 @@
 #include "standin/StandinAddin.h"
-#include "standin/StandinBytes.h"
+#include "platform/RecordBytes.h"
 
 #include "standin/StandIn.h"
 
@@ -32,10 +32,10 @@ QByteArray RecordingDesk::Take(QByteArray chunk)
 {
     if (chunk.size() < kHeadBytes)
         return {};
-    const int32_t id = IntAt(chunk, 8);
-    const int32_t size = IntAt(chunk, 12);
-    const int32_t offset = IntAt(chunk, 16);
-    const int32_t length = IntAt(chunk, 20);
+    const int32_t id = platform::ReadInt32(chunk, 8);
+    const int32_t size = platform::ReadInt32(chunk, 12);
+    const int32_t offset = platform::ReadInt32(chunk, 16);
+    const int32_t length = platform::ReadInt32(chunk, 20);
     if (length < 0 || offset < 0 || chunk.size() != kHeadBytes + length || qint64(offset) + length > size)
         return {};
     {

@@ -1,12 +1,10 @@
 #include "standin/StandinBills.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "selfservice/CJCardRecords.h"
 #include "shell/net/CommandCodes.h"
 #include "standin/StandIn.h"
 
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -20,16 +18,11 @@ void PutTime(QByteArray& body, qsizetype at, const SYSTEMTIME& t)
     std::memcpy(body.data() + at, &t, sizeof t);
 }
 
-int32_t GetInt(const QByteArray& body, qsizetype at)
-{
-    return qFromLittleEndian<int32_t>(body.constData() + at);
-}
-
 void PutUserHead(QByteArray& body, const selfservice::UserBill& bill)
 {
-    PutInt(body, 0, bill.userBalance);
-    PutInt(body, 4, bill.corpBalance);
-    PutInt(body, 8, int32_t(bill.rows.size()));
+    platform::PutInt32(body, 0, bill.userBalance);
+    platform::PutInt32(body, 4, bill.corpBalance);
+    platform::PutInt32(body, 8, int32_t(bill.rows.size()));
 }
 
 }  // namespace
@@ -37,26 +30,26 @@ void PutUserHead(QByteArray& body, const selfservice::UserBill& bill)
 QByteArray CorpBillBody(const selfservice::CorpBill& bill)
 {
     QByteArray body(724 + 308 * qsizetype(bill.rows.size()), '\0');
-    PutInt(body, 8, bill.detail);
-    PutInt(body, 12, bill.userSms);
-    PutInt(body, 16, bill.corpSms);
-    PutInt(body, 20, bill.userMms);
-    PutInt(body, 24, bill.corpMms);
-    PutInt(body, 28, bill.mobileSwitch);
-    PutInt(body, 32, bill.mobileTotal);
-    PutInt(body, 36, bill.mobileMonth);
+    platform::PutInt32(body, 8, bill.detail);
+    platform::PutInt32(body, 12, bill.userSms);
+    platform::PutInt32(body, 16, bill.corpSms);
+    platform::PutInt32(body, 20, bill.userMms);
+    platform::PutInt32(body, 24, bill.corpMms);
+    platform::PutInt32(body, 28, bill.mobileSwitch);
+    platform::PutInt32(body, 32, bill.mobileTotal);
+    platform::PutInt32(body, 36, bill.mobileMonth);
     PutTime(body, 40, bill.validity);
     PutTime(body, 60, bill.queryTime);
-    PutInt(body, 76, int32_t(bill.rows.size()));
+    platform::PutInt32(body, 76, int32_t(bill.rows.size()));
     platform::WriteWide(body.data() + 84, (724 - 84) / 2, bill.corpName);
     for (size_t i = 0; i < bill.rows.size(); ++i) {
         const qsizetype at = 724 + 308 * qsizetype(i);
         const selfservice::CorpBillRow& r = bill.rows[i];
         platform::WriteWide(body.data() + at, 32, r.service);
-        PutInt(body, at + 64, r.count);
-        PutInt(body, at + 212, r.previous);
-        PutInt(body, at + 216, r.added);
-        PutInt(body, at + 228, r.current);
+        platform::PutInt32(body, at + 64, r.count);
+        platform::PutInt32(body, at + 212, r.previous);
+        platform::PutInt32(body, at + 216, r.added);
+        platform::PutInt32(body, at + 228, r.current);
     }
     return body;
 }
@@ -65,19 +58,19 @@ QByteArray UserBillBody(const selfservice::UserBill& bill)
 {
     QByteArray body(240 + 76 * qsizetype(bill.rows.size()), '\0');
     PutUserHead(body, bill);
-    PutInt(body, 144, bill.previous);
-    PutInt(body, 148, bill.deposited);
-    PutInt(body, 152, bill.given);
-    PutInt(body, 160, bill.current);
-    PutInt(body, 176, bill.mobileSwitch);
-    PutInt(body, 180, bill.mobileTotal);
-    PutInt(body, 184, bill.mobileMonth);
+    platform::PutInt32(body, 144, bill.previous);
+    platform::PutInt32(body, 148, bill.deposited);
+    platform::PutInt32(body, 152, bill.given);
+    platform::PutInt32(body, 160, bill.current);
+    platform::PutInt32(body, 176, bill.mobileSwitch);
+    platform::PutInt32(body, 180, bill.mobileTotal);
+    platform::PutInt32(body, 184, bill.mobileMonth);
     PutTime(body, 188, bill.smsValidity);
     for (size_t i = 0; i < bill.rows.size(); ++i) {
         const qsizetype at = 240 + 76 * qsizetype(i);
-        PutInt(body, at, bill.rows[i].type);
-        PutInt(body, at + 4, bill.rows[i].sms);
-        PutInt(body, at + 8, bill.rows[i].billed);
+        platform::PutInt32(body, at, bill.rows[i].type);
+        platform::PutInt32(body, at + 4, bill.rows[i].sms);
+        platform::PutInt32(body, at + 8, bill.rows[i].billed);
     }
     return body;
 }
@@ -88,9 +81,9 @@ QByteArray ShortUserBillBody(const selfservice::UserBill& bill)
     PutUserHead(body, bill);
     for (size_t i = 0; i < bill.rows.size(); ++i) {
         const qsizetype at = 12 + 12 * qsizetype(i);
-        PutInt(body, at, bill.rows[i].type);
-        PutInt(body, at + 4, bill.rows[i].sms);
-        PutInt(body, at + 8, bill.rows[i].billed);
+        platform::PutInt32(body, at, bill.rows[i].type);
+        platform::PutInt32(body, at + 4, bill.rows[i].sms);
+        platform::PutInt32(body, at + 8, bill.rows[i].billed);
     }
     return body;
 }
@@ -142,7 +135,7 @@ QByteArray BillDesk::Notices(int32_t corpId) const
         notices = it->second;
     std::stable_sort(notices.begin(), notices.end(), [](const auto& a, const auto& b) { return a.ID > b.ID; });
     QByteArray body(4, '\0');
-    PutInt(body, 0, int32_t(notices.size()));
+    platform::PutInt32(body, 0, int32_t(notices.size()));
     for (const _ANS_Msg_SeeData& n : notices)
         body += platform::RecordBytes(n);
     return body;
@@ -168,7 +161,7 @@ QByteArray BillDesk::Recharge(int32_t corpId, int32_t userId, const QString& pas
     } else {
         m_credit[{corpId, userId}] += it->second;
         text = QStringLiteral("充值成功，本次充值%1条。").arg(it->second);
-        PutInt(body, 76, 1);
+        platform::PutInt32(body, 76, 1);
         m_cards.erase(it);
     }
     body.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -181,13 +174,13 @@ void InstallBills(StandIn& server, std::shared_ptr<BillDesk> desk)
     server.SetHandler(CMD_LIST_NOTICES, [desk](StandIn&, const Request& request) {
         if (request.body.size() < 8)
             return QList<Reply>{};
-        return QList<Reply>{Reply::Packet(CMD_LIST_NOTICES, desk->Notices(GetInt(request.body, 0)))};
+        return QList<Reply>{Reply::Packet(CMD_LIST_NOTICES, desk->Notices(platform::ReadInt32(request.body, 0)))};
     });
     server.SetHandler(CMD_GET_CORP_BILL, [desk](StandIn&, const Request& request) {
         if (request.body.size() < selfservice::kBillRequestBytes)
             return QList<Reply>{};
         // A user without a bill of its own gets an empty short bill.
-        const auto answer = desk->Bill(GetInt(request.body, 0), GetInt(request.body, 4));
+        const auto answer = desk->Bill(platform::ReadInt32(request.body, 0), platform::ReadInt32(request.body, 4));
         if (!answer)
             return QList<Reply>{Reply::Packet(CMD_REPLY_90, ShortUserBillBody({}))};
         return QList<Reply>{Reply::Packet(answer->code, answer->body)};
@@ -197,7 +190,7 @@ void InstallBills(StandIn& server, std::shared_ptr<BillDesk> desk)
             return QList<Reply>{};
         const QString password = platform::ReadWide(request.body.constData() + 8, 32);
         return QList<Reply>{
-            Reply::Packet(CMD_RECHARGE, desk->Recharge(GetInt(request.body, 0), GetInt(request.body, 4), password))};
+            Reply::Packet(CMD_RECHARGE, desk->Recharge(platform::ReadInt32(request.body, 0), platform::ReadInt32(request.body, 4), password))};
     });
 }
 

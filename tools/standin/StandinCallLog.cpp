@@ -1,5 +1,4 @@
 #include "standin/StandinCallLog.h"
-#include "standin/StandinBytes.h"
 
 #include "calllog/CallLogRequests.h"
 #include "platform/RecordBytes.h"
@@ -24,15 +23,15 @@ QDate DateAt(QByteArrayView body, int at)
 
 bool Matches(const Call& call, QByteArrayView q)
 {
-    if (call.CorpID != IntAt(q, 0))
+    if (call.CorpID != platform::ReadInt32(q, 0))
         return false;
-    const int32_t user = IntAt(q, 4);
+    const int32_t user = platform::ReadInt32(q, 4);
     if (user != -1 && call.UserID != user)
         return false;
-    const int32_t direction = IntAt(q, 12);
+    const int32_t direction = platform::ReadInt32(q, 12);
     if ((direction == 1 && call.Direction != 0) || (direction == 2 && call.Direction == 0))
         return false;
-    const int32_t state = IntAt(q, 16);
+    const int32_t state = platform::ReadInt32(q, 16);
     if ((state == 1 && call.Answered != 0) || (state == 2 && call.Answered == 0))
         return false;
     const QDate day = platform::FromSystemTime(call.CallTime).date();
@@ -49,7 +48,7 @@ bool Matches(const Call& call, QByteArrayView q)
 QByteArray RecordsReply(int headBytes, int countAt, const std::vector<Call>& calls)
 {
     QByteArray body(headBytes, '\0');
-    PutInt(body, countAt, int32_t(calls.size()));
+    platform::PutInt32(body, countAt, int32_t(calls.size()));
     for (const Call& c : calls)
         body += platform::RecordBytes(c);
     return body;
@@ -148,7 +147,7 @@ QByteArray CallLogDesk::TypeList() const
 {
     std::lock_guard lock(m_lock);
     QByteArray body(calllog::kCallTypesReplyEntriesAt, '\0');
-    PutInt(body, 8, int32_t(m_types.size()));
+    platform::PutInt32(body, 8, int32_t(m_types.size()));
     int position = 0;
     for (const QString& name : m_types) {
         auto entry = platform::ZeroRecord<phonebox::_ANS_UBox_GetTypeData>();
@@ -167,7 +166,7 @@ QByteArray CallLogDesk::SaveTypes(QByteArrayView request)
     for (const auto& entry : entries)
         m_types << calllog::CallTypeName(entry);
     QByteArray body(12, '\0');
-    PutInt(body, 8, int32_t(m_types.size()));
+    platform::PutInt32(body, 8, int32_t(m_types.size()));
     return body;
 }
 
@@ -175,18 +174,18 @@ QByteArray CallLogDesk::Modify(QByteArrayView request)
 {
     std::lock_guard lock(m_lock);
     QByteArray body(20 + int(sizeof(Call)), '\0');
-    PutInt(body, 0, -1);
+    platform::PutInt32(body, 0, -1);
     if (request.size() < calllog::kModifyBytes)
         return body;
     Call edited{};
     std::memcpy(&edited, request.data() + 12, sizeof edited);
-    PutInt(body, 4, IntAt(request, 8));
+    platform::PutInt32(body, 4, platform::ReadInt32(request, 8));
     for (Call& call : m_calls) {
         if (call.RecordID != edited.RecordID)
             continue;
         std::memcpy(call.CallType, edited.CallType, sizeof call.CallType);
         std::memcpy(call.Notes, edited.Notes, sizeof call.Notes);
-        PutInt(body, 0, 0);
+        platform::PutInt32(body, 0, 0);
         std::memcpy(body.data() + 20, &call, sizeof call);
         break;
     }
@@ -213,7 +212,7 @@ QByteArray CallLogDesk::ContactLog(QByteArrayView request) const
         return {};
     std::vector<Call> found;
     for (const Call& call : m_calls)
-        if (call.CorpID == IntAt(request, 0) && call.BookKind == IntAt(request, 8) && call.ContactID == IntAt(request, 12))
+        if (call.CorpID == platform::ReadInt32(request, 0) && call.BookKind == platform::ReadInt32(request, 8) && call.ContactID == platform::ReadInt32(request, 12))
             found.push_back(call);
     QByteArray body = RecordsReply(calllog::kContactLogRecordsAt, 208, found);
     std::memcpy(body.data() + 16, request.data() + 16, 96 * 2);
@@ -223,9 +222,9 @@ QByteArray CallLogDesk::ContactLog(QByteArrayView request) const
 QList<QByteArray> CallLogDesk::Recording(QByteArrayView request) const
 {
     std::lock_guard lock(m_lock);
-    const int32_t id = IntAt(request, 8);
+    const int32_t id = platform::ReadInt32(request, 8);
     QByteArray head(calllog::kRecordingPieceAt, '\0');
-    PutInt(head, 12, id);
+    platform::PutInt32(head, 12, id);
     const auto found = m_recordings.constFind(id);
     if (request.size() < calllog::kRecordingRequestBytes || found == m_recordings.constEnd() || found->isEmpty())
         return {head};   // result 0: nothing to send
@@ -234,10 +233,10 @@ QList<QByteArray> CallLogDesk::Recording(QByteArrayView request) const
     for (qsizetype at = 0; at < bytes.size(); at += m_pieceBytes) {
         const QByteArray piece = bytes.mid(at, m_pieceBytes);
         QByteArray body = head;
-        PutInt(body, 0, 1);
-        PutInt(body, 16, int32_t(bytes.size()));
-        PutInt(body, 20, int32_t(at + piece.size()));
-        PutInt(body, 24, int32_t(piece.size()));
+        platform::PutInt32(body, 0, 1);
+        platform::PutInt32(body, 16, int32_t(bytes.size()));
+        platform::PutInt32(body, 20, int32_t(at + piece.size()));
+        platform::PutInt32(body, 24, int32_t(piece.size()));
         pieces << body + piece;
     }
     return pieces;

@@ -1,11 +1,10 @@
 #include "standin/StandinCalls.h"
-#include "standin/StandinBytes.h"
+#include "platform/RecordBytes.h"
 
 #include "standin/StandIn.h"
 
 #include "shell/net/CommandCodes.h"
 
-#include <QtEndian>
 
 #include <cstring>
 
@@ -99,13 +98,13 @@ QByteArray CallDesk::Lookup(const QByteArray& request) const
             history.push_back(&call);
 
     QByteArray reply(kLookupHeadBytes + kTypeBytes * int(m_callTypes.size()) + kCallBytes * int(history.size()), '\0');
-    PutInt(reply, 0, IntAt(request, 0));
-    PutInt(reply, 4, IntAt(request, 4));
-    PutInt(reply, 8, IntAt(request, 8));
+    platform::PutInt32(reply, 0, platform::ReadInt32(request, 0));
+    platform::PutInt32(reply, 4, platform::ReadInt32(request, 4));
+    platform::PutInt32(reply, 8, platform::ReadInt32(request, 8));
     PutWide(reply, 24, 32, region);
     const auto known = m_contacts.constFind(number);
     if (known != m_contacts.cend()) {
-        PutInt(reply, 12, 1);
+        platform::PutInt32(reply, 12, 1);
         PutWide(reply, 88, 32, known->name);
         PutWide(reply, 152, 64, known->company);
         PutWide(reply, 280, 32, known->job);
@@ -113,8 +112,8 @@ QByteArray CallDesk::Lookup(const QByteArray& request) const
         PutWide(reply, 408, 32, known->tel);
         PutWide(reply, 472, 32, known->location);
     }
-    PutInt(reply, 536, int32_t(m_callTypes.size()));
-    PutInt(reply, 540, int32_t(history.size()));
+    platform::PutInt32(reply, 536, int32_t(m_callTypes.size()));
+    platform::PutInt32(reply, 540, int32_t(history.size()));
     int at = kLookupHeadBytes;
     for (const QString& type : m_callTypes) {
         PutWide(reply, at, 64, type);
@@ -135,15 +134,15 @@ QByteArray CallDesk::Store(const QByteArray& request)
     if (m_silent)
         return {};
     QByteArray reply(24, '\0');
-    PutInt(reply, 12, IntAt(request, 8));
+    platform::PutInt32(reply, 12, platform::ReadInt32(request, 8));
     if (m_refusing)
         return reply;
     QByteArray call = request.mid(12, kCallBytes);
-    int32_t id = IntAt(call, 0);
+    int32_t id = platform::ReadInt32(call, 0);
     bool stored = false;
     if (id > 0) {
         for (QByteArray& old : m_calls) {
-            if (IntAt(old, 0) == id) {
+            if (platform::ReadInt32(old, 0) == id) {
                 old = call;
                 stored = true;
             }
@@ -151,15 +150,15 @@ QByteArray CallDesk::Store(const QByteArray& request)
     }
     if (!stored) {
         id = m_nextId++;
-        PutInt(call, 0, id);
+        platform::PutInt32(call, 0, id);
         m_calls.push_back(call);
     }
     const auto sink = m_sink;
     lock.unlock();
     if (sink)
         sink(call);
-    PutInt(reply, 0, 1);
-    PutInt(reply, 16, id);
+    platform::PutInt32(reply, 0, 1);
+    platform::PutInt32(reply, 16, id);
     return reply;
 }
 

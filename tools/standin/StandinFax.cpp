@@ -55,8 +55,19 @@ int FaxDesk::SubmitError() const
 
 FaxAnswer FaxDesk::AnswerFor(const QString& number)
 {
+    std::unique_lock lock(m_lock);
+    const FaxAnswer answer = m_answers.For(number);
+    const auto observer = m_onAnswer;
+    lock.unlock();
+    if (observer)
+        observer(number, answer);
+    return answer;
+}
+
+void FaxDesk::SetOnAnswer(std::function<void(const QString&, const FaxAnswer&)> observer)
+{
     std::lock_guard lock(m_lock);
-    return m_answers.For(number);
+    m_onAnswer = std::move(observer);
 }
 
 int FaxDesk::TakeFileId(int reuse, bool* upload)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ public:
     bool Silent() const;
     int SubmitError() const;
     FaxAnswer AnswerFor(const QString& number);
+    // Told of every number answered, after the answer is taken (the demo's delivery states).
+    void SetOnAnswer(std::function<void(const QString& number, const FaxAnswer& answer)> observer);
     // A reused id the desk holds files of, or a new id; `upload` tells whether files must come.
     int TakeFileId(int reuse, bool* upload);
     // Puts a chunk in place; the bytes held of the attachment.
@@ -49,6 +52,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    std::function<void(const QString&, const FaxAnswer&)> m_onAnswer;
     NumberAnswers<FaxAnswer> m_answers{80000};
     std::map<std::pair<int, int>, QByteArray> m_files;
     std::map<std::pair<int, int>, int64_t> m_held;

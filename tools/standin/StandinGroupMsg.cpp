@@ -1,5 +1,4 @@
 #include "standin/StandinGroupMsg.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -126,7 +125,7 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
     server.SetHandler(CMD_LIST_CHAT_GROUPS, [desk](StandIn&, const Request& r) -> QList<Reply> {
         if (r.body.size() < 16)
             return {};
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), id = IntAt(r.body, 8), row = IntAt(r.body, 12);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4), id = platform::ReadInt32(r.body, 8), row = platform::ReadInt32(r.body, 12);
         std::lock_guard guard(desk->lock);
         const std::vector<GroupMsgDesk::Group>& list = desk->groups[{corp, user}];
         std::vector<_ANS_WLBox_Group_SeeData> records;
@@ -145,7 +144,7 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         auto record = RecordAt<_ANS_WLBox_Group_SeeData>(r.body, 12);
         if (!record)
             return {};
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), m = IntAt(r.body, 8);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4), m = platform::ReadInt32(r.body, 8);
         std::vector<WLMemberEntry> members = MembersAt(r.body, groupmsg::kAddHeadBytes, m);
         record->State = 1;
         record->MemberCount = int32_t(members.size());
@@ -154,11 +153,11 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         return One(CMD_ADD_CHAT_GROUP, groupmsg::MakeAddReply(1, all.back().record, {}));
     });
     server.SetHandler(CMD_DELETE_CHAT_GROUP, [desk](StandIn&, const Request& r) -> QList<Reply> {
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), n = IntAt(r.body, 8);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4), n = platform::ReadInt32(r.body, 8);
         std::lock_guard guard(desk->lock);
         auto& list = desk->groups[{corp, user}];
         for (int32_t i = 0; i < n; ++i) {
-            const int32_t id = IntAt(r.body, groupmsg::kDeleteHeadBytes + groupmsg::kDeleteEntryBytes * i + 4);
+            const int32_t id = platform::ReadInt32(r.body, groupmsg::kDeleteHeadBytes + groupmsg::kDeleteEntryBytes * i + 4);
             std::erase_if(list, [id](const GroupMsgDesk::Group& g) { return g.record.Rtx_GroupID == id; });
         }
         return One(CMD_DELETE_CHAT_GROUP, QByteArray(16, '\0'));
@@ -167,9 +166,9 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         const auto record = RecordAt<_ANS_WLBox_Group_SeeData>(r.body, 24);
         if (!record)
             return {};
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), row = IntAt(r.body, 8);
-        const bool withMembers = IntAt(r.body, 12) != 0;
-        const int32_t m = IntAt(r.body, 16), op = IntAt(r.body, 20);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4), row = platform::ReadInt32(r.body, 8);
+        const bool withMembers = platform::ReadInt32(r.body, 12) != 0;
+        const int32_t m = platform::ReadInt32(r.body, 16), op = platform::ReadInt32(r.body, 20);
         std::lock_guard guard(desk->lock);
         _ANS_WLBox_Group_SeeData now = *record;
         for (auto& g : desk->groups[{corp, user}]) {
@@ -224,12 +223,12 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         return One(CMD_UPLOAD_CHAT_IMAGE, groupmsg::MakeChunkReply(head->TaskID, head->LastChunk));
     });
     server.SetHandler(CMD_QUERY_CHAT_TASKS, [desk](StandIn&, const Request& r) -> QList<Reply> {
-        const int32_t n = IntAt(r.body, 8);
+        const int32_t n = platform::ReadInt32(r.body, 8);
         std::vector<groupmsg::TaskStatus> answers;
         std::lock_guard guard(desk->lock);
         for (int32_t i = 0; i < n && groupmsg::kQueryHeadBytes + groupmsg::kQueryEntryBytes * (i + 1) <= r.body.size(); ++i) {
             const qsizetype at = groupmsg::kQueryHeadBytes + groupmsg::kQueryEntryBytes * qsizetype(i);
-            const int32_t task = IntAt(r.body, at), row = IntAt(r.body, at + 4);
+            const int32_t task = platform::ReadInt32(r.body, at), row = platform::ReadInt32(r.body, at + 4);
             const auto it = desk->tasks.find(task);
             if (it == desk->tasks.end())
                 answers.push_back({task, row, -1, 0, 0});
@@ -239,7 +238,7 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         return One(CMD_QUERY_CHAT_TASKS, groupmsg::MakeQueryReply(answers));
     });
     server.SetHandler(CMD_GET_CHAT_TASK_NUMBERS, [desk](StandIn&, const Request& r) -> QList<Reply> {
-        const int32_t task = IntAt(r.body, 12), kind = IntAt(r.body, 16);
+        const int32_t task = platform::ReadInt32(r.body, 12), kind = platform::ReadInt32(r.body, 16);
         std::lock_guard guard(desk->lock);
         const GroupMsgDesk::Task& t = desk->tasks[task];
         const auto& numbers = t.numbers[kind == 0 ? 0 : 1];
@@ -254,7 +253,7 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
         return replies;
     });
     server.SetHandler(CMD_REPLY_2113, [desk](StandIn&, const Request& r) -> QList<Reply> {
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4);
         std::lock_guard guard(desk->lock);
         ++desk->fetches;
         std::vector<groupmsg::IncomingMessage> messages = std::exchange(desk->queued[{corp, user}], {});
@@ -265,8 +264,8 @@ void InstallGroupMsg(StandIn& server, std::shared_ptr<GroupMsgDesk> desk)
     server.SetHandler(CMD_EDIT_CHAT_MEMBERS, [desk](StandIn&, const Request& r) -> QList<Reply> {
         if (r.body.size() < 92)
             return {};
-        const int32_t corp = IntAt(r.body, 0), user = IntAt(r.body, 4), id = IntAt(r.body, 8);
-        const int32_t count = IntAt(r.body, 16), operation = IntAt(r.body, 20), end = IntAt(r.body, 24);
+        const int32_t corp = platform::ReadInt32(r.body, 0), user = platform::ReadInt32(r.body, 4), id = platform::ReadInt32(r.body, 8);
+        const int32_t count = platform::ReadInt32(r.body, 16), operation = platform::ReadInt32(r.body, 20), end = platform::ReadInt32(r.body, 24);
         if (count < 0 || r.body.size() < 92 + qsizetype(count) * qsizetype(sizeof(WLMemberEntry)))
             return {};
         std::lock_guard guard(desk->lock);

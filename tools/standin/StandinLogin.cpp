@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstddef>
 #include <cstring>
 
 namespace standin {
@@ -55,6 +56,7 @@ LoginAccountExtension ReadExtension(const QJsonObject& o)
     e.signature = Text(o, "signature");
     e.signatureFront = Int(o, "signatureFront", 0);
     e.maxSmsChars = Int(o, "maxSmsChars", 70);
+    e.maxMmsKb = Int(o, "maxMmsKb", 0);
     e.longSmsMode = Int(o, "longSmsMode", 0);
     e.userMobile = Text(o, "userMobile");
     e.carrierCode = Int(o, "carrierCode", 0);
@@ -100,6 +102,10 @@ QByteArray Accepted(const Enterprise& enterprise, const LoginAccount& account)
         e.SignatureFront = x.signatureFront;
         e.MaxSmsChars = x.maxSmsChars;
         e.LongSmsMode = x.longSmsMode;
+        // +96 lies in a reserved stretch of the record.
+        constexpr size_t kMaxMmsKbAt = 96;
+        static_assert(offsetof(LoginExtension, Reserved72) + sizeof e.Reserved72 >= kMaxMmsKbAt + sizeof(int32_t));
+        std::memcpy(reinterpret_cast<char*>(&e) + kMaxMmsKbAt, &x.maxMmsKb, sizeof x.maxMmsKb);
         PRAVLEN_SET_WIDE(e, LoginExtension, UserMobile, x.userMobile);
         e.CarrierCode = x.carrierCode;
         e.PublicBookCapacity = x.publicBookCapacity;

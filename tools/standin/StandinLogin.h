@@ -11,7 +11,7 @@
 //           "enterpriseCredit": 10000, "userCredit": -1, "defaultTextOn": 0,
 //           "defaultText": "", "canLogin": true,
 //           "extension": { "signature": "【演示】", "signatureFront": 0,
-//             "maxSmsChars": 70, "longSmsMode": 0, "userMobile": "13800000000",
+//             "maxSmsChars": 70, "maxMmsKb": 100, "longSmsMode": 0, "userMobile": "13800000000",
 //             "carrierCode": 111, "publicBookCapacity": -1, "altServer1": "",
 //             "altServer2": "", "compression": 0, "localPlacementAllowed": 1,
 //             "whiteListEnabled": 0 } } ] } ] }
@@ -35,6 +35,7 @@ struct LoginAccountExtension {
     QString signature;
     int32_t signatureFront = 0;
     int32_t maxSmsChars = 70;
+    int32_t maxMmsKb = 0;          // the account's largest MMS in KiB (+96)
     int32_t longSmsMode = 0;
     QString userMobile;
     int32_t carrierCode = 0;

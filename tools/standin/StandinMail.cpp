@@ -1,5 +1,4 @@
 #include "standin/StandinMail.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/WideField.h"
@@ -16,11 +15,11 @@ namespace {
 template <typename Remove>
 QByteArray DeleteReply(QByteArrayView request, Remove remove)
 {
-    const int32_t n = std::max(0, std::min<int32_t>(IntAt(request, 8), int32_t((request.size() - 12) / 8)));
+    const int32_t n = std::max(0, std::min<int32_t>(platform::ReadInt32(request, 8), int32_t((request.size() - 12) / 8)));
     QByteArray body(8, '\0');
-    PutInt(body, 4, n);
+    platform::PutInt32(body, 4, n);
     for (int32_t i = 0; i < n; ++i) {
-        remove(IntAt(request, 16 + 8 * i));
+        remove(platform::ReadInt32(request, 16 + 8 * i));
         body += request.sliced(12 + 8 * i, 8).toByteArray();
     }
     return body;
@@ -88,9 +87,9 @@ QList<mail::EmailConditionRecord> MailDesk::Conditions(int32_t corpId, int32_t u
 
 QByteArray MailDesk::List(QByteArrayView request)
 {
-    const QList<mail::EmailAccountRecord> list = Accounts(IntAt(request, 0), IntAt(request, 4));
+    const QList<mail::EmailAccountRecord> list = Accounts(platform::ReadInt32(request, 0), platform::ReadInt32(request, 4));
     QByteArray body(8, '\0');
-    PutInt(body, 0, int32_t(list.size()));
+    platform::PutInt32(body, 0, int32_t(list.size()));
     for (const auto& a : list)
         body += platform::RecordBytes(a);
     return body;
@@ -103,13 +102,13 @@ QByteArray MailDesk::Add(QByteArrayView request)
     const int32_t result = Result();
     if (result)
         record.EmailID = AddAccount(record.CorpID, record.UserID, record);
-    PutInt(body, 0, result);
+    platform::PutInt32(body, 0, result);
     return body + platform::RecordBytes(record);
 }
 
 QByteArray MailDesk::Modify(QByteArrayView request)
 {
-    const int32_t mode = IntAt(request, 0);
+    const int32_t mode = platform::ReadInt32(request, 0);
     const auto record = platform::ReadRecord<mail::EmailAccountRecord>(request.sliced(std::min<qsizetype>(8, request.size())))
                             .value_or(mail::EmailAccountRecord{});
     const int32_t result = Result();
@@ -126,7 +125,7 @@ QByteArray MailDesk::Modify(QByteArrayView request)
         }
     }
     QByteArray body(4, '\0');
-    PutInt(body, 0, result);
+    platform::PutInt32(body, 0, result);
     return body + request.toByteArray();
 }
 
@@ -141,25 +140,25 @@ QByteArray MailDesk::Delete(QByteArrayView request)
 
 QByteArray MailDesk::AddRule(QByteArrayView request)
 {
-    const int32_t emailId = IntAt(request, 0), corp = IntAt(request, 4), user = IntAt(request, 8);
+    const int32_t emailId = platform::ReadInt32(request, 0), corp = platform::ReadInt32(request, 4), user = platform::ReadInt32(request, 8);
     const QString name = request.size() >= 144 ? platform::ReadWide(request.data() + 12, 64) : QString();
-    const int32_t status = IntAt(request, 140);
+    const int32_t status = platform::ReadInt32(request, 140);
     const int32_t result = Result();
     const int32_t id = result ? AddCondition(corp, user, emailId, name, status) : 0;
     QByteArray body(148, '\0');
-    PutInt(body, 0, result);
-    PutInt(body, 4, id);
-    PutInt(body, 8, corp);
-    PutInt(body, 12, user);
+    platform::PutInt32(body, 0, result);
+    platform::PutInt32(body, 4, id);
+    platform::PutInt32(body, 8, corp);
+    platform::PutInt32(body, 12, user);
     platform::WriteWide(body.data() + 16, 64, name);
-    PutInt(body, 144, status);
+    platform::PutInt32(body, 144, status);
     return body;
 }
 
 QByteArray MailDesk::ModifyRule(QByteArrayView request)
 {
-    const int32_t mode = IntAt(request, 0), filtId = IntAt(request, 8);
-    const int32_t corp = IntAt(request, 12), user = IntAt(request, 16), status = IntAt(request, 148);
+    const int32_t mode = platform::ReadInt32(request, 0), filtId = platform::ReadInt32(request, 8);
+    const int32_t corp = platform::ReadInt32(request, 12), user = platform::ReadInt32(request, 16), status = platform::ReadInt32(request, 148);
     const QString name = request.size() >= 152 ? platform::ReadWide(request.data() + 20, 64) : QString();
     const int32_t result = Result();
     if (result) {
@@ -173,7 +172,7 @@ QByteArray MailDesk::ModifyRule(QByteArrayView request)
         }
     }
     QByteArray body(4, '\0');
-    PutInt(body, 0, result);
+    platform::PutInt32(body, 0, result);
     return body + request.toByteArray();
 }
 
@@ -188,9 +187,9 @@ QByteArray MailDesk::DeleteRules(QByteArrayView request)
 
 QByteArray MailDesk::ListRules(QByteArrayView request)
 {
-    const QList<mail::EmailConditionRecord> list = Conditions(IntAt(request, 0), IntAt(request, 4), IntAt(request, 8));
+    const QList<mail::EmailConditionRecord> list = Conditions(platform::ReadInt32(request, 0), platform::ReadInt32(request, 4), platform::ReadInt32(request, 8));
     QByteArray body(4, '\0');
-    PutInt(body, 0, int32_t(list.size()));
+    platform::PutInt32(body, 0, int32_t(list.size()));
     for (const auto& c : list)
         body += platform::RecordBytes(c);
     return body;

@@ -99,8 +99,19 @@ std::pair<int, QString> MmsDesk::TaskResult() const
 
 MmsAnswer MmsDesk::AnswerFor(const QString& number)
 {
+    std::unique_lock lock(m_lock);
+    const MmsAnswer answer = m_answers.For(number);
+    const auto observer = m_onAnswer;
+    lock.unlock();
+    if (observer)
+        observer(number, answer);
+    return answer;
+}
+
+void MmsDesk::SetOnAnswer(std::function<void(const QString&, const MmsAnswer&)> observer)
+{
     std::lock_guard lock(m_lock);
-    return m_answers.For(number);
+    m_onAnswer = std::move(observer);
 }
 
 int MmsDesk::TakeFileId(int known, bool* upload)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,8 @@ public:
     int ReplyUser() const;
     std::pair<int, QString> TaskResult() const;
     MmsAnswer AnswerFor(const QString& number);
+    // Told of every number answered, after the answer is taken (the demo's delivery states).
+    void SetOnAnswer(std::function<void(const QString& number, const MmsAnswer& answer)> observer);
     // The known id when the desk holds its MMS, or a new id; `upload` tells whether the blob
     // must come.
     int TakeFileId(int known, bool* upload);
@@ -59,6 +62,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    std::function<void(const QString&, const MmsAnswer&)> m_onAnswer;
     NumberAnswers<MmsAnswer> m_answers{60000};
     std::map<int, QByteArray> m_blobs;
     bool m_silent = false;

@@ -1,5 +1,5 @@
 #include "standin/StandinPublicBookServer.h"
-#include "standin/StandinBytes.h"
+#include "platform/RecordBytes.h"
 
 #include "books/server/PublicBookRequests.h"
 #include "shell/WideField.h"
@@ -63,7 +63,7 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
         if (book && !refused) {
             record.UserID = NextUserId(*book);
             book->rows.append(record);
-            PutInt(reply, 0, 1);
+            platform::PutInt32(reply, 0, 1);
         }
         reply.replace(132, kGAddressRecordSize, ToBytes(record));
         return {Reply::Packet(CMD_ADD_PUBLIC_CONTACT, reply)};
@@ -75,9 +75,9 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
             return {};
         const GAddressRecord record = *ReadGAddressRecord(QByteArrayView(body).sliced(140));
         QByteArray reply(136 + kGAddressRecordSize, '\0');
-        PutInt(reply, 0, IntAt(body, 4));
+        platform::PutInt32(reply, 0, platform::ReadInt32(body, 4));
         std::lock_guard guard(changes->lock);
-        PublicBook* book = bookOf(request, IntAt(body, 0));
+        PublicBook* book = bookOf(request, platform::ReadInt32(body, 0));
         GAddressRecord* row = book ? Find(*book, record.UserID) : nullptr;
         if (row && !changes->refused.contains(record.UserID)) {
             const int32_t corp = row->CorpID;
@@ -85,7 +85,7 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
             *row = record;
             row->CorpID = corp;
             row->CreateTime = created;
-            PutInt(reply, 4, 1);
+            platform::PutInt32(reply, 4, 1);
         }
         reply.replace(136, kGAddressRecordSize, ToBytes(row ? *row : record));
         return {Reply::Packet(CMD_MODIFY_PUBLIC_CONTACT, reply)};
@@ -108,7 +108,7 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
                     const QString g = shell::GetWide(r.GroupID);
                     return code.isEmpty() || (g.startsWith(code) && !(g == code && shell::GetWide(r.UserType) == u"0"));
                 });
-            PutInt(reply, 0, pubbook::kRestoreMarker);
+            platform::PutInt32(reply, 0, pubbook::kRestoreMarker);
             return {Reply::Packet(CMD_DELETE_PUBLIC_CONTACTS, reply)};
         }
         for (int i = 0; i < parsed->entries.size(); ++i) {
@@ -116,7 +116,7 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
             const bool gone = book && !changes->refused.contains(id)
                               && book->rows.removeIf([&](const GAddressRecord& r) { return r.UserID == id; }) > 0;
             if (!gone)
-                PutInt(reply, pubbook::kListHeadSize + qsizetype(i) * pubbook::kDeleteEntrySize, 0);
+                platform::PutInt32(reply, pubbook::kListHeadSize + qsizetype(i) * pubbook::kDeleteEntrySize, 0);
         }
         return {Reply::Packet(CMD_DELETE_PUBLIC_CONTACTS, reply)};
     });
@@ -129,14 +129,14 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
         std::memcpy(&group, body.constData() + 140, sizeof group);
         QByteArray reply(132 + int(sizeof(GroupRecord)), '\0');
         std::lock_guard guard(changes->lock);
-        PublicBook* book = bookOf(request, IntAt(body, 4));
+        PublicBook* book = bookOf(request, platform::ReadInt32(body, 4));
         if (book) {
             const QString given = shell::GetWide(group.GroupID);
-            const QString code = IntAt(body, 0) == 0 ? FreeChildCode(*book, given) : given;
+            const QString code = platform::ReadInt32(body, 0) == 0 ? FreeChildCode(*book, given) : given;
             shell::SetWide(group.GroupID, code);
             group.UserID = NextUserId(*book);
             book->AddGroup(group.UserID, code, shell::GetWide(group.Name), shell::GetWide(group.BZ));
-            PutInt(reply, 0, 1);
+            platform::PutInt32(reply, 0, 1);
         }
         std::memcpy(reply.data() + 132, &group, sizeof group);
         return {Reply::Packet(CMD_ADD_PUBLIC_GROUP, reply)};
@@ -158,7 +158,7 @@ void InstallPublicBookChanges(StandIn& server, std::shared_ptr<PublicBookDirecto
                 copy.UserID = NextUserId(*book);
                 shell::SetWide(copy.GroupID, parsed->targetCode);
                 book->rows.append(copy);
-                PutInt(reply, pubbook::kListHeadSize + qsizetype(i) * pubbook::kPasteEntrySize, copy.UserID);
+                platform::PutInt32(reply, pubbook::kListHeadSize + qsizetype(i) * pubbook::kPasteEntrySize, copy.UserID);
             } else {
                 shell::SetWide(row->GroupID, parsed->targetCode);
             }

@@ -1,5 +1,4 @@
 #include "standin/StandinQueryLog.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -35,7 +34,7 @@ void QueryLogDesk::SetStatus(int32_t sendId, int32_t status)
 
 QByteArray QueryLogDesk::AnswerNewRecords(const QByteArray& body)
 {
-    const int32_t corpId = IntAt(body, 0);
+    const int32_t corpId = platform::ReadInt32(body, 0);
     std::lock_guard lock(m_lock);
     if (auto raw = m_raw.find(corpId); raw != m_raw.end()) {
         QByteArray reply = raw->second;
@@ -52,22 +51,22 @@ QByteArray QueryLogDesk::AnswerNewRecords(const QByteArray& body)
 bool QueryLogDesk::Knows(const QByteArray& body)
 {
     std::lock_guard lock(m_lock);
-    for (qsizetype at = 8; at + 44 <= body.size() && (at - 8) / 44 < IntAt(body, 4); at += 44)
-        if (m_known.contains(IntAt(body, at)) || m_status.contains(IntAt(body, at)))
+    for (qsizetype at = 8; at + 44 <= body.size() && (at - 8) / 44 < platform::ReadInt32(body, 4); at += 44)
+        if (m_known.contains(platform::ReadInt32(body, at)) || m_status.contains(platform::ReadInt32(body, at)))
             return true;
     return false;
 }
 
 QByteArray QueryLogDesk::AnswerStatus(const QByteArray& body)
 {
-    const int32_t n = std::max(0, IntAt(body, 4));
+    const int32_t n = std::max(0, platform::ReadInt32(body, 4));
     std::vector<sendlog::StatusNews> news;
     std::lock_guard lock(m_lock);
     for (int32_t i = 0; i < n && 8 + 44 * qsizetype(i + 1) <= body.size(); ++i) {
         const qsizetype at = 8 + 44 * qsizetype(i);
         sendlog::StatusNews item;
-        item.sendId = IntAt(body, at);
-        item.row = IntAt(body, at + 4);
+        item.sendId = platform::ReadInt32(body, at);
+        item.row = platform::ReadInt32(body, at + 4);
         item.status = m_status.value(item.sendId, -1);
         news.push_back(item);
     }
@@ -106,12 +105,12 @@ QByteArray ChannelBindingDesk::Answer(uint32_t code, const QByteArray& body)
     std::lock_guard lock(m_lock);
     switch (code) {
     case CMD_LIST_CHANNEL_BINDINGS:
-        return channels::MakeListReply(m_bindings[IntAt(body, 0)]);
+        return channels::MakeListReply(m_bindings[platform::ReadInt32(body, 0)]);
     case CMD_ADD_CHANNEL_BINDINGS:
     case CMD_MODIFY_CHANNEL_BINDING: {
         _ANS_TDSet_Data tpl = platform::ZeroRecord<_ANS_TDSet_Data>();
         std::memcpy(&tpl, body.constData() + 4, std::min<size_t>(sizeof tpl, size_t(std::max<qsizetype>(0, body.size() - 4))));
-        const int32_t count = IntAt(body, 744);
+        const int32_t count = platform::ReadInt32(body, 744);
         if (m_result == 0)
             return channels::MakeChangeReply(0, tpl, count);
         auto& list = m_bindings[tpl.CorpID];
@@ -150,7 +149,7 @@ QByteArray ChannelBindingDesk::Answer(uint32_t code, const QByteArray& body)
         return channels::MakeChangeReply(1, changed, count);
     }
     case CMD_DELETE_CHANNEL_BINDINGS: {
-        auto& list = m_bindings[IntAt(body, 0)];
+        auto& list = m_bindings[platform::ReadInt32(body, 0)];
         std::vector<channels::RowRef> removed;
         for (const channels::RowRef& ref : channels::ReadDeleteEntries(body)) {
             const auto it = std::find_if(list.begin(), list.end(),

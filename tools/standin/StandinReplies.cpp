@@ -1,5 +1,4 @@
 #include "standin/StandinReplies.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/Clock.h"
 #include "platform/RecordBytes.h"
@@ -18,10 +17,10 @@ namespace {
 QByteArray ServerTimeBody(int32_t mode, const QDateTime& time, const QStringList& characters, int32_t count)
 {
     QByteArray body(276 + characters.size() * 16, '\0');
-    PutInt(body, 0, mode);
+    platform::PutInt32(body, 0, mode);
     const SYSTEMTIME st = platform::ToSystemTime(time);
     std::memcpy(body.data() + 4, &st, sizeof st);
-    PutInt(body, 20, count == kEntriesGiven ? int32_t(characters.size()) : count);
+    platform::PutInt32(body, 20, count == kEntriesGiven ? int32_t(characters.size()) : count);
     for (qsizetype i = 0; i < characters.size(); ++i)
         platform::WriteWide(body.data() + 276 + i * 16, 8, characters[i]);
     return body;
@@ -41,7 +40,7 @@ void InstallServerTime(StandIn& server, std::shared_ptr<const ServerClock> clock
 QByteArray BlockedNumbersBody(const QStringList& numbers, int32_t count)
 {
     QByteArray body(4 + numbers.size() * 64, '\0');
-    PutInt(body, 0, count == kEntriesGiven ? int32_t(numbers.size()) : count);
+    platform::PutInt32(body, 0, count == kEntriesGiven ? int32_t(numbers.size()) : count);
     for (qsizetype i = 0; i < numbers.size(); ++i)
         platform::WriteWide(body.data() + 4 + i * 64, 32, numbers[i]);
     return body;
@@ -50,7 +49,7 @@ QByteArray BlockedNumbersBody(const QStringList& numbers, int32_t count)
 QByteArray KeywordsBody(const QStringList& keywords, int32_t count)
 {
     QByteArray body(4 + keywords.size() * qsizetype(sizeof(KeywordEntry)), '\0');
-    PutInt(body, 0, count == kEntriesGiven ? int32_t(keywords.size()) : count);
+    platform::PutInt32(body, 0, count == kEntriesGiven ? int32_t(keywords.size()) : count);
     for (qsizetype i = 0; i < keywords.size(); ++i)
         platform::WriteWide(body.data() + 4 + i * qsizetype(sizeof(KeywordEntry)), 30, keywords[i]);
     return body;
@@ -62,16 +61,16 @@ QByteArray NoticeBody(const QString& text, const QString& webAddress, const QStr
     platform::WriteWide(body.data(), 448, text);
     platform::WriteWide(body.data() + 896, 64, webAddress);
     platform::WriteWide(body.data() + 1024, 64, tooltip);
-    PutInt(body, 1152, int32_t(picture.size()));
+    platform::PutInt32(body, 1152, int32_t(picture.size()));
     return body + picture;
 }
 
 QByteArray LogoutBody(int32_t userId, int32_t refresh, int32_t refreshUser)
 {
     QByteArray body(13, '\0');
-    PutInt(body, 1, userId);
-    PutInt(body, 5, refresh);
-    PutInt(body, 9, refreshUser);
+    platform::PutInt32(body, 1, userId);
+    platform::PutInt32(body, 5, refresh);
+    platform::PutInt32(body, 9, refreshUser);
     return body;
 }
 

@@ -1,5 +1,4 @@
 #include "standin/StandinSelfService.h"
-#include "standin/StandinBytes.h"
 
 #include "accounts/AccountRequests.h"
 #include "platform/RecordBytes.h"
@@ -123,8 +122,8 @@ QByteArray SelfServiceDesk::StoreUserInfo(const QByteArray& request)
     a.forwardFlags = s->ForwardFlags;
     a.corpEntries = corp;
     a.personalEntries = personal;
-    PutInt(reply, 0, 1);
-    PutInt(reply, 12, a.signatureOn);
+    platform::PutInt32(reply, 0, 1);
+    platform::PutInt32(reply, 12, a.signatureOn);
     platform::WriteWide(reply.data() + 16, kSignatureChars, a.signature, false);
     return reply;
 }
@@ -167,9 +166,9 @@ QByteArray SelfServiceDesk::StorePersonalSettings(const QByteArray& request)
     a.signature = PRAVLEN_WIDE(*r, PersonalSettingsRequest, Signature);
     a.forwardOn = r->ForwardOn;
     a.forwardEntries = ReadForwardUsers(request, sizeof(PersonalSettingsRequest), r->EntryCount);
-    PutInt(reply, 0, 1);
+    platform::PutInt32(reply, 0, 1);
     platform::WriteWide(reply.data() + 188, 24, a.mobile);
-    PutInt(reply, 236, a.signatureOn);
+    platform::PutInt32(reply, 236, a.signatureOn);
     platform::WriteWide(reply.data() + 240, kSignatureChars, a.signature);
     return reply;
 }
@@ -179,7 +178,7 @@ QByteArray SelfServiceDesk::ChangePassword(const QByteArray& request)
     QByteArray reply(1, '\1');
     if (request.size() < 165)
         return reply;
-    const int32_t userId = IntAt(request, 1);
+    const int32_t userId = platform::ReadInt32(request, 1);
     const QString userName = platform::ReadWide(request.constData() + 5, 16);
     const QString hex = platform::ReadWide(request.constData() + 37, 64);
     std::lock_guard lock(m_lock);
@@ -198,7 +197,7 @@ QByteArray SelfServiceDesk::ChangePassword(const QByteArray& request)
 void InstallSelfService(StandIn& server, std::shared_ptr<SelfServiceDesk> desk)
 {
     server.SetHandler(CMD_GET_USER_INFO, [desk](StandIn&, const Request& request) {
-        const QByteArray body = desk->UserInfo(IntAt(request.body, 4));
+        const QByteArray body = desk->UserInfo(platform::ReadInt32(request.body, 4));
         if (request.body.size() < 8 || body.isEmpty())
             return QList<Reply>{};
         return QList<Reply>{Reply::Packet(CMD_GET_USER_INFO, body)};

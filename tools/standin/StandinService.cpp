@@ -1,5 +1,4 @@
 #include "standin/StandinService.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -17,7 +16,7 @@ void InstallFeedback(StandIn& server, std::shared_ptr<FeedbackDesk> desk)
 {
     server.SetHandler(CMD_SEND_FEEDBACK, [desk](StandIn&, const Request&) {
         QByteArray body(8, '\0');
-        PutInt(body, 0, desk->accepted.load());
+        platform::PutInt32(body, 0, desk->accepted.load());
         return QList<Reply>{Reply::Packet(CMD_SEND_FEEDBACK, body)};
     });
 }
@@ -25,7 +24,7 @@ void InstallFeedback(StandIn& server, std::shared_ptr<FeedbackDesk> desk)
 QByteArray CommendInfoBody(int32_t webPage, const QString& address)
 {
     QByteArray body(644, '\0');
-    PutInt(body, 324, webPage);
+    platform::PutInt32(body, 324, webPage);
     platform::WriteWide(body.data() + 328, (644 - 328) / 2, address);
     return body;
 }
@@ -33,15 +32,15 @@ QByteArray CommendInfoBody(int32_t webPage, const QString& address)
 QByteArray CommendResultBody(int32_t status, int32_t kind)
 {
     QByteArray body(140, '\0');
-    PutInt(body, 0, status);
-    PutInt(body, 136, kind);
+    platform::PutInt32(body, 0, status);
+    platform::PutInt32(body, 136, kind);
     return body;
 }
 
 QByteArray WhiteListBody(int32_t status)
 {
     QByteArray body(308, '\0');
-    PutInt(body, 0, status);
+    platform::PutInt32(body, 0, status);
     return body;
 }
 

@@ -1,5 +1,4 @@
 #include "standin/StandinSmall.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
@@ -73,7 +72,7 @@ QByteArray SmallDesk::CommendInfo() const
     platform::WriteWide(body.data() + 68, 32, m_phone);
     platform::WriteWide(body.data() + 132, 32, m_mobile);
     platform::WriteWide(body.data() + 196, 64, m_email);
-    PutInt(body, 324, m_webPage);
+    platform::PutInt32(body, 324, m_webPage);
     platform::WriteWide(body.data() + 328, (644 - 328) / 2, m_address);
     return body;
 }
@@ -82,8 +81,8 @@ QByteArray SmallDesk::ReferralList() const
 {
     std::lock_guard lock(m_lock);
     QByteArray body(small::kListHeadBytes, '\0');
-    PutInt(body, 0, int32_t(m_records.size()));
-    PutInt(body, 4, m_balance);
+    platform::PutInt32(body, 0, int32_t(m_records.size()));
+    platform::PutInt32(body, 4, m_balance);
     for (const small::CommendRecord& r : m_records)
         body += platform::RecordBytes(r);
     return body;
@@ -93,8 +92,8 @@ QByteArray SmallDesk::GiftList() const
 {
     std::lock_guard lock(m_lock);
     QByteArray body(small::kListHeadBytes, '\0');
-    PutInt(body, 0, int32_t(m_gifts.size()));
-    PutInt(body, 4, m_balance);
+    platform::PutInt32(body, 0, int32_t(m_gifts.size()));
+    platform::PutInt32(body, 4, m_balance);
     int32_t id = 1;
     for (const Gift& g : m_gifts) {
         auto r = platform::ZeroRecord<small::GiftRecord>();
@@ -110,8 +109,8 @@ QByteArray SmallDesk::Commend(const small::CommendRecord& record)
 {
     const int32_t result = m_result;
     QByteArray body(140, '\0');
-    PutInt(body, 0, result);
-    PutInt(body, 136, record.Kind);
+    platform::PutInt32(body, 0, result);
+    platform::PutInt32(body, 136, record.Kind);
     if (result != 1)
         return body;
     std::lock_guard lock(m_lock);
@@ -142,7 +141,7 @@ QByteArray SmallDesk::LotteryLog() const
 {
     std::lock_guard lock(m_lock);
     QByteArray body(4, '\0');
-    PutInt(body, 0, int32_t(m_log.size()));
+    platform::PutInt32(body, 0, int32_t(m_log.size()));
     for (const LogEntry& e : m_log) {
         auto r = platform::ZeroRecord<small::CJLogEntry>();
         r.ID = e.id;

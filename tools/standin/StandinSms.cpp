@@ -56,13 +56,23 @@ void SmsSubmitScript::SetWrongSubmitId(bool wrong)
     m_wrongId = wrong;
 }
 
-SubmitAnswer SmsSubmitScript::AnswerFor(const QString& number)
+SubmitAnswer SmsSubmitScript::AnswerFor(const QString& number, int row)
 {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     SubmitAnswer a = m_answers.value(number);
     if (a.sendId == 0)
         a.sendId = m_nextSendId++;
+    const auto observer = m_onAnswer;
+    lock.unlock();
+    if (observer)
+        observer(number, a, row);
     return a;
+}
+
+void SmsSubmitScript::SetOnAnswer(std::function<void(const QString&, const SubmitAnswer&, int)> observer)
+{
+    std::lock_guard lock(m_lock);
+    m_onAnswer = std::move(observer);
 }
 
 bool SmsSubmitScript::Silent() const
@@ -108,7 +118,7 @@ QList<Reply> BatchReply(SmsSubmitScript& script, const QByteArray& body)
         if (!item)
             break;
         at += qsizetype(sizeof(sms::SmsBatchSubmitItem)) + item->TextBytes;
-        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile));
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row);
         auto r = platform::ZeroRecord<sms::SmsBatchReplyItem>();
         r.Status = a.status;
         r.Row = item->Row;
@@ -135,7 +145,7 @@ QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
         const auto item = platform::ReadRecord<sms::SmsSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
         if (!item)
             break;
-        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile));
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row);
         sms::SmsSubmitItem r = *item;
         r.Status = a.status;
         r.SendID = a.sendId;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -48,8 +49,12 @@ public:
     // A different submit id in the next batch replies (a stale answer).
     void SetWrongSubmitId(bool wrong);
 
+    // Told of every item answered, with its list row (-100: not from a list row), after the
+    // answer is taken (the demo's delivery states and replies).
+    void SetOnAnswer(std::function<void(const QString& number, const SubmitAnswer& answer, int row)> observer);
+
     // Used by the handlers.
-    SubmitAnswer AnswerFor(const QString& number);
+    SubmitAnswer AnswerFor(const QString& number, int row = 0);
     bool Silent() const;
     bool WrongSubmitId() const;
     int TaskResult() const;
@@ -63,6 +68,7 @@ private:
     int m_taskResult = 1;
     QString m_taskText;
     int m_nextSendId = 5000;
+    std::function<void(const QString&, const SubmitAnswer&, int)> m_onAnswer;
 };
 
 // Handlers for 2109, 101, 2062 and 73.

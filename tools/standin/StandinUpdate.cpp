@@ -1,5 +1,4 @@
 #include "standin/StandinUpdate.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "platform/SystemTime.h"
@@ -39,7 +38,7 @@ UpdateFile UpdateFile::FromDisk(const QString& serverPath, const QString& localP
 QByteArray UpdateListBody(const QList<UpdateFile>& files)
 {
     QByteArray body(4 + files.size() * kEntryBytes, '\0');
-    PutInt(body, 0, int32_t(files.size()));
+    platform::PutInt32(body, 0, int32_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         const qsizetype at = 4 + i * kEntryBytes;
         platform::WriteWide(body.data() + at, 258, files[i].serverPath);
@@ -52,14 +51,14 @@ QByteArray UpdateChunkBody(int32_t fileCount, int32_t fileIndex, const UpdateFil
                            const QByteArray& data)
 {
     QByteArray body(kChunkHeadBytes, '\0');
-    PutInt(body, 0, fileCount);
-    PutInt(body, 4, fileIndex);
+    platform::PutInt32(body, 0, fileCount);
+    platform::PutInt32(body, 4, fileIndex);
     platform::WriteWide(body.data() + 8, 240, file.serverPath);
     PutTime(body, 488, file.time);
-    PutInt(body, 504, int32_t(file.data.size()));
-    PutInt(body, 508, received);
-    PutInt(body, 512, int32_t(data.size()));
-    PutInt(body, 516, file.openFails ? 0 : 1);
+    platform::PutInt32(body, 504, int32_t(file.data.size()));
+    platform::PutInt32(body, 508, received);
+    platform::PutInt32(body, 512, int32_t(data.size()));
+    platform::PutInt32(body, 516, file.openFails ? 0 : 1);
     return body + data;
 }
 

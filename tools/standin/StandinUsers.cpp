@@ -1,5 +1,5 @@
 #include "standin/StandinUsers.h"
-#include "standin/StandinBytes.h"
+#include "platform/RecordBytes.h"
 
 #include "platform/SystemTime.h"
 #include "shell/login/LoginRecords.h"
@@ -44,10 +44,10 @@ QList<QByteArray> UserListBodies(int32_t corpId, const QList<UserRecord>& record
         const int first = p * perPiece;
         const int count = std::max(0, std::min<int>(perPiece, int(records.size()) - first));
         QByteArray body(localdata::kUserListHeadSize + count * kUserRecordSize, '\0');
-        PutInt(body, 0, corpId);
-        PutInt(body, 16, p + 1);
-        PutInt(body, 20, pieces);
-        PutInt(body, 24, count);
+        platform::PutInt32(body, 0, corpId);
+        platform::PutInt32(body, 16, p + 1);
+        platform::PutInt32(body, 20, pieces);
+        platform::PutInt32(body, 24, count);
         for (int i = 0; i < count; ++i)
             std::memcpy(body.data() + localdata::kUserListHeadSize + i * kUserRecordSize, &records[first + i],
                         kUserRecordSize);

@@ -1,5 +1,4 @@
 #include "standin/StandinWhiteList.h"
-#include "standin/StandinBytes.h"
 
 #include "platform/RecordBytes.h"
 #include "services/whitelist/WhiteList.h"
@@ -14,9 +13,9 @@ namespace {
 
 void PutTotals(QByteArray& body, qsizetype at, const WhiteListDesk::Totals& t)
 {
-    PutInt(body, at, t.total);
-    PutInt(body, at + 4, t.passed);
-    PutInt(body, at + 8, t.pending);
+    platform::PutInt32(body, at, t.total);
+    platform::PutInt32(body, at + 4, t.passed);
+    platform::PutInt32(body, at + 8, t.pending);
 }
 
 }  // namespace
@@ -122,8 +121,8 @@ QByteArray WhiteListDesk::Edit(int32_t corpId, int32_t operation, int32_t key, c
     default: break;
     }
     QByteArray body(208, '\0');
-    PutInt(body, 0, result);
-    PutInt(body, 4, operation);
+    platform::PutInt32(body, 0, result);
+    platform::PutInt32(body, 4, operation);
     PutTotals(body, 88, TotalsLocked(corp));
     return body;
 }
@@ -133,7 +132,7 @@ QByteArray WhiteListDesk::Upload(int32_t corpId, bool reReport, int32_t first, c
     QByteArray body(152, '\0');
     int32_t expected = first;
     if (m_failAt.compare_exchange_strong(expected, -1)) {
-        PutInt(body, 0, 0);
+        platform::PutInt32(body, 0, 0);
         return body;
     }
     std::lock_guard lock(m_lock);
@@ -151,10 +150,10 @@ QByteArray WhiteListDesk::Upload(int32_t corpId, bool reReport, int32_t first, c
             corp.numbers[number] = Entry{corp.nextKey++, 0, QDate::currentDate()};
         ++accepted;
     }
-    PutInt(body, 0, 1);
-    PutInt(body, 16, first + int32_t(numbers.size()));
-    PutInt(body, 24, accepted);
-    PutInt(body, 28, refused);
+    platform::PutInt32(body, 0, 1);
+    platform::PutInt32(body, 16, first + int32_t(numbers.size()));
+    platform::PutInt32(body, 24, accepted);
+    platform::PutInt32(body, 28, refused);
     return body;
 }
 

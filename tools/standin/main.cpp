@@ -2,6 +2,7 @@
 //   pravlen-standin [--port N] [--compression 0|1|2] [--data FILE]
 #include "standin/Handlers.h"
 #include "standin/StandIn.h"
+#include "standin/StandinDemo.h"
 #include "standin/StandinLogin.h"
 #include "standin/StandinPublicBook.h"
 
@@ -54,8 +55,10 @@ int main(int argc, char** argv)
     }
 
     standin::StandIn server;
-    standin::InstallDefaultHandlers(server, std::make_shared<const standin::LoginDirectory>(std::move(*accounts)),
-                                    std::make_shared<standin::PublicBookDirectory>(std::move(*books)));
+    const auto directory = std::make_shared<const standin::LoginDirectory>(std::move(*accounts));
+    standin::InstallDefaultHandlers(server, directory, std::make_shared<standin::PublicBookDirectory>(std::move(*books)));
+    // The demo enterprise's platform: submissions answered, states moving on, replies coming in.
+    standin::InstallDemoPlatform(server, directory);
     server.SetCompression(mode);
     server.SetRecordBodies(false);
     if (!server.Listen(static_cast<uint16_t>(port))) {

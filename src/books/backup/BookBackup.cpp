@@ -50,7 +50,7 @@ QString ValueExpr(const BookSpec& book, const QString& column, const QString& so
 {
     const QString ref = QStringLiteral("%1.\"%2\"").arg(source, column);
     if (book.dateColumns.contains(column))
-        return QStringLiteral("CASE WHEN julianday(%1) IS NULL THEN NULL ELSE %1 END").arg(ref);
+        return QStringLiteral("CASE WHEN isdate(%1) THEN %1 ELSE NULL END").arg(ref);
     return QStringLiteral("NULLIF(%1,'')").arg(ref);
 }
 

@@ -95,8 +95,6 @@ DLG_UBoxPop::DLG_UBoxPop(QWidget* parent) : QDialog(parent)
     m_saveNew->hide();
     auto* save = Tagged(new QPushButton(QStringLiteral("保存关闭"), this), IDOK_BUTTON);
     auto* cancel = Tagged(new QPushButton(QStringLiteral("取 消"), this), IDCANCEL_BUTTON);
-    save->setAutoDefault(false);
-    cancel->setAutoDefault(false);
     for (QPushButton* b : {m_chooseGroup, m_chooseType})
         b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_contactNotesEdit->setFixedHeight(m_nameEdit->sizeHint().height() * 2);

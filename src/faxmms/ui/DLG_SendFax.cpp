@@ -120,6 +120,7 @@ void DLG_SendFax::InitControls()
     m_schedule = new QCheckBox(QStringLiteral("定时"), this);
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_time = new QTimeEdit(this);
     m_time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     const QDateTime now = platform::Clock::Now();

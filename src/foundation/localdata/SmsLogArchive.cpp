@@ -24,7 +24,7 @@
 namespace localdata {
 namespace {
 
-const QString kFatalCaption = QStringLiteral("致命错误");
+const QString kArchiveFatalCaption = QStringLiteral("致命错误");
 const QString kBackupSchema = QStringLiteral("smslog_backup");
 // Page cache of each file during a move, as a negative number of KiB.
 constexpr int kMoveCacheKiB = -32768;
@@ -65,7 +65,7 @@ std::optional<int> PragmaInt(ado::ConnectionObject& db, const QString& pragma)
 
 void Fatal(QObject* parent, const QString& text)
 {
-    platform::Prompts::MessageBox(parent, text, kFatalCaption, platform::MB_ICONWARNING);
+    platform::Prompts::MessageBox(parent, text, kArchiveFatalCaption, platform::MB_ICONWARNING);
 }
 
 }  // namespace

@@ -135,6 +135,25 @@ CReportCtrl::CReportCtrl(QWidget* parent)
 
 CReportCtrl::~CReportCtrl() = default;
 
+void CReportCtrl::setVisible(bool visible)
+{
+    if (!visible && !isHidden()) {
+        QWidget* focus = window()->focusWidget();
+        const bool ours = focus && (focus == this || isAncestorOf(focus));
+        m_focusBeforeHide = ours ? focus : nullptr;
+        QWidget::setVisible(false);
+        m_focusAfterHide = ours ? window()->focusWidget() : nullptr;
+        return;
+    }
+    QWidget::setVisible(visible);
+    if (!visible || !m_focusBeforeHide)
+        return;
+    QPointer<QWidget> keep = m_focusBeforeHide;
+    m_focusBeforeHide = nullptr;
+    if (window()->focusWidget() == m_focusAfterHide && keep->isVisibleTo(window()))
+        keep->setFocus(Qt::OtherFocusReason);
+}
+
 double CReportCtrl::LogicalDpiX() const
 {
     return logicalDpiX();

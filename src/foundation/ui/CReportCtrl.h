@@ -12,6 +12,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -51,6 +52,11 @@ public:
 
     explicit CReportCtrl(QWidget* parent = nullptr);
     ~CReportCtrl() override;
+
+    // Pages hide their list while they fill it again. A list that held the keyboard focus
+    // when it was hidden takes it back when it is shown, unless the focus was given to
+    // another widget in between, so the page's keys go on working after a reload.
+    void setVisible(bool visible) override;
 
     // --- set-up --------------------------------------------------------------------------
     // Kept for the pages' set-up order; the header is always attached, so it does nothing.
@@ -164,6 +170,9 @@ private:
 
     report::ReportModel* m_model;
     report::ReportView* m_view;
+    // While hidden: the widget of the list that had the focus, and where the focus went.
+    QPointer<QWidget> m_focusBeforeHide;
+    QPointer<QWidget> m_focusAfterHide;
     float m_dpiFactor = 0.0f;
     uint32_t m_extendedStyle = LVS_EX_FULLROWSELECT;
     int m_sortColumn = -1;

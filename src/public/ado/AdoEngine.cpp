@@ -211,6 +211,15 @@ void FnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_int(ctx, 0);
 }
 
+// Jet's IsDate for a stored text: 1 when it reads as a date of the calendar (2023-02-30 does
+// not), else 0.
+void FnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const bool date = sqlite3_value_type(argv[0]) == SQLITE_TEXT
+                      && COleDateTime::Parse(ArgText(argv[0])).GetStatus() == COleDateTime::valid;
+    sqlite3_result_int(ctx, date ? 1 : 0);
+}
+
 void FnUcase(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -240,6 +249,7 @@ void RegisterFunctions(sqlite3* db)
     sqlite3_create_function(db, "iif", 3, pure, nullptr, FnIif, nullptr, nullptr);
     sqlite3_create_function(db, "nz", 1, pure, nullptr, FnNz, nullptr, nullptr);
     sqlite3_create_function(db, "nz", 2, pure, nullptr, FnNz, nullptr, nullptr);
+    sqlite3_create_function(db, "isdate", 1, pure, nullptr, FnIsDate, nullptr, nullptr);
     sqlite3_create_function(db, "ucase", 1, pure, nullptr, FnUcase, nullptr, nullptr);
     sqlite3_create_function(db, "lcase", 1, pure, nullptr, FnLcase, nullptr, nullptr);
 }

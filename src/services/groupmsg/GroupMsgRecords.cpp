@@ -379,17 +379,23 @@ std::optional<std::vector<IncomingMessage>> ReadFetchReply(QByteArrayView body)
     const int32_t n = IntAt(body, 12);
     if (n < 0)
         return Dropped(2113, body.size(), "negative count");
+    // Every whole message is taken; the walk ends at the first one the body cuts, which is
+    // dropped (and logged) with whatever the count says follows it.
     std::vector<IncomingMessage> messages;
     qsizetype at = 48;
     for (int32_t i = 0; i < n; ++i) {
-        if (body.size() - at < kRecord)
-            return Dropped(2113, body.size(), "fewer messages than its count");
+        if (body.size() - at < kRecord) {
+            Dropped(2113, body.size(), "fewer messages than its count; the whole ones are kept");
+            break;
+        }
         IncomingMessage message;
         message.record = RecordAt<WLMessageRecord>(body, at);
         at += kRecord;
         const int32_t length = message.record.TotalBytes;
-        if (length < 0 || length > body.size() - at)
-            return Dropped(2113, body.size(), "a message's content runs past the body");
+        if (length < 0 || length > body.size() - at) {
+            Dropped(2113, body.size(), "a message's content runs past the body; the whole ones are kept");
+            break;
+        }
         if (message.record.Rtx_GroupTaskID > 0) {
             message.text = platform::ReadWide(body.data() + at, size_t(length) / 2);
             messages.push_back(std::move(message));

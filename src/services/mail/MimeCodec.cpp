@@ -284,21 +284,27 @@ int DecodeHeaderWords(const char* input, int length, char* out)
     int i = 0;
     while (i < length) {
         if (input[i] == '=' && i + 1 < length && input[i + 1] == '?') {
-            // "=?" charset "?" B|Q "?" text "?="
+            // "=?" charset "?" B|Q "?" text "?=", the letter in either case.
             int q = i + 2;
             while (q < length && input[q] != '?')
                 ++q;
-            const bool charsetOk = q > i + 2 && q + 2 < length && (input[q + 1] == 'B' || input[q + 1] == 'Q') &&
-                                   input[q + 2] == '?';
-            if (charsetOk) {
+            const char letter = q + 1 < length ? char(input[q + 1] & ~0x20) : '\0';
+            const bool wordOk = q > i + 2 && q + 2 < length && (letter == 'B' || letter == 'Q') && input[q + 2] == '?';
+            if (wordOk) {
                 const int start = q + 3;
                 int end = start;
                 while (end + 1 < length && !(input[end] == '?' && input[end + 1] == '='))
                     ++end;
                 if (end + 1 < length && end - start >= 2) {
                     const int n = end - start;
-                    o += input[q + 1] == 'B' ? Base64Decode(input + start, n, out + o)
-                                             : QPDecode(input + start, n, out + o);
+                    if (letter == 'B') {
+                        o += Base64Decode(input + start, n, out + o);
+                    } else {
+                        // In a Q word an underscore stands for a blank.
+                        QByteArray text(input + start, n);
+                        text.replace('_', ' ');
+                        o += QPDecode(text.constData(), n, out + o);
+                    }
                     i = end + 2;
                     continue;
                 }

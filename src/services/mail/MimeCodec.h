@@ -32,9 +32,10 @@ int UUEncode(const char* data, int n, char* out);       // no terminator written
 int UUDecode(const char* text, int length, char* out);
 int QPEncode(const char* data, int n, char* out);       // writes a terminator, not counted
 int QPDecode(const char* text, int length, char* out);
-// Copies `input` to `out` with every encoded word ("=?charset?B?text?=" or "?Q?", letters in
-// upper case, text of at least 2 characters) replaced by its decoded bytes; writes no
-// terminator (the caller passes a zeroed buffer of at least `length` bytes). Returns `length`.
+// Copies `input` to `out` with every encoded word ("=?charset?B?text?=" or "?Q?", the letter
+// in either case, text of at least 2 characters) replaced by its decoded bytes (in a Q word
+// "_" is a blank); the charset is not applied. Writes no terminator (the caller passes a
+// zeroed buffer of at least `length` bytes). Returns `length`.
 int DecodeHeaderWords(const char* input, int length, char* out);
 
 // Byte-array forms of the same codecs.

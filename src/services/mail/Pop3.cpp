@@ -65,20 +65,37 @@ QByteArray Base64Line(const QByteArray& bytes)
     return text;
 }
 
-// Every line of the body that begins with "." gets a second one, so that no line of the
-// text can end the data early.
+// Every line end of the body (CR LF, a bare LF or a bare CR) becomes CR LF, and every line
+// that then begins with "." gets a second one, so that the server reads the lines as they
+// were written and no line of the text can end the data early.
 QByteArray DotStuffed(const QByteArray& body)
 {
     QByteArray out;
-    out.reserve(body.size() + 16);
+    out.reserve(body.size() + body.size() / 16 + 16);
     bool lineStart = true;
-    for (char c : body) {
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+            lineStart = true;
+            continue;
+        }
         if (lineStart && c == '.')
             out += '.';
         out += c;
-        lineStart = c == '\n';
+        lineStart = false;
     }
     return out;
+}
+
+// The last line of an SMTP reply: "250-..." continues, "250 ..." (or a bare code) ends it.
+bool ReplyContinues(const QByteArray& reply)
+{
+    const qsizetype lf = reply.lastIndexOf('\n');
+    const QByteArray last = reply.mid(lf + 1);
+    return last.size() >= 4 && last[3] == '-';
 }
 
 QByteArray HeloName()
@@ -510,16 +527,46 @@ bool CPop3Connection::Noop()
 
 // ---- SMTP -------------------------------------------------------------------------------
 
+bool CPop3Connection::ReadSmtpReply(QByteArray* reply)
+{
+    reply->clear();
+    const qsizetype limit = MaxReplyBytes();
+    for (;;) {
+        QByteArray part;
+        const bool ok = ReadResponse(&part, 1000, "\r\n", 4096, false);
+        if (!reply->isEmpty())
+            *reply += "\r\n";
+        *reply += part;
+        if (!ok || !ReplyContinues(*reply))
+            return ok;
+        if (reply->size() > limit)
+            return false;
+    }
+}
+
 bool CPop3Connection::CheckSmtpReply(const QByteArray& code)
 {
     QByteArray reply;
-    ReadResponse(&reply, 1000, "\r\n", 4096, false);
+    ReadSmtpReply(&reply);
     return StartsWithNoCase(reply, code);
 }
 
 bool CPop3Connection::SendSmtpLine(const QByteArray& line, const QByteArray& expect)
 {
     return m_socket.Send(line.constData(), int(line.size()), m_timeout) && CheckSmtpReply(expect);
+}
+
+bool CPop3Connection::Greet()
+{
+    const QByteArray name = HeloName();
+    const QByteArray ehlo = "EHLO " + name + "\r\n";
+    QByteArray reply;
+    if (!m_socket.Send(ehlo.constData(), int(ehlo.size()), m_timeout) || !ReadSmtpReply(&reply))
+        return false;
+    if (reply.startsWith("250"))
+        return true;
+    // A server without the extensions refuses EHLO (5xx) and still takes HELO.
+    return reply.startsWith('5') && SendSmtpLine("HELO " + name + "\r\n", "250");
 }
 
 bool CPop3Connection::ConnectSmtp(const QString& host, const QString& user, const QString& password, uint16_t port)
@@ -531,7 +578,7 @@ bool CPop3Connection::ConnectSmtp(const QString& host, const QString& user, cons
     if (!m_socket.Connect(host, port))
         return false;
     m_connected = true;
-    bool ok = CheckSmtpReply("220") && SendSmtpLine("HELO " + HeloName() + "\r\n", "250");
+    bool ok = CheckSmtpReply("220") && Greet();
     if (ok && !user.isEmpty()) {
         ok = SendSmtpLine("AUTH LOGIN\r\n", "334") &&
              SendSmtpLine(Base64Line(platform::ToAnsi(user)) + "\r\n", "334") &&

@@ -1,7 +1,7 @@
 #pragma once
 // A small blocking mail client on plain sockets: the POP3 dialogue (greeting, USER, PASS,
-// STAT, LIST, UIDL, RETR, TOP, DELE, RSET, NOOP, QUIT) and an SMTP sender (HELO, AUTH LOGIN,
-// one plain-text message). Every operation blocks its thread: run it off the UI thread.
+// STAT, LIST, UIDL, RETR, TOP, DELE, RSET, NOOP, QUIT) and an SMTP sender (EHLO, or HELO where
+// the server refuses EHLO; AUTH LOGIN; one plain-text message). Every operation blocks its thread: run it off the UI thread.
 //
 // Text on the wire is ANSI (the system code page). A reply must arrive before `timeout` ms
 // pass without data (checked every 250 ms); the connect has its own time-out, the setting
@@ -86,13 +86,15 @@ public:
     bool Reset();
     bool Noop();
 
-    // SMTP: greeting 220, "HELO <name>" 250, and with a user name AUTH LOGIN (334, 334, 235),
-    // the name being the setting "MailHeloName" ("quvaro").
+    // SMTP: greeting 220, "EHLO <name>" 250 (a refused EHLO, 5xx, is followed by "HELO <name>"
+    // 250), and with a user name AUTH LOGIN (334, 334, 235), the name being the setting
+    // "MailHeloName" ("quvaro").
     bool ConnectSmtp(const QString& host, const QString& user, const QString& password, uint16_t port);
-    // MAIL FROM, RCPT TO for each recipient given, DATA, the message (dot-stuffed), 250.
+    // MAIL FROM, RCPT TO for each recipient given, DATA, the message (every line end of the
+    // body made CR LF, then dot-stuffed), 250.
     bool SendMail(const QString& senderName, const QString& senderAddress, const QString& subject,
                   const QString& to1, const QString& to2, const QString& body);
-    // Reads one reply line; true when it begins with `code` (without regard to case).
+    // Reads one reply (all its lines); true when it begins with `code` (without regard to case).
     bool CheckSmtpReply(const QByteArray& code);
 
     bool IsConnected() const { return m_connected; }
@@ -125,6 +127,10 @@ private:
     bool StatOnce();
     bool SendCommand(const QByteArray& command);
     bool SendSmtpLine(const QByteArray& line, const QByteArray& expect);
+    // One SMTP reply, its continued lines ("250-...") joined by CR LF; false on a read failure.
+    bool ReadSmtpReply(QByteArray* reply);
+    // EHLO, falling back to HELO when the server refuses it.
+    bool Greet();
     bool CommandAndReply(const QByteArray& command);
     static int SkipLine(const QByteArray& text);
 

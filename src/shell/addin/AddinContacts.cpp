@@ -7,7 +7,6 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 
-#include <QtEndian>
 
 #include <cstring>
 

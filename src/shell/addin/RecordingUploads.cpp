@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "shell/net/CommandCodes.h"
 
-#include <QtEndian>
 
 namespace addin {
 

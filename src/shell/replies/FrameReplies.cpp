@@ -29,15 +29,6 @@ qsizetype EntriesPresent(QByteArrayView body, int32_t count, qsizetype at, qsize
 
 }  // namespace
 
-int32_t IntAt(QByteArrayView body, qsizetype at)
-{
-    if (at < 0 || body.size() < at + 4)
-        return 0;
-    int32_t v;
-    std::memcpy(&v, body.data() + at, sizeof v);
-    return v;
-}
-
 QString TextAt(QByteArrayView body, qsizetype at, qsizetype chars)
 {
     if (at < 0 || at >= body.size())
@@ -48,7 +39,7 @@ QString TextAt(QByteArrayView body, qsizetype at, qsizetype chars)
 
 QStringList ParseBlockedNumbers(QByteArrayView body)
 {
-    const qsizetype n = EntriesPresent(body, IntAt(body, 0), 4, kBlockedNumberBytes);
+    const qsizetype n = EntriesPresent(body, platform::ReadInt32(body, 0), 4, kBlockedNumberBytes);
     QStringList numbers;
     numbers.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
@@ -58,7 +49,7 @@ QStringList ParseBlockedNumbers(QByteArrayView body)
 
 std::vector<KeywordEntry> ParseKeywords(QByteArrayView body)
 {
-    const qsizetype n = EntriesPresent(body, IntAt(body, 0), 4, sizeof(KeywordEntry));
+    const qsizetype n = EntriesPresent(body, platform::ReadInt32(body, 0), 4, sizeof(KeywordEntry));
     std::vector<KeywordEntry> entries(static_cast<size_t>(n));
     if (n)
         std::memcpy(entries.data(), body.data() + 4, size_t(n) * sizeof(KeywordEntry));
@@ -70,9 +61,9 @@ std::optional<ServerTimeReply> ParseServerTime(QByteArrayView body)
     if (body.size() < 20)
         return std::nullopt;
     ServerTimeReply reply;
-    reply.mode = IntAt(body, 0);
+    reply.mode = platform::ReadInt32(body, 0);
     std::memcpy(&reply.time, body.data() + 4, sizeof reply.time);
-    reply.count = IntAt(body, 20);
+    reply.count = platform::ReadInt32(body, 20);
     const qsizetype n = EntriesPresent(body, reply.count, 276, 16);
     for (qsizetype i = 0; i < n; ++i)
         reply.characters.append(platform::ReadWide(body.data() + 276 + i * 16, 8));
@@ -122,7 +113,7 @@ NoticeReply ParseNotice(QByteArrayView body)
     notice.text = TextAt(body, 0, 448);
     notice.webAddress = TextAt(body, 896, 64);
     notice.tooltip = TextAt(body, 1024, 64);
-    const int32_t length = IntAt(body, 1152);
+    const int32_t length = platform::ReadInt32(body, 1152);
     if (length > 0 && body.size() > 1156)
         notice.picture = body.sliced(1156, std::min<qsizetype>(length, body.size() - 1156)).toByteArray();
     return notice;
@@ -147,8 +138,8 @@ std::optional<LoginExtension> ParseLoginExtension(QByteArrayView body)
 DefaultTextReply ParseUserInfoStored(QByteArrayView body)
 {
     DefaultTextReply r;
-    r.stored = body.size() >= 16 && IntAt(body, 0) == 1;
-    r.defaultTextOn = IntAt(body, 12);
+    r.stored = body.size() >= 16 && platform::ReadInt32(body, 0) == 1;
+    r.defaultTextOn = platform::ReadInt32(body, 12);
     r.defaultText = TextAt(body, 16, kDefaultTextChars);
     return r;
 }
@@ -156,9 +147,9 @@ DefaultTextReply ParseUserInfoStored(QByteArrayView body)
 DefaultTextReply ParsePersonalSettingsStored(QByteArrayView body)
 {
     DefaultTextReply r;
-    r.stored = body.size() >= 240 && IntAt(body, 0) == 1;
+    r.stored = body.size() >= 240 && platform::ReadInt32(body, 0) == 1;
     r.mobile = TextAt(body, 188, 24);
-    r.defaultTextOn = IntAt(body, 236);
+    r.defaultTextOn = platform::ReadInt32(body, 236);
     r.defaultText = TextAt(body, 240, kDefaultTextChars);
     return r;
 }
@@ -167,9 +158,9 @@ LogoutReply ParseLogout(QByteArrayView body)
 {
     LogoutReply r;
     if (body.size() >= 5)
-        r.userId = IntAt(body, 1);
-    r.refresh = IntAt(body, 5);
-    r.refreshUser = IntAt(body, 9);
+        r.userId = platform::ReadInt32(body, 1);
+    r.refresh = platform::ReadInt32(body, 5);
+    r.refreshUser = platform::ReadInt32(body, 9);
     return r;
 }
 

@@ -18,8 +18,6 @@
 
 namespace replies {
 
-// i32 at `at`; 0 when the body is too short.
-int32_t IntAt(QByteArrayView body, qsizetype at);
 // 16-bit text of at most `chars` characters at `at`, cut at the body's end and at the first NUL.
 QString TextAt(QByteArrayView body, qsizetype at, qsizetype chars);
 

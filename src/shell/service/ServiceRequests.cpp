@@ -34,7 +34,7 @@ QString Md5HexOfText(const QString& text, bool lower)
 
 CommendResult ParseCommendResult(QByteArrayView body)
 {
-    return {replies::IntAt(body, 0), replies::IntAt(body, 136)};
+    return {platform::ReadInt32(body, 0), platform::ReadInt32(body, 136)};
 }
 
 CommendMessage CommendResultMessage(const CommendResult& result)
@@ -53,7 +53,7 @@ CommendMessage CommendResultMessage(const CommendResult& result)
 CommendInfo ParseCommendInfo(QByteArrayView body)
 {
     // The address runs to the record's end: (644 - 328) / 2 characters.
-    return {replies::IntAt(body, 324), replies::TextAt(body, 328, (kCommendRecordBytes - 328) / 2)};
+    return {platform::ReadInt32(body, 324), replies::TextAt(body, 328, (kCommendRecordBytes - 328) / 2)};
 }
 
 QByteArray CommendRecord(QByteArrayView body)
@@ -91,17 +91,17 @@ QString PhoneAssistantAddress(QByteArrayView body)
 
 int32_t CallRecordId(QByteArrayView body)
 {
-    return replies::IntAt(body, 12);
+    return platform::ReadInt32(body, 12);
 }
 
 int32_t CallTypesStored(QByteArrayView body)
 {
-    return replies::IntAt(body, 8);
+    return platform::ReadInt32(body, 8);
 }
 
 int32_t WhiteListStatus(QByteArrayView body)
 {
-    return replies::IntAt(body, 0);
+    return platform::ReadInt32(body, 0);
 }
 
 QByteArray WhiteListRecord(QByteArrayView body)
@@ -157,7 +157,7 @@ QByteArray MakeFeedbackRequest(int32_t corpId, int32_t userId, const QString& di
 
 bool FeedbackAccepted(QByteArrayView body)
 {
-    return replies::IntAt(body, 0) != 0;
+    return platform::ReadInt32(body, 0) != 0;
 }
 
 }  // namespace service

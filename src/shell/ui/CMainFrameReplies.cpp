@@ -214,8 +214,8 @@ void CMainFrame::OnServerTimeReply(QByteArrayView body)
 
 void CMainFrame::OnChannelReply(QByteArrayView body)
 {
-    const int32_t result = replies::IntAt(body, 0);
-    const int32_t kind = replies::IntAt(body, 4);
+    const int32_t result = platform::ReadInt32(body, 0);
+    const int32_t kind = platform::ReadInt32(body, 4);
     if (kind != 0) {
         if (result != 0)
             Prompts::MessageBox(this,

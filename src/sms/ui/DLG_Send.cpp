@@ -167,6 +167,7 @@ void DLG_Send::InitControls()
     m_schedule = new QCheckBox(QStringLiteral("定时"), this);
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_time = new QTimeEdit(this);
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_taskMode = new QCheckBox(QStringLiteral("任务模式"), this);

@@ -241,9 +241,13 @@ private:
     void StopSend();
     void ReloadPages(std::initializer_list<const char*> pages);
     void SendLargeNotice();
-    // The status table for one result: false when it stops the send.
-    bool ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out,
-                     const QString& serverText);
+    // The status table for one result: marks its row, counts it and adds its status record;
+    // false (and no record) for a code that stops the send.
+    bool ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out);
+    // Hands the results to the status thread.
+    void QueueResults(std::vector<sms::SaveItemStatus> results);
+    // Stops the send for result code `status` and tells the user why.
+    void StopOnResult(int32_t status, bool batch, const QString& serverText);
     void PaceNext();
     void OnLongSmsClicked();
     void OnSplitMarksClicked();

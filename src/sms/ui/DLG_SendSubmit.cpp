@@ -632,26 +632,17 @@ void DLG_Send::SubmitNextBatch()
     ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
 }
 
-bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out,
-                           const QString& serverText)
+bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out)
 {
     const bool ok = r.status == 0 || r.status == 1;
     if (r.row >= 0 && r.row < RowCount()) {
         m_list->SetItemText(r.row, 3, ok ? QStringLiteral("提交成功") : QStringLiteral("提交失败"));
-        if (ok) {
+        if (ok)
             ++m_submitted;
-        } else if (r.status == 6) {
+        else if (r.status == 6)
             ++m_unsupported;
-        } else {
-            if (m_sending)
-                StopSend();
-            Prompts::MessageBox(this,
-                                sms::StopMessage(r.status, m_submitted, batch ? QStringLiteral("个号码") : QStringLiteral("条短信"),
-                                                 serverText, sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
-                                QStringLiteral("错误"), platform::MB_ICONWARNING);
-            ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+        else
             return false;
-        }
     }
     sms::SaveItemStatus s;
     s.sendId = r.sendId;
@@ -673,6 +664,26 @@ bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batc
     s.log = batch ? m_logResults : m_log->isChecked();
     out->push_back(std::move(s));
     return true;
+}
+
+void DLG_Send::QueueResults(std::vector<sms::SaveItemStatus> results)
+{
+    if (results.empty())
+        return;
+    if (!m_results.IsRunning() && m_running)
+        m_results.Start(WorkerFile());
+    m_results.Push(std::move(results));
+}
+
+void DLG_Send::StopOnResult(int32_t status, bool batch, const QString& serverText)
+{
+    if (m_sending)
+        StopSend();
+    Prompts::MessageBox(this,
+                        sms::StopMessage(status, m_submitted, batch ? QStringLiteral("个号码") : QStringLiteral("条短信"),
+                                         serverText, sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
+                        QStringLiteral("错误"), platform::MB_ICONWARNING);
+    ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
 }
 
 void DLG_Send::PaceNext()
@@ -733,16 +744,18 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
         ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
         return 1;
     }
+    // Every result the server gave is queued for storing before anything is shown: a message
+    // box waits for the user, and what the server accepted must not wait with it.
     std::vector<sms::SaveItemStatus> results;
-    bool goOn = true;
-    for (size_t i = 0; i < reply->items.size() && goOn; ++i)
-        goOn = ApplyResult(reply->items[i], int(i), true, &results, reply->text);
-    if (!results.empty()) {
-        if (!m_results.IsRunning() && m_running)
-            m_results.Start(WorkerFile());
-        m_results.Push(std::move(results));
+    const sms::SubmitResult* stop = nullptr;
+    for (size_t i = 0; i < reply->items.size() && !stop; ++i) {
+        if (!ApplyResult(reply->items[i], int(i), true, &results))
+            stop = &reply->items[i];
     }
-    if (goOn)
+    QueueResults(std::move(results));
+    if (stop)
+        StopOnResult(stop->status, true, reply->text);
+    else
         PaceNext();
     return 1;
 }
@@ -767,11 +780,9 @@ int DLG_Send::OnSubmitReply(const dispatch::Reply& packet)
     std::vector<sms::SaveItemStatus> results;
     for (sms::SubmitResult r : reply->items) {
         r.row = -1;
-        ApplyResult(r, -1, false, &results, reply->text);
+        ApplyResult(r, -1, false, &results);
     }
-    if (!m_results.IsRunning() && m_running)
-        m_results.Start(WorkerFile());
-    m_results.Push(std::move(results));
+    QueueResults(std::move(results));
     return 1;
 }
 

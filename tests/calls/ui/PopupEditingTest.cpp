@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "accounts/ui/DLG_UserSelect.h"
+#include "ui/ModalScript.h"
 #include "ui/NextModal.h"
 
 using callstest::CallsClient;
@@ -143,4 +144,30 @@ TEST(PopupEditing, ANewContactGoesIntoTheGroupChosenInThePicker)
               QStringLiteral("私人通讯录\\朋友\\同学"));
     platform::GetDlgItem<QPushButton>(popup, DLG_UBoxPop::IDOK_BUTTON)->click();
     EXPECT_EQ(c.Count(QStringLiteral("select count(*) from paddress where Mobile='13700001111' and GroupID='AB' and UserType='1'")), 1);
+}
+
+TEST(PopupEditing, EnterInTheNameSavesTheCallAndItsNewContact)
+{
+    CallsClient c;
+    ASSERT_TRUE(c.Start());
+    const int from = int(c.server.Requests().size());
+    testui::ModalScript noPicker;   // the group picker must not open
+
+    c.fake.FireText(1, 21, "13700002222");
+    CALLS_WAIT(c.Popup(0));
+    QPointer<DLG_UBoxPop> popup = c.Popup(0);
+    CALLS_WAIT(platform::GetDlgItem<QPushButton>(popup, DLG_UBoxPop::IDC_CHOOSE_GROUP)->isEnabled());
+    auto* name = platform::GetDlgItem<QLineEdit>(popup, DLG_UBoxPop::IDC_NAME);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Wang"));
+    QTest::keyClick(name, Qt::Key_Return);
+
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(noPicker.Handled(), 0);
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from paddress where Mobile='13700002222' and Name='Wang' and UserType='1'")), 1);
+    CALLS_WAIT_EQ(c.Bodies(CMD_SAVE_CALL, from).size(), 1);
+    const QByteArray stored = c.Bodies(CMD_SAVE_CALL, from)[0];
+    EXPECT_EQ(callstest::WideAt(stored, 1340, 32), QStringLiteral("Wang"));
+    EXPECT_EQ(callstest::IntAt(stored, 1336), popup->ContactId());
+    EXPECT_GT(popup->ContactId(), 0);
 }

@@ -21,6 +21,7 @@
 #include "sms/ui/DLG_Send.h"
 #include "standin/StandinFaxMmsLogs.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QMenu>
 #include <QPainter>
@@ -174,6 +175,29 @@ TEST_F(MediaBoxes, SentMmsListsShowTodayOrAllAndSearchByTitle)
     auto* mmsList = dynamic_cast<DLG_SendMms*>(frame()->GetFuncView()->SendList(ISendList::MMS));
     ASSERT_NE(mmsList, nullptr);
     EXPECT_EQ(mmsList->GetLoadedBoxId(), today);
+}
+
+TEST_F(MediaBoxes, TheListKeepsTheKeyboardFocusThroughARefresh)
+{
+    Box(true, "0", QStringLiteral("a"), QStringLiteral("2026-03-10 08:00:00"), 1);
+    Box(true, "0", QStringLiteral("b"), QStringLiteral("2026-03-10 09:00:00"), 1);
+    auto* page = Show<CFFaxDF>(37);
+    ASSERT_NE(page, nullptr);
+    frame()->show();
+    frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame()));
+    page->List()->setFocus();
+    QWidget* view = QApplication::focusWidget();
+    ASSERT_TRUE(view && page->List()->isAncestorOf(view));
+    // R reloads the list; A and Delete pressed next still reach it.
+    QTest::keyClick(view, Qt::Key_R);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    EXPECT_EQ(page->List()->GetSelectedCount(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(page->List()->GetItemCount(), 0);
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from faxbox")), 0);
+    EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 TEST_F(MediaBoxes, TheFaxLogAsksTheStandInWindowByWindowOverTheLink)

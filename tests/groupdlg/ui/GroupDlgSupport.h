@@ -2,6 +2,7 @@
 // Helpers of the group dialog tests: recorded message texts, files of a given size, pictures,
 // screenshots and acting on a modal dialog while it runs.
 #include "platform/Prompt.h"
+#include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "support/TestEnv.h"
 
@@ -57,13 +58,7 @@ inline QString WriteFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-inline QString Shot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
-    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
-    w->grab().save(path);
-    return path;
-}
+using testui::Shot;
 
 // Runs `act` on the next modal dialog once it is open; `act` ends it. Gives up after 10 s.
 inline void WhenModal(std::function<void(QWidget*)> act)

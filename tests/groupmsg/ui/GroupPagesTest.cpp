@@ -2,7 +2,7 @@
 // platform stand-in: the group list and the requests that change it, text and picture sends as
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
-#include "support/TestEnv.h"
+#include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "postlogin/ui/SessionFixture.h"
 
@@ -70,13 +70,7 @@ QString WriteFile(const QString& name, const QByteArray& bytes)
     return path;
 }
 
-QString Shot(QWidget* w, const QString& name)
-{
-    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
-    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
-    w->grab().save(path);
-    return path;
-}
+using testui::Shot;
 
 class GroupPages : public testing::Test {
 protected:
@@ -473,6 +467,16 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
     testlink::Pump(100);
     EXPECT_EQ(Rows(QStringLiteral("MsgType=4")), 4);
     EXPECT_EQ(desk->Fetches(), fetches);
+
+    // The count says 3 but the third message is cut: the two whole ones are stored.
+    QByteArray cut = groupmsg::MakeFetchReply({incoming(9001, QStringLiteral("第一条"), 6),
+                                               incoming(9002, QStringLiteral("第二条"), 7),
+                                               incoming(9003, QStringLiteral("第三条"), 8)});
+    cut.chop(3);
+    log->OnServerReply(CMD_REPLY_2113, cut);
+    EXPECT_EQ(Rows(QStringLiteral("MsgType=4")), 6);
+    EXPECT_EQ(Rows(QStringLiteral("Rtx_GroupTaskID IN (9001,9002) AND MsgType=4")), 2);
+    EXPECT_EQ(Rows(QStringLiteral("Rtx_GroupTaskID=9003")), 0);
 }
 
 TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)

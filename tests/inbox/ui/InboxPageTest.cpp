@@ -2,6 +2,7 @@
 // that is not logged in, with a local database the tests fill; the program clock frozen where
 // timing matters.
 #include "inbox/InboxDb.h"
+#include "inbox/ui/InboxTestUtil.h"
 #include "lib/LinkHelpers.h"
 #include "ui/NextModal.h"
 
@@ -41,22 +42,8 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 12), QTime(10, 0, 0));
 
-QList<DLG_RecvSms*> Popups()
-{
-    QList<DLG_RecvSms*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* p = qobject_cast<DLG_RecvSms*>(w); p && p->isVisible())
-            out << p;
-    }
-    return out;
-}
-
-void ClosePopups()
-{
-    for (DLG_RecvSms* p : Popups())
-        p->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using inboxtest::ClosePopups;
+using inboxtest::Popups;
 
 QStringList PromptTexts()
 {

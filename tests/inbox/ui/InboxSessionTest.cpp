@@ -3,6 +3,7 @@
 // the books, the automatic reply as the stand-in receives it, and the commands that hand
 // messages to the SMS send list.
 #include "postlogin/ui/SessionFixture.h"
+#include "inbox/ui/InboxTestUtil.h"
 #include "support/BodyFields.h"
 
 #include "foundation/ui/CReportCtrl.h"
@@ -42,22 +43,8 @@ QString Wide(const QByteArray& b, qsizetype at, int chars)
     return platform::ReadWide(b.constData() + at, size_t(chars));
 }
 
-QList<DLG_RecvSms*> SessionPopups()
-{
-    QList<DLG_RecvSms*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* p = qobject_cast<DLG_RecvSms*>(w); p && p->isVisible())
-            out << p;
-    }
-    return out;
-}
-
-void CloseSessionPopups()
-{
-    for (DLG_RecvSms* p : SessionPopups())
-        p->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using inboxtest::ClosePopups;
+using inboxtest::Popups;
 
 IncomingSms Message(const QString& from, const QString& text, int minute)
 {
@@ -95,11 +82,11 @@ protected:
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->IsInitialised());
         EXPECT_GE(queue->Fetches(), 1);   // the login's load asked for the inbox
-        CloseSessionPopups();
+        ClosePopups();
     }
     void TearDown() override
     {
-        CloseSessionPopups();
+        ClosePopups();
         platform::Clock::UseSystem();
         if (client && client->frame && SendList())
             SendList()->SetModified(false);   // closing asks nothing
@@ -148,7 +135,7 @@ TEST_F(InboxSession, FivePushedMessagesAreStoredUnreadNewestOnTopWithThreePopups
     // No sound at all while the file is missing (no default sound).
     Push({Message(QStringLiteral("13900000009"), QStringLiteral("前"), 0)}, 1);
     EXPECT_TRUE(sounds.isEmpty());
-    CloseSessionPopups();
+    ClosePopups();
     page->OnCommand(CFSmsJS::ID_DELETE);   // nothing selected: nothing goes
     list()->SelectAll();
     page->OnCommand(CFSmsJS::ID_DELETE);
@@ -173,7 +160,7 @@ TEST_F(InboxSession, FivePushedMessagesAreStoredUnreadNewestOnTopWithThreePopups
     EXPECT_EQ(list()->GetItemImage(0), 0);
     EXPECT_GT(int(list()->GetItemData(0)), int(list()->GetItemData(1)));
 
-    const QList<DLG_RecvSms*> popups = SessionPopups();
+    const QList<DLG_RecvSms*> popups = Popups();
     ASSERT_EQ(popups.size(), 3);
     QStringList texts;
     for (DLG_RecvSms* p : popups) {

@@ -1,4 +1,5 @@
 #include "mail/MailPeers.h"
+#include "ui/Shot.h"
 
 #include "platform/Config.h"
 #include "platform/ControlId.h"
@@ -49,12 +50,7 @@ void ClickOk(QDialog* d)
 }
 
 // Saves a picture of the window when PRAVLEN_SHOT_DIR names a folder.
-void Shot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name));
-}
+using testui::Shot;
 
 }  // namespace
 

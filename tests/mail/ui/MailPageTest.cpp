@@ -1,4 +1,5 @@
 #include "mail/MailPeers.h"
+#include "ui/Shot.h"
 #include "postlogin/ui/SessionFixture.h"
 
 #include "foundation/ui/CReportCtrl.h"
@@ -47,12 +48,7 @@ int32_t IntAt(const QByteArray& b, int at)
     return v;
 }
 
-void PageShot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PRAVLEN_SHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(name));
-}
+using testui::Shot;
 
 }  // namespace
 
@@ -191,7 +187,7 @@ TEST_F(MailPage, RepliesFillBothListsAndTheMirror)
 
     page->resize(800, 600);
     page->show();
-    PageShot(page, QStringLiteral("mail-page.png"));
+    Shot(page, QStringLiteral("mail-page.png"));
 }
 
 TEST_F(MailPage, ACheckBoxClickSendsTheStateOnly)

@@ -176,7 +176,7 @@ QString SoxWav(const QString& name, double seconds)
     sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"),
                                       QStringLiteral("1"), path, QStringLiteral("synth"), QString::number(seconds),
                                       QStringLiteral("sine"), QStringLiteral("440")});
-    if (!sox.waitForFinished(30000) || sox.exitCode() != 0)
+    if (!sox.waitForFinished(-1) || sox.exitCode() != 0)
         return {};
     return path;
 }

@@ -1,10 +1,12 @@
 // An MMS list's run against the platform stand-in: the file id, the blob in chunks and as
 // the stand-in puts it together, the known id of an unchanged MMS, the batches and their
-// results in mmsitem and mmslog, the task request of 100 entries, and the runs that end by
-// time-out (a silent platform, a reply naming another account).
+// results in mmsitem and mmslog (stored before a stop message is shown), the task request of
+// 100 entries, the runs that end by time-out (a silent platform, a reply naming another
+// account) and a refusal naming another account.
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "ui/MessageShown.h"
 #include "ui/PageChecks.h"
 
 #include "faxmms/mms/ui/DLG_SendMms.h"
@@ -335,6 +337,42 @@ TEST_F(MmsRun, SilentPlatformOrAnotherAccountsReplyEndsTheRunByTimeOut)
     EXPECT_EQ(Bodies(CMD_MMS_SUBMIT_TASK).size(), 1);
     EXPECT_EQ(Prompted(), QStringList{timedOut});
     EXPECT_FALSE(list->IsSent());
+}
+
+TEST_F(MmsRun, ARefusalNamingAnotherAccountIsShownAndEndsTheRun)
+{
+    AddRows(2);
+    FillMms(6000);
+    list->SetReplyTimeout(1500);
+    desk->SetReplyUser(client->frame->m_nUserID + 1);
+    desk->SetSubmitError(4, QStringLiteral("余额不足"));
+    SendAll();
+    EXPECT_EQ(Bodies(CMD_MMS_SUBMIT).size(), 1);
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("短信提交出错,错误代码:4。\r\n余额不足")});
+    EXPECT_EQ(States(), (QStringList{"未发", "未发"}));
+    EXPECT_FALSE(list->IsSent());
+}
+
+// The results before a stopping code are stored before its message waits for the user.
+TEST_F(MmsRun, AcceptedResultsAreStoredBeforeTheStopMessageIsShown)
+{
+    AddRows(4);
+    FillMms(6000);
+    desk->Answer(Number(2), {4, 0, QStringLiteral("10657")});
+    int stored = -1;
+    QStringList shown;
+    {
+        const testui::MessageShown whileShown([&](const QString& text) {
+            shown << text;
+            ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+            stored = Count(QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
+        });
+        SendAll();
+    }
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("提交短信失败,共已发送2条短信!"))) << shown[0].toStdString();
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(States(), (QStringList{"提交成功", "提交成功", "提交失败", "未发"}));
 }
 
 TEST_F(MmsRun, ClosingRightAfterTheLastReplyKeepsEveryResult)

@@ -1,6 +1,6 @@
 // The account-information dialog, the entry editor and the personal-settings dialog on
 // reply bodies, checked on what the user sees and on the request body OK hands back.
-#include "support/TestEnv.h"
+#include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "ui/NextModal.h"
 
@@ -82,14 +82,11 @@ QStringList Row(CReportCtrl* list, int row)
     return {list->GetItemText(row, 0), list->GetItemText(row, 1), list->GetItemText(row, 2)};
 }
 
-QString Shot(QWidget* w, const QString& name)
+void Shot(QWidget* w, const QString& name)
 {
-    QDir().mkpath(testenv::Path(QStringLiteral("shots")));
     // The lists lay out their rows from the event loop.
     QCoreApplication::processEvents();
-    const QString path = testenv::Path(QStringLiteral("shots/")) + name;
-    w->grab().save(path);
-    return path;
+    testui::Shot(w, name);
 }
 
 class SelfServiceDialogs : public testing::Test {

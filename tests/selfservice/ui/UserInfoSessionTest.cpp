@@ -1,7 +1,7 @@
 // The self-service dialogs in a logged-in client against the stand-in: the account
 // information (37 → 38), the personal settings the platform pushes (102 → 103) and the
 // password change (2), with what the platform receives and what the client keeps.
-#include "support/TestEnv.h"
+#include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "lib/LinkHelpers.h"
 #include "postlogin/ui/SessionFixture.h"
@@ -167,8 +167,7 @@ TEST_F(SelfServiceSession, AChangedPasswordIsSentEncipheredAndRemembered)
             platform::GetDlgItem<QLineEdit>(dialog, DLG_Passwd::IDC_NEW)->setText(fresh);
             platform::GetDlgItem<QLineEdit>(dialog, DLG_Passwd::IDC_REPEAT)->setText(fresh);
             if (fresh == QStringLiteral("Abcdef12")) {
-                QDir().mkpath(testenv::Path(QStringLiteral("shots")));
-                dialog->grab().save(testenv::Path(QStringLiteral("shots/password.png")));
+                testui::Shot(dialog, QStringLiteral("password.png"));
             }
             dialog->OnOK();
             if (dialog->isVisible())

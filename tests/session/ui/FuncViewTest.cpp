@@ -376,3 +376,23 @@ TEST_F(Tree, TheAccountsLongSmsModeFixesTheSmsListsBoxes)
         EXPECT_TRUE(tree->IsReady());   // set up again without building: the tree stays
     }
 }
+
+TEST_F(Tree, TheNodeChosenWithTheKeyboardIsScrolledIntoView)
+{
+    Build(kAllRights, 0xFFFFFFFF);
+    tree->resize(240, 160);
+    tree->expandAll();
+    tree->setFocus();
+    const auto visible = [&] {
+        QTreeWidgetItem* current = tree->currentItem();
+        return current && tree->viewport()->rect().contains(tree->visualItemRect(current));
+    };
+    QTest::keyClick(tree.get(), Qt::Key_End);
+    ASSERT_NE(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_TRUE(visible()) << PathOf(tree->currentItem()).toStdString();
+    QTest::keyClick(tree.get(), Qt::Key_Home);
+    EXPECT_TRUE(visible()) << PathOf(tree->currentItem()).toStdString();
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(tree.get(), Qt::Key_Down);
+    EXPECT_TRUE(visible()) << PathOf(tree->currentItem()).toStdString();
+}

@@ -8,6 +8,7 @@
 #include "shell/session/ui/Page.h"
 
 #include "TestEnv.h"
+#include "session/ui/BookTree.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,7 @@ using session::Node;
 namespace {
 
 // The subtree below a node, one line per node ("name=UserID"), indented by depth.
-void GroupOutline(const QTreeWidgetItem* node, int depth, QStringList& lines)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QTreeWidgetItem* child = node->child(i);
-        lines << QString(depth, QLatin1Char(' ')) + child->text(0) + QLatin1Char('=')
-                     + QString::number(CFuncView::ItemData(child));
-        GroupOutline(child, depth + 1, lines);
-    }
-}
-
-QString GroupOutline(const QTreeWidgetItem* node)
-{
-    QStringList lines;
-    if (node)
-        GroupOutline(node, 0, lines);
-    return lines.join(QLatin1Char('\n'));
-}
+using booktree::Outline;
 
 class TreeGroups : public testing::Test {
 protected:
@@ -100,10 +85,10 @@ TEST_F(TreeGroups, EachBookShowsItsGroupsNestedByCodeOldestFirst)
     Row("gaddress", "S(", "别家", 33);                                // below another root: not shown
 
     Build(kBooks, 30, QStringLiteral("R"));
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::Accounts)),
+    EXPECT_EQ(Outline(tree->NodeItem(Node::Accounts)),
               QStringLiteral("财务部=12\n销售部=11\n 华东区=13\n  上海=14"));
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::PersonalBook)), QStringLiteral("朋友=21\n 同学=22"));
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::PublicBook)), QStringLiteral("客户=31\n供应商=32"));
+    EXPECT_EQ(Outline(tree->NodeItem(Node::PersonalBook)), QStringLiteral("朋友=21\n 同学=22"));
+    EXPECT_EQ(Outline(tree->NodeItem(Node::PublicBook)), QStringLiteral("客户=31\n供应商=32"));
     EXPECT_TRUE(tree->NodeItem(Node::PublicBook)->isExpanded());
 
     // Group nodes show their book's page on their group.
@@ -126,7 +111,7 @@ TEST_F(TreeGroups, CodesAreComparedAsTheyAreNotAsPatterns)
     Row("paddress", "a", "小写", 5);
     Row("paddress", "Ay", "大写下", 6);
     Build(UserRights::RIGHT_PERSONAL_BOOK);
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::PersonalBook)),
+    EXPECT_EQ(Outline(tree->NodeItem(Node::PersonalBook)),
               QStringLiteral("下划线=1\n 下一级=3\n百分号=2\n小写=5\n 别人的=4"));
 }
 
@@ -140,10 +125,10 @@ TEST_F(TreeGroups, RefreshesReadTheTablesAgain)
     Row("gaddress", "R)", "供应商", 32);
 
     tree->RefreshUserTree();
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::Accounts)), QStringLiteral("研发部=16"));
+    EXPECT_EQ(Outline(tree->NodeItem(Node::Accounts)), QStringLiteral("研发部=16"));
     EXPECT_EQ(host->CurrentPage(), 1);
     tree->RefreshGAddressTree();
-    EXPECT_EQ(GroupOutline(tree->NodeItem(Node::PublicBook)), QStringLiteral("客户=31\n供应商=32"));
+    EXPECT_EQ(Outline(tree->NodeItem(Node::PublicBook)), QStringLiteral("客户=31\n供应商=32"));
     EXPECT_EQ(tree->SelectedNode(), tree->NodeItem(Node::PublicBook));
     EXPECT_EQ(host->CurrentPage(), 34);
 }

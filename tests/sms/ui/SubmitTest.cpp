@@ -4,6 +4,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "ui/MessageShown.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
@@ -245,6 +246,46 @@ TEST_F(Submit, RefusedItemsMarkTheirRowsAndQuotaStopsTheSend)
     EXPECT_EQ(list->GetBoxType(), 0);
     EXPECT_EQ(Rows(QStringLiteral("select Status from smsitem where Mobile='13800000002'")),
               QList<QStringList>{{QStringLiteral("2")}});
+}
+
+// What the server accepted is stored before the stop message waits for the user: a program
+// killed while the message is up has the accepted results, so a later resend skips them.
+TEST_F(Submit, AcceptedResultsAreStoredBeforeTheStopMessageIsShown)
+{
+    standin::SubmitAnswer unsupported, quota;
+    unsupported.status = 6;
+    quota.status = 3;
+    script->Answer(Number(2), unsupported);
+    for (int i = 10; i < 14; ++i) {
+        standin::SubmitAnswer accepted;
+        accepted.sendId = 9000 + i;
+        script->Answer(Number(i), accepted);
+    }
+    script->Answer(Number(14), quota);
+    AddRows(25);
+    list->SetMessageText(QStringLiteral("通知"));
+    QList<QStringList> accepted;
+    int logged = -1;
+    QStringList shown;
+    {
+        const testui::MessageShown whileShown([&](const QString& text) {
+            shown << text;
+            ASSERT_TRUE(list->Results().WaitIdle(10000));
+            accepted = Rows(QStringLiteral("select SendID, Status from smsitem where Mobile in ('%1','%2','%3','%4') "
+                                           "order by Mobile")
+                                .arg(Number(10), Number(11), Number(12), Number(13)));
+            logged = Rows(QStringLiteral("select count(*) from smslog")).value(0).value(0).toInt();
+        });
+        SendAll();
+    }
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("提交短信失败,共已发送13个号码!"))) << shown[0].toStdString();
+    const QList<QStringList> expected = {{QStringLiteral("9010"), QStringLiteral("1")},
+                                         {QStringLiteral("9011"), QStringLiteral("1")},
+                                         {QStringLiteral("9012"), QStringLiteral("1")},
+                                         {QStringLiteral("9013"), QStringLiteral("1")}};
+    EXPECT_EQ(accepted, expected);
+    EXPECT_EQ(logged, 14);   // ten results of the first reply, four of the second
 }
 
 TEST_F(Submit, OnlyTheAnswerToTheBatchInFlightActsAndTheTimeOutStillFires)

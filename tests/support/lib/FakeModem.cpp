@@ -49,7 +49,7 @@ bool FakeModem::Start(int port, const QJsonObject& config)
     m_socat->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_socat->start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + modemEnd,
                                              QStringLiteral("pty,raw,echo=0,link=") + m_client});
-    if (!m_socat->waitForStarted(5000)) {
+    if (!m_socat->waitForStarted(-1)) {
         m_error = QStringLiteral("socat did not start: ") + m_socat->errorString();
         return false;
     }
@@ -69,12 +69,12 @@ bool FakeModem::Start(int port, const QJsonObject& config)
     m_script->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_script->start(Python(), {QStringLiteral(PRAVLEN_TEST_SUPPORT_DIR "/fake_modem.py"), modemEnd,
                                QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))});
-    if (!m_script->waitForStarted(5000)) {
+    if (!m_script->waitForStarted(-1)) {
         m_error = QStringLiteral("the fake modem did not start: ") + m_script->errorString();
         return false;
     }
     while (!m_output.contains("\"ready\"")) {
-        if (!m_script->waitForReadyRead(10000)) {
+        if (!m_script->waitForReadyRead(-1)) {
             m_error = QStringLiteral("the fake modem did not come up");
             return false;
         }

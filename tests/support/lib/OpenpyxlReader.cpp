@@ -29,8 +29,7 @@ else:
 print(json.dumps(out))
 )py";
     OpenpyxlBook book;
-    const auto json = RunPythonJson(script, {path, extentOnly ? QStringLiteral("extent") : QStringLiteral("all")},
-                                    240000, &book.error);
+    const auto json = RunPythonJson(script, {path, extentOnly ? QStringLiteral("extent") : QStringLiteral("all")}, &book.error);
     if (!json)
         return book;
     for (const QJsonValue& name : json->value(QStringLiteral("sheets")).toArray())

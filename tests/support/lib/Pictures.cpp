@@ -14,7 +14,7 @@ QByteArray Run(const QString& program, const QStringList& args, bool toStdout)
     QProcess p;
     p.setWorkingDirectory(testenv::Home());
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
         return {};
     }

@@ -105,7 +105,7 @@ bool ProxyProcess::TryStart(Kind kind, const QString& user, const QString& passw
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(program, args);
-    if (!m_process->waitForStarted(5000)) {
+    if (!m_process->waitForStarted(-1)) {
         m_error = program + QStringLiteral(" did not start: ") + m_process->errorString();
         return false;
     }

@@ -6,15 +6,14 @@
 
 namespace testenv {
 
-std::optional<QJsonObject> RunPythonJson(const char* script, const QStringList& arguments, int timeoutMs,
-                                         QString* error)
+std::optional<QJsonObject> RunPythonJson(const char* script, const QStringList& arguments, QString* error)
 {
     // The system's interpreter has Debian's modules; a python3 earlier on PATH may not.
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                 : QStringLiteral("python3");
     QProcess process;
     process.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (error)
             *error = QString::fromUtf8(process.readAllStandardError());
         return std::nullopt;

@@ -12,9 +12,8 @@
 namespace testenv {
 
 // The object printed on standard output, or nothing (with the interpreter's error text) when
-// the script failed or ran longer than `timeoutMs`.
-std::optional<QJsonObject> RunPythonJson(const char* script, const QStringList& arguments, int timeoutMs,
-                                         QString* error);
+// the script failed. It runs as long as it needs (the test's own time-out bounds it).
+std::optional<QJsonObject> RunPythonJson(const char* script, const QStringList& arguments, QString* error);
 
 // An array of arrays of texts as rows of texts.
 QList<QStringList> TextTable(const QJsonArray& rows);

@@ -15,7 +15,7 @@ types = [[sheet.cell_type(r, c) for c in range(sheet.ncols)] for r in range(shee
 print(json.dumps({"sheets": book.sheet_names(), "rows": rows, "types": types}))
 )";
     XlrdBook book;
-    const auto json = RunPythonJson(script, {path}, 120000, &book.error);
+    const auto json = RunPythonJson(script, {path}, &book.error);
     if (!json)
         return book;
     for (const QJsonValue& name : json->value(QStringLiteral("sheets")).toArray())

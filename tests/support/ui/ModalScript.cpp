@@ -1,6 +1,5 @@
 #include "ui/ModalScript.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,8 +28,6 @@ ModalScript::ModalScript()
     QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
     m_poll.start();
 }
-
-ModalScript::~ModalScript() = default;
 
 void ModalScript::Poll()
 {

@@ -18,25 +18,14 @@ QString DescribeWindow(const QWidget* window);
 class ModalScript {
 public:
     ModalScript();
-    ~ModalScript();
-    ModalScript(const ModalScript&) = delete;
-    ModalScript& operator=(const ModalScript&) = delete;
 
     // The next dialog to open gets `act`; one still open a second later is rejected.
     void Then(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kRejectAfterMs}); }
-    // The next dialog to open is expected and rejected at once (a refusal or warning the test
-    // counts by its caption).
-    void ThenReject()
-    {
-        Then([](QDialog* d) { d->reject(); });
-    }
     // The same for a dialog that may rightly stay open for long (a wizard running its work, a
     // progress window): it is rejected only when still open after a minute.
     void ThenKeepOpen(std::function<void(QDialog*)> act) { m_acts.push_back({std::move(act), kKeepOpenMs}); }
     int Handled() const { return m_handled; }
     QStringList Captions() const { return m_captions; }
-    // Scripted actions no dialog has taken yet.
-    int Pending() const { return int(m_acts.size()); }
 
 private:
     void Poll();

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <memory>
 
 namespace testui {
 namespace {
 
-void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs)
+void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs, bool expectDialog)
 {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog) {
@@ -26,9 +27,12 @@ void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs)
         (*act)(dialog);
         return;
     }
-    if (remainingMs <= 0)
+    if (remainingMs <= 0) {
+        if (expectDialog)
+            ADD_FAILURE() << "No modal dialog opened within the helper's time-out";
         return;
-    QTimer::singleShot(5, [act, remainingMs] { Poll(act, remainingMs - 5); });
+    }
+    QTimer::singleShot(5, [act, remainingMs, expectDialog] { Poll(act, remainingMs - 5, expectDialog); });
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs)
 void OnNextModal(std::function<void(QDialog*)> act, int timeoutMs)
 {
     auto shared = std::make_shared<std::function<void(QDialog*)>>(std::move(act));
-    QTimer::singleShot(0, [shared, timeoutMs] { Poll(shared, timeoutMs); });
+    QTimer::singleShot(0, [shared, timeoutMs] { Poll(shared, timeoutMs, timeoutMs > 0); });
 }
 
 }  // namespace testui

@@ -339,6 +339,57 @@ TEST_F(ImportWizard, CancelKeepsTheDeliveredRowsAndTheWizard)
     EXPECT_EQ(stored.last(), QStringLiteral("联系人%1|139%2").arg(rows - 1).arg(rows - 1, 8, 10, QLatin1Char('0')));
 }
 
+// Sees, as the end message comes up, whether the progress window still shows and who owns the
+// message.
+class EndMessageWatch : public platform::PromptBackend {
+public:
+    explicit EndMessageWatch(DLG_User_InportP2& wizard) : m_wizard(wizard)
+    {
+        Prompts::SetBackend(this);
+        Prompts::SetScripted(false);
+    }
+    ~EndMessageWatch() override
+    {
+        Prompts::SetScripted(true);
+        Prompts::SetBackend(nullptr);
+    }
+    int MessageBox(QObject* parent, const QString& text, const QString&, unsigned) override
+    {
+        if (text.startsWith(QStringLiteral("导入成功"))) {
+            shown = true;
+            progressVisible = m_wizard.Progress()->isVisible();
+            ownedByWizard = parent == &m_wizard;
+        }
+        return platform::IDOK;
+    }
+    QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+
+    bool shown = false, progressVisible = true, ownedByWizard = false;
+
+private:
+    DLG_User_InportP2& m_wizard;
+};
+
+TEST_F(ImportWizard, ProgressWindowIsGoneBeforeTheEndMessage)
+{
+    const QString path = WriteGbk(QStringLiteral("two.csv"), {QStringLiteral("张三,13800138000"), QStringLiteral("李四,13800138001")});
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 7);
+    EndMessageWatch watch(wizard);
+    wizard.accept();
+    EXPECT_TRUE(watch.shown);
+    EXPECT_FALSE(watch.progressVisible);
+    EXPECT_TRUE(watch.ownedByWizard);
+    EXPECT_FALSE(wizard.Progress()->isVisible());
+    EXPECT_EQ(Count(), 2);
+}
+
 TEST_F(ImportWizard, PublicBookQueueHoldsEachRowOnceAfterACancelledRun)
 {
     QStringList lines;

@@ -1,6 +1,8 @@
 // The white-list dialog on its own: the requests it sends, what its replies show, the upload's
 // batches, its stops and the close questions; the import through the wizard.
 #include "groups/GroupTestUtil.h"
+#include "service/ui/Boxes.h"
+#include "whitelist/ui/WhiteListTestUtil.h"
 #include "support/BodyFields.h"
 #include "sms/ui/SendListFixture.h"
 
@@ -35,13 +37,8 @@ QString Wide(const QByteArray& body, qsizetype at, int chars)
     return platform::ReadWide(body.constData() + at, size_t(chars));
 }
 
-QStringList Boxes()
-{
-    QStringList texts;
-    for (const platform::PromptRecord& r : Prompts::Recorded())
-        texts.append(r.caption + QLatin1Char('|') + r.text);
-    return texts;
-}
+using servicetest::Boxes;
+using whitelisttest::Number;
 
 QByteArray QueryReply(int32_t result, int32_t mode, const QString& asked, int32_t key, int32_t state,
                       int32_t total = 10, int32_t passed = 7, int32_t pending = 3)
@@ -77,11 +74,6 @@ QByteArray UploadReply(int32_t result, int32_t next, int32_t accepted, int32_t r
     for (auto [at, v] : std::initializer_list<std::pair<int, int32_t>>{{0, result}, {16, next}, {24, accepted}, {28, refused}})
         std::memcpy(body.data() + at, &v, 4);
     return body;
-}
-
-QString Number(int i)
-{
-    return QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
 class WhiteDialog : public testing::Test {

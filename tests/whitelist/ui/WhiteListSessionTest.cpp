@@ -1,6 +1,8 @@
 // The white list end to end: the menu command, the dialog the answer opens, a look-up, a
 // delete and an upload against the stand-in's white list; late answers after the dialog closed.
 #include "postlogin/ui/SessionFixture.h"
+#include "service/ui/Boxes.h"
+#include "whitelist/ui/WhiteListTestUtil.h"
 #include "support/BodyFields.h"
 
 #include "platform/Prompt.h"
@@ -21,18 +23,8 @@ namespace {
 
 using testbody::Int;
 
-QString SessionNumber(int i)
-{
-    return QStringLiteral("1390000%1").arg(i, 4, 10, QLatin1Char('0'));
-}
-
-QStringList SessionBoxes()
-{
-    QStringList texts;
-    for (const platform::PromptRecord& r : Prompts::Recorded())
-        texts.append(r.caption + QLatin1Char('|') + r.text);
-    return texts;
-}
+using servicetest::Boxes;
+using whitelisttest::Number;
 
 class WhiteSession : public testing::Test {
 protected:
@@ -84,7 +76,7 @@ protected:
         d->SetImportRunner([count](DLG_White2* dialog) {
             for (int i = 0; i < count; ++i) {
                 auto row = platform::ZeroRecord<_PAddress>();
-                platform::WriteWide(row.Mobile, 32, SessionNumber(i));
+                platform::WriteWide(row.Mobile, 32, Number(i));
                 dialog->AddNumber(row);
             }
         });
@@ -123,7 +115,7 @@ TEST_F(WhiteSession, TheMenuOpensTheTotalsAndAFoundNumberCanBeDeleted)
         ASSERT_TRUE(testlink::WaitUntil([&] { return button(DLG_White2::IDC_DELETE)->isEnabled(); }));
         button(DLG_White2::IDC_DELETE)->click();
         ASSERT_TRUE(testlink::WaitUntil([&] { return !Prompts::Recorded().isEmpty(); }));
-        EXPECT_EQ(SessionBoxes(), QStringList{QStringLiteral("信息|删除白名单号码成功。")});
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("信息|删除白名单号码成功。")});
         EXPECT_EQ(label(DLG_White2::IDC_TOTAL), QStringLiteral("总数量:1"));
         d->reject();
     }));
@@ -143,14 +135,14 @@ TEST_F(WhiteSession, TheMenuOpensTheTotalsAndAFoundNumberCanBeDeleted)
 
 TEST_F(WhiteSession, AnUploadGoesOutInBatchesAndAFailedBatchKeepsTheNumbersForANewOne)
 {
-    desk->Refuse(SessionNumber(5));
+    desk->Refuse(Number(5));
     desk->FailUploadAt(128);
     ASSERT_TRUE(InDialog([&](DLG_White2* d) {
         Import(d, 300);
         auto* upload = platform::GetDlgItem<QPushButton>(d, DLG_White2::IDC_UPLOAD);
         upload->click();
         ASSERT_TRUE(testlink::WaitUntil([&] { return !d->IsUploading(); }, 20000));
-        EXPECT_EQ(SessionBoxes(), QStringList{QStringLiteral("错误|上传白名单产生未知错误！")});
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("错误|上传白名单产生未知错误！")});
         EXPECT_EQ(d->ImportedCount(), 300);
         Prompts::ResetScript();
         upload->click();
@@ -158,7 +150,7 @@ TEST_F(WhiteSession, AnUploadGoesOutInBatchesAndAFailedBatchKeepsTheNumbersForAN
     }));
     // The first run: 127 of its first batch taken (one refused), then the failure at 128. The
     // second starts again at 0; numbers already on the list are refused without re-reporting.
-    EXPECT_EQ(SessionBoxes(), QStringList{QStringLiteral("消息|上传白名单号码成功，共:300，成功:172，失败:128")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("消息|上传白名单号码成功，共:300，成功:172，失败:128")});
     const QList<QByteArray> batches = Bodies(CMD_UPLOAD_WHITELIST);
     ASSERT_EQ(batches.size(), 5);
     const int firsts[] = {0, 128, 0, 128, 256};
@@ -167,7 +159,7 @@ TEST_F(WhiteSession, AnUploadGoesOutInBatchesAndAFailedBatchKeepsTheNumbersForAN
         EXPECT_EQ(Int(batches[i], 16), firsts[i]);
         EXPECT_EQ(Int(batches[i], 20), counts[i]);
         EXPECT_EQ(batches[i].size(), 152 + 32 * counts[i]);
-        EXPECT_EQ(platform::ReadWide(batches[i].constData() + 152, 16), SessionNumber(firsts[i]));
+        EXPECT_EQ(platform::ReadWide(batches[i].constData() + 152, 16), Number(firsts[i]));
     }
     EXPECT_EQ(desk->TotalsOf(100000).total, 2 + 299);
 }
@@ -184,7 +176,7 @@ TEST_F(WhiteSession, AnAnswerThatArrivesAfterTheDialogClosedIsDropped)
     ASSERT_TRUE(client->server.WaitForRequests(from + 2));
     ASSERT_TRUE(client->LoginRepliesTaken());   // the 2120 answer came in before these
     EXPECT_EQ(Bodies(CMD_UPLOAD_WHITELIST).size(), 1);
-    EXPECT_EQ(SessionBoxes(), QStringList{QStringLiteral("提问|正在上传白名单号码，是否确认中断操作？")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("提问|正在上传白名单号码，是否确认中断操作？")});
     EXPECT_FALSE(client->frame->m_pWhiteListDlg);
 }
 

@@ -83,6 +83,7 @@ void DLG_SendMms::InitRecipientControls()
     m_schedule = id(new QCheckBox(QStringLiteral("定时"), this), IDC_SCHEDULE);
     m_date = id(new QDateEdit(this), IDC_DATE);
     m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_time = id(new QTimeEdit(this), IDC_TIME);
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     const QDateTime now = platform::Clock::Now();

@@ -551,8 +551,10 @@ int DLG_SendMms::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView
         return 0;
     const auto head = platform::ReadRecord<faxmms::MmsSubmitReplyHeader>(body);
     // A submit reply for another enterprise or account is none of this list's business: it
-    // neither moves the run on nor switches its time-out off.
-    if (code == CMD_MMS_SUBMIT && head && (head->CorpID != CorpId() || head->UserID != UserId()))
+    // neither moves the run on nor switches its time-out off. A refusal (an error code or no
+    // count) is looked at first, whoever it names.
+    if (code == CMD_MMS_SUBMIT && head && head->Error == 0 && head->Count > 0
+        && (head->CorpID != CorpId() || head->UserID != UserId()))
         return 1;
     // Only the answer to the request in flight kills the time-out and moves the run on. A late
     // submit answer (after a stop or a time-out) still updates the rows and queues its results.

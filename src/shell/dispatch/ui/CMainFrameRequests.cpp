@@ -11,19 +11,19 @@
 #include "shell/net/CommandCodes.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/net/ProcessSocket.h"
+#include "shell/postlogin/PostLogin.h"
 
 #include <QtEndian>
 
 #include <utility>
 
 namespace {
-constexpr int kKeepAliveMs = 100000;
 constexpr int kReplyWatchdogMs = 90000;
 }  // namespace
 
 bool CMainFrame::SendRequest(uint32_t code, QByteArray body)
 {
-    SetTimer(2, kKeepAliveMs);
+    SetTimer(postlogin::kTimerKeepAlive, postlogin::kKeepAliveMs);
     SetTimer(3, kReplyWatchdogMs);
     SetStatusText(QStringLiteral("正在向服务器发出请求..."));
     if (code < 256)

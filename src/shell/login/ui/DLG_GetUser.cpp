@@ -106,6 +106,14 @@ void DLG_GetUser::Fail()
     done(platform::IDABORT);
 }
 
+void DLG_GetUser::Finish()
+{
+    if (!m_running)
+        return;
+    m_timers->KillTimer(kCloseTimer);
+    accept();
+}
+
 int DLG_GetUser::SetProgress(int total, int done)
 {
     if (!m_running)

@@ -45,6 +45,9 @@ public:
     void Restart();
     // Ends a running dialog with IDABORT; does nothing when it is not running.
     void Fail();
+    // Ends a running dialog at once with IDOK, its window gone before the caller goes on; does
+    // nothing when it is not running.
+    void Finish();
 
     bool IsRunning() const { return m_running; }
     // True from the last piece's progress until the dialog has closed itself.

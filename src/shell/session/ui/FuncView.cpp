@@ -120,6 +120,12 @@ CFuncView::CFuncView(QWidget* parent) : QTreeWidget(parent)
     // the view's own).
     setDragEnabled(true);
     setAutoScroll(false);
+    // Without the view's auto-scroll the node chosen with the keyboard (arrows, End, letters)
+    // is brought into view here.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current)
+            scrollToItem(current);
+    });
     m_dropTarget.Register(this);
     RegisterCommands();
 }

@@ -679,7 +679,9 @@ void DLG_User_InportP2::EndRun(RunState& run, import::RunResult result)
                             platform::MB_OK | platform::MB_ICONWARNING);
     } else {
         const uint32_t ms = platform::Clock::GetTickCount() - run.startTick;
-        Prompts::MessageBox(m_progress, QStringLiteral("导入成功，共用时%1秒!").arg(ms / 1000), QStringLiteral("提示"),
+        // The progress window is gone before the message shows; the wizard owns the message.
+        m_progress->Finish();
+        Prompts::MessageBox(this, QStringLiteral("导入成功，共用时%1秒!").arg(ms / 1000), QStringLiteral("提示"),
                             platform::MB_OK | platform::MB_ICONINFORMATION);
     }
     m_progress->SetProgress(100, 100);
