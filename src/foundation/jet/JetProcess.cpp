@@ -3,13 +3,13 @@
 #include "foundation/jet/JetReader.h"
 #include "platform/Config.h"
 #include "platform/DataFolder.h"
+#include "public/ado/AdoEngine.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
 
 #include <cstdio>
-#include <string>
 
 #include <sys/resource.h>
 
@@ -50,8 +50,9 @@ bool CopyToSqliteApart(const QString& jetPath, const QString& target, const QStr
     helper.start();
     bool ok = helper.waitForStarted(30000);
     if (ok) {
-        // The password never appears on a command line.
-        helper.write(password.toUtf8() + '\n');
+        // The password never appears on a command line. Its key bytes go as hex digits: a
+        // password may stand for any bytes, which no text encoding carries unchanged.
+        helper.write(ado::KeyBytes(password).toHex() + '\n');
         helper.closeWriteChannel();
         ok = helper.waitForFinished(waitMs);
         if (!ok) {
@@ -83,13 +84,14 @@ int RunHelper(int argc, char** argv)
     // A crash leaves no core file of the user's data behind.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    std::string line;
+    QByteArray line;
     for (int c; (c = std::getchar()) != EOF && c != '\n';) {
         if (line.size() < 4096)
             line.push_back(char(c));
     }
+    const QString password = ado::PasswordFromKeyBytes(QByteArray::fromHex(line));
     QString error;
-    if (!CopyToSqlite(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), QString::fromStdString(line), &error)) {
+    if (!CopyToSqlite(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), password, &error)) {
         std::fputs(error.toUtf8().constData(), stderr);
         return kExitFailed;
     }
