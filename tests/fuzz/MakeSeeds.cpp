@@ -7,7 +7,7 @@
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
 #include "standin/StandinUpdate.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 #include "transfer/XlsWriter.h"
 #include "transfer/XlsxWriter.h"
 
@@ -40,11 +40,11 @@ QByteArray Take(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::vector<transfer::TextRow> Rows()
+std::vector<foundation::TextRow> Rows()
 {
-    return {transfer::TextRow(QStringList{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("备注")}),
-            transfer::TextRow(QStringList{QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("x")}),
-            transfer::TextRow(QStringList{QStringLiteral("O'Neil"), QStringLiteral("1"), QString(300, u'长')})};
+    return {foundation::TextRow(QStringList{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("备注")}),
+            foundation::TextRow(QStringList{QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("x")}),
+            foundation::TextRow(QStringList{QStringLiteral("O'Neil"), QStringLiteral("1"), QString(300, u'长')})};
 }
 
 void Sheets()
