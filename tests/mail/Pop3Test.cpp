@@ -1,4 +1,5 @@
 #include "mail/MailPeers.h"
+#include "lib/SocketOptions.h"
 
 #include "platform/Config.h"
 #include "services/mail/Pop3.h"
@@ -283,4 +284,14 @@ TEST(Pop3Script, UnknownHostAndRefusedPort)
     const uint16_t closed = testproxy::FreePort();
     EXPECT_FALSE(pop3.Connect(QStringLiteral("::1"), QStringLiteral("u"), QStringLiteral("p"), closed));
     EXPECT_FALSE(pop3.IsConnected());
+}
+
+TEST(Pop3Script, ConnectedSocketSendsEachCommandWithoutWaitingForAnAcknowledgement)
+{
+    // POP3 and SMTP share the socket; without TCP_NODELAY each command waits some 40 ms.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    mail::CPop3Socket socket;
+    ASSERT_TRUE(socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort()));
+    EXPECT_EQ(testlink::NoDelayTowards(listener.serverPort()), std::vector<bool>{true});
 }
