@@ -5,7 +5,7 @@
 //
 // Beside it, what the book pages share about contact rows: reading a row whole, the list's
 // column texts, the row image by sex, the masked mobile number and storing a new contact.
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoVariant.h"
 

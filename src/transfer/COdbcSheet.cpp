@@ -12,7 +12,6 @@
 
 #include <limits>
 
-using transfer::TextRow;
 
 namespace {
 
@@ -195,7 +194,7 @@ bool COdbcSheet::PutRow(const QStringList& values, int row, bool replace)
             return Fail(QStringLiteral("工作表最多只能有 %1 行\n").arg(GetMaxRows()));
     }
 
-    TextRow text(values);
+    foundation::TextRow text(values);
     if (row >= 1 && row <= rowCount) {
         if (replace)
             m_rows[static_cast<size_t>(row - 1)] = std::move(text);
@@ -264,7 +263,7 @@ bool COdbcSheet::WriteText(const QString& path)
         ok = ok && file.write(reinterpret_cast<const char*>(chunk.utf16()), bytes) == bytes;
         chunk.clear();
     };
-    for (const TextRow& row : m_rows) {
+    for (const foundation::TextRow& row : m_rows) {
         transfer::AppendDelimitedRow(chunk, row, m_separator);
         chunk += QStringLiteral("\r\n");
         if (chunk.size() > 32768)

@@ -15,8 +15,9 @@
 // Text files hold every value in double quotes, a double quote inside a value doubled, the
 // values joined by the separator and each row ended by CR LF; a value may hold the
 // separator, quotes and line breaks and reads back whole.
+#include "foundation/ReportExport.h"
 #include "transfer/SheetFile.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,9 +61,9 @@ public:
     int GetMaxCellChars() const { return Limits().cellChars; }
 
     // The limits of an ".xls" workbook.
-    static constexpr int kMaxWorkbookRows = 65536;
-    static constexpr int kMaxWorkbookColumns = 256;
-    static constexpr int kMaxCellChars = 255;
+    static constexpr int kMaxWorkbookRows = report::kMaxWorkbookRows;
+    static constexpr int kMaxWorkbookColumns = report::kMaxWorkbookColumns;
+    static constexpr int kMaxCellChars = report::kMaxCellChars;
 
 private:
     enum class Format { Text, Xls, Xlsx };
@@ -89,5 +90,5 @@ private:
     QString m_separator;
     QString m_lastMessage;
     QStringList m_titles;
-    std::vector<transfer::TextRow> m_rows;   // the title row first
+    std::vector<foundation::TextRow> m_rows;   // the title row first
 };

@@ -2,7 +2,7 @@
 
 namespace transfer {
 
-void AppendDelimitedRow(QString& out, const TextRow& row, QStringView separator)
+void AppendDelimitedRow(QString& out, const foundation::TextRow& row, QStringView separator)
 {
     for (int i = 0; i < row.Count(); ++i) {
         if (i)

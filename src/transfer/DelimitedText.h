@@ -8,7 +8,7 @@
 // next separator or line end), rows ended by LF alone, and a lone double quote inside a
 // quoted value that is not followed by a separator or the line's end (kept as a quote), as
 // files written before quotes were doubled have them.
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@
 namespace transfer {
 
 // Appends the row's values, quoted and joined by `separator`, without a line end.
-void AppendDelimitedRow(QString& out, const TextRow& row, QStringView separator);
+void AppendDelimitedRow(QString& out, const foundation::TextRow& row, QStringView separator);
 
 class DelimitedReader {
 public:

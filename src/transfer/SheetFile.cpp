@@ -19,7 +19,7 @@ int DisplayWidth(QStringView text)
 
 }  // namespace
 
-int FittingColumns(const std::vector<TextRow>& rows, const SheetLimits& limits, QString* error)
+int FittingColumns(const std::vector<foundation::TextRow>& rows, const SheetLimits& limits, QString* error)
 {
     const qsizetype rowCount = static_cast<qsizetype>(rows.size());
     if (rowCount > limits.rows) {
@@ -27,7 +27,7 @@ int FittingColumns(const std::vector<TextRow>& rows, const SheetLimits& limits, 
         return -1;
     }
     int columnCount = 0;
-    for (const TextRow& row : rows)
+    for (const foundation::TextRow& row : rows)
         columnCount = std::max(columnCount, row.Count());
     if (columnCount > limits.columns) {
         *error = QStringLiteral("工作表最多只能有 %1 列，现有 %2 列\n").arg(limits.columns).arg(columnCount);
@@ -69,7 +69,7 @@ QStringView CutCell(QStringView text, qsizetype maxChars, int* truncated)
     return text.left(keep);
 }
 
-std::vector<int> ColumnWidths(const std::vector<TextRow>& rows, int columnCount, qsizetype maxChars)
+std::vector<int> ColumnWidths(const std::vector<foundation::TextRow>& rows, int columnCount, qsizetype maxChars)
 {
     std::vector<int> widths(static_cast<size_t>(columnCount), 0);
     const size_t count = std::min(rows.size(), kWidthRows);

@@ -2,7 +2,7 @@
 // What the workbook writers share: their result, the sheet names Excel accepts, the
 // column widths and the files they put in place, written in full first and readable by
 // their owner only.
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ struct SheetWriteResult {
 
 // The number of columns of the widest row when the rows fit `limits`; otherwise -1 with
 // the reason in `error`.
-int FittingColumns(const std::vector<TextRow>& rows, const SheetLimits& limits, QString* error);
+int FittingColumns(const std::vector<foundation::TextRow>& rows, const SheetLimits& limits, QString* error);
 
 // A name Excel accepts for a sheet: at most 31 characters, none of : \ / ? * [ ], no
 // apostrophe first or last, not empty; each character Excel refuses becomes "_".
@@ -39,7 +39,7 @@ QStringView CutCell(QStringView text, qsizetype maxChars, int* truncated);
 
 // Column widths in characters (8 to 60) that fit the first rows' texts, counting a wide
 // (CJK) character twice.
-std::vector<int> ColumnWidths(const std::vector<TextRow>& rows, int columnCount, qsizetype maxChars);
+std::vector<int> ColumnWidths(const std::vector<foundation::TextRow>& rows, int columnCount, qsizetype maxChars);
 
 // Opens `file` for writing with a temporary file only the owner may read; commit() puts
 // it in place.

@@ -212,7 +212,7 @@ void Globals(Bytes& out, const QString& sheetName, qsizetype* sheetOffsetAt)
 
 }  // namespace
 
-SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows)
+SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<foundation::TextRow>& rows)
 {
     SheetWriteResult result;
     const int columnCount = FittingColumns(rows, kXlsLimits, &result.error);

@@ -3,7 +3,7 @@
 // worksheet of text cells: a title row and the data rows. Every cell is written as a
 // shared string, never as a number or a formula, so a text such as "=1+1" stays text.
 #include "transfer/SheetFile.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +17,6 @@ constexpr SheetLimits kXlsLimits{65536, 256, 255};
 
 // Writes the workbook to `path` (replacing it atomically, readable by the owner only);
 // rows[0] is the title row. Rows or columns beyond kXlsLimits give an error and no file.
-SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows);
+SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName, const std::vector<foundation::TextRow>& rows);
 
 }  // namespace transfer

@@ -71,10 +71,10 @@ void PutUtf8(std::string& out, char32_t c)
 }
 
 // Worksheet XML the rows make, roughly: markup per cell and row, three bytes a character.
-qint64 EstimatedXml(const std::vector<TextRow>& rows)
+qint64 EstimatedXml(const std::vector<foundation::TextRow>& rows)
 {
     qint64 bytes = 0;
-    for (const TextRow& row : rows) {
+    for (const foundation::TextRow& row : rows) {
         bytes += 32;
         for (int c = 0; c < row.Count(); ++c)
             bytes += 48 + 3 * row.Cell(c).size();
@@ -126,7 +126,7 @@ bool AppendXlsxCell(std::string& out, QStringView text)
     return true;
 }
 
-SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows)
+SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName, const std::vector<foundation::TextRow>& rows)
 {
     SheetWriteResult result;
     const int columnCount = FittingColumns(rows, kXlsxLimits, &result.error);
@@ -167,7 +167,7 @@ SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName
                                      widths[static_cast<size_t>(c)], nullptr);
     std::string cell;
     for (size_t r = 0; error == LXW_NO_ERROR && r < rows.size(); ++r) {
-        const TextRow& row = rows[r];
+        const foundation::TextRow& row = rows[r];
         if (r + 1 < rows.size())
             rows[r + 1].Prefetch();
         for (int c = 0; error == LXW_NO_ERROR && c < row.Count(); ++c) {

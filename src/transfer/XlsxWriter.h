@@ -4,7 +4,7 @@
 // number or a formula, so a text such as "=1+1" stays text. Rows are streamed out in
 // order, so memory does not grow with the sheet.
 #include "transfer/SheetFile.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QString>
 
@@ -28,6 +28,6 @@ bool AppendXlsxCell(std::string& out, QStringView text);
 // Writes the workbook to `path` (written in full under a temporary name, then renamed over
 // it; readable by the owner only); rows[0] is the title row. Rows or columns beyond
 // kXlsxLimits give an error and no file.
-SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName, const std::vector<TextRow>& rows);
+SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName, const std::vector<foundation::TextRow>& rows);
 
 }  // namespace transfer

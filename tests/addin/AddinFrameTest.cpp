@@ -1,5 +1,5 @@
 // The add-in link's frames as the other program reads and writes them.
-#include "shell/addin/AddinLink.h"
+#include "addin/AddinLink.h"
 
 #include <QtEndian>
 

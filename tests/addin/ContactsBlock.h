@@ -3,7 +3,7 @@
 // existing) and the contacts.
 #include "books/PAddress.h"
 #include "shell/WideField.h"
-#include "shell/addin/AddinContacts.h"
+#include "addin/AddinContacts.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -1,5 +1,5 @@
 #include "shell/WideField.h"
-#include "shell/addin/QuickSms.h"
+#include "addin/QuickSms.h"
 #include "sms/SubmitRecords.h"
 
 #include <QByteArray>

@@ -242,6 +242,50 @@ print(json.dumps({"memos": memos}))
     EXPECT_EQ(table.GetMemo(offset, length, "NOTE"), -1);
 }
 
+// Block numbers and memo heads that would overflow an offset are refused; a sound memo
+// beside them is still found.
+TEST_F(DbfTable, HostileMemoBlocksAndHeadsAreRefused)
+{
+    const std::string path = Path("hostile.dbf");
+    {
+        Dbf table;
+        dbf::DbfField fields[] = {MakeField("name", 'C', 10), MakeField("note", 'M', 20), MakeField("", 0, 0)};
+        ASSERT_EQ(table.Create(path.c_str(), fields), 1);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(table.AppendBlank(), 1);
+        table.Close();
+    }
+    QByteArray bytes = Bytes(path);
+    const int headerBytes = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+    const int recordBytes = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+    ASSERT_EQ(recordBytes, 31);
+    const QByteArray blocks[] = {"99999999999999999999", "8", "9"};
+    for (int r = 0; r < 3; ++r)
+        bytes.replace(headerBytes + r * recordBytes + 11, 20, blocks[r].leftJustified(20, ' '));
+    bytes[0] = char(0xF5);
+    QByteArray memo(8 * Dbf::kMemoBlock, '\0');
+    memo += QByteArray(8, char(0xFF)).leftJustified(Dbf::kMemoBlock, '\0');                      // block 8
+    memo += QByteArray("\0\0\0\1\0\0\0\5hello", 13).leftJustified(Dbf::kMemoBlock, '\0');    // block 9
+    for (const auto& [name, content] : {std::pair{path, bytes}, std::pair{Path("hostile.fpt"), memo}}) {
+        QFile file(QString::fromStdString(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    Dbf table;
+    ASSERT_EQ(table.Open(path.c_str()), 1);
+    ASSERT_GE(table.MemoHandle(), 0);
+    int32_t offset = -1, length = -1;
+    ASSERT_EQ(table.GoTo(1), 1);
+    EXPECT_EQ(table.GetMemo(offset, length, "NOTE"), -1);
+    ASSERT_EQ(table.GoTo(2), 1);
+    EXPECT_EQ(table.GetMemo(offset, length, "NOTE"), -1);
+    ASSERT_EQ(table.GoTo(3), 1);
+    EXPECT_EQ(table.GetMemo(offset, length, "NOTE"), table.MemoHandle());
+    EXPECT_EQ(offset, 9 * Dbf::kMemoBlock + 8);
+    EXPECT_EQ(length, 5);
+}
+
 TEST_F(DbfTable, SeekAndLocateFindEveryRowOfASortedTable)
 {
     const std::string path = Path("sorted.dbf");

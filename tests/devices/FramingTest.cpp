@@ -65,6 +65,19 @@ TEST(ModemFraming, FindsTheEndOfTheFirstFrame)
         if (end > 0) {
             EXPECT_EQ(start, c.start) << c.name;
         }
+        // Searching on as the bytes come one at a time finds what a search of each prefix
+        // afresh finds.
+        ModemPort::FrameScan scan;
+        for (int n = 0; n <= c.bytes.size(); ++n) {
+            int onStart = -7, freshStart = -7;
+            const int on = ModemPort::FindFrameEnd(c.bytes.constData(), n, &onStart, scan);
+            const int fresh = ModemPort::FindFrameEnd(c.bytes.constData(), n, &freshStart);
+            ASSERT_EQ(on, fresh) << c.name << " at " << n;
+            if (fresh > 0) {
+                EXPECT_EQ(onStart, freshStart) << c.name;
+                break;
+            }
+        }
     }
 }
 
@@ -120,6 +133,17 @@ TEST(ModemFraming, OverlongDataIsBoundedAndDropped)
     EXPECT_LT(port.Pending().size(), 200);
     port.Receive("\r\nAT\r\r\nOK\r\n");
     ASSERT_EQ(owner.frames.size(), 2);
+    EXPECT_TRUE(port.Pending().isEmpty());
+
+    // The same line a byte at a time, with a call line's start in it that never ends.
+    const QByteArray line = "^CONN:1" + QByteArray(5 * 1024, 'y');
+    for (char c : line)
+        port.Receive(QByteArrayView(&c, 1));
+    EXPECT_LT(port.Pending().size(), ModemPort::kQueueBytes);
+    EXPECT_EQ(owner.frames.size(), 2);
+    port.Receive("\r\nAT\r\r\nOK\r\n");
+    ASSERT_EQ(owner.frames.size(), 3);
+    EXPECT_TRUE(owner.frames[2].text.endsWith(QStringLiteral("AT\r\r\nOK\r\n")));
     EXPECT_TRUE(port.Pending().isEmpty());
 }
 

@@ -1,4 +1,5 @@
 // Jet files read back through the reader layer, and copied into a SQLite database.
+#include "foundation/jet/JetProcess.h"
 #include "foundation/jet/JetReader.h"
 #include "foundation/jet/JetWriter.h"
 #include "public/ado/AdoConnection.h"
@@ -86,4 +87,28 @@ TEST(JetReader, CopiesIntoAKeyedSqliteDatabaseAndRefusesOtherFiles)
     const QString refused = testenv::Path(QStringLiteral("refused.db"));
     EXPECT_FALSE(CopyToSqlite(text, refused, QStringLiteral("pw"), &error));
     EXPECT_FALSE(QFile::exists(refused));
+}
+
+// A damaged file that makes the library fail ends the helper: the copy is refused, nothing is
+// left at the target, and this process goes on.
+TEST(JetReader, ADamagedCatalogEndsOnlyTheHelper)
+{
+    const QString damaged = QStringLiteral(PRAVLEN_FUZZ_CORPUS "/jet/jet-catalog-tdef-10-bytes-zeroed.mdb");
+    ASSERT_TRUE(IsJetFile(damaged));
+    const QString target = testenv::Path(QStringLiteral("copy.db"));
+    QString error;
+    EXPECT_FALSE(CopyToSqliteApart(damaged, target, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+
+    // A sound file goes through the helper whole.
+    error.clear();
+    ASSERT_TRUE(CopyToSqliteApart(WriteSample(), target, QStringLiteral("pw"), &error)) << error.toStdString();
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(target, QStringLiteral("pw")));
+    CAdoRecordSet rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select Name from paddress where UserID = 7")));
+    QString name;
+    rs.GetValueString(0, name);
+    EXPECT_EQ(name, QStringLiteral("张三"));
 }

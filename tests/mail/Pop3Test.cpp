@@ -1,4 +1,5 @@
 #include "mail/MailPeers.h"
+#include "lib/SocketOptions.h"
 
 #include "platform/Config.h"
 #include "services/mail/Pop3.h"
@@ -251,6 +252,30 @@ TEST(Pop3Script, ListingsLongerThanTheirFirstBufferAndAnEmptyMailbox)
     EXPECT_EQ(none.MessageCount(), 0);
 }
 
+// Counts a server claims size no buffer: the listings hold what really came.
+TEST(Pop3Script, HugeCountsInStatSizeNothing)
+{
+    for (const QByteArray& count : {QByteArray("200000000"), QByteArray("150000000"), QByteArray("99999999999")}) {
+        ScriptedPop3Peer peer;
+        peer.answer = Answers({{"STAT", "+OK " + count + " 4294967295\r\n"},
+                               {"LIST", "+OK\r\n1 100\r\n2 200\r\n.\r\n"},
+                               {"UIDL", "+OK\r\n1 first\r\n2 second\r\n.\r\n"}});
+        ASSERT_TRUE(peer.Listen());
+        CPop3Connection pop3;
+        ASSERT_TRUE(RunOff([&] { return pop3.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), peer.Port()); }));
+        int messages = 0, bytes = 0;
+        ASSERT_TRUE(RunOff([&] { return pop3.Statistics(&messages, &bytes); })) << count.constData();
+        EXPECT_EQ(messages, CPop3Connection::kMaxMessages);
+        EXPECT_EQ(bytes, INT32_MAX);
+        uint32_t size = 0;
+        QString id;
+        EXPECT_TRUE(RunOff([&] { return pop3.GetMessageSize(2, &size) && pop3.GetMessageID(2, &id); }));
+        EXPECT_EQ(size, 200u);
+        EXPECT_EQ(id, QStringLiteral("second"));
+        EXPECT_FALSE(RunOff([&] { return pop3.GetMessageSize(3, &size); }));
+    }
+}
+
 TEST(Pop3Script, UnknownHostAndRefusedPort)
 {
     CPop3Connection pop3;
@@ -259,4 +284,14 @@ TEST(Pop3Script, UnknownHostAndRefusedPort)
     const uint16_t closed = testproxy::FreePort();
     EXPECT_FALSE(pop3.Connect(QStringLiteral("::1"), QStringLiteral("u"), QStringLiteral("p"), closed));
     EXPECT_FALSE(pop3.IsConnected());
+}
+
+TEST(Pop3Script, ConnectedSocketSendsEachCommandWithoutWaitingForAnAcknowledgement)
+{
+    // POP3 and SMTP share the socket; without TCP_NODELAY each command waits some 40 ms.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    mail::CPop3Socket socket;
+    ASSERT_TRUE(socket.Connect(QStringLiteral("127.0.0.1"), listener.serverPort()));
+    EXPECT_EQ(testlink::NoDelayTowards(listener.serverPort()), std::vector<bool>{true});
 }

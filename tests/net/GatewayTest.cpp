@@ -1,6 +1,7 @@
 // The link in HTTP gateway mode against the stand-in's gateway path.
 #include "TurnProbe.h"
 #include "lib/LinkHelpers.h"
+#include "lib/SocketOptions.h"
 #include "lib/ProxyServers.h"
 
 #include "shell/net/CommandCodes.h"
@@ -71,6 +72,21 @@ TEST_F(Gateway, PostsThePacketAndDeliversThreeRepliesOfOneResponseInOrder)
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_EQ(server.Requests().at(1).head.Compression, COMPRESS_LZO);
     EXPECT_EQ(server.Requests().at(1).body, QByteArray(400, 't'));
+}
+
+TEST_F(Gateway, ThePostsConnectionSendsWithoutWaitingForAnAcknowledgement)
+{
+    // Read while the worker waits for the answer, that is while its connection is open.
+    std::vector<bool> clientEnd;
+    server.SetHandler(CMD_LOGIN, [&](standin::StandIn&, const standin::Request&) {
+        clientEnd = testlink::NoDelayTowards(server.Port());
+        return QList<Reply>{Reply::Packet(CMD_LOGIN, "hello")};
+    });
+    ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
+    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), QByteArray(201, 'a')));
+    ASSERT_TRUE(WaitUntil([&] { return owner.packets.size() == 1; }));
+    EXPECT_EQ(owner.packets[0].body, QByteArray("hello"));
+    EXPECT_EQ(clientEnd, std::vector<bool>{true});
 }
 
 TEST_F(Gateway, ReplyLongerThanHalfAMegabyteIsReadWhole)

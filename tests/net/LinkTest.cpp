@@ -1,6 +1,7 @@
 // The server link against the platform stand-in over loopback TCP.
 #include "TurnProbe.h"
 #include "lib/LinkHelpers.h"
+#include "lib/SocketOptions.h"
 
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "shell/net/CommandCodes.h"
@@ -98,6 +99,16 @@ TEST_F(Link, EmptyBodyTravelsAsTheHeadAlone)
     EXPECT_TRUE(r.wireBody.isEmpty());
     EXPECT_EQ(owner.packets[0].head.Command, CMD_GET_NOTICE);
     EXPECT_TRUE(owner.packets[0].body.isEmpty());
+}
+
+TEST_F(Link, BothEndsOfTheLinkSendWithoutWaitingForAnAcknowledgement)
+{
+    // Without TCP_NODELAY each request-reply turn waits some 40 ms for a delayed acknowledgement.
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), "alice"));
+    ASSERT_TRUE(server.WaitForRequests(1));
+    EXPECT_EQ(testlink::NoDelayTowards(server.Port()), std::vector<bool>{true});  // the client's end
+    EXPECT_EQ(testlink::NoDelayAt(server.Port()), std::vector<bool>{true});       // the stand-in's end
 }
 
 TEST_F(Link, RequestsFollowTheCompressionOfTheLastReplyButNotOfKeepAlive)

@@ -1,5 +1,6 @@
 // The server link reaching the stand-in through real proxies on loopback.
 #include "lib/LinkHelpers.h"
+#include "lib/SocketOptions.h"
 #include "lib/ProxyServers.h"
 
 #include "shell/net/CommandCodes.h"
@@ -49,6 +50,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !owner.packets.empty() || !owner.errors.empty(); }));
         ASSERT_TRUE(owner.errors.empty()) << owner.errors[0];
         EXPECT_EQ(owner.packets[0].body, QByteArray("welcome alice"));
+        // The client's end of the tunnel sends small writes at once.
+        EXPECT_EQ(testlink::NoDelayTowards(uint16_t(options.proxyPort)), std::vector<bool>{true});
         ASSERT_TRUE(socket.SendPacket(uint8_t(CMD_LOGIN), QByteArray(5000, 'b')));
         ASSERT_TRUE(WaitUntil([&] { return owner.packets.size() == 2; }));
         EXPECT_EQ(owner.packets[1].body, "welcome " + QByteArray(5000, 'b'));

@@ -350,3 +350,15 @@ TEST_F(BookBackupTest, JetBackupOfAnEarlierVersionRestoresEveryColumn)
     EXPECT_TRUE(jet::IsJetFile(path));
     EXPECT_TRUE(QDir(tmp).isEmpty());
 }
+
+// A damaged backup that makes the Jet library fail is refused as a file that cannot be opened;
+// the book stays as it was.
+TEST_F(BookBackupTest, ADamagedJetBackupIsRefusedAndChangesNothing)
+{
+    const QString damaged = QStringLiteral(PRAVLEN_FUZZ_CORPUS "/jet/jet-catalog-tdef-10-bytes-zeroed.mdb");
+    ASSERT_TRUE(jet::IsJetFile(damaged));
+    const QStringList before = BookRows(books.db);
+    const Result restored = RestoreBackup(books.db, *SpecOfBook(1), damaged, kPassword);
+    EXPECT_EQ(restored.status, Status::OpenFailed);
+    EXPECT_EQ(BookRows(books.db), before);
+}

@@ -1,6 +1,6 @@
 // The public-book download's pieces and how they land in gaddress.
 #include "TestEnv.h"
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "public/ado/AdoConnection.h"

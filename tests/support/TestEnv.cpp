@@ -2,6 +2,7 @@
 
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
+#include "foundation/jet/JetProcess.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
@@ -26,6 +27,7 @@ void Fresh()
     g_home = std::make_unique<QTemporaryDir>();
     qputenv("PRAVLEN_HOME", g_home->path().toLocal8Bit());
     platform::Config::ClearOverrides();
+    jet::SetHelperProgram(QStringLiteral(PRAVLEN_JET_HELPER));
     platform::SetAnsiCodePage("GBK");
     platform::Clock::UseSystem();
     platform::Prompts::SetScripted(true);

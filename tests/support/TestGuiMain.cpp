@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "platform/ui/DialogKeys.h"
+#include "transfer/ReportExportSheet.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::InstallDialogKeys();   // as the client does
+    transfer::RegisterReportExport();
     testing::InitGoogleTest(&argc, argv);
     testenv::Install();
     return RUN_ALL_TESTS();

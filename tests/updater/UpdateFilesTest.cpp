@@ -208,6 +208,20 @@ TEST_F(UpdateDownload, AFailingLaterChunkAbortsAndDeletesThePartialFiles)
     EXPECT_FALSE(QFile::exists(testenv::Path(QStringLiteral("big.bin"))));
 }
 
+// A chunk for a file it did not ask for is dropped: the download goes on as it was.
+TEST_F(UpdateDownload, AChunkForAFileIndexOutsideTheFilesAskedForIsDropped)
+{
+    ASSERT_EQ(Chunk(1, big, 0, 20000).kind, Download::Step::Progress);
+    for (const int index : {INT32_MIN, -1, 0, 3, INT32_MAX}) {
+        const Download::Step step = download.OnChunk(
+            standin::UpdateChunkBody(INT32_MAX, index, big, 30000, big.data.mid(20000, 10000)));
+        EXPECT_EQ(step.kind, Download::Step::Dropped) << index;
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/big.bin")).size(), 20000) << index;
+    }
+    EXPECT_EQ(Chunk(1, big, 20000, 10000).kind, Download::Step::Progress);
+    EXPECT_EQ(Chunk(2, small, 0, 10).kind, Download::Step::Finished);
+}
+
 TEST_F(UpdateDownload, TheLastChunkWithAFileShortOfItsSizeFails)
 {
     ASSERT_EQ(Chunk(1, big, 0, 20000).kind, Download::Step::Progress);

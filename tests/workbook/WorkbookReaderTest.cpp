@@ -4,8 +4,10 @@
 
 #include "transfer/workbook/CVeskExcel.h"
 #include "transfer/workbook/CellText.h"
+#include "transfer/workbook/Workbook.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QJsonArray>
 
 #include <cmath>
@@ -227,4 +229,44 @@ TEST(WorkbookReader, MillionSharedStrings)
     ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("million.xlsx"))));
     ASSERT_TRUE(excel.SelectSheetByIndex(1));
     EXPECT_EQ(ReadAll(excel), (Grid{{QStringLiteral("s0"), QStringLiteral("s500000"), QStringLiteral("s999999")}}));
+}
+
+// Hostile .xls files: a directory entry's name past its field is refused before the library
+// reads it; a sheet claiming 65,536 x 256 cells reads as the cells it holds.
+TEST(WorkbookReader, HostileXlsContainersAreRefusedAndClaimsCutToTheCells)
+{
+    const QString corpus = QStringLiteral(PRAVLEN_FUZZ_CORPUS "/xls/");
+    EXPECT_EQ(workbook::OpenXls(corpus + QStringLiteral("xls-dirname-length-ffff.xls")), nullptr);
+    CVeskExcel excel;
+    EXPECT_FALSE(excel.Open(corpus + QStringLiteral("xls-dirname-length-ffff.xls")));
+
+    auto book = workbook::OpenXls(corpus + QStringLiteral("xls-dimensions-max.xls"));
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(book->SelectSheet(0));
+    EXPECT_LE(book->RowCount(), 4);
+    EXPECT_LE(book->ColumnCount(), 3);
+    EXPECT_GT(book->RowCount() * book->ColumnCount(), 0);
+}
+
+// Runs of blanks between sheet elements and a shared string far past a cell's length stream
+// through: the cells read, the long text cut to a cell's length.
+TEST(WorkbookReader, HugeXmlRunsAreCutAsTheyStream)
+{
+    const QString folder = testenv::Path(QStringLiteral("bombs"));
+    QProcess make;
+    make.start(QStringLiteral("python3"), {QStringLiteral(PRAVLEN_FUZZ_CORPUS "/../xlsx_bombs.py"), folder, QStringLiteral("3")});
+    ASSERT_TRUE(make.waitForFinished(-1));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().constData();
+
+    auto blanks = workbook::OpenXlsx(folder + QStringLiteral("/blanks.xlsx"));
+    ASSERT_NE(blanks, nullptr);
+    ASSERT_TRUE(blanks->SelectSheet(0));
+    EXPECT_EQ(blanks->RowCount(), 1);
+    EXPECT_EQ(blanks->Cell(1, 1), QStringLiteral("甲"));
+
+    auto longText = workbook::OpenXlsx(folder + QStringLiteral("/longtext.xlsx"));
+    ASSERT_NE(longText, nullptr);
+    ASSERT_TRUE(longText->SelectSheet(0));
+    EXPECT_EQ(longText->Cell(1, 1), QString(workbook::kMaxCellChars, u'x'));
+    EXPECT_EQ(longText->Cell(1, 2), QStringLiteral("13800138000"));
 }

@@ -8,7 +8,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "public/ado/AdoConnection.h"
 #include "shell/WideField.h"
-#include "shell/addin/AddinContacts.h"
+#include "addin/AddinContacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

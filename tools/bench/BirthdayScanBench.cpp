@@ -4,7 +4,7 @@
 // day compared) in the same run, on two copies of one encrypted database. Best of five runs
 // each. Target: the scan within 2x of raw.
 #include "BenchSupport.h"
-#include "services/birthday/BirthdayScan.h"
+#include "shell/postlogin/BirthdayScan.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -10,6 +10,7 @@
 // Targets: each export's CPU time within 2x of its baseline's. The exit code is 1 when one
 // is missed.
 #include "foundation/ui/CReportCtrl.h"
+#include "transfer/ReportExportSheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -152,6 +153,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    transfer::RegisterReportExport();
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -1,13 +1,17 @@
 // Exports a send log of 1,000,000 rows, shown in its page's list (item value SendID), with
 // every field ticked, and prints the time beside one plain SELECT of the same rows whose
-// texts are written with stdio, measured in the same run.
+// lines are formed and encoded alike and written with stdio (the same bytes), measured in
+// the same run.
 //
 //   bench_ListExportBench [rows]
 //
-// Target: within 3x of the baseline. Exit code 1 when it is missed.
+// Target: within 2x of the baseline, with the same bytes. Exit code 1 when either is missed.
 #include "BenchSupport.h"
 
 #include "foundation/database/Schema.h"
+#include "platform/CodePage.h"
+#include "sms/SmsStatus.h"
+#include "transfer/export/ExportText.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -19,6 +23,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -80,7 +85,9 @@ int main(int argc, char** argv)
         list.SetItemData(i, CReportCtrl::ItemValue(i + 1));
     }
 
-    // Baseline: one plain SELECT, texts written with stdio.
+    // Baseline: one plain SELECT in key order, each line formed as the export forms it (dates
+    // as "yyyy.MM.dd hh:mm", the status's text, commas in the text made full-width), encoded
+    // to the code page in one go and written with stdio: the same bytes as the export.
     const QString basePath = dir.filePath(QStringLiteral("base.txt"));
     QElapsedTimer timer;
     timer.start();
@@ -90,13 +97,30 @@ int main(int argc, char** argv)
         sqlite3_prepare_v2(plain, "select RecvNum, Recver, SubTime, Status, Msg from smslog order by SendID", -1,
                            &select, nullptr);
         FILE* out = std::fopen(QFile::encodeName(basePath).constData(), "wb");
+        QStringEncoder encoder(platform::AnsiCodePage().constData(), QStringConverter::Flag::Stateless);
+        QString line;
+        auto text = [select](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
+                                     sqlite3_column_bytes(select, c));
+        };
         while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < 5; ++c) {
-                if (c)
-                    std::fputc(',', out);
-                std::fputs(reinterpret_cast<const char*>(sqlite3_column_text(select, c)), out);
-            }
-            std::fputs("\r\n", out);
+            line.clear();
+            line += text(0);
+            line += QLatin1Char(',');
+            line += text(1);
+            line += QLatin1Char(',');
+            QString when = text(2).left(16);  // "yyyy-MM-dd hh:mm"
+            when.replace(QLatin1Char('-'), QLatin1Char('.'));
+            line += when;
+            line += QLatin1Char(',');
+            QString status;
+            sms::GetSmsStatusText(sqlite3_column_int(select, 3), &status);
+            line += status;
+            line += QLatin1Char(',');
+            line += transfer::CleanLogText(text(4));
+            line += QLatin1String("\r\n");
+            const QByteArray bytes = encoder.encode(line);
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
         }
         std::fclose(out);
         sqlite3_finalize(select);
@@ -117,13 +141,16 @@ int main(int argc, char** argv)
     const auto prompts = platform::Prompts::Recorded();
     const bool done = !prompts.isEmpty() && prompts.last().caption == QStringLiteral("导出成功");
     const double ratio = exportMs / std::max(baseMs, 1.0);
+    QFile exported(path), based(basePath);
+    const bool same = exported.open(QIODevice::ReadOnly) && based.open(QIODevice::ReadOnly)
+                      && exported.readAll() == based.readAll();
     std::printf("send log export of %d rows: %.0f ms (%lld bytes); plain select + stdio: %.0f ms (%lld bytes); "
-                "ratio %.2f (target 3)\n",
+                "ratio %.2f (target 2); bytes %s\n",
                 rows, exportMs, qlonglong(QFileInfo(path).size()), baseMs, qlonglong(QFileInfo(basePath).size()),
-                ratio);
+                ratio, same ? "the same" : "DIFFERENT");
     if (!done) {
         std::printf("the export did not finish: %s\n", prompts.isEmpty() ? "" : prompts.last().text.toUtf8().constData());
         return 1;
     }
-    return ratio <= 3.0 ? 0 : 1;
+    return ratio <= 2.0 && same ? 0 : 1;
 }

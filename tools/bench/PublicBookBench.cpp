@@ -8,7 +8,7 @@
 // Target: the download within 2x of the raw inserts.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "platform/OleDateTime.h"

@@ -9,7 +9,7 @@
 // Target: the import within 2x of trips + inserts.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "books/server/PublicBookRequests.h"
 #include "books/ui/CFGAddress2.h"
 #include "foundation/database/DatabasePassword.h"

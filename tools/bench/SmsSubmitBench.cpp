@@ -8,7 +8,9 @@
 //   link + raw writes: the same requests and replies over the frame's link with nothing
 //          else done between them, then the results written with raw SQLCipher (one
 //          transaction, prepared UPDATE and INSERT)
-// Targets: save within 2x of raw; send within 2x of link + raw writes.
+// Targets: save within 2x of raw; send within 2x of link + raw writes; one loopback round
+// trip of the link well under 1 ms (each request leaves at once, without waiting for the
+// peer's delayed acknowledgement).
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -216,6 +218,7 @@ int main(int argc, char** argv)
     std::printf("%-52s %10.1f %10lld %8.2f\n", "SaveBox until the rows hold their ItemIDs", save, saved, save / rawInsert);
     const double base = link + rawResults;
     std::printf("%-52s %10.1f %10d\n", "link alone, same round trips", link, batches);
+    std::printf("%-52s %10.3f\n", "one loopback round trip (ms, target well under 1)", link / batches);
     std::printf("%-52s %10.1f %10d\n", "raw SQLCipher writes of the results", rawResults, rows);
     std::printf("%-52s %10.1f %10lld %8.2f\n", "send to the last result written (detailed log)", send, logged, send / base);
     const bool rowsOk = saved == rows && logged == rows && sent == rows;

@@ -4,7 +4,7 @@
 // XML reader walking every element, and libfreexl fetching every cell.
 // Targets: CVeskExcel within 2x of raw; peak memory for the .xlsx under 300 MiB.
 #include "BenchSupport.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 #include "transfer/XlsWriter.h"
 #include "transfer/workbook/CVeskExcel.h"
 
@@ -43,7 +43,7 @@ bool MakeXlsx(const QString& path, int rows)
 
 bool MakeXls(const QString& path, int rows)
 {
-    std::vector<transfer::TextRow> data;
+    std::vector<foundation::TextRow> data;
     data.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         QStringList cells;

@@ -210,6 +210,7 @@ void StandIn::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setReadBufferSize(kSocketReadBuffer);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // each reply leaves at once
         auto c = std::make_unique<Connection>();
         c->socket = socket;
         c->number = ++m_connectionsSeen;

@@ -13,7 +13,7 @@
 //
 // and an account may be confined to one group of the book by "publicGroup": <group userId>
 // in its account object. Groups come before contacts in the download, each list in its order.
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,10 +1,12 @@
 #include "books/backup/BookBackup.h"
 
 #include "foundation/database/UpgradeDatabase.h"
+#include "foundation/jet/JetProcess.h"
 #include "foundation/jet/JetReader.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -194,8 +196,13 @@ BackupSource::BackupSource(const QString& path, const QString& password)
     m_temporary = temporary.fileName();
     temporary.close();
     QString error;
-    if (jet::CopyToSqlite(path, m_temporary, password, &error))
+    if (jet::CopyToSqliteApart(path, m_temporary, password, &error)) {
         m_path = m_temporary;
+        return;
+    }
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    log.WriteText(QStringLiteral("Book backup %1 not read: %2").arg(path, error));
 }
 
 BackupSource::~BackupSource()

@@ -13,7 +13,7 @@ namespace custbook {
 namespace {
 
 // The columns written from a record, in the order of ContactValues.
-const char* const kWritten[] = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
+const char* const kWrittenColumns[] = {"UserType", "GroupID",  "Name",        "CarNum",  "Province", "Addr",
                                 "Corp",     "Postcode", "Tel",         "Mobile",  "SFZ",      "Birthday",
                                 "BuyDate",  "RegDate",  "SCDate",      "BuyProvince", "BuyCity", "CarType",
                                 "FDJNum",   "DPNum",    "SCNum",       "FWNum",   "FWName",   "BZ"};
@@ -93,7 +93,7 @@ QStringList DealerListTexts(const KAddressRecord& c)
 QStringList DealerWrittenColumns()
 {
     QStringList columns;
-    for (const char* column : kWritten)
+    for (const char* column : kWrittenColumns)
         columns << QLatin1String(column);
     return columns;
 }

@@ -4,7 +4,7 @@
 // only as far as the body really reaches: a count promising more entries than the body holds
 // is cut to the entries present.
 #include "foundation/SqlLike.h"
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "shell/groups/GroupRecord.h"
 
 #include <QByteArray>

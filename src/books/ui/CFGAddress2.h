@@ -2,7 +2,7 @@
 // The public address book's page (page 34): the contacts of one group of gaddress, the local
 // copy of the book the server keeps. Mobile numbers are listed masked for an account with
 // hidden numbers; a row whose request is pending shows the lock image.
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "books/ui/BookPage.h"
 #include "platform/WindowMessages.h"

@@ -153,6 +153,7 @@ int ModemPort::Open()
     {
         std::lock_guard lock(m_accumulatorLock);
         m_fill = 0;
+        m_scan = FrameScan();
     }
     if (ApplyLineSettings()) {
         m_running = true;
@@ -438,6 +439,7 @@ void ModemPort::Receive(QByteArrayView bytes)
             // Full without a frame end: nothing could ever complete a frame here.
             LogError(QStringLiteral("modem: %1 bytes without a frame end dropped").arg(m_fill));
             m_fill = 0;
+            m_scan = FrameScan();
         }
     }
 }
@@ -452,10 +454,11 @@ void ModemPort::CutFrames()
 {
     int start = 0;
     int end;
-    while (m_fill > 0 && (end = FindFrameEnd(m_accumulator, m_fill, &start)) > 0) {
+    while (m_fill > 0 && (end = FindFrameEnd(m_accumulator, m_fill, &start, m_scan)) > 0) {
         const QByteArray frameBytes(m_accumulator + start, end - start);
         std::memmove(m_accumulator, m_accumulator + end, size_t(m_fill - end));
         m_fill -= end;
+        m_scan = FrameScan();   // the bytes moved: what is left is searched afresh
         const QString frame = platform::FromAnsi(frameBytes);
         QString line1;
         QString line2;
@@ -467,13 +470,53 @@ void ModemPort::CutFrames()
 
 int ModemPort::FindFrameEnd(const char* b, int length, int* start)
 {
+    FrameScan scan;
+    return FindFrameEnd(b, length, start, scan);
+}
+
+int ModemPort::FindFrameEnd(const char* b, int length, int* start, FrameScan& scan)
+{
     *start = 0;
     static const char* const kEndings[] = {"OK\r\n", "OR\r\n", "NG\r\n", "ER\r\n", "NE\r\n", "SY\r\n", "\r\n> "};
     static const char* const kCallLines[] = {"^CONF", "^CONN", "^CEND", "^ORIG", "+CLIP"};
+    static_assert(std::size(kCallLines) == sizeof(FrameScan::callFound) / sizeof(int));
     static const char kPromptZero[4] = {'\n', '>', ' ', '\0'};
-    int callStart = 0;
-    int callEnd = -2;   // -2: not looked up yet
-    for (int i = 0; i < length; ++i) {
+    constexpr int kCallLineBytes = 5;
+    // Call-state and caller-id lines count anywhere in the received data: the first kind
+    // present decides, once its line has ended. Each kind's first place is kept, so that more
+    // data is only searched where it is new.
+    const auto callLine = [&](int* callStart) {
+        const int from = std::max(0, scan.callSearched - (kCallLineBytes - 1));
+        for (size_t k = 0; k < std::size(kCallLines); ++k) {
+            if (scan.callFound[k] < 0)
+                scan.callFound[k] = IndexOf(b, length, kCallLines[k], from);
+        }
+        scan.callSearched = length;
+        for (size_t k = 0; k < std::size(kCallLines); ++k) {
+            if (scan.callFound[k] < 0)
+                continue;
+            *callStart = scan.callFound[k];
+            if (scan.callChosen != int(k)) {
+                scan.callChosen = int(k);
+                scan.lineSearched = scan.callFound[k] + kCallLineBytes;
+            }
+            const int end = EndOfLineAfter(b, length, scan.lineSearched);
+            scan.lineSearched = std::max(scan.lineSearched, length - 1);
+            return end;
+        }
+        return -1;
+    };
+    // The call lines are looked at once eight bytes are there, before the ends 1-3 further on.
+    const int resume = scan.scanned >= 8 ? scan.scanned : 0;
+    if (resume > 0) {
+        int callStart = 0;
+        const int callEnd = callLine(&callStart);
+        if (callEnd > 0) {
+            *start = callStart;
+            return callEnd;
+        }
+    }
+    for (int i = resume; i < length; ++i) {
         // 1: the echo of a voice dial command.
         if (i >= 2 && b[i - 1] == ';' && b[i] == '\r')
             return i + 1;
@@ -502,26 +545,17 @@ int ModemPort::FindFrameEnd(const char* b, int length, int* start)
                 return after > 0 ? after : i + 1;
             }
         }
-        // 4: call-state and caller-id lines, anywhere in the received data. Where one lies
-        // does not depend on i: it is looked up once.
-        if (i >= 7) {
-            if (callEnd == -2) {
-                callEnd = -1;
-                for (const char* line : kCallLines) {
-                    const int p = IndexOf(b, length, line);
-                    if (p < 0)
-                        continue;
-                    callStart = p;
-                    callEnd = EndOfLineAfter(b, length, p + 5);
-                    break;
-                }
-            }
+        // 4: call-state and caller-id lines.
+        if (i == 7) {
+            int callStart = 0;
+            const int callEnd = callLine(&callStart);
             if (callEnd > 0) {
                 *start = callStart;
                 return callEnd;
             }
         }
     }
+    scan.scanned = length;
     return -1;
 }
 

@@ -76,9 +76,21 @@ public:
     // The device path of COM n ("" for 0 and below).
     static QString DevicePath(int portNumber);
 
+    // How far a search for a frame end got in bytes that stay where they are and only grow:
+    // a later search over more bytes goes on from there instead of starting over.
+    struct FrameScan {
+        int scanned = 0;             // ends 1-3 are not found before this position
+        int callSearched = 0;        // call lines are looked for in [0, callSearched)
+        int callFound[5] = {-1, -1, -1, -1, -1};
+        int callChosen = -1;         // the kind whose line end is looked for
+        int lineSearched = 0;        // its line end is not found before this position
+    };
+
     // The end (one past the last byte) of the first frame in the received bytes, -1 when no
     // frame is complete; *start is where the frame begins (0 but for call-state lines).
     static int FindFrameEnd(const char* bytes, int length, int* start);
+    // The same, going on from an earlier search over the first bytes of the same data.
+    static int FindFrameEnd(const char* bytes, int length, int* start, FrameScan& scan);
     // The first two lines of count characters of text (CR, LF, NUL and the last character
     // separate lines). 1 when the first line ended.
     static int SplitLines(QStringView text, int count, QString& line1, QString& line2);
@@ -126,6 +138,7 @@ private:
     mutable std::mutex m_accumulatorLock;
     char m_accumulator[kQueueBytes] = {};
     int m_fill = 0;
+    FrameScan m_scan;   // over m_accumulator[0, m_fill)
 };
 
 }  // namespace modem

@@ -655,14 +655,20 @@ int Dbf::GetMemo(int32_t& offset, int32_t& length, const char* name)
         return -1;
     std::string text(CurrentSlot() + found.offset, size_t(found.width));
     const long long block = std::strtoll(text.c_str(), nullptr, 10);
-    if (block < 0)
+    // Every figure is checked before it is multiplied: the memo's place and length must lie
+    // within what an offset can say.
+    if (block < 0 || block > (INT32_MAX - 8) / kMemoBlock)
         return -1;
     unsigned char head[8];
-    if (::pread(m_memoFd, head, sizeof head, off_t(block * kMemoBlock)) != ssize_t(sizeof head))
+    if (::pread(m_memoFd, head, sizeof head, off_t(block) * kMemoBlock) != ssize_t(sizeof head))
         return -1;
-    const int64_t start = block * kMemoBlock + 8;
-    const int64_t size = int64_t(BigEndian32(head + 4)) * int64_t(BigEndian32(head));
-    if (start > INT32_MAX || size > INT32_MAX)
+    const int64_t start = int64_t(block) * kMemoBlock + 8;
+    const uint32_t type = BigEndian32(head);
+    const uint32_t bytes = BigEndian32(head + 4);
+    if (type > 1 && bytes > uint32_t(INT32_MAX) / type)
+        return -1;
+    const uint64_t size = uint64_t(bytes) * type;
+    if (size > uint64_t(INT32_MAX))
         return -1;
     offset = static_cast<int32_t>(start);
     length = static_cast<int32_t>(size);

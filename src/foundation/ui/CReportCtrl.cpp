@@ -1,9 +1,9 @@
 #include "foundation/ui/CReportCtrl.h"
 
 #include "foundation/ui/ReportModel.h"
+#include "foundation/ReportExport.h"
 #include "foundation/ReportSort.h"
 #include "platform/Prompt.h"
-#include "transfer/COdbcSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -625,7 +625,7 @@ int CReportCtrl::ExportToExcel(const QString& fileName, const QString& sheetName
     const QString caption = QStringLiteral("错误");
     const bool workbook = fileName.right(4).toLower() == QLatin1String(".xls");
     int rows = GetItemCount();
-    constexpr int kSheetRows = COdbcSheet::kMaxWorkbookRows - 1;   // the title row takes one
+    constexpr int kSheetRows = report::kMaxWorkbookRows - 1;   // the title row takes one
     if (workbook && rows > kSheetRows) {
         const QString question =
             QStringLiteral("列表共有 %1 行记录，xls 工作表最多只能保存 %2 行记录。\r\n"
@@ -644,32 +644,31 @@ int CReportCtrl::ExportToExcel(const QString& fileName, const QString& sheetName
     }
 
     WaitCursor wait(rows > kLongList / 10);
-    COdbcSheet sheet(fileName, sheetName, false);
-    sheet.BeginBatch();
+    const std::unique_ptr<report::ExportSheet> sheet = report::MakeExportSheet(fileName, sheetName);
     QStringList titles;
     for (int c = 0; c < GetColumnCount(); ++c)
         titles.append(GetColumnTitle(c).left(255));
-    bool ok = sheet.SetTitles(titles, false);
+    bool ok = sheet && sheet->SetTitles(titles);
     QStringList values;
     for (int row = 0; ok && row < rows; ++row) {
         values.clear();
         for (int c = 0; c < GetColumnCount(); ++c)
             values.append(GetItemText(row, c));
-        ok = sheet.PutRow(values, 0, false);
+        ok = sheet->PutRow(values);
     }
-    ok = ok && sheet.WriteAll();
+    ok = ok && sheet->WriteAll();
     if (!ok) {
-        platform::Prompts::MessageBox(
-            this, QStringLiteral("导出文件失败:%1\r\n%2").arg(fileName, sheet.GetLastMessage().trimmed()), caption,
-            platform::MB_OK | platform::MB_ICONERROR);
+        const QString reason = sheet ? sheet->GetLastMessage().trimmed() : QString();
+        platform::Prompts::MessageBox(this, QStringLiteral("导出文件失败:%1\r\n%2").arg(fileName, reason), caption,
+                                      platform::MB_OK | platform::MB_ICONERROR);
         return -1;
     }
-    if (sheet.GetTruncatedCells() > 0) {
+    if (sheet->GetTruncatedCells() > 0) {
         platform::Prompts::MessageBox(
             this,
             QStringLiteral("有 %1 个单元格的文字超过 %2 个字符，xls 文件中只保存了前 %2 个字符。")
-                .arg(sheet.GetTruncatedCells())
-                .arg(COdbcSheet::kMaxCellChars),
+                .arg(sheet->GetTruncatedCells())
+                .arg(report::kMaxCellChars),
             QStringLiteral("导出"), platform::MB_OK | platform::MB_ICONINFORMATION);
     }
     return rows;

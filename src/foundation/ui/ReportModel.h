@@ -1,7 +1,7 @@
 #pragma once
 // The row store of CReportCtrl and the Qt model over it (internal to the control).
 #include "foundation/ui/CReportCtrl.h"
-#include "transfer/TextRow.h"
+#include "foundation/TextRow.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -15,7 +15,7 @@ namespace report {
 
 // One row: its texts (one per column, column 0 is the row's text) and the caller's value.
 struct ReportItemRecord {
-    transfer::TextRow texts;
+    foundation::TextRow texts;
     CReportCtrl::ItemValue value = 0;
     int32_t image = 0;
     bool checked = false;

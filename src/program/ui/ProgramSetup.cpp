@@ -4,8 +4,8 @@
 #include "calllog/ui/CFUBoxLog.h"
 #include "calllog/ui/CallLogDialogs.h"
 #include "accounts/ui/CFGAddress.h"
-#include "shell/addin/ui/AddinLinkHost.h"
-#include "shell/addin/ui/AddinStatus.h"
+#include "addin/ui/AddinLinkHost.h"
+#include "addin/ui/AddinStatus.h"
 #include "books/ui/BookPage.h"
 #include "calls/ui/CallCentre.h"
 #include "books/customer/ui/CFKAddress.h"
@@ -42,6 +42,7 @@
 #include "selfservice/ui/CFBill.h"
 #include "selfservice/ui/CFMsg.h"
 #include "selfservice/ui/DLG_CJCard.h"
+#include "transfer/ReportExportSheet.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -67,6 +68,7 @@ void RegisterSubsystems()
 {
     platform::InstallQtPrompts();
     platform::InstallDialogKeys();
+    transfer::RegisterReportExport();
     accounts::RegisterAccountsPage();
     books::RegisterBookPages();
     custbook::RegisterCustomerPages();

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kSourceFile = "AdoConnection.cpp";
+const char* const kConnectionSourceFile = "AdoConnection.cpp";
 const QLatin1String kPasswordKey("Jet OLEDB:Database Password=");
 
 }  // namespace
@@ -93,7 +93,7 @@ bool CAdoConnection::Open(const QString& connectionString, long options)
     } catch (const CAdoError& e) {
         ado::LogSqlError(MaskPassword(connectionString));
         ado::LogSqlError(QStringLiteral("Warning: 连接数据库发生异常. 错误信息: %1; 文件: %2; 行: %3 ERR:%4\r\n")
-                             .arg(e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__), GetLastError()));
+                             .arg(e.Message(), QLatin1String(kConnectionSourceFile), QString::number(__LINE__), GetLastError()));
     } catch (...) {
         ado::LogSqlError(MaskPassword(connectionString));
         ado::LogSqlError(QStringLiteral("Warning: 连接数据库时发生未知错误:\r\n"));
@@ -110,7 +110,7 @@ void CAdoConnection::Close()
     } catch (const CAdoError& e) {
         ado::LogSqlError(m_lastSql);
         ado::LogSqlError(QStringLiteral("%1 Warning2: 关闭数据库发生异常. 错误信息: %2; 文件: %3; 行: %4\n")
-                             .arg(QString::number(m_number), e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__)));
+                             .arg(QString::number(m_number), e.Message(), QLatin1String(kConnectionSourceFile), QString::number(__LINE__)));
     }
 }
 
@@ -233,7 +233,7 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
         } catch (const CAdoError& e) {
             ado::LogSqlError(m_lastSql);
             ado::LogSqlError(QStringLiteral("%1 Warning2: Execute 方法发生异常. 错误信息: %2; 文件: %3; 行: %4\r\n")
-                                 .arg(QString::number(m_number), e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__)));
+                                 .arg(QString::number(m_number), e.Message(), QLatin1String(kConnectionSourceFile), QString::number(__LINE__)));
             const QString errors = GetLastError();
             // A time-out or a lost link: reconnect and retry, but only when the connection is
             // really gone; a lock that another connection holds fails this statement alone.

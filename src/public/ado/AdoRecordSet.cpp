@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kSourceFile = "AdoRecordSet.cpp";
+const char* const kRecordSetSourceFile = "AdoRecordSet.cpp";
 
 // Copies at most capacity - 1 characters and a terminator; false when nothing could be copied.
 bool CopyToBuffer(bool ok, const QString& text, char16_t* buffer, int capacity)
@@ -134,7 +134,7 @@ void CAdoRecordSet::Close()
     } catch (const CAdoError& e) {
         ado::LogSqlError(m_statement);
         ado::LogSqlError(QStringLiteral("%1 Warning: 关闭记录集发生异常. 错误信息: %2; 文件: %3; 行: %4\r\n")
-                             .arg(QString::number(0), e.Message(), QLatin1String(kSourceFile), QString::number(__LINE__)));
+                             .arg(QString::number(0), e.Message(), QLatin1String(kRecordSetSourceFile), QString::number(__LINE__)));
     }
 }
 

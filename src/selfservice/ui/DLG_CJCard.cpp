@@ -47,6 +47,7 @@ DLG_CJCard::DLG_CJCard(CMainFrame* frame, QWidget* parent) : QDialog(parent), m_
 void DLG_CJCard::Register(postlogin::SessionServices& services, CMainFrame* frame)
 {
     QPointer<CMainFrame> owner(frame);
+    services.makeRechargeDialog = [owner](QWidget* parent) -> QDialog* { return new DLG_CJCard(owner, parent); };
     services.rechargeReply = [owner](QByteArrayView body) {
         if (owner)
             if (auto* card = qobject_cast<DLG_CJCard*>(owner->m_pRechargeDlg.data()))

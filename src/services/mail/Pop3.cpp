@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -202,6 +203,9 @@ bool CPop3Socket::Connect(const QString& host, uint16_t port)
         const int bufferBytes = 20000;
         ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+        // Every command waits for its reply: it leaves at once, not behind a delayed acknowledgement.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         m_fd = fd;
     }
     freeaddrinfo(found);
@@ -282,10 +286,10 @@ qsizetype CPop3Connection::MaxReplyBytes()
     return platform::Config::Value(QStringLiteral("MailMaxReplyBytes"), 64 * 1024 * 1024).toLongLong();
 }
 
-bool CPop3Connection::ReadResponse(QByteArray* reply, int capacity, const QByteArray& terminator, int growth,
+bool CPop3Connection::ReadResponse(QByteArray* reply, qint64 capacity, const QByteArray& terminator, int growth,
                                    bool checkPositive)
 {
-    QByteArray buffer(capacity, '\0');
+    QByteArray buffer(qsizetype(std::clamp<qint64>(capacity, terminator.size() + 1, kFirstRoomBytes)), '\0');
     qsizetype length = 0;
     auto lastData = SteadyClock::now();
     const qsizetype limit = MaxReplyBytes();
@@ -312,9 +316,10 @@ bool CPop3Connection::ReadResponse(QByteArray* reply, int capacity, const QByteA
         length += got;
         lastData = SteadyClock::now();
         if (got == room) {
-            if (buffer.size() + growth > limit)
+            const qsizetype more = std::max<qsizetype>(growth, buffer.size() / 2);
+            if (buffer.size() >= limit)
                 return finish(false);
-            buffer.resize(buffer.size() + growth);
+            buffer.resize(std::min(buffer.size() + more, limit));
         }
     }
     length -= terminator.size();
@@ -345,9 +350,9 @@ bool CPop3Connection::ReadStatResponse(int* count, int* size)
         ++second;
     if (first >= reply.size() || second >= reply.size())
         return false;
-    m_messageCount = int(NumberAt(reply, first + 1));
+    m_messageCount = int(std::min<uint32_t>(NumberAt(reply, first + 1), kMaxMessages));
     *count = m_messageCount;
-    *size = int(NumberAt(reply, second + 1));
+    *size = int(std::min<uint32_t>(NumberAt(reply, second + 1), INT32_MAX));
     return true;
 }
 
@@ -360,11 +365,10 @@ int CPop3Connection::SkipLine(const QByteArray& text)
 bool CPop3Connection::ReadListResponse(int count)
 {
     QByteArray reply;
-    if (!ReadResponse(&reply, std::max(0, count) * 14 + 100, "\r\n.\r\n", 4096))
+    if (!ReadResponse(&reply, qint64(std::max(0, count)) * 14 + 100, "\r\n.\r\n", 4096))
         return false;
     m_sizes.clear();
-    m_sizes.reserve(size_t(std::max(0, count)));
-    for (qsizetype i = SkipLine(reply); i < reply.size(); ++i) {
+    for (qsizetype i = SkipLine(reply); i < reply.size() && m_sizes.size() < size_t(std::max(0, count)); ++i) {
         if (IsBlank(reply[i]))
             m_sizes.push_back(NumberAt(reply, i + 1));
     }
@@ -374,13 +378,18 @@ bool CPop3Connection::ReadListResponse(int count)
 bool CPop3Connection::ReadUIDLResponse(int count)
 {
     QByteArray reply;
-    if (!ReadResponse(&reply, std::max(0, count) * 14 + 100, "\r\n.\r\n", 4096))
+    if (!ReadResponse(&reply, qint64(std::max(0, count)) * 14 + 100, "\r\n.\r\n", 4096))
         return false;
     m_ids.clear();
-    const QList<QByteArray> lines = reply.mid(SkipLine(reply)).split('\n');
-    for (int i = 0; i < count && i < lines.size(); ++i) {
-        const QList<QByteArray> tokens = lines[i].simplified().split(' ');
+    // Line by line, as many as the count: the reply is never split whole.
+    qsizetype at = SkipLine(reply);
+    for (int i = 0; i < count && at <= reply.size(); ++i) {
+        qsizetype end = reply.indexOf('\n', at);
+        if (end < 0)
+            end = reply.size();
+        const QList<QByteArray> tokens = reply.mid(at, std::min<qsizetype>(end - at, 2048)).simplified().split(' ');
         m_ids.append(tokens.size() > 1 ? platform::FromAnsi(tokens[1].left(999)) : QString());
+        at = end + 1;
     }
     return true;
 }
@@ -388,7 +397,7 @@ bool CPop3Connection::ReadUIDLResponse(int count)
 bool CPop3Connection::ReadReturnResponse(QByteArray* text, int size)
 {
     QByteArray reply;
-    if (!ReadResponse(&reply, std::max(0, size) + 100, "\r\n.\r\n", 32000))
+    if (!ReadResponse(&reply, qint64(std::max(0, size)) + 100, "\r\n.\r\n", 32000))
         return false;
     *text = reply.mid(SkipLine(reply));
     return true;

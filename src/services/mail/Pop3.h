@@ -100,6 +100,11 @@ public:
     bool IsConnected() const { return m_connected; }
     int MessageCount() const { return m_messageCount; }
 
+    // The most messages taken from STAT (a larger count reads as this), and the most room a
+    // reply starts with.
+    static constexpr int kMaxMessages = 1000000;
+    static constexpr int kFirstRoomBytes = 64 * 1024;
+
     // Largest reply text kept (setting "MailMaxReplyBytes", default 64 MiB); more fails.
     static qsizetype MaxReplyBytes();
 
@@ -110,9 +115,11 @@ protected:
     virtual bool ReadUIDLResponse(int count);
     virtual bool ReadReturnResponse(QByteArray* text, int size);
     // Receives until the text ends with `terminator`, starting with `capacity` bytes of room
-    // and growing by `growth` whenever a receive fills the room; the terminator is cut off.
-    // With `checkPositive` the reply must begin with "+OK" (any case).
-    virtual bool ReadResponse(QByteArray* reply, int capacity, const QByteArray& terminator, int growth,
+    // (at most kFirstRoomBytes, whatever a count from the server made of it) and growing by
+    // `growth`, or by half of what is there when that is more, whenever a receive fills the
+    // room; the terminator is cut off. With `checkPositive` the reply must begin with "+OK"
+    // (any case).
+    virtual bool ReadResponse(QByteArray* reply, qint64 capacity, const QByteArray& terminator, int growth,
                               bool checkPositive = true);
 
 private:

@@ -60,7 +60,6 @@ bool CAsyncProxySocket::ConnectTo(const QString& host, uint16_t port)
 void CAsyncProxySocket::ConnectSocket(uint32_t targetIpv4)
 {
     m_socket = new QTcpSocket(this);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setReadBufferSize(kSocketReadBuffer);
     connect(m_socket, &QTcpSocket::connected, this, &CAsyncProxySocket::HandleConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &CAsyncProxySocket::HandleReadyRead);
@@ -83,6 +82,9 @@ void CAsyncProxySocket::ConnectSocket(uint32_t targetIpv4)
 
 void CAsyncProxySocket::HandleConnected()
 {
+    // Each request waits for its answer: small writes go out at once instead of waiting for
+    // the peer's delayed acknowledgement. Only a connected socket takes the option.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!m_handshake) {
         m_state = State::Up;
         OnConnect(0);

@@ -91,7 +91,8 @@ public:
         } else if (!Tunnel(proxy, host, port, &early)) {
             return false;
         }
-        if (!WriteAll(request) || !WriteAll(form))
+        // Head and form in one write, so that they leave together.
+        if (!WriteAll(request + form))
             return false;
         return ReadReply(std::move(early), consume);
     }
@@ -107,6 +108,8 @@ private:
                 return false;
             m_socket->waitForConnected(kSliceMs);
         }
+        // Small writes go out at once (the option takes effect on a connected socket only).
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
     }
 

@@ -207,25 +207,28 @@ bool CProcessSocket::WritePacket(OutgoingPacket& packet)
 {
     _Socket_Head& head = packet.head;
     const QByteArray& body = packet.body;
-    if (head.Compression == COMPRESS_NONE) {
-        head.PackedLength = 0;
-        return Write(reinterpret_cast<const char*>(&head), SOCKET_HEAD_SIZE) == SOCKET_HEAD_SIZE
-            && (body.isEmpty() || Write(body.constData(), body.size()) == body.size());
-    }
-    // Compressed straight behind a copy of the head in one reused buffer, written at once.
-    const uint64_t bound = net::CompressBound(head.Compression, static_cast<uint64_t>(body.size()));
-    if (bound == 0 || bound > std::numeric_limits<uint32_t>::max())
+    // Head and body (compressed, or as they are) behind each other in one reused buffer,
+    // written at once: the packet leaves whole.
+    const bool plain = head.Compression == COMPRESS_NONE;
+    const uint64_t bound = plain ? static_cast<uint64_t>(body.size())
+                                 : net::CompressBound(head.Compression, static_cast<uint64_t>(body.size()));
+    if (!plain && (bound == 0 || bound > std::numeric_limits<uint32_t>::max()))
         return true;  // cannot be compressed: the packet is dropped
     const qsizetype needed = SOCKET_HEAD_SIZE + static_cast<qsizetype>(bound);
     if (m_sendBuffer.size() < needed)
         m_sendBuffer.resize(needed);
     uint64_t produced = bound;
-    if (!net::CompressInto(head.Compression, body.constData(), static_cast<uint64_t>(body.size()), m_lzo,
-                           m_sendBuffer.data() + SOCKET_HEAD_SIZE, &produced))
+    if (plain) {
+        if (!body.isEmpty())
+            std::memcpy(m_sendBuffer.data() + SOCKET_HEAD_SIZE, body.constData(), static_cast<size_t>(body.size()));
+        produced = 0;  // a plain packet's head carries no packed length
+    } else if (!net::CompressInto(head.Compression, body.constData(), static_cast<uint64_t>(body.size()), m_lzo,
+                                  m_sendBuffer.data() + SOCKET_HEAD_SIZE, &produced)) {
         return true;  // compression failed: the packet is dropped
+    }
     head.PackedLength = static_cast<uint32_t>(produced);
     std::memcpy(m_sendBuffer.data(), &head, SOCKET_HEAD_SIZE);
-    const qint64 total = SOCKET_HEAD_SIZE + static_cast<qint64>(produced);
+    const qint64 total = SOCKET_HEAD_SIZE + static_cast<qint64>(plain ? bound : produced);
     const bool written = Write(m_sendBuffer.constData(), total) == total;
     if (m_sendBuffer.size() > kKeptSendBuffer)
         m_sendBuffer = QByteArray();  // a large packet's buffer is not kept

@@ -6,7 +6,7 @@
 //   +16 pieces done, +20 pieces in all, +24 record count or a result (below),
 //   +28 UserID of the public-book group the account may operate, +32 that group's code,
 //   +224 count x 1316-byte GAddressRecord.
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

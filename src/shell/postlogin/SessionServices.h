@@ -55,6 +55,9 @@ struct SessionServices {
     // The channel dialog (DLG_ChangeTD) on the body of reply 147; on OK with a changed choice
     // its 294-byte change record (the frame puts the enterprise ID at +20).
     std::function<std::optional<QByteArray>(QByteArrayView reply)> channelDialog;
+    // The recharge dialog (DLG_CJCard); the frame runs it modally and keeps it as its open
+    // recharge dialog while it runs.
+    std::function<QDialog*(QWidget* parent)> makeRechargeDialog;
     // The open recharge dialog's handler of reply 235 (DLG_CJCard::OnRechargeReply).
     std::function<void(QByteArrayView reply)> rechargeReply;
     // After reply 103 changed the user's mobile number: the reminders, e-mail-to-SMS and SP

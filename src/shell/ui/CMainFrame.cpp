@@ -1,5 +1,5 @@
 #include "shell/ui/CMainFrame.h"
-#include "shell/addin/RecordingUploads.h"
+#include "shell/postlogin/RecordingUploads.h"
 
 #include "foundation/localdata/AutoBackup.h"
 #include "foundation/ui/controls/CPictureEx.h"

@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
-#include "selfservice/ui/DLG_CJCard.h"
 #include "shell/ShellCommands.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -151,7 +150,10 @@ void CMainFrame::OnCommand(unsigned id)
         OnMasSetup();
         break;
     case ID_TB_RECHARGE:
-        RunServiceDialog(new DLG_CJCard(this, this), m_pRechargeDlg);
+        if (m_services.makeRechargeDialog)
+            RunServiceDialog(m_services.makeRechargeDialog(this), m_pRechargeDlg);
+        else
+            LogMissingHook("recharge dialog");
         break;
     case ID_REFERRAL:
         SendRequest(CMD_GET_COMMEND_INFO, replies::MakeReferralRequest(m_nUserID));

@@ -55,6 +55,8 @@ void CMainFrame::OnUpdateChunk(QByteArrayView body)
         return;
     std::lock_guard lock(m_updateLock);
     const update::Download::Step step = m_pDownload->OnChunk(body);
+    if (step.kind == update::Download::Step::Dropped)
+        return;
     DLG_GetUser* wait = WaitDialog();
     if (!step.waitText.isEmpty())
         wait->setWindowTitle(step.waitText);
@@ -66,6 +68,8 @@ void CMainFrame::OnUpdateChunk(QByteArrayView body)
         m_pDownload.reset();
         wait->SetProgress(step.total, step.total);
         Prompts::MessageBox(this, step.message, QStringLiteral("失败"), platform::MB_ICONWARNING);
+        return;
+    case update::Download::Step::Dropped:
         return;
     case update::Download::Step::Finished:
         m_pDownload.reset();

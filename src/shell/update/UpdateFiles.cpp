@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 namespace update {
 namespace {
+
+Q_LOGGING_CATEGORY(lcUpdate, "pravlen.update")
 
 constexpr int kOpenTries = 20;
 constexpr int kOpenPauseMs = 50;
@@ -110,6 +113,7 @@ bool Download::Begin(const QString& updateFolder, const std::vector<UpdateFileEn
     m_folder = updateFolder;
     m_names.clear();
     m_sizes.clear();
+    m_requested = int(std::min<size_t>(entries.size(), INT32_MAX));
     if (!platform::MakePrivateFolder(updateFolder))
         return false;
     for (const UpdateFileEntry& entry : entries) {
@@ -146,6 +150,12 @@ Download::Step Download::OnChunk(QByteArrayView body)
     if (!head)
         return Fail(1, WriteFailedText(m_folder));
     const QString serverPath = PRAVLEN_WIDE(*head, UpdateChunkHead, Path);
+    if (head->FileIndex < 1 || head->FileIndex > m_requested) {
+        qCWarning(lcUpdate, "update chunk for file %d of %d asked for dropped", int(head->FileIndex), m_requested);
+        Step step;
+        step.kind = Step::Dropped;
+        return step;
+    }
     const int fileCount = std::max(head->FileCount, 1);
     const int total = fileCount > INT32_MAX / 300 ? INT32_MAX / 300 * 100 : fileCount * 100;
 

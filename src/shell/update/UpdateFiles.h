@@ -81,7 +81,8 @@ public:
     bool Begin(const QString& updateFolder, const std::vector<UpdateFileEntry>& entries);
 
     struct Step {
-        enum Kind { Progress, Finished, Failed } kind = Progress;
+        // Dropped: a chunk for a file index outside the files asked for, ignored.
+        enum Kind { Progress, Finished, Failed, Dropped } kind = Progress;
         int total = 0;        // progress for the wait dialog
         int done = 0;
         QString waitText;     // "正在下载:%s,%.2f%%" (Progress and Finished)
@@ -98,6 +99,7 @@ private:
 
     QString m_folder;
     QStringList m_names;                 // the plain names requested
+    int m_requested = 0;                 // the files asked for (file indexes 1 to this)
     QHash<QString, qint64> m_sizes;      // announced size of each file a chunk came for
 };
 

@@ -1,9 +1,12 @@
 // .xls (BIFF8) through libfreexl, which reads the whole book when it opens it; cells are then
-// taken by position.
+// taken by position. The library only sees a file whose container and sheet sizes were checked.
 #include "transfer/workbook/CellText.h"
+#include "transfer/workbook/XlsCheck.h"
 #include "transfer/workbook/Workbook.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <freexl.h>
 
@@ -26,7 +29,16 @@ public:
 
     bool Open(const QString& path)
     {
-        if (freexl_open(QFile::encodeName(path).constData(), &m_handle) != FREEXL_OK) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXlsBytes)
+            return false;
+        const auto sound = SoundXls(file.read(file.size()));
+        file.close();
+        // The library reads the checked bytes from a private copy, never the file itself.
+        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/pravlen-xls-XXXXXX.xls"));
+        if (!sound || !copy.open() || copy.write(*sound) != sound->size() || !copy.flush())
+            return false;
+        if (freexl_open(QFile::encodeName(copy.fileName()).constData(), &m_handle) != FREEXL_OK) {
             if (m_handle)
                 freexl_close(m_handle);
             m_handle = nullptr;

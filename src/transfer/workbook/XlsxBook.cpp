@@ -28,6 +28,72 @@ constexpr int kMaxNumberFormats = 4096;
 constexpr int kMaxSheets = 4096;
 constexpr int kMaxRelations = 65536;
 
+// Bounds the runs of a part's bytes before any reader keeps them: text between two tags is cut
+// after kMaxTextRun bytes (at a character's first byte outside a reference, so that what is
+// left stays well formed), and a tag, comment or declaration longer than kMaxTagRun ends the
+// part. A cell cannot hold more than the cut leaves.
+class RunLimiter {
+public:
+    static constexpr qsizetype kMaxTextRun = qsizetype(512) << 10;
+    static constexpr qsizetype kMaxTagRun = qsizetype(1) << 20;
+
+    // Appends what is kept of `n` bytes to `out`; false when the part must end here.
+    bool Feed(const char* bytes, qsizetype n, std::string& out)
+    {
+        const size_t before = out.size();
+        out.reserve(before + size_t(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = bytes[i];
+            if (m_inTag) {
+                if (++m_run > kMaxTagRun)
+                    return false;
+                if (m_run == 1)
+                    m_quotesCount = c != '!' && c != '?';
+                if (m_quote) {
+                    if (c == m_quote)
+                        m_quote = 0;
+                } else if (m_quotesCount && (c == '"' || c == '\'')) {
+                    m_quote = c;
+                } else if (c == '>') {
+                    m_inTag = false;
+                    m_run = 0;
+                    m_dropping = false;
+                    m_reference = 0;
+                }
+                out.push_back(c);
+                continue;
+            }
+            if (c == '<') {
+                m_inTag = true;
+                m_run = 0;
+                m_quote = 0;
+                out.push_back(c);
+                continue;
+            }
+            if (m_dropping)
+                continue;
+            if (++m_run > kMaxTextRun && m_reference == 0 && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                m_dropping = true;
+                continue;
+            }
+            if (c == '&')
+                m_reference = 1;
+            else if (m_reference && (c == ';' || ++m_reference > 32))
+                m_reference = 0;
+            out.push_back(c);
+        }
+        return true;
+    }
+
+private:
+    bool m_inTag = false;
+    bool m_quotesCount = true;
+    char m_quote = 0;
+    bool m_dropping = false;
+    int m_reference = 0;   // bytes since an '&' without its ';' yet
+    qsizetype m_run = 0;
+};
+
 // One part of the container as a stream of XML tokens. A document type declaration ends the
 // stream as an error, so no entity is ever declared or expanded.
 class PartReader {
@@ -48,6 +114,7 @@ public:
             return false;
         m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
         m_xml.clear();
+        m_limiter = RunLimiter();
         m_eof = false;
         return m_file != nullptr;
     }
@@ -69,11 +136,13 @@ public:
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof || !m_file)
                 return QXmlStreamReader::Invalid;
             const zip_int64_t got = zip_fread(m_file, m_buffer, sizeof m_buffer);
-            if (got <= 0) {
+            m_kept.clear();
+            if (got <= 0 || !m_limiter.Feed(m_buffer, qsizetype(got), m_kept)) {
                 m_eof = true;
                 return QXmlStreamReader::Invalid;
             }
-            m_xml.addData(QByteArray(m_buffer, qsizetype(got)));
+            if (!m_kept.empty())
+                m_xml.addData(QByteArray(m_kept.data(), qsizetype(m_kept.size())));
         }
     }
     QXmlStreamReader& Xml() { return m_xml; }
@@ -81,6 +150,8 @@ public:
 private:
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
+    RunLimiter m_limiter;
+    std::string m_kept;
     bool m_eof = false;
     char m_buffer[1 << 16];
 };
@@ -190,6 +261,7 @@ public:
         m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!m_file)
             return Result::NoPart;
+        m_limiter = RunLimiter();
         const bool done = Scan();
         zip_fclose(m_file);
         m_file = nullptr;
@@ -214,11 +286,10 @@ private:
         }
         char block[1 << 16];
         const zip_int64_t got = zip_fread(m_file, block, sizeof block);
-        if (got <= 0) {
+        if (got <= 0 || !m_limiter.Feed(block, qsizetype(got), m_data)) {
             m_eof = true;
             return false;
         }
-        m_data.append(block, size_t(got));
         return true;
     }
 
@@ -470,6 +541,7 @@ private:
     }
 
     zip_file_t* m_file = nullptr;
+    RunLimiter m_limiter;
     std::string m_data;
     size_t m_pos = 0;
     bool m_eof = false;

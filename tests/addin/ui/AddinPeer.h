@@ -4,7 +4,7 @@
 // frame the client sends it (with `Answer`, unless silent) and records it; frames of its own
 // go out one at a time and their answers come back through Call.
 #include "lib/LinkHelpers.h"
-#include "shell/addin/AddinLink.h"
+#include "addin/AddinLink.h"
 
 #include <QLocalSocket>
 

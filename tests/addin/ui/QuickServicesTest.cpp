@@ -3,7 +3,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "shell/WideField.h"
-#include "shell/addin/ui/AddinStatus.h"
+#include "addin/ui/AddinStatus.h"
 #include "shell/login/Rights.h"
 #include "sms/SubmitRecords.h"
 #include "standin/StandinAddin.h"

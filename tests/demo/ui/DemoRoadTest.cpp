@@ -5,7 +5,7 @@
 // inbox; an MMS with a picture and a fax go out; a contact is added to the public book.
 #include "DemoFixture.h"
 
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "books/ui/CFGAddress2.h"
 #include "faxmms/mms/MmsFile.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"

@@ -9,7 +9,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 
-#include "books/GAddressRecord.h"
+#include "shell/postlogin/GAddressRecord.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/postlogin/PublicBook.h"
 

@@ -8,7 +8,9 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/Schema.h"
 #include "foundation/jet/JetWriter.h"
+#include "platform/CodePage.h"
 #include "platform/Prompt.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupRecord.h"
 #include "shell/net/CommandCodes.h"
@@ -70,6 +72,20 @@ QList<Row> ServerBook(standin::PublicBook& book, const QString& under = {})
             rows << Row{shell::GetWide(g.UserType), shell::GetWide(g.GroupID), shell::GetWide(g.Name)};
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+// What the prompts showed, for failure messages.
+QString PromptsShown()
+{
+    QStringList shown;
+    for (const platform::PromptRecord& r : Prompts::Recorded())
+        shown << QStringLiteral("%1: %2 -> %3%4").arg(r.caption, r.text).arg(r.answer).arg(r.chosen);
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    QFile errors(log.CurrentFileName());
+    if (errors.open(QIODevice::ReadOnly))
+        shown << platform::FromAnsi(errors.readAll());
+    return shown.join(QLatin1Char('\n'));
 }
 
 class PublicBookRunsServer : public testing::Test {
@@ -237,7 +253,7 @@ TEST_F(PublicBookRunsServer, RestoreReadsAJetBackupOfAnEarlierVersion)
     Prompts::QueueAnswer(platform::IDYES);
     Prompts::QueuePath(path);
     Prompts::QueueAnswer(platform::IDYES);
-    ASSERT_TRUE(page->RestoreBook());
+    ASSERT_TRUE(page->RestoreBook()) << PromptsShown().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsUploadPending(); }, 30000));
     QList<Row> expected = {{QStringLiteral("0"), QStringLiteral("("), QStringLiteral("旧备份组")},
                            {QStringLiteral("1"), QStringLiteral("("), QStringLiteral("孙丽")},

@@ -28,7 +28,7 @@ const EditorDate kDates[] = {{1380, u"生  日", offsetof(KAddressRecord, Birthd
                              {1175, u"登记日期", offsetof(KAddressRecord, RegDate)},
                              {1193, u"生产日期", offsetof(KAddressRecord, SCDate)}};
 
-custbook::EditorLayout Layout()
+custbook::EditorLayout KEditorLayout()
 {
     return {DLG_User_ModifyK::IDD,
             QStringLiteral("客户通讯录用户信息"),
@@ -46,7 +46,7 @@ custbook::EditorLayout Layout()
 }  // namespace
 
 DLG_User_ModifyK::DLG_User_ModifyK(CFKAddress* page, QWidget* parent)
-    : custbook::CustomerEditor(parent ? parent : page, Layout()), m_page(page)
+    : custbook::CustomerEditor(parent ? parent : page, KEditorLayout()), m_page(page)
 {
     for (const EditorText& s : kTexts)
         AddText(s);

@@ -2,30 +2,21 @@
 
 #include "faxmms/logs/LogStore.h"
 #include "faxmms/logs/ui/MediaBoxPages.h"
-#include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
-#include "platform/ControlId.h"
-#include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
-#include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/sendlist/RecipientRecord.h"
-#include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/sendlog/SendLogRecords.h"
 #include "sms/sendlog/ui/SendLogArt.h"
-#include "sms/ui/DLG_Send.h"
 
-#include <QFile>
-#include <QKeyEvent>
 #include <QMenu>
 
 using faxmms::logs::CAdoFaxLog;
 using faxmms::logs::LogKind;
-using platform::Prompts;
 
 namespace {
 
@@ -45,28 +36,9 @@ QString TimesText(int32_t times)
 }  // namespace
 
 CMediaLogPage::CMediaLogPage(LogKind kind, int listId, const QString& columns, QWidget* parent)
-    : CPage(parent), m_kind(kind), m_timeColumn(kind == LogKind::Fax ? 7 : 4)
+    : CSendLogPage(listId, columns, kind == LogKind::Fax ? 7 : 4, true, parent), m_kind(kind)
 {
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, listId);
-    m_list->SubclassHeader();
-    m_list->SetColumns(columns);
-    m_list->SetGridLines(true);
-    m_list->SetImageList(sendlog::StateImages());
-    m_list->setGeometry(rect());
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-}
-
-CMediaLogPage::~CMediaLogPage()
-{
-    if (m_showAllMenu)
-        delete m_showAllMenu;
+    m_backupChanged = true;
 }
 
 void CMediaLogPage::Attach(CMainFrame* frame)
@@ -82,115 +54,14 @@ void CMediaLogPage::Attach(CMainFrame* frame)
                              }));
 }
 
-QMenu* CMediaLogPage::ShowAllMenu() const
-{
-    return m_showAllMenu;
-}
-
-CMainFrame* CMediaLogPage::Frame() const
-{
-    return m_frame;
-}
-
-CAdoConnection* CMediaLogPage::Database() const
-{
-    if (m_backup)
-        return m_backup.get();
-    if (m_database)
-        return m_database;
-    return m_frame ? m_frame->GetDatabase() : nullptr;
-}
-
-uint32_t CMediaLogPage::Flags() const
-{
-    if (m_flags)
-        return *m_flags;
-    return m_frame ? m_frame->CompanyFlagsWord() : 0;
-}
-
-bool CMediaLogPage::NoStatusRefresh() const
-{
-    return (Flags() & CompanyFlags::COMPANY_NO_STATUS_REFRESH) != 0;
-}
-
-bool CMediaLogPage::NumbersHidden() const
-{
-    if (m_hidden)
-        return *m_hidden;
-    return m_frame && m_frame->IsNumberHidden();
-}
-
-int CMediaLogPage::PreviewRows() const
-{
-    if (m_previewRows)
-        return *m_previewRows;
-    return m_frame ? m_frame->Settings().PreviewRows : 1000;
-}
-
-quintptr CMediaLogPage::ItemValue(int32_t sendId, int32_t smsId)
-{
-    return (quintptr(uint32_t(smsId)) << 32) | quintptr(uint32_t(sendId));
-}
-
-int32_t CMediaLogPage::SendIdOf(int row) const
-{
-    return int32_t(uint32_t(m_list->GetItemData(row) & 0xFFFFFFFFu));
-}
-
-int32_t CMediaLogPage::SmsIdOf(int row) const
-{
-    return int32_t(uint32_t(quint64(m_list->GetItemData(row)) >> 32));
-}
-
 // ---- Showing and loading
 
 bool CMediaLogPage::ShowPage(bool reload)
 {
-    OpenDatabase();
+    OpenBackup();
     const bool load = reload || !m_listLoaded || m_backupChanged;
     m_backupChanged = false;
     return CPage::ShowPage(load);
-}
-
-bool CMediaLogPage::HidePage()
-{
-    if (m_showAllMenu)
-        m_showAllMenu->close();
-    hide();
-    return true;
-}
-
-void CMediaLogPage::SetTodayOnly(bool today)
-{
-    CPage::SetTodayOnly(today);
-    if (today != m_todayOnly) {
-        m_todayOnly = today;
-        m_listLoaded = false;
-    }
-}
-
-void CMediaLogPage::SetBackupFile(const QString& path)
-{
-    CPage::SetBackupFile(path);
-    m_backupPath = path;
-    m_backupChanged = true;
-}
-
-void CMediaLogPage::OpenDatabase()
-{
-    m_backup.reset();
-    if (m_backupPath.isEmpty())
-        return;
-    // A backup copy of the database, opened with the key of the database-password setting.
-    auto backup = std::make_unique<CAdoConnection>();
-    if (!QFile::exists(m_backupPath) || !backup->ConnectAccess(m_backupPath, foundation::LocalDatabasePassword())) {
-        Prompts::MessageBox(this, QStringLiteral("打开备份文件错误，请检查!"), QStringLiteral("错误"),
-                            platform::MB_ICONWARNING);
-        m_todayOnly = true;
-        return;
-    }
-    m_backup = std::move(backup);
-    m_todayOnly = false;
 }
 
 void CMediaLogPage::AppendRow(const CAdoFaxLog& r, int serial, bool allSent, bool hidden)
@@ -227,15 +98,7 @@ void CMediaLogPage::AppendRow(const CAdoFaxLog& r, int serial, bool allSent, boo
 
 int CMediaLogPage::LoadList()
 {
-    if (m_showAllMenu)
-        m_showAllMenu->close();
-    m_list->hide();
-    m_listLoaded = true;
-    m_list->DeleteAllItems();
-
-    const int setting = PreviewRows();
-    const int limit = (!m_showAll && setting > 0) ? setting : 0;
-    m_showAll = false;
+    const int limit = BeginLoad();
     int rows = 0;
     if (CAdoConnection* db = Database()) {
         const bool allSent = NoStatusRefresh();
@@ -247,43 +110,18 @@ int CMediaLogPage::LoadList()
         });
     }
     RequestStatus(true);
-    m_list->show();
-    if (limit > 0 && rows >= limit)
-        PopUpShowAll();
+    EndLoad(limit, rows);
     return 1;
-}
-
-void CMediaLogPage::PopUpShowAll()
-{
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSeparator();
-    QAction* all = menu->addAction(QStringLiteral(" 显示所有记录 "));
-    platform::SetControlId(all, ID_SHOW_ALL);
-    menu->addSeparator();
-    connect(all, &QAction::triggered, this, &CMediaLogPage::ShowAll, Qt::QueuedConnection);
-    m_showAllMenu = menu;
-    // Centred on the point half across and a third down the page.
-    const QPoint at = mapToGlobal(QPoint(width() / 2, height() / 3));
-    menu->popup(QPoint(at.x() - menu->sizeHint().width() / 2, at.y()));
-}
-
-void CMediaLogPage::ShowAll()
-{
-    m_showAll = true;
-    LoadList();
 }
 
 // ---- States
 
-int CMediaLogPage::StatusCodeOfRow(int row) const
+int CMediaLogPage::OnServerReply(uint32_t code, QByteArrayView body)
 {
-    return StatusCodeOfRow(row, platform::Clock::Now());
-}
-
-int CMediaLogPage::StatusCodeOfRow(int row, const QDateTime& now) const
-{
-    return sendlog::RowStatusCode(m_list->ItemTextView(row, 1), m_list->ItemTextView(row, m_timeColumn), now);
+    if (code != (m_kind == LogKind::Fax ? CMD_FAX_STATUS : CMD_MMS_STATUS))
+        return 0;
+    OnStatusReply(body);
+    return 1;
 }
 
 void CMediaLogPage::RequestStatus(bool first)
@@ -305,16 +143,8 @@ void CMediaLogPage::RequestStatus(bool first)
     m_nextRow = row;
     if (asks.empty())
         return;
-    sms::SendPageRequest(m_sender, m_kind == LogKind::Fax ? CMD_FAX_STATUS : CMD_MMS_STATUS,
+    SendRequest(m_kind == LogKind::Fax ? CMD_FAX_STATUS : CMD_MMS_STATUS,
                          faxmms::logs::MakeStatusQuery(m_kind, m_frame ? m_frame->m_nCorpID : 0, asks));
-}
-
-int CMediaLogPage::OnServerReply(uint32_t code, QByteArrayView body)
-{
-    if (code != (m_kind == LogKind::Fax ? CMD_FAX_STATUS : CMD_MMS_STATUS))
-        return 0;
-    OnStatusReply(body);
-    return 1;
 }
 
 void CMediaLogPage::OnStatusReply(QByteArrayView body)
@@ -351,55 +181,12 @@ void CMediaLogPage::OnStatusReply(QByteArrayView body)
 
 QMenu* CMediaLogPage::BuildContextMenu()
 {
-    const bool selected = m_list->GetSelectedCount() > 0;
-    const uint32_t flags = Flags();
-    const bool noRefresh = (flags & CompanyFlags::COMPANY_NO_STATUS_REFRESH) != 0;
+    if (m_kind == LogKind::Fax)
+        return NewLogMenu(m_list->GetSelectedCount() > 0, std::nullopt, true);
     auto* menu = new QMenu(this);
-    const auto add = [&](const QString& text, unsigned id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        platform::SetControlId(a, int(id));
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    };
-    if (m_kind == LogKind::Mms) {
-        add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-        add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-        if (!noRefresh)
-            add(QStringLiteral(" 刷新状态 "), ID_REFRESH_STATUS, true);
-        return menu;
-    }
-    add(QStringLiteral(" 查 看 "), ID_VIEW, selected);
-    add(QStringLiteral(" 再次发送 "), ID_SEND_AGAIN, selected);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 导出... "), ID_EXPORT, true);
-    add(QStringLiteral(" 查找... "), ID_FIND, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 备份... "), ID_BACKUP, selected);
-    menu->addSeparator();
-    if ((flags & CompanyFlags::COMPANY_FAILED_SMS_QUERY) && !noRefresh) {
-        add(QStringLiteral(" 查失败短信 "), ID_FAILED_SMS, true);
-        menu->addSeparator();
-    }
-    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-    if (!noRefresh)
-        add(QStringLiteral(" 刷新状态 "), ID_REFRESH_STATUS, true);
+    AddCommand(menu, QStringLiteral(" 删 除 "), ID_DELETE, m_list->GetSelectedCount() > 0);
+    AddRefreshCommands(menu);
     return menu;
-}
-
-void CMediaLogPage::OnListKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Delete: OnCommand(ID_DELETE); break;
-    case Qt::Key_Space: OnCommand(ID_VIEW); break;
-    case Qt::Key_S: OnCommand(ID_SEND_AGAIN); break;
-    case Qt::Key_R: OnCommand(ID_REFRESH); break;
-    case Qt::Key_T: OnCommand(ID_REFRESH_STATUS); break;
-    case Qt::Key_F: OnCommand(ID_FIND); break;
-    case Qt::Key_B: OnCommand(ID_BACKUP); break;
-    case Qt::Key_A: m_list->SelectAll(); break;
-    default: break;
-    }
 }
 
 void CMediaLogPage::OnCommand(unsigned id)
@@ -416,36 +203,8 @@ void CMediaLogPage::OnCommand(unsigned id)
 
 void CMediaLogPage::OnDelete()
 {
-    const QList<int> rows = m_list->GetSelectedRows();
-    CAdoConnection* db = Database();
-    if (rows.isEmpty() || !db)
-        return;
-    m_list->hide();
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const int32_t smsId = SmsIdOf(rows[i]);
-        if (smsId > 0 && faxmms::logs::DeleteRow(*db, m_kind, smsId))
-            m_list->DeleteItem(rows[i]);
-    }
-    m_list->show();
-}
-
-void CMediaLogPage::resizeEvent(QResizeEvent* e)
-{
-    CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
-}
-
-void CMediaLogPage::keyPressEvent(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        e->accept();
-        return;
-    default:
-        CPage::keyPressEvent(e);
-    }
+    DeleteSelectedRows(
+        [this](CAdoConnection& db, int32_t smsId) { return faxmms::logs::DeleteRow(db, m_kind, smsId); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -457,14 +216,9 @@ CFFaxLog::CFFaxLog(QWidget* parent) : CMediaLogPage(LogKind::Fax, IDC_LIST, kCol
 
 void CFFaxLog::OnSendAgain()
 {
-    CMainFrame* frame = Frame();
-    if (List()->FindNextSelected(-1) < 0 || !frame)
+    CFuncView* tree = NewResendList();
+    if (!tree)
         return;
-    CFuncView* tree = frame->GetFuncView();
-    if (!tree || !tree->NewSmsList())
-        return;
-    if (auto* list = dynamic_cast<DLG_Send*>(tree->SendList(ISendList::SMS)))
-        list->SetMessageText(QStringLiteral("\"%Memo%\""));
     CAdoConnection* db = Database();
     // The receivers go to the SMS send list, each with its number from RecvNum and no memo.
     std::vector<RecipientRecord> recipients;

@@ -11,103 +11,46 @@
 #include "faxmms/logs/LogRecords.h"
 #include "faxmms/logs/LogStore.h"
 #include "shell/dispatch/ReplyRouter.h"
-#include "shell/session/ui/Page.h"
-#include "sms/boxes/ui/PageRequests.h"
+#include "sms/sendlog/ui/SendLogPage.h"
 
 #include <QDateTime>
-#include <QPointer>
 
-#include <memory>
-#include <optional>
-
-class CAdoConnection;
 class CMainFrame;
-class CReportCtrl;
 class QMenu;
 
-class CMediaLogPage : public CPage {
+class CMediaLogPage : public CSendLogPage {
     Q_OBJECT
 public:
-    enum Command : unsigned {
-        ID_VIEW = 1244, ID_SEND_AGAIN = 1245, ID_DELETE = 1246, ID_EXPORT = 1247, ID_REFRESH = 1248,
-        ID_REFRESH_STATUS = 1249, ID_FIND = 1250, ID_BACKUP = 1251, ID_FAILED_SMS = 1252, ID_SHOW_ALL = 1424
-    };
-    ~CMediaLogPage() override;
-
     // Links the page to the main frame and its reply slot.
     void Attach(CMainFrame* frame);
 
     bool ShowPage(bool reload) override;
-    bool HidePage() override;
-    void SetTodayOnly(bool today) override;
-    void SetBackupFile(const QString& path) override;
-    bool TodayOnly() const { return m_todayOnly; }
 
-    int LoadList();
+    int LoadList() override;
     // The state refresh: the first window (`first`), else the window after the last one.
     void RequestStatus(bool first);
     // The code a row stands for (15: not asked about).
-    int StatusCodeOfRow(int row) const;
-    int StatusCodeOfRow(int row, const QDateTime& now) const;
+    int StatusCodeOfRow(int row) const { return RowStatus(row); }
+    int StatusCodeOfRow(int row, const QDateTime& now) const { return RowStatus(row, now); }
     // 1 for this log's state answer, 0 for any other code.
     int OnServerReply(uint32_t code, QByteArrayView body);
 
-    void OnCommand(unsigned id);
-    QMenu* BuildContextMenu();   // as it would open now; the caller owns it
-    void OnListKey(int key);
-    QMenu* ShowAllMenu() const;
-
-    int32_t SendIdOf(int row) const;
-    int32_t SmsIdOf(int row) const;
-    static quintptr ItemValue(int32_t sendId, int32_t smsId);
+    void OnCommand(unsigned id) override;
+    QMenu* BuildContextMenu() override;
 
     faxmms::logs::LogKind Kind() const { return m_kind; }
-    CReportCtrl* List() const { return m_list; }
-    CAdoConnection* Database() const;
-    void SetDatabase(CAdoConnection* db) { m_database = db; }
-    void SetRequestSender(sms::PageRequestSender sender) { m_sender = std::move(sender); }
-    uint32_t Flags() const;
-    void SetFlags(std::optional<uint32_t> flags) { m_flags = flags; }
-    // The preview-rows setting (the frame's unless a test set one).
-    int PreviewRows() const;
-    void SetPreviewRows(std::optional<int> rows) { m_previewRows = rows; }
-    void SetNumbersHidden(std::optional<bool> hidden) { m_hidden = hidden; }
 
 protected:
     CMediaLogPage(faxmms::logs::LogKind kind, int listId, const QString& columns, QWidget* parent);
-    void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     virtual void OnSendAgain() {}
     void LoadPage() override { LoadList(); }
 
-    CMainFrame* Frame() const;
-
 private:
-    bool NoStatusRefresh() const;
-    bool NumbersHidden() const;
-    void OpenDatabase();
     void AppendRow(const faxmms::logs::CAdoFaxLog& r, int serial, bool allSent, bool hidden);
-    void PopUpShowAll();
-    void ShowAll();
     void OnStatusReply(QByteArrayView body);
     void OnDelete();
 
     faxmms::logs::LogKind m_kind;
-    int m_timeColumn;
-    QPointer<CMainFrame> m_frame;
-    CAdoConnection* m_database = nullptr;
-    std::unique_ptr<CAdoConnection> m_backup;
-    CReportCtrl* m_list = nullptr;
-    QPointer<QMenu> m_showAllMenu;
-    sms::PageRequestSender m_sender;
-    std::optional<uint32_t> m_flags;
-    std::optional<int> m_previewRows;
-    std::optional<bool> m_hidden;
-    QString m_backupPath;
-    bool m_backupChanged = true;
-    bool m_todayOnly = true;
-    bool m_listLoaded = false;
-    bool m_showAll = false;
     int m_nextRow = 0;   // where the next window of the state refresh starts
 };
 

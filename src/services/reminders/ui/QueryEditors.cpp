@@ -17,11 +17,11 @@ using namespace reminders;
 
 namespace {
 
-const QString kError = QStringLiteral("错误");
+const QString kQueryError = QStringLiteral("错误");
 
 void Refuse(QWidget* dialog, const QString& text, QWidget* focus)
 {
-    Prompts::MessageBox(dialog, text, kError, platform::MB_ICONWARNING);
+    Prompts::MessageBox(dialog, text, kQueryError, platform::MB_ICONWARNING);
     focus->setFocus();
 }
 

@@ -31,14 +31,14 @@ namespace {
 
 const QString kError = QStringLiteral("错误");
 // 0xAFBFED as a Windows colour value: red 237, green 191, blue 175.
-const QColor kListColour(237, 191, 175);
+const QColor kVmtkListColour(237, 191, 175);
 
 CReportCtrl* BusList(QWidget* parent, int id, const QString& columns, const QRect& at)
 {
     auto* list = new CReportCtrl(parent);
     platform::SetControlId(list, id);
     list->setGeometry(at);
-    small::parts::TintList(list, kListColour);
+    small::parts::TintList(list, kVmtkListColour);
     list->SetColumns(columns);
     return list;
 }

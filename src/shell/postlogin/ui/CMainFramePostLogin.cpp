@@ -8,7 +8,7 @@
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
-#include "services/birthday/BirthdayScan.h"
+#include "shell/postlogin/BirthdayScan.h"
 #include "shell/ShellCommands.h"
 #include "shell/ShellMessages.h"
 #include "shell/WideField.h"
@@ -16,6 +16,7 @@
 #include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/PostLogin.h"
+#include "shell/postlogin/RecordingUploads.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CPravlenApp.h"
 
@@ -170,6 +171,11 @@ void CMainFrame::LoadPhoneBox()
         return;
     if (m_services.loadPhoneBox && m_services.loadPhoneBox())
         SetTimer(kTimerUpload, kUploadPumpMs);
+}
+
+int CMainFrame::AddUpload(int uploadId, const QString& path)
+{
+    return m_uploads->Add(uploadId, path);
 }
 
 void CMainFrame::PumpUpload()

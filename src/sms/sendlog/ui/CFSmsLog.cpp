@@ -5,7 +5,6 @@
 #include "foundation/localdata/SmsLogArchive.h"
 #include "foundation/localdata/ui/DLG_BAK.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
@@ -28,12 +27,10 @@
 #include "sms/sendlog/SendLogRecords.h"
 #include "sms/sendlog/ui/DLG_Find_Fail.h"
 #include "sms/sendlog/ui/SendLogArt.h"
-#include "sms/ui/DLG_Send.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -108,30 +105,13 @@ void CFSmsLog::SetExporter(Exporter exporter)
     ExporterSlot() = std::move(exporter);
 }
 
-CFSmsLog::CFSmsLog(QWidget* parent) : CPage(parent), m_rs(std::make_unique<CAdoRecordSet>())
+CFSmsLog::CFSmsLog(QWidget* parent)
+    : CSendLogPage(IDC_LIST, kColumns, 5, false, parent), m_rs(std::make_unique<CAdoRecordSet>())
 {
     setObjectName(QStringLiteral("CFSmsLog"));
-    m_list = new CReportCtrl(this);
-    platform::SetControlId(m_list, IDC_LIST);
-    m_list->SetColumns(kColumns);
-    m_list->SetGridLines(true);
-    m_list->SetImageList(sendlog::StateImages());
-    m_list->setGeometry(rect());
-
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        QMenu* menu = BuildContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
-    });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
-CFSmsLog::~CFSmsLog()
-{
-    if (m_showAllMenu)
-        delete m_showAllMenu;
-}
+CFSmsLog::~CFSmsLog() = default;
 
 void CFSmsLog::Attach(CMainFrame* frame)
 {
@@ -149,116 +129,25 @@ void CFSmsLog::Attach(CMainFrame* frame)
     }
 }
 
-CAdoConnection* CFSmsLog::Database() const
-{
-    if (m_backup)
-        return m_backup.get();
-    if (m_database)
-        return m_database;
-    return m_frame ? m_frame->GetDatabase() : nullptr;
-}
-
-void CFSmsLog::SetDatabase(CAdoConnection* db)
-{
-    m_database = db;
-}
-
-uint32_t CFSmsLog::Flags() const
-{
-    if (m_flags)
-        return *m_flags;
-    return m_frame ? m_frame->CompanyFlagsWord() : 0;
-}
-
-bool CFSmsLog::NoStatusRefresh() const
-{
-    return (Flags() & CompanyFlags::COMPANY_NO_STATUS_REFRESH) != 0;
-}
-
-bool CFSmsLog::NumbersHidden() const
-{
-    return m_frame && m_frame->IsNumberHidden();
-}
-
-int CFSmsLog::PreviewRows() const
-{
-    return m_frame ? m_frame->Settings().PreviewRows : 1000;
-}
-
-void CFSmsLog::SendRequest(uint32_t code, QByteArray body)
-{
-    sms::SendPageRequest(m_sender, code, std::move(body));
-}
-
-quintptr CFSmsLog::ItemValue(int32_t sendId, int32_t smsId)
-{
-    return (quintptr(uint32_t(smsId)) << 32) | quintptr(uint32_t(sendId));
-}
-
-int32_t CFSmsLog::SendIdOf(int row) const
-{
-    return int32_t(uint32_t(m_list->GetItemData(row) & 0xFFFFFFFFu));
-}
-
-int32_t CFSmsLog::SmsIdOf(int row) const
-{
-    return int32_t(uint32_t(quint64(m_list->GetItemData(row)) >> 32));
-}
-
 // ---- Showing and loading
 
 bool CFSmsLog::ShowPage(bool reload)
 {
     OpenDatabase();
     show();
-    if (reload || !m_listLoaded || m_reload) {
-        m_reload = false;
+    if (reload || !m_listLoaded || m_backupChanged) {
+        m_backupChanged = false;
         LoadList();
     }
     return true;
 }
 
-bool CFSmsLog::HidePage()
-{
-    if (m_showAllMenu)
-        m_showAllMenu->close();
-    hide();
-    return true;
-}
-
-void CFSmsLog::SetTodayOnly(bool today)
-{
-    CPage::SetTodayOnly(today);
-    if (today != m_todayOnly) {
-        m_todayOnly = today;
-        m_listLoaded = false;
-    }
-}
-
-void CFSmsLog::SetBackupFile(const QString& path)
-{
-    CPage::SetBackupFile(path);
-    m_backupPath = path;
-    m_reload = true;
-}
-
 void CFSmsLog::OpenDatabase()
 {
-    if (!m_reload)
+    if (!m_backupChanged)
         return;
     m_rs->Close();
-    m_backup.reset();
-    if (m_backupPath.isEmpty())
-        return;
-    auto backup = std::make_unique<CAdoConnection>();
-    if (!QFile::exists(m_backupPath) || !backup->ConnectAccess(m_backupPath, foundation::LocalDatabasePassword())) {
-        Prompts::MessageBox(this, QStringLiteral("打开备份文件错误，请检查!"), QStringLiteral("错误"),
-                            platform::MB_ICONWARNING);
-        m_todayOnly = true;
-        return;
-    }
-    m_backup = std::move(backup);
-    m_todayOnly = false;
+    OpenBackup();
 }
 
 void CFSmsLog::AppendRow(int serial, const QString& state, int image, QStringView sendNum, const QString& receiver,
@@ -273,17 +162,9 @@ void CFSmsLog::AppendRow(int serial, const QString& state, int image, QStringVie
 
 int CFSmsLog::LoadList()
 {
-    if (m_showAllMenu)
-        m_showAllMenu->close();
-    m_list->hide();
-    m_listLoaded = true;
-    m_list->DeleteAllItems();
+    const int limit = BeginLoad();
     while (m_list->GetColumnCount() > kBaseColumns)
         m_list->DeleteColumn(kBaseColumns);
-
-    const int setting = PreviewRows();
-    const int limit = (!m_showAll && setting > 0) ? setting : 0;
-    m_showAll = false;
     int rows = 0;
     if (CAdoConnection* db = Database()) {
         const bool allSent = NoStatusRefresh();
@@ -301,44 +182,11 @@ int CFSmsLog::LoadList()
         });
     }
     RefreshStatus(true);
-    m_list->show();
-    if (limit > 0 && rows >= limit)
-        PopUpShowAll();
+    EndLoad(limit, rows);
     return 1;
 }
 
-void CFSmsLog::PopUpShowAll()
-{
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSeparator();
-    QAction* all = menu->addAction(QStringLiteral(" 显示所有记录 "));
-    platform::SetControlId(all, ID_SHOW_ALL);
-    menu->addSeparator();
-    connect(all, &QAction::triggered, this, &CFSmsLog::ShowAll, Qt::QueuedConnection);
-    m_showAllMenu = menu;
-    // Centred on the point half across and a third down the page.
-    const QPoint at = mapToGlobal(QPoint(width() / 2, height() / 3));
-    menu->popup(QPoint(at.x() - menu->sizeHint().width() / 2, at.y()));
-}
-
-void CFSmsLog::ShowAll()
-{
-    m_showAll = true;
-    LoadList();
-}
-
 // ---- Delivery states
-
-int CFSmsLog::GetRowStatus(int row) const
-{
-    return GetRowStatus(row, platform::Clock::Now());
-}
-
-int CFSmsLog::GetRowStatus(int row, const QDateTime& now) const
-{
-    return sendlog::RowStatusCode(m_list->ItemTextView(row, 1), m_list->ItemTextView(row, 5), now);
-}
 
 void CFSmsLog::RefreshStatus(bool restart)
 {
@@ -427,50 +275,8 @@ void CFSmsLog::OnFailedReply(QByteArrayView body)
 
 QMenu* CFSmsLog::BuildContextMenu()
 {
-    const bool selected = m_list->GetSelectedCount() > 0;
     const bool hidden = NumbersHidden();
-    const uint32_t flags = Flags();
-    const bool noRefresh = (flags & CompanyFlags::COMPANY_NO_STATUS_REFRESH) != 0;
-    auto* menu = new QMenu(this);
-    const auto add = [&](const QString& text, unsigned id, bool enabled) {
-        QAction* a = menu->addAction(text);
-        platform::SetControlId(a, int(id));
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    };
-    add(QStringLiteral(" 查 看 "), ID_VIEW, selected && !hidden);
-    add(QStringLiteral(" 再次发送 "), ID_SEND_AGAIN, selected);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 匹配上行... "), ID_MATCH_REPLIES, !hidden);
-    add(QStringLiteral(" 导出... "), ID_EXPORT, !hidden);
-    add(QStringLiteral(" 查找... "), ID_FIND, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 备份... "), ID_BACKUP, selected);
-    menu->addSeparator();
-    if ((flags & CompanyFlags::COMPANY_FAILED_SMS_QUERY) && !noRefresh) {
-        add(QStringLiteral(" 查失败短信 "), ID_FAILED_SMS, true);
-        menu->addSeparator();
-    }
-    add(QStringLiteral(" 刷 新 "), ID_REFRESH, true);
-    if (!noRefresh)
-        add(QStringLiteral(" 刷新状态 "), ID_REFRESH_STATUS, true);
-    return menu;
-}
-
-void CFSmsLog::OnListKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Delete: OnCommand(ID_DELETE); break;
-    case Qt::Key_Space: OnCommand(ID_VIEW); break;
-    case Qt::Key_S: OnCommand(ID_SEND_AGAIN); break;
-    case Qt::Key_R: OnCommand(ID_REFRESH); break;
-    case Qt::Key_T: OnCommand(ID_REFRESH_STATUS); break;
-    case Qt::Key_F: OnCommand(ID_FIND); break;
-    case Qt::Key_B: OnCommand(ID_BACKUP); break;
-    case Qt::Key_A: m_list->SelectAll(); break;
-    default: break;
-    }
+    return NewLogMenu(m_list->GetSelectedCount() > 0 && !hidden, !hidden, !hidden);
 }
 
 void CFSmsLog::OnCommand(unsigned id)
@@ -531,13 +337,9 @@ void CFSmsLog::OnView()
 
 void CFSmsLog::OnSendAgain()
 {
-    if (m_list->FindNextSelected(-1) < 0 || !m_frame)
+    CFuncView* tree = NewResendList();
+    if (!tree)
         return;
-    CFuncView* tree = m_frame->GetFuncView();
-    if (!tree || !tree->NewSmsList())
-        return;
-    if (auto* list = dynamic_cast<DLG_Send*>(tree->SendList(ISendList::SMS)))
-        list->SetMessageText(QStringLiteral("\"%Memo%\""));
     QString signature;
     m_frame->GetSignature(signature);
     CAdoConnection* db = Database();
@@ -564,19 +366,7 @@ void CFSmsLog::OnSendAgain()
 
 void CFSmsLog::OnDelete()
 {
-    const QList<int> rows = m_list->GetSelectedRows();
-    CAdoConnection* db = Database();
-    if (rows.isEmpty() || !db)
-        return;
-    m_list->hide();
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const int row = rows[i];
-        // Failed messages listed from the server are no rows of the log.
-        const int32_t smsId = SmsIdOf(row);
-        if (smsId > 0 && sendlog::DeleteRow(*db, smsId))
-            m_list->DeleteItem(row);
-    }
-    m_list->show();
+    DeleteSelectedRows([](CAdoConnection& db, int32_t smsId) { return sendlog::DeleteRow(db, smsId); });
 }
 
 void CFSmsLog::OnExport()
@@ -742,18 +532,6 @@ void CFSmsLog::BackupLog()
         if (!listed)
             tree->AddLogBackupNode(node);
     }
-}
-
-void CFSmsLog::resizeEvent(QResizeEvent* e)
-{
-    CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
-}
-
-void CFSmsLog::keyPressEvent(QKeyEvent* e)
-{
-    if (!listpage::SwallowDialogKey(e))
-        CPage::keyPressEvent(e);
 }
 
 namespace sendlog {

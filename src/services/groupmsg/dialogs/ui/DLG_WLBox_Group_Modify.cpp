@@ -43,7 +43,7 @@ namespace {
 const QString kError = QStringLiteral("错误");
 const QString kImage = QStringLiteral("[Image]");
 
-QLineEdit* Edit(QWidget* parent, int id, int limit, bool readOnly = false)
+QLineEdit* GroupEdit(QWidget* parent, int id, int limit, bool readOnly = false)
 {
     auto* e = new QLineEdit(parent);
     platform::SetControlId(e, id);
@@ -63,21 +63,21 @@ DLG_WLBox_Group_Modify::DLG_WLBox_Group_Modify(QWidget* parent) : QDialog(parent
     setModal(false);
     m_record = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
 
-    m_name = Edit(this, IDC_NAME, 60);
+    m_name = GroupEdit(this, IDC_NAME, 60);
     m_type = new QComboBox(this);
     platform::SetControlId(m_type, IDC_TYPE);
     m_type->addItems({QStringLiteral("群发组"), QStringLiteral("讨论组")});
-    m_count = Edit(this, IDC_COUNT, 0, true);
-    m_operation = Edit(this, IDC_OPERATION, 0, true);
-    m_creator = Edit(this, IDC_CREATOR, 0, true);
-    m_time = Edit(this, IDC_TIME, 0, true);
-    m_mobile = Edit(this, IDC_MOBILE, 20);
-    m_qq = Edit(this, IDC_QQ, 20);
-    m_email = Edit(this, IDC_EMAIL, 50);
-    m_country = Edit(this, IDC_COUNTRY, 20);
-    m_region = Edit(this, IDC_REGION, 20);
-    m_city = Edit(this, IDC_CITY, 20);
-    m_picture = Edit(this, IDC_PICTURE, 120);
+    m_count = GroupEdit(this, IDC_COUNT, 0, true);
+    m_operation = GroupEdit(this, IDC_OPERATION, 0, true);
+    m_creator = GroupEdit(this, IDC_CREATOR, 0, true);
+    m_time = GroupEdit(this, IDC_TIME, 0, true);
+    m_mobile = GroupEdit(this, IDC_MOBILE, 20);
+    m_qq = GroupEdit(this, IDC_QQ, 20);
+    m_email = GroupEdit(this, IDC_EMAIL, 50);
+    m_country = GroupEdit(this, IDC_COUNTRY, 20);
+    m_region = GroupEdit(this, IDC_REGION, 20);
+    m_city = GroupEdit(this, IDC_CITY, 20);
+    m_picture = GroupEdit(this, IDC_PICTURE, 120);
     m_browse = new QPushButton(QStringLiteral("..."), this);
     platform::SetControlId(m_browse, IDC_BROWSE);
     m_browse->setAutoDefault(false);
@@ -111,7 +111,7 @@ DLG_WLBox_Group_Modify::DLG_WLBox_Group_Modify(QWidget* parent) : QDialog(parent
 
     m_box = new QGroupBox(QStringLiteral("号码列表"), this);
     platform::SetControlId(m_box, IDC_BOX);
-    m_typed = Edit(m_box, IDC_NUMBERS, 0);
+    m_typed = GroupEdit(m_box, IDC_NUMBERS, 0);
     m_typed->installEventFilter(this);
     m_add = new QPushButton(QStringLiteral("添加"), m_box);
     platform::SetControlId(m_add, IDC_ADD);

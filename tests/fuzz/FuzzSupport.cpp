@@ -1,0 +1,41 @@
+#include "FuzzSupport.h"
+
+#include "foundation/jet/JetProcess.h"
+#include "platform/CodePage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace fuzz {
+namespace {
+std::unique_ptr<QTemporaryDir> g_folder;
+}
+
+QString Folder()
+{
+    return g_folder->path();
+}
+
+QString AsFile(const uint8_t* data, size_t size, const char* suffix)
+{
+    const QString path = Folder() + QStringLiteral("/input") + QString::fromLatin1(suffix);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    return path;
+}
+
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    fuzz::g_folder = std::make_unique<QTemporaryDir>();
+    qputenv("PRAVLEN_HOME", fuzz::g_folder->path().toLocal8Bit());
+    platform::SetAnsiCodePage("GBK");
+    jet::SetHelperProgram(QStringLiteral(PRAVLEN_JET_HELPER));
+    return 0;
+}
