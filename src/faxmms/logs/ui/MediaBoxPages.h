@@ -5,73 +5,32 @@
 // or viewed; lists are deleted (a question first for the one the send list holds), exported
 // and searched (a search is the condition of one reload only).
 #include "faxmms/logs/BoxStore.h"
-#include "shell/session/ui/Page.h"
+#include "sms/boxes/ui/BoxPage.h"
 
-#include <memory>
 #include <optional>
 
 class CAdoConnection;
-class CAdoRecordSet;
-class CFuncView;
-class CReportCtrl;
-class QMenu;
 
-class CMediaBoxPage : public CPage {
+class CMediaBoxPage : public CBoxPage {
     Q_OBJECT
 public:
-    struct Commands {
-        int newList, open, resend, remove, refresh, find, exportList;
-    };
     ~CMediaBoxPage() override;
 
-    void LoadList();
-    int GetSelectedItem() const;
-    int32_t BoxIdAt(int row) const;
-    int RowOfBox(int32_t boxId) const;
-
-    QMenu* BuildContextMenu();   // as it would open now; the caller owns it
-    void OnCommand(int id);
-    void OnListKey(int key);
-    void DeleteSelected();
-    void OnFind();
-    void OnExport();
-
-    CReportCtrl* List() const { return m_list; }
-    const Commands& CommandIds() const { return m_ids; }
     faxmms::logs::LogKind Kind() const { return m_kind; }
-    void SetDatabase(CAdoConnection* db) { m_db = db; }
-    CAdoConnection* Database() const;
-    void SetFuncView(CFuncView* tree) { m_tree = tree; }
-    CFuncView* Tree() const;
 
 protected:
     CMediaBoxPage(faxmms::logs::LogKind kind, int boxType, int listId, const QString& columns, const Commands& ids,
                   QWidget* parent);
-    void LoadPage() override { LoadList(); }
-    virtual void OnOpen() = 0;
-    virtual void OnResend() = 0;
-    virtual QString OpenText() const = 0;
-    virtual QString ResendText() const = 0;
-    virtual bool SearchByDate() const { return true; }
-    virtual std::optional<QDate> Since() const { return std::nullopt; }
-    void OpenBox(bool resend);
-
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    void ReadRows(CAdoConnection& db, const sms::boxes::BoxQuery& query) override;
+    // The send list of this kind: the BoxID it holds (0 for none), its save and new list.
+    int32_t HeldBoxId() const override;
+    bool SaveAndStartNewList() override;
+    bool RemoveBox(CAdoConnection& db, int32_t boxId) override;
+    void PrepareFind(DLG_Find_SmsBox& dialog) override;
+    int ExportTextField() const override;
 
 private:
-    // The send list of this kind: the BoxID it holds (0 for none), its save and new list.
-    int32_t HeldBoxId() const;
-    bool SaveAndStartNewList();
-
     faxmms::logs::LogKind m_kind;
-    int m_boxType;
-    Commands m_ids;
-    CReportCtrl* m_list = nullptr;
-    std::unique_ptr<CAdoRecordSet> m_rsExport;
-    std::optional<sms::boxes::BoxSearch> m_search;
-    CAdoConnection* m_db = nullptr;
-    CFuncView* m_tree = nullptr;
 };
 
 // The unsent pages: 继续发送 and 重新发送 ask first.
@@ -90,6 +49,10 @@ protected:
     void OnResend() override;
     QString OpenText() const override { return QStringLiteral(" 继续发送 "); }
     QString ResendText() const override { return QStringLiteral(" 重新发送 "); }
+
+private:
+    // What the questions name: "传真" on the fax page, "短信" on the MMS page.
+    QString What() const;
 };
 
 // The sent pages: today's lists or all.

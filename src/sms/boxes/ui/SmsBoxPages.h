@@ -3,83 +3,30 @@
 // stored, newest on top with the highest number, each with its recipient count. A box goes
 // back into the send list to be continued, resent or viewed; boxes are deleted, exported and
 // searched (a search is the condition of one reload only).
-#include "sms/boxes/BoxList.h"
-#include "shell/session/ui/Page.h"
+#include "sms/boxes/ui/BoxPage.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class CAdoConnection;
 class CAdoRecordSet;
-class CFuncView;
-class CReportCtrl;
 class DLG_Send;
-class QMenu;
 
-class CSmsBoxPage : public CPage {
+class CSmsBoxPage : public CBoxPage {
     Q_OBJECT
 public:
-    // The commands of one page (menu ids).
-    struct Commands {
-        int newList, open, resend, remove, refresh, find, exportList;
-    };
     ~CSmsBoxPage() override;
-
-    // Reloads the rows (with the search condition while a search runs).
-    void LoadList();
-    // The first selected row, or -1.
-    int GetSelectedItem() const;
-    // The box id of a row (0 for none).
-    int32_t BoxIdAt(int row) const;
-    // The row of a box, or -1.
-    int RowOfBox(int32_t boxId) const;
-
-    // The context menu as it would open now (the caller owns it).
-    QMenu* BuildContextMenu();
-    void OnCommand(int id);
-    void OnListKey(int key);
-    // Deletes the selected boxes.
-    void DeleteSelected();
-    // The search dialog, then one reload with its condition.
-    void OnFind();
-    // The export of saved lists (kind 0) on the page's record set and list.
-    void OnExport();
-
-    CReportCtrl* List() const { return m_list; }
-    const Commands& CommandIds() const { return m_ids; }
-    // Where the page reads and deletes (the main frame's database unless one was given).
-    void SetDatabase(CAdoConnection* db) { m_db = db; }
-    CAdoConnection* Database() const;
-    void SetFuncView(CFuncView* tree) { m_tree = tree; }
-    CFuncView* Tree() const;
 
 protected:
     CSmsBoxPage(int boxType, int templateId, int listId, const QString& columns, const Commands& ids, QWidget* parent);
-    void LoadPage() override { LoadList(); }
-    // The row command behind Space and double-click, and the one behind S.
-    virtual void OnOpen() = 0;
-    virtual void OnResend() = 0;
-    virtual QString OpenText() const = 0;
-    virtual QString ResendText() const = 0;
-    // The search dialog's dates count (sent page: not in its today-only view).
-    virtual bool SearchByDate() const { return true; }
-    virtual std::optional<QDate> Since() const { return std::nullopt; }
-
-    void keyPressEvent(QKeyEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
+    void ReadRows(CAdoConnection& db, const sms::boxes::BoxQuery& query) override;
+    int32_t HeldBoxId() const override;
+    bool SaveAndStartNewList() override;
+    bool RemoveBox(CAdoConnection& db, int32_t boxId) override;
+    int ExportTextField() const override { return 0; }
     DLG_Send* SmsList() const;
 
-    int m_boxType;
-    CReportCtrl* m_list = nullptr;
     std::unique_ptr<CAdoRecordSet> m_rsList;     // the list query
-    std::unique_ptr<CAdoRecordSet> m_rsExport;   // handed to the export dialog
-    std::optional<sms::boxes::BoxSearch> m_search;
-
-private:
-    Commands m_ids;
-    CAdoConnection* m_db = nullptr;
-    CFuncView* m_tree = nullptr;
 };
 
 // Page 7: boxes with BoxType '0'.
