@@ -1,6 +1,6 @@
 #include "books/PAddress.h"
 
-#include "platform/OleDateTime.h"
+#include "books/AddressRows.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
@@ -8,22 +8,9 @@
 
 #include <QDate>
 
-#include <limits>
-
 namespace books {
 
 namespace {
-
-template <size_t N>
-void ReadText(CAdoRecordSet& rs, const QString& column, char16_t (&field)[N])
-{
-    rs.GetValueString(column, field, int(N));
-}
-
-CAdoVariant Text(const QString& text)
-{
-    return CAdoVariant(text);
-}
 
 // "YYYY-MM-DD..." as the list shows it, or empty when the text is no date.
 QString DateColumnText(QStringView text)
@@ -37,6 +24,57 @@ QString DateColumnText(QStringView text)
     shown[4] = u'.';
     shown[7] = u'.';
     return shown;
+}
+
+// The columns a contact of the personal book and one of the public book share by name (all but
+// the company, Ltd in one and LTD in the other).
+template <class Contact>
+void ReadContactColumns(CAdoRecordSet& rs, Contact& c)
+{
+    rs.GetCollect(QStringLiteral("UserID"), c.UserID);
+    ReadText(rs, QStringLiteral("UserType"), c.UserType);
+    ReadText(rs, QStringLiteral("GroupID"), c.GroupID);
+    ReadText(rs, QStringLiteral("Name"), c.Name);
+    ReadText(rs, QStringLiteral("NickName"), c.NickName);
+    ReadText(rs, QStringLiteral("Sex"), c.Sex);
+    rs.GetCollect(QStringLiteral("Birthday"), c.Birthday);
+    ReadText(rs, QStringLiteral("Addr"), c.Addr);
+    ReadText(rs, QStringLiteral("Job"), c.Job);
+    ReadText(rs, QStringLiteral("Tel"), c.Tel);
+    ReadText(rs, QStringLiteral("Fax"), c.Fax);
+    ReadText(rs, QStringLiteral("Mobile"), c.Mobile);
+    ReadText(rs, QStringLiteral("Email"), c.Email);
+    ReadText(rs, QStringLiteral("QQ"), c.QQ);
+    rs.GetCollect(QStringLiteral("CreateTime"), c.CreateTime);
+    ReadText(rs, QStringLiteral("BZ"), c.BZ);
+}
+
+template <size_t To, size_t From>
+void CopyText(char16_t (&to)[To], const char16_t (&from)[From])
+{
+    shell::SetWide(to, shell::GetWide(from));
+}
+
+// The fields the two records share by name, each text cut to its new field.
+template <class To, class From>
+void CopyContactFields(To& to, const From& from)
+{
+    to.UserID = from.UserID;
+    CopyText(to.UserType, from.UserType);
+    CopyText(to.GroupID, from.GroupID);
+    CopyText(to.Name, from.Name);
+    CopyText(to.NickName, from.NickName);
+    CopyText(to.Sex, from.Sex);
+    to.Birthday = from.Birthday;
+    CopyText(to.Job, from.Job);
+    CopyText(to.Addr, from.Addr);
+    CopyText(to.Tel, from.Tel);
+    CopyText(to.Fax, from.Fax);
+    CopyText(to.Mobile, from.Mobile);
+    CopyText(to.Email, from.Email);
+    CopyText(to.QQ, from.QQ);
+    to.CreateTime = from.CreateTime;
+    CopyText(to.BZ, from.BZ);
 }
 
 }  // namespace
@@ -122,56 +160,22 @@ ContactQuery GroupContactsQuery(const QString& table, const QString& code, const
 _PAddress ReadPAddressRow(CAdoRecordSet& rs)
 {
     _PAddress c = EmptyPAddress();
-    rs.GetCollect(QStringLiteral("UserID"), c.UserID);
-    ReadText(rs, QStringLiteral("UserType"), c.UserType);
-    ReadText(rs, QStringLiteral("GroupID"), c.GroupID);
-    ReadText(rs, QStringLiteral("Name"), c.Name);
-    ReadText(rs, QStringLiteral("NickName"), c.NickName);
-    ReadText(rs, QStringLiteral("Sex"), c.Sex);
-    rs.GetCollect(QStringLiteral("Birthday"), c.Birthday);
+    ReadContactColumns(rs, c);
     ReadText(rs, QStringLiteral("Ltd"), c.Ltd);
-    ReadText(rs, QStringLiteral("Addr"), c.Addr);
-    ReadText(rs, QStringLiteral("Job"), c.Job);
-    ReadText(rs, QStringLiteral("Tel"), c.Tel);
-    ReadText(rs, QStringLiteral("Fax"), c.Fax);
-    ReadText(rs, QStringLiteral("Mobile"), c.Mobile);
-    ReadText(rs, QStringLiteral("Email"), c.Email);
-    ReadText(rs, QStringLiteral("QQ"), c.QQ);
-    rs.GetCollect(QStringLiteral("CreateTime"), c.CreateTime);
-    ReadText(rs, QStringLiteral("BZ"), c.BZ);
     return c;
 }
 
 _PAddress ReadPAddress(CAdoConnection& db, int32_t userId)
 {
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select * from paddress where UserID=? and UserType='1'"),
-                     {CAdoVariant(userId)})
-        || rs.IsEOF())
-        return EmptyPAddress();
-    return ReadPAddressRow(rs);
+    return OpenContactRow(rs, QStringLiteral("paddress"), userId) ? ReadPAddressRow(rs) : EmptyPAddress();
 }
 
 GAddressRecord ReadGAddressRow(CAdoRecordSet& rs)
 {
     GAddressRecord g = EmptyGAddressRecord();
-    rs.GetCollect(QStringLiteral("UserID"), g.UserID);
-    ReadText(rs, QStringLiteral("UserType"), g.UserType);
-    ReadText(rs, QStringLiteral("GroupID"), g.GroupID);
-    ReadText(rs, QStringLiteral("Name"), g.Name);
-    ReadText(rs, QStringLiteral("NickName"), g.NickName);
-    ReadText(rs, QStringLiteral("Sex"), g.Sex);
-    rs.GetCollect(QStringLiteral("Birthday"), g.Birthday);
+    ReadContactColumns(rs, g);
     ReadText(rs, QStringLiteral("Ltd"), g.LTD);
-    ReadText(rs, QStringLiteral("Job"), g.Job);
-    ReadText(rs, QStringLiteral("Addr"), g.Addr);
-    ReadText(rs, QStringLiteral("Tel"), g.Tel);
-    ReadText(rs, QStringLiteral("Fax"), g.Fax);
-    ReadText(rs, QStringLiteral("Mobile"), g.Mobile);
-    ReadText(rs, QStringLiteral("Email"), g.Email);
-    ReadText(rs, QStringLiteral("QQ"), g.QQ);
-    rs.GetCollect(QStringLiteral("CreateTime"), g.CreateTime);
-    ReadText(rs, QStringLiteral("BZ"), g.BZ);
     return g;
 }
 
@@ -193,76 +197,30 @@ const QString& PAddressInsertSql()
 
 AdoParams PAddressInsertParams(const _PAddress& c)
 {
-    const CAdoVariant birthday = IsValidDate(c.Birthday)
-                                     ? CAdoVariant(COleDateTime(c.Birthday.wYear, c.Birthday.wMonth, c.Birthday.wDay,
-                                                                c.Birthday.wHour, c.Birthday.wMinute, c.Birthday.wSecond))
-                                     : CAdoVariant(nullptr);
-    return {Text(shell::GetWide(c.UserType)), Text(shell::GetWide(c.GroupID)),
-            Text(shell::GetWide(c.Name)),     Text(shell::GetWide(c.NickName)),
-            Text(shell::GetWide(c.Sex)),      birthday,
-            Text(shell::GetWide(c.Ltd)),      Text(shell::GetWide(c.Addr)),
-            Text(shell::GetWide(c.Job)),      Text(shell::GetWide(c.Tel)),
-            Text(shell::GetWide(c.Fax)),      Text(shell::GetWide(c.Mobile)),
-            Text(shell::GetWide(c.Email)),    Text(shell::GetWide(c.QQ)),
-            Text(shell::GetWide(c.BZ))};
+    return {Text(c.UserType), Text(c.GroupID), Text(c.Name),  Text(c.NickName), Text(c.Sex),
+            DateValue(c.Birthday, false),      Text(c.Ltd),   Text(c.Addr),     Text(c.Job),
+            Text(c.Tel),      Text(c.Fax),     Text(c.Mobile), Text(c.Email),   Text(c.QQ),
+            Text(c.BZ)};
 }
 
 std::optional<int32_t> InsertPAddress(CAdoConnection& db, const _PAddress& c)
 {
-    // The new row's key comes from the insert itself, read on the same connection before any
-    // other statement can run on it.
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(PAddressInsertSql(), PAddressInsertParams(c)))
-        return std::nullopt;
-    const int64_t id = db.GetLastInsertId();
-    if (id <= 0 || id > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return int32_t(id);
+    return InsertAndGetUserId(db, PAddressInsertSql(), PAddressInsertParams(c));
 }
 
 GAddressRecord ToGAddress(const _PAddress& c)
 {
     GAddressRecord g = EmptyGAddressRecord();
-    g.UserID = c.UserID;
-    shell::SetWide(g.UserType, shell::GetWide(c.UserType));
-    shell::SetWide(g.GroupID, shell::GetWide(c.GroupID));
-    shell::SetWide(g.Name, shell::GetWide(c.Name));
-    shell::SetWide(g.NickName, shell::GetWide(c.NickName));
-    shell::SetWide(g.Sex, shell::GetWide(c.Sex));
-    g.Birthday = c.Birthday;
-    shell::SetWide(g.LTD, shell::GetWide(c.Ltd));
-    shell::SetWide(g.Job, shell::GetWide(c.Job));
-    shell::SetWide(g.Addr, shell::GetWide(c.Addr));
-    shell::SetWide(g.Tel, shell::GetWide(c.Tel));
-    shell::SetWide(g.Fax, shell::GetWide(c.Fax));
-    shell::SetWide(g.Mobile, shell::GetWide(c.Mobile));
-    shell::SetWide(g.Email, shell::GetWide(c.Email));
-    shell::SetWide(g.QQ, shell::GetWide(c.QQ));
-    g.CreateTime = c.CreateTime;
-    shell::SetWide(g.BZ, shell::GetWide(c.BZ));
+    CopyContactFields(g, c);
+    CopyText(g.LTD, c.Ltd);
     return g;
 }
 
 _PAddress FromGAddress(const GAddressRecord& g)
 {
     _PAddress c = EmptyPAddress();
-    c.UserID = g.UserID;
-    shell::SetWide(c.UserType, shell::GetWide(g.UserType));
-    shell::SetWide(c.GroupID, shell::GetWide(g.GroupID));
-    shell::SetWide(c.Name, shell::GetWide(g.Name));
-    shell::SetWide(c.NickName, shell::GetWide(g.NickName));
-    shell::SetWide(c.Sex, shell::GetWide(g.Sex));
-    c.Birthday = g.Birthday;
-    shell::SetWide(c.Ltd, shell::GetWide(g.LTD));
-    shell::SetWide(c.Job, shell::GetWide(g.Job));
-    shell::SetWide(c.Addr, shell::GetWide(g.Addr));
-    shell::SetWide(c.Tel, shell::GetWide(g.Tel));
-    shell::SetWide(c.Fax, shell::GetWide(g.Fax));
-    shell::SetWide(c.Mobile, shell::GetWide(g.Mobile));
-    shell::SetWide(c.Email, shell::GetWide(g.Email));
-    shell::SetWide(c.QQ, shell::GetWide(g.QQ));
-    c.CreateTime = g.CreateTime;
-    shell::SetWide(c.BZ, shell::GetWide(g.BZ));
+    CopyContactFields(c, g);
+    CopyText(c.Ltd, g.LTD);
     return c;
 }
 

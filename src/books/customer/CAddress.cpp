@@ -84,10 +84,7 @@ CAddressRecord ReadCAddressRow(CAdoRecordSet& rs)
 CAddressRecord ReadCAddress(CAdoConnection& db, int32_t userId)
 {
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select * from caddress where UserID=? and UserType='1'"), {CAdoVariant(userId)}) ||
-        rs.IsEOF())
-        return EmptyCAddress();
-    return ReadCAddressRow(rs);
+    return books::OpenContactRow(rs, kTable, userId) ? ReadCAddressRow(rs) : EmptyCAddress();
 }
 
 QStringList CarOwnerListTexts(const CAddressRecord& c)
@@ -105,10 +102,7 @@ std::optional<int32_t> InsertCAddress(CAdoConnection& db, const CAddressRecord& 
 bool UpdateCAddress(CAdoConnection& db, const CAddressRecord& c)
 {
     static const QString sql = UpdateStatement(kTable, kWritten);
-    AdoParams values = CarValues(c);
-    values.push_back(CAdoVariant(c.UserID));
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(sql, values);
+    return UpdateRow(db, sql, CarValues(c), c.UserID);
 }
 
 Query CarOwnerFindFilter(const CAddressRecord& t)

@@ -4,11 +4,8 @@
 #include "foundation/SqlLike.h"
 #include "platform/Clock.h"
 #include "platform/OleDateTime.h"
-#include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
-
-#include <limits>
 
 namespace custbook {
 
@@ -29,25 +26,6 @@ Query BookListQuery(const QString& table, const QString& code, bool wholeBook, c
     for (const CAdoVariant& v : filter.params)
         q.params.push_back(v);
     return q;
-}
-
-void ReadTextColumn(CAdoRecordSet& rs, const QString& column, char16_t* field, size_t chars)
-{
-    rs.GetValueString(column, field, int(chars));
-}
-
-CAdoVariant TextValue(const char16_t* field, size_t chars)
-{
-    return CAdoVariant(shell::GetWide(field, chars));
-}
-
-CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly)
-{
-    if (!books::IsValidDate(date))
-        return CAdoVariant(nullptr);
-    if (dayOnly)
-        date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
-    return CAdoVariant(COleDateTime(date.wYear, date.wMonth, date.wDay, date.wHour, date.wMinute, date.wSecond));
 }
 
 QString InsertStatement(const QString& table, const QStringList& columns)
@@ -92,14 +70,14 @@ std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& sql, const A
 {
     AdoParams bound = values;
     bound.push_back(CreateStamp());
-    // The new key is read on the same connection before any other statement can run on it.
+    return books::InsertAndGetUserId(db, sql, bound);
+}
+
+bool UpdateRow(CAdoConnection& db, const QString& sql, AdoParams values, int32_t userId)
+{
+    values.push_back(CAdoVariant(userId));
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, bound))
-        return std::nullopt;
-    const int64_t id = db.GetLastInsertId();
-    if (id <= 0 || id > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return int32_t(id);
+    return rs.OpenWith(sql, values);
 }
 
 void FindTerms::Like(const char* column, const QString& text)

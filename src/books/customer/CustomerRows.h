@@ -2,6 +2,7 @@
 // What the customer books do alike with their rows: the list statement of a group, the root
 // or the whole book; texts and dates between record fields and bound values; the insert and
 // update of a row from a column list; and find terms that match literally.
+#include "books/AddressRows.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoVariant.h"
 #include "shell/WideField.h"
@@ -32,30 +33,18 @@ struct Query {
 // `filter` is a find's statement part, its values appended after the code's.
 Query BookListQuery(const QString& table, const QString& code, bool wholeBook, const Query& filter = {});
 
-// A text column into a record field, cut to the field.
-void ReadTextColumn(CAdoRecordSet& rs, const QString& column, char16_t* field, size_t chars);
-template <size_t N>
-void ReadText(CAdoRecordSet& rs, const QString& column, char16_t (&field)[N])
-{
-    ReadTextColumn(rs, column, field, N);
-}
-// A record field as a bound text.
-CAdoVariant TextValue(const char16_t* field, size_t chars);
-template <size_t N>
-CAdoVariant Text(const char16_t (&field)[N])
-{
-    return TextValue(field, N);
-}
+// Texts and dates between record fields and columns, as every book's records have them.
+using books::DateValue;
+using books::ReadText;
+using books::ReadTextColumn;
+using books::Text;
+using books::TextValue;
 // A record field as text.
 template <size_t N>
 QString FieldText(const char16_t (&field)[N])
 {
     return shell::GetWide(field, N);
 }
-// A date as a bound value: no value for an empty or invalid date; with `dayOnly` the time of
-// day is cleared.
-CAdoVariant DateValue(SYSTEMTIME date, bool dayOnly);
-
 // "insert into table (columns…,CreateTime) values (?…,?)" (InsertRow binds the moment of the
 // insert) and
 // "update table set column=?… where UserID=?".
@@ -63,6 +52,8 @@ QString InsertStatement(const QString& table, const QStringList& columns);
 QString UpdateStatement(const QString& table, const QStringList& columns);
 // Runs an insert made by InsertStatement; the new UserID, or nothing when it failed.
 std::optional<int32_t> InsertRow(CAdoConnection& db, const QString& sql, const AdoParams& values);
+// Runs an update made by UpdateStatement on the row of `userId`.
+bool UpdateRow(CAdoConnection& db, const QString& sql, AdoParams values, int32_t userId);
 
 // Find terms: " and Column like ? escape '\'" matching the text anywhere, literally, and
 // " and substr(Column,1,10)=?" for the day of a date (stored dates carry a time of day).

@@ -75,11 +75,7 @@ KAddressRecord ReadKAddressRow(CAdoRecordSet& rs)
 KAddressRecord ReadKAddress(CAdoConnection& db, int32_t userId)
 {
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select * from kaddress where UserID=? and UserType='1'"),
-                     {CAdoVariant(userId)}) ||
-        rs.IsEOF())
-        return EmptyKAddress();
-    return ReadKAddressRow(rs);
+    return books::OpenContactRow(rs, QStringLiteral("kaddress"), userId) ? ReadKAddressRow(rs) : EmptyKAddress();
 }
 
 QStringList DealerListTexts(const KAddressRecord& c)
@@ -107,10 +103,7 @@ std::optional<int32_t> InsertKAddress(CAdoConnection& db, const KAddressRecord& 
 bool UpdateKAddress(CAdoConnection& db, const KAddressRecord& c)
 {
     static const QString sql = UpdateStatement(QStringLiteral("kaddress"), DealerWrittenColumns());
-    AdoParams params = ContactValues(c, false);
-    params.push_back(CAdoVariant(c.UserID));
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(sql, params);
+    return UpdateRow(db, sql, ContactValues(c, false), c.UserID);
 }
 
 Query DealerFindFilter(const KAddressRecord& t, bool serverDialect)

@@ -69,10 +69,7 @@ SAddressRecord ReadSAddressRow(CAdoRecordSet& rs)
 SAddressRecord ReadSAddress(CAdoConnection& db, int32_t userId)
 {
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select * from saddress where UserID=? and UserType='1'"), {CAdoVariant(userId)}) ||
-        rs.IsEOF())
-        return EmptySAddress();
-    return ReadSAddressRow(rs);
+    return books::OpenContactRow(rs, QStringLiteral("saddress"), userId) ? ReadSAddressRow(rs) : EmptySAddress();
 }
 
 QStringList MemberListTexts(const SAddressRecord& s)
@@ -102,10 +99,7 @@ std::optional<int32_t> InsertSAddress(CAdoConnection& db, const SAddressRecord& 
 bool UpdateSAddress(CAdoConnection& db, const SAddressRecord& s)
 {
     static const QString sql = UpdateStatement(QStringLiteral("saddress"), MemberWrittenColumns());
-    AdoParams params = MemberValues(s, true);
-    params.push_back(CAdoVariant(s.UserID));
-    CAdoRecordSet rs(&db);
-    return rs.OpenWith(sql, params);
+    return UpdateRow(db, sql, MemberValues(s, true), s.UserID);
 }
 
 std::vector<RecipientRecord> MemberRecipients(CAdoConnection& db, const QList<int32_t>& ids)
