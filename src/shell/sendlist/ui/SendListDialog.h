@@ -115,9 +115,10 @@ protected:
     // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
     QMenu* BuildRowMenu(const RowCommands& ids, bool send, bool modifiable, bool exportable,
                         const std::function<void(int)>& command);
-    // Insert, V (when pasting), Space, Delete, C, I, E: their commands; A selects all; S and R
-    // refresh when `refreshKeys`.
-    void DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, const std::function<void(int)>& command);
+    // Insert, Space, Delete, C, I, E: their commands; A selects all; S and R refresh when
+    // `refreshKeys`; V pastes when `pasteKey`.
+    void DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, bool pasteKey,
+                         const std::function<void(int)>& command);
     void CountNumber(const QString& number, int delta);
     // Emptied rows and counts.
     void ClearRows();
