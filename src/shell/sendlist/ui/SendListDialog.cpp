@@ -244,12 +244,11 @@ void SendListDialog::ClearRows()
     m_numbers.clear();
 }
 
-bool SendListDialog::RefuseWhileSending()
+bool SendListDialog::RefuseWhileSending(unsigned icon)
 {
     if (!m_sending)
         return false;
-    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), QStringLiteral("错误"),
-                        platform::MB_ICONWARNING);
+    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), QStringLiteral("错误"), icon);
     return true;
 }
 

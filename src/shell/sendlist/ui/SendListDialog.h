@@ -4,6 +4,7 @@
 // timers, the report list of rows with its keys and row menu, the schedule pickers, the typed
 // numbers box, the count of each number in the rows, the blacklist and duplicate answers,
 // the questions before bulk adds and imports, and the registration with the function tree.
+#include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -123,7 +124,8 @@ protected:
     // Emptied rows and counts.
     void ClearRows();
     // "正在发送短信中，此操作无效!" while a run is in progress: true when it was shown.
-    bool RefuseWhileSending();
+    // `icon`: the message box's icon flag.
+    bool RefuseWhileSending(unsigned icon = platform::MB_ICONWARNING);
     // Above kAskDuplicatesAbove rows about to be added, the user may switch the duplicate
     // check off; `icon` is the message box's icon flag.
     void AskBeforeBulkAdd(int count, unsigned icon);
