@@ -453,7 +453,7 @@ const SendListDialog::RowCommands kRowCommands = {DLG_SendFax::ID_ADD,   0, DLG_
 
 void DLG_SendFax::OnListKey(int key)
 {
-    DispatchListKey(key, kRowCommands, true, [this](int id) { OnCommand(id); });
+    DispatchListKey(key, kRowCommands, true, false, [this](int id) { OnCommand(id); });
 }
 
 QMenu* DLG_SendFax::BuildContextMenu()

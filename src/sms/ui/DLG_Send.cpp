@@ -52,7 +52,6 @@ const QString kTaskModeCapText = QStringLiteral(
 const QString kNamePlaceholder = QStringLiteral("\"%Name%\"");
 const QString kNickNamePlaceholder = QStringLiteral("\"%NickName%\"");
 const QString kMemoPlaceholder = QStringLiteral("\"%Memo%\"");
-const QColor kListColour(237, 238, 188);
 
 // A fixed field as a view of its characters, up to the terminator or the field's end.
 template <size_t N>
@@ -88,16 +87,8 @@ QDateTime DLG_Send::DatedMarker()
     return QDateTime(QDate(1979, 7, 31), QTime(10, 7, 31, 10));
 }
 
-DLG_Send::DLG_Send(QWidget* owner) : QDialog(owner)
+DLG_Send::DLG_Send(QWidget* owner) : SendListDialog(owner, IDD, sendlist::SendListCaption(ISendList::SMS), false)
 {
-    setWindowTitle(sendlist::SendListCaption(ISendList::SMS));
-    platform::SetControlId(this, IDD);
-    setModal(false);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-    setWindowIcon(sendlistart::Icon(sendlistart::SmallIcon));
-    m_timers = std::make_unique<platform::WindowTimers>(this, [this](unsigned id) { OnTimer(id); });
     InitControls();
     resize(1000, 560);
     m_running = true;
@@ -129,34 +120,21 @@ void DLG_Send::InitControls()
     id(m_listGroup, IDC_LIST_GROUP);
 
     using namespace sendlistart;
-    const struct {
-        int id;
-        Art art;
-        const char16_t* tip;
-    } buttons[] = {
-        {IDC_SEND, SendArt, u"立即发送"},
-        {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
-        {IDC_NEW, NewArt, u"新建发送列表"},
-        {IDC_SAVE, SaveArt, u"保存当前发送列表"},
-        {IDC_PHRASES, PhrasesArt, u"选择常用短语"},
-        {IDC_INSERT_NAME, NameArt,
-         u"插入姓名,发送时将会自动换成当前用户姓名发送!\r\n注意：插入姓名后，字数统计仅供参考，以实际姓名字数为准。"},
-        {IDC_INSERT_NICKNAME, NickNameArt,
-         u"插入昵称,发送时将会自动换成当前用户昵称发送!\r\n注意：插入昵称后，字数统计仅供参考，以实际昵称字数为准。"},
-        {IDC_INSERT_MEMO, MemoArt,
-         u"插入备注,发送时将会自动换成当前用户的备注内容发送!\r\n注意：插入备注后，字数统计仅供参考，以实际备注字数为准。"},
-        {IDC_BLINK, BlinkArt, u"插入闪烁符,对方收到时闪烁符中间的字符会不停闪动!"},
-        {IDC_BUS_MESSAGE, BusArt, u""},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(this);
-        id(button, b.id);
-        button->setIcon(Icon(b.art));
-        button->setIconSize(QSize(24, 24));
-        button->setAutoDefault(false);
-        if (b.tip[0])
-            button->setToolTip(QString::fromUtf16(b.tip));
-    }
+    CreateToolButtons(
+        {{IDC_SEND, SendArt, u"立即发送"},
+         {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
+         {IDC_NEW, NewArt, u"新建发送列表"},
+         {IDC_SAVE, SaveArt, u"保存当前发送列表"},
+         {IDC_PHRASES, PhrasesArt, u"选择常用短语"},
+         {IDC_INSERT_NAME, NameArt,
+          u"插入姓名,发送时将会自动换成当前用户姓名发送!\r\n注意：插入姓名后，字数统计仅供参考，以实际姓名字数为准。"},
+         {IDC_INSERT_NICKNAME, NickNameArt,
+          u"插入昵称,发送时将会自动换成当前用户昵称发送!\r\n注意：插入昵称后，字数统计仅供参考，以实际昵称字数为准。"},
+         {IDC_INSERT_MEMO, MemoArt,
+          u"插入备注,发送时将会自动换成当前用户的备注内容发送!\r\n注意：插入备注后，字数统计仅供参考，以实际备注字数为准。"},
+         {IDC_BLINK, BlinkArt, u"插入闪烁符,对方收到时闪烁符中间的字符会不停闪动!"},
+         {IDC_BUS_MESSAGE, BusArt, u""}},
+        24);
     platform::GetDlgItem<QWidget>(this, IDC_BLINK)->hide();
     platform::GetDlgItem<QWidget>(this, IDC_BUS_MESSAGE)->hide();
 
@@ -164,20 +142,12 @@ void DLG_Send::InitControls()
     id(m_text, IDC_TEXT);
     sms::LimitTyping(m_text, kTypedTextChars, &m_settingText);
 
-    m_schedule = new QCheckBox(QStringLiteral("定时"), this);
-    m_date = new QDateEdit(this);
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_time = new QTimeEdit(this);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    CreateSchedule(IDC_SCHEDULE, IDC_DATE, IDC_TIME, QStringLiteral("HH:mm"), false);
     m_taskMode = new QCheckBox(QStringLiteral("任务模式"), this);
     m_duplicates = new QCheckBox(QStringLiteral("检测号码重复"), this);
     m_log = new QCheckBox(QStringLiteral("记录详细发送日志"), this);
     m_splitMarks = new QCheckBox(QStringLiteral("加入分段标记"), this);
     m_longSms = new QCheckBox(QStringLiteral("以长短信方式发送"), this);
-    id(m_schedule, IDC_SCHEDULE);
-    id(m_date, IDC_DATE);
-    id(m_time, IDC_TIME);
     id(m_taskMode, IDC_TASK_MODE);
     id(m_duplicates, IDC_DUPLICATES);
     id(m_log, IDC_LOG);
@@ -197,23 +167,8 @@ void DLG_Send::InitControls()
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     m_signature->setPalette(grey);
 
-    auto* numbersLabel = new QLabel(QStringLiteral("手机号码"), this);
-    numbersLabel->setObjectName(QStringLiteral("numbersLabel"));
-    m_numbersEdit = new QLineEdit(this);
-    id(m_numbersEdit, IDC_NUMBERS);
-    m_addNumbers = new QPushButton(QStringLiteral("添加"), this);
-    m_addNumbers->setAutoDefault(false);
-    id(m_addNumbers, IDC_ADD_NUMBERS);
-
-    m_list = new CReportCtrl(this);
-    id(m_list, IDC_LIST);
-    m_list->SetFullRowSelect(true);
-    m_list->SetGridLines(true);
-    QPalette lp = m_list->View()->palette();
-    lp.setColor(QPalette::Base, kListColour);
-    lp.setColor(QPalette::AlternateBase, kListColour);
-    m_list->View()->setPalette(lp);
-    m_list->SetImageList({Icon(RowArt), Icon(RowSentArt)});
+    CreateNumbersBox(QStringLiteral("手机号码"), IDC_NUMBERS, IDC_ADD_NUMBERS);
+    CreateList(IDC_LIST, true);
     const struct {
         const char16_t* title;
         int width;
@@ -228,13 +183,11 @@ void DLG_Send::InitControls()
     connect(m_longSms, &QCheckBox::clicked, this, &DLG_Send::OnLongSmsClicked);
     connect(m_splitMarks, &QCheckBox::clicked, this, &DLG_Send::OnSplitMarksClicked);
     connect(m_taskMode, &QCheckBox::clicked, this, &DLG_Send::OnTaskModeClicked);
-    connect(m_schedule, &QCheckBox::clicked, this, &DLG_Send::OnScheduleClicked);
     connect(m_duplicates, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             SetDuplicateAnswers(true, false);
     });
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { m_modified = true; });
-    connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_modified = true; });
+    ConnectSchedule(&m_modified, [this] { OnScheduleClicked(); });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_Send::OnAddTypedNumbers);
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_Send::OnAddTypedNumbers);
     auto click = [this](int n, std::function<void()> f) {
@@ -275,17 +228,7 @@ void DLG_Send::InitControls()
         if (onBusMessage)
             onBusMessage();
     });
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnCommand(ID_MODIFY);
-    });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        if (QMenu* menu = BuildContextMenu()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at);
-        }
-    });
+    ConnectList([this] { OnCommand(ID_MODIFY); });
 
     // Set-up as the window opens, before the main frame is known.
     m_date->setEnabled(false);
@@ -318,13 +261,6 @@ void DLG_Send::SetMainFrame(CMainFrame* frame)
     OnInitDialog();
 }
 
-void DLG_Send::SetDatabase(CAdoConnection* db, const QString& password)
-{
-    m_db = db;
-    m_dbPassword = password;
-    m_hasPassword = !password.isNull();
-}
-
 void DLG_Send::PreloadLookups()
 {
     const bool match = m_frame && m_frame->Settings().AutoMatchNames;
@@ -333,7 +269,7 @@ void DLG_Send::PreloadLookups()
 
 sms::RecipientLookup& DLG_Send::Lookup()
 {
-    CAdoConnection* db = m_db ? m_db : m_frame ? m_frame->GetDatabase() : nullptr;
+    CAdoConnection* db = Database();
     if (m_lookup.Database() != db)
         m_lookup.SetDatabase(db);
     return m_lookup;
@@ -439,31 +375,9 @@ int DLG_Send::LongSmsMode() const
 // ---------------------------------------------------------------------------------------
 // Recipients.
 
-int DLG_Send::RowCount() const
-{
-    return m_list->GetItemCount();
-}
-
 bool DLG_Send::IsTaskMode() const
 {
     return m_taskMode->isChecked();
-}
-
-void DLG_Send::SetDuplicateAnswers(bool askAgain, bool allow)
-{
-    m_dupAskAgain = askAgain;
-    m_dupAllow = allow;
-}
-
-void DLG_Send::SetBlacklistAnswers(bool askAgain, bool allow)
-{
-    m_backAskAgain = askAgain;
-    m_backAllow = allow;
-}
-
-void DLG_Send::UpdateCountCaption()
-{
-    m_listGroup->setTitle(QStringLiteral("发送列表 共有%1条记录").arg(m_list->GetItemCount()));
 }
 
 void DLG_Send::WarnTaskModeCap()
@@ -476,33 +390,11 @@ void DLG_Send::SetListShown(bool shown)
     m_list->setVisible(shown);
 }
 
-void DLG_Send::CountNumber(const QString& number, int delta)
-{
-    auto it = m_numbers.find(number);
-    if (delta > 0) {
-        if (it == m_numbers.end())
-            m_numbers.insert(number, delta);
-        else
-            *it += delta;
-    } else if (it != m_numbers.end()) {
-        *it += delta;
-        if (*it <= 0)
-            m_numbers.erase(it);
-    }
-}
-
 int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
 {
     if (count < 0 || (count > 0 && !entries))
         return 1;
-    if (m_duplicates->isChecked() && count > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("准备添加的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则添加速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeBulkAdd(count, platform::MB_ICONINFORMATION);
     if (m_boxType == 1)
         NewList();
     const int rows = RowCount();
@@ -886,63 +778,27 @@ void DLG_Send::SetListExporter(std::function<void(DLG_Send* list)> exporter)
     ListExporter() = std::move(exporter);
 }
 
+namespace {
+
+const SendListDialog::RowCommands kSmsRowCommands = {DLG_Send::ID_ADD,    DLG_Send::ID_PASTE,  DLG_Send::ID_MODIFY,
+                                                     DLG_Send::ID_DELETE, DLG_Send::ID_CLEAR,  DLG_Send::ID_IMPORT,
+                                                     DLG_Send::ID_EXPORT, DLG_Send::ID_REFRESH};
+
+}  // namespace
+
 QMenu* DLG_Send::BuildContextMenu()
 {
     if (m_boxType == 1 || m_sending)
         return nullptr;
-    const bool send = Right(UserRights::RIGHT_SEND);
-    const bool selected = m_list->GetSelectedCount() > 0;
     const bool hidden = NumbersHidden();
-    auto* menu = new QMenu(this);
-    auto add = [&](const QString& text, int id, bool enabled) {
-        listpage::AddCommand(menu, text, id, enabled, [this](int command) { OnCommand(command); });
-    };
-    add(QStringLiteral(" 添加用户 "), ID_ADD, send);
-    add(QStringLiteral(" 粘贴用户 "), ID_PASTE, send);
-    menu->addSeparator();
-    add(QStringLiteral(" 修 改 "), ID_MODIFY, send && selected && !hidden);
-    add(QStringLiteral(" 删 除 "), ID_DELETE, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 清 空 "), ID_CLEAR, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 导入列表 "), ID_IMPORT, send);
-    add(QStringLiteral(" 导出列表 "), ID_EXPORT, !hidden);
-    menu->addSeparator();
-    add(QStringLiteral(" 刷新状态 "), ID_REFRESH, true);
-    return menu;
+    return BuildRowMenu(kSmsRowCommands, Right(UserRights::RIGHT_SEND), !hidden, !hidden,
+                        [this](int command) { OnCommand(command); });
 }
 
+// V pastes when the key is let go (see eventFilter), not here.
 void DLG_Send::OnListKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Delete:
-        OnCommand(ID_DELETE);
-        break;
-    case Qt::Key_Insert:
-        OnCommand(ID_ADD);
-        break;
-    case Qt::Key_Space:
-        OnCommand(ID_MODIFY);
-        break;
-    case Qt::Key_S:
-    case Qt::Key_R:
-        OnCommand(ID_REFRESH);
-        break;
-    case Qt::Key_C:
-        OnCommand(ID_CLEAR);
-        break;
-    case Qt::Key_I:
-        OnCommand(ID_IMPORT);
-        break;
-    case Qt::Key_E:
-        OnCommand(ID_EXPORT);
-        break;
-    case Qt::Key_A:
-        m_list->SelectAll();
-        break;
-    default:
-        break;
-    }
+    DispatchListKey(key, kSmsRowCommands, true, false, [this](int command) { OnCommand(command); });
 }
 
 bool DLG_Send::eventFilter(QObject* watched, QEvent* e)
@@ -1235,22 +1091,11 @@ platform::LRESULT DLG_Send::OnMessage(unsigned message, platform::WPARAM wParam,
     return 0;
 }
 
-bool DLG_Send::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return QDialog::event(e);
-}
-
 namespace sms {
 
 void RegisterSmsSendList()
 {
-    sendlist::RegisterSendList(ISendList::SMS, [](QWidget* owner) -> ISendList* {
-        auto* list = new DLG_Send(owner);
-        list->SetMainFrame(g_pMainFrame);
-        return list;
-    });
+    SendListDialog::Register<DLG_Send>(ISendList::SMS);
 }
 
 }  // namespace sms

@@ -7,17 +7,13 @@
 //
 // Rows live in the report list's store; the numbers of the rows are counted in a hash, so a
 // duplicate allowed twice stays counted while one of the two rows remains.
-#include "platform/WindowMessages.h"
-#include "shell/sendlist/RecipientRecord.h"
-#include "shell/sendlist/ui/SendList.h"
+#include "shell/sendlist/ui/SendListDialog.h"
 #include "sms/RecipientLookup.h"
 #include "sms/SmsText.h"
 #include "sms/SubmitRecords.h"
 #include "sms/SubmitStore.h"
 
 #include <QDateTime>
-#include <QDialog>
-#include <QHash>
 #include <QPointer>
 
 #include <QByteArrayView>
@@ -28,29 +24,15 @@
 #include <optional>
 #include <random>
 
-class CAdoConnection;
-class CMainFrame;
-class CReportCtrl;
-class CUserDropTarget;
 class QAbstractButton;
-class QCheckBox;
-class QDateEdit;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
-class QTimeEdit;
 namespace dispatch {
 struct Reply;
 struct ReplyBlock;
 }
-namespace platform {
-class WindowTimers;
-}
 
-class DLG_Send : public QDialog, public ISendList, public platform::MessageReceiver {
+class DLG_Send : public SendListDialog {
     Q_OBJECT
 public:
     enum : int {
@@ -99,7 +81,6 @@ public:
         ID_PASTE = 1264,
     };
     static constexpr int kTaskModeRows = 100;
-    static constexpr int kAskDuplicatesAbove = 2000;
     static constexpr int kTypedTextChars = 990;
     // The date both pickers hold in dated mode.
     static QDateTime DatedMarker();
@@ -110,10 +91,6 @@ public:
     // Keeps the main frame; the look-ups use its database as it is at the time (the frame
     // opens it after the function tree made the lists).
     void SetMainFrame(CMainFrame* frame);
-    // A database of its own for the look-ups in place of the frame's.
-    // The password opens the workers' own connections to its file (default: the local
-    // database password).
-    void SetDatabase(CAdoConnection* db, const QString& password = QString());
 
     // ---- Boxes.
     enum : int { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_PACE = 11 };
@@ -123,7 +100,7 @@ public:
     int GetBoxType() const { return m_boxType; }
     // Clears the run flag: the status thread writes what is queued and ends; the items thread
     // is waited for.
-    void StopStatusThread();
+    void StopStatusThread() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
     void FinishItemsSave();
     sms::ResultWriter& Results() { return m_results; }
@@ -135,8 +112,7 @@ public:
     int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
     // Reply 101: 1 when handled.
     int OnSubmitReply(const dispatch::Reply& reply);
-    void OnTimer(unsigned id);
-    platform::WindowTimers& Timers() { return *m_timers; }
+    void OnTimer(unsigned id) override;
     void SeedSubmitIds(uint32_t seed) { m_random.seed(seed); }
     int SubmittedCount() const { return m_submitted; }
     int32_t SubmitIdInFlight() const { return m_submitId; }
@@ -144,33 +120,26 @@ public:
     void SubmitTask();
 
     // ---- ISendList.
-    QWidget* Window() override { return this; }
     int AddRecipients(int count, const RecipientRecord* entries) override;
     int ResendList(int boxId) override;
     int LoadList(int boxId) override;
     int NewList() override;
-    int RowCount() const override;
+    int RowCount() const override { return SendListDialog::RowCount(); }
     bool IsTaskMode() const override;
-    bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data, 0) != 0; }
-    void StopThreads() override { StopStatusThread(); }
 
     // ---- Recipients.
     // Position -1 appends; a row number replaces that row.
-    void AddRecipient(RecipientRecord record, int position);
+    void AddRecipient(RecipientRecord record, int position) override;
     // WM_USER_DROP: the dropped UserDragData; 0 when refused.
     virtual int OnDropRecipients(const QMimeData* data, platform::LPARAM unused);
     RecipientRecord GetRecipientAt(int row) const;
-    void UpdateCountCaption();
     void OnCommand(int id);
     void OnAddTypedNumbers();                 // 1126, Enter in 1125
     // The list's context menu as it would open now (the caller owns it); null when it is
     // not shown (a sent list, or while sending).
-    QMenu* BuildContextMenu();
-    // The answers of the duplicate warning and the blacklist question.
-    void SetDuplicateAnswers(bool askAgain, bool allow);
-    void SetBlacklistAnswers(bool askAgain, bool allow);
+    QMenu* BuildContextMenu() override;
     int NumberCount(const QString& number) const { return m_numbers.value(number); }
 
     // ---- Composition.
@@ -198,7 +167,6 @@ public:
     void PrepareMemoSend();
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
-    CReportCtrl* List() const { return m_list; }
     // Hooks for the dialogs other parts of the client build (phrases, bus-company message);
     // each does nothing while unset.
     std::function<void()> onPhrases, onBusMessage;
@@ -208,7 +176,6 @@ public:
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -218,7 +185,7 @@ private:
     void InitControls();
     void OnInitDialog();
     void LayoutControls();
-    void OnListKey(int key);
+    void OnListKey(int key) override;
     void OnPaste();
     void OnAdd();
     void OnModify();
@@ -233,7 +200,6 @@ private:
     void ApplyTaskModeControls();
     QDateTime ScheduleTime() const;
     sms::DatabaseFile WorkerFile() const;
-    CAdoConnection* Database() const;
     void StartItemsSave(bool replace);
     void ApplyPendingIds();
     int SaveBoxChecked(int force, bool checkSchedule);
@@ -259,7 +225,6 @@ private:
     bool Right(uint32_t mask) const;
     bool NumbersHidden() const;
     void WriteRow(int row, const RecipientRecord& record);
-    void CountNumber(const QString& number, int delta);
     void WarnTaskModeCap();
     bool AskDuplicate(const QString& name, const QString& number);
     void SetListShown(bool shown);
@@ -268,25 +233,13 @@ private:
     // For a bulk add: the blacklist and, when names are matched, the books read once.
     void PreloadLookups();
 
-    CMainFrame* m_frame = nullptr;
-    CAdoConnection* m_db = nullptr;
     sms::RecipientLookup m_lookup;
-    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
 
     // Controls.
     QPlainTextEdit* m_text = nullptr;
-    CReportCtrl* m_list = nullptr;
-    QGroupBox* m_listGroup = nullptr;
     QGroupBox* m_textGroup = nullptr;
     QGroupBox* m_buttonGroup = nullptr;
-    QLineEdit* m_numbersEdit = nullptr;
-    QPushButton* m_addNumbers = nullptr;
-    QCheckBox* m_schedule = nullptr;
-    QDateEdit* m_date = nullptr;
-    QTimeEdit* m_time = nullptr;
     QCheckBox* m_taskMode = nullptr;
-    QCheckBox* m_duplicates = nullptr;
-    QCheckBox* m_log = nullptr;
     QCheckBox* m_splitMarks = nullptr;
     QCheckBox* m_longSms = nullptr;
     QLabel* m_chars = nullptr;
@@ -294,18 +247,14 @@ private:
     QLabel* m_phs = nullptr;
     QLabel* m_signatureLabel = nullptr;
     QLabel* m_signature = nullptr;
-    CUserDropTarget* m_dropTarget = nullptr;
 
     // State.
     bool m_running = false;      // set up
     bool m_modified = false;
-    bool m_sending = false;
     bool m_editing = true;
     bool m_datedMode = false;
     bool m_settingText = false;
     int m_boxType = 0;           // 1: a sent list
-    bool m_dupAskAgain = true, m_dupAllow = false;
-    bool m_backAskAgain = true, m_backAllow = false;
     sms::SmsCount m_count;
     // Keyword state.
     bool m_keywordHit = false;
@@ -317,8 +266,6 @@ private:
 
     // Boxes and workers.
     int m_boxId = 0;
-    QString m_dbPassword;
-    bool m_hasPassword = false;
     uint64_t m_generation = 0;   // rises with every change of the rows
     sms::ItemsWriter m_items;
     std::mutex m_idsLock;
@@ -326,7 +273,6 @@ private:
     std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
     int m_savedBoxType = 0;
     sms::ResultWriter m_results;
-    std::unique_ptr<platform::WindowTimers> m_timers;
 
     // Send state.
     int m_currentRow = 0;

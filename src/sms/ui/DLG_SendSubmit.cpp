@@ -35,7 +35,6 @@ using platform::Prompts;
 
 namespace {
 
-const QString kBusyText = QStringLiteral("正在发送短信中，此操作无效!");
 const QString kTitle = QStringLiteral("短信发送列表");
 constexpr unsigned kResendTimer = 12;
 
@@ -54,11 +53,6 @@ int32_t LoginInt(const CMainFrame* frame, size_t at)
 
 }  // namespace
 
-CAdoConnection* DLG_Send::Database() const
-{
-    return m_db ? m_db : m_frame ? m_frame->GetDatabase() : nullptr;
-}
-
 sms::DatabaseFile DLG_Send::WorkerFile() const
 {
     sms::DatabaseFile file;
@@ -66,7 +60,7 @@ sms::DatabaseFile DLG_Send::WorkerFile() const
     if (!db || !db->IsOpen() || !db->Object())
         return file;
     file.path = db->Object()->Path();
-    file.password = m_hasPassword ? m_dbPassword : foundation::LocalDatabasePassword();
+    file.password = m_hasPassword ? GivenPassword() : foundation::LocalDatabasePassword();
     return file;
 }
 
@@ -257,10 +251,8 @@ void DLG_Send::EmptyList()
 
 int DLG_Send::NewList()
 {
-    if (m_sending) {
-        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+    if (RefuseWhileSending(platform::MB_OK))
         return 0;
-    }
     if (!QuerySaveList())
         return 0;
     SetDatedMode(0);
@@ -290,10 +282,8 @@ int DLG_Send::QuerySaveList()
 
 int DLG_Send::LoadList(int boxId)
 {
-    if (m_sending) {
-        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+    if (RefuseWhileSending(platform::MB_OK))
         return 0;
-    }
     if (boxId > 0 && boxId == m_boxId)
         return 1;
     if (!QuerySaveList())
@@ -386,10 +376,8 @@ int DLG_Send::LoadList(int boxId)
 
 int DLG_Send::ResendList(int boxId)
 {
-    if (m_sending) {
-        Prompts::MessageBox(this, kBusyText, QStringLiteral("错误"));
+    if (RefuseWhileSending(platform::MB_OK))
         return 0;
-    }
     if (!LoadList(boxId))
         return 0;
     EnableEditing(true);

@@ -97,19 +97,9 @@ private:
 
 }  // namespace
 
-DLG_SendMms::DLG_SendMms(QWidget* owner) : QDialog(owner)
+DLG_SendMms::DLG_SendMms(QWidget* owner)
+    : SendListDialog(owner, IDD, QStringLiteral("彩信发送列表(可直接从地址本拖入要发送的组或号码)"), true)
 {
-    setWindowTitle(QStringLiteral("彩信发送列表(可直接从地址本拖入要发送的组或号码)"));
-    platform::SetControlId(this, IDD);
-    setModal(false);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-    setWindowIcon(sendlistart::Icon(sendlistart::SmallIcon));
-    QFont f = font();
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), f.family()});
-    setFont(f);
-    m_timers = std::make_unique<platform::WindowTimers>(this, [this](unsigned id) { OnTimer(id); });
     m_scale = ScaleFactor(logicalDpiX());
     InitControls();
     resize(int(880 * m_scale), int(540 * m_scale));
@@ -138,7 +128,7 @@ double DLG_SendMms::ScaleFactor(double logicalDpi)
 
 qint64 DLG_SendMms::MaxMmsBytes() const
 {
-    const CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    const CMainFrame* frame = Frame();
     return frame ? qint64(faxmms::MaxMmsKb(frame->m_loginExt)) * 1024 : 0;
 }
 
@@ -357,13 +347,6 @@ void DLG_SendMms::closeEvent(QCloseEvent* e)
     e->ignore();
     if (QuerySaveList())
         hide();
-}
-
-bool DLG_SendMms::event(QEvent* e)
-{
-    if (platform::DispatchMessageEvent(e, this))
-        return true;
-    return QDialog::event(e);
 }
 
 platform::LRESULT DLG_SendMms::OnMessage(unsigned message, platform::WPARAM, platform::LPARAM)
@@ -948,11 +931,7 @@ namespace faxmms {
 
 void RegisterMmsSendList()
 {
-    sendlist::RegisterSendList(ISendList::MMS, [](QWidget* owner) -> ISendList* {
-        auto* list = new DLG_SendMms(owner);
-        list->SetMainFrame(g_pMainFrame);
-        return list;
-    });
+    SendListDialog::Register<DLG_SendMms>(ISendList::MMS);
 }
 
 }  // namespace faxmms

@@ -12,47 +12,22 @@
 #include "faxmms/mms/MmsStore.h"
 #include "faxmms/mms/ui/CDXGraph.h"
 #include "platform/SystemTime.h"
-#include "platform/WindowMessages.h"
-#include "shell/sendlist/RecipientRecord.h"
-#include "shell/sendlist/ui/SendList.h"
+#include "shell/sendlist/ui/SendListDialog.h"
 #include "transfer/import/ImportRecords.h"
 
-#include <QHash>
-#include <QSet>
-
-#include <QDialog>
-
-#include <memory>
-#include <mutex>
 #include <optional>
 
-class CAdoConnection;
-class CMainFrame;
-class CReportCtrl;
-class CUserDropTarget;
-class QCheckBox;
-class QDateEdit;
-class QTimeEdit;
 class CMmsHtmlCtrl;
 class CPictureCtrl;
 class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 class QSlider;
 class VeskButton;
-
 namespace dispatch {
 struct ReplyBlock;
 }
-namespace platform {
-class WindowTimers;
-}
 
-class DLG_SendMms : public QDialog, public ISendList, public IImportSink, public faxmms::ISubmitRows,
-                    public platform::MessageReceiver {
+class DLG_SendMms : public SendListDialog, public IImportSink, public faxmms::ISubmitRows {
     Q_OBJECT
 public:
     enum : int {
@@ -111,7 +86,6 @@ public:
         ID_PASTE = 1494,
     };
     static constexpr int kTaskRows = 100;
-    static constexpr int kAskDuplicatesAbove = 2000;
     enum : int {
         ID_INSERT_FIRST = 1444,
         ID_APPEND = 1445,
@@ -145,31 +119,19 @@ public:
     void SetMainFrame(CMainFrame* frame);
     qint64 MaxMmsBytes() const;
 
-    // A database of its own in place of the frame's (its workers open the same file with
-    // `password`; a null password: the local database's own).
-    void SetDatabase(CAdoConnection* db, const QString& password = QString())
-    {
-        m_db = db;
-        m_dbPassword = password;
-        m_hasPassword = !password.isNull();
-    }
-
     // ---- ISendList.
-    QWidget* Window() override { return this; }
     int AddRecipients(int count, const RecipientRecord* entries) override;
     int ResendList(int boxId) override;
     int LoadList(int boxId) override;
     int NewList() override;
-    int RowCount() const override;
+    int RowCount() const override { return SendListDialog::RowCount(); }
     bool IsTaskMode() const override;
-    bool IsSending() const override { return m_sending; }
     int QuerySaveList() override;
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
-    void StopThreads() override { StopStatusThread(); }
 
     // ---- Rows.
     // Row below 0 appends the entry; a row index changes that row.
-    void AddRecipient(RecipientRecord record, int row);
+    void AddRecipient(RecipientRecord record, int row) override;
     void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
     int OnDropRecipients(const QMimeData* data);
     // The numbers typed into 1644, and those of the clipboard's text.
@@ -177,21 +139,15 @@ public:
     void OnPasteNumbers();
     RecipientRecord ReadRow(int row) const override;
     void SetStateText(int row, const QString& text) override;
-    void UpdateCountCaption();
-    // Shows "正在发送短信中，此操作无效!" and answers true while a run is in progress.
-    bool RefuseWhileSending();
     // The task box clicked (its check state already changed).
     void OnTaskMode();
     void OnListCommand(int id);
-    void OnListKey(int key);
+    void OnListKey(int key) override;
     // The row menu as it would open now (the caller owns it); null while sent or sending.
-    QMenu* BuildContextMenu();
-    CReportCtrl* List() const { return m_list; }
+    QMenu* BuildContextMenu() override;
     bool IsSent() const { return m_sent; }
     void SetSent(bool sent) { m_sent = sent; }
     void SetSending(bool sending) { m_sending = sending; }
-    void SetBlacklistAnswers(bool askAgain, bool allow);
-    void SetDuplicateAnswers(bool askAgain, bool allow);
 
     // ---- Saved lists (tables mmsbox and mmsitem).
     // 1 when saved or nothing needed saving, 0 when refused.
@@ -201,7 +157,7 @@ public:
     void FinishItemsSave();
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
-    void StopStatusThread();
+    void StopStatusThread() override;
 
     // ---- The run.
     void OnSendButton();
@@ -233,7 +189,7 @@ public:
     void OnSlideshow();
     void OnNextFrame();
     void OnPreviousFrame();
-    void OnTimer(unsigned id);
+    void OnTimer(unsigned id) override;
     void ShowFrameControls();
     void UpdateSizeLabel();
     void ShowFramePreview();
@@ -257,7 +213,6 @@ public:
     bool IsSlideshow() const { return m_slideshow; }
     QString SoundFile() const { return m_soundFile; }
     faxmms::CDXGraph* Player() const { return m_player.get(); }
-    platform::WindowTimers& Timers() { return *m_timers; }
     CMmsHtmlCtrl* Preview() const { return m_preview; }
     int FileId() const { return m_fileId; }
     // The scale of the dialog's measures: logical DPI / 96, or 1 outside 0.2..3.
@@ -266,7 +221,6 @@ public:
     platform::LRESULT OnMessage(unsigned message, platform::WPARAM wParam, platform::LPARAM lParam) override;
 
 protected:
-    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -290,10 +244,8 @@ private:
     void OnRecipientsSetup();
     void OnScheduleClicked();
     bool Right(int right) const;
-    CAdoConnection* Database() const;
+    CMainFrame* Frame() const override;
     faxmms::FaxSendTemp& Mirror();
-    bool IsBlacklisted(const QString& number);
-    void CountNumber(const QString& number, int delta);
     void AddMany(const RecipientRecord* entries, size_t count);
     void AddNumbersOf(QStringView text);
     void WarnTaskLimit();
@@ -327,10 +279,8 @@ private:
     int CorpId() const;
     int UserId() const;
 
-    CMainFrame* m_pFrame = nullptr;
     faxmms::MmsContent m_mms;
     std::unique_ptr<faxmms::CDXGraph> m_player;
-    std::unique_ptr<platform::WindowTimers> m_timers;
     QString m_soundFile;
     bool m_listChanged = false;
     bool m_contentChanged = false;
@@ -361,26 +311,9 @@ private:
     QSlider* m_slider = nullptr;
 
     // The recipient half.
-    CAdoConnection* m_db = nullptr;
     faxmms::FaxSendTemp m_mirror{"mmssendtemp"};
-    QHash<QString, int> m_numbers;   // each number of the list with its count of rows
-    CReportCtrl* m_list = nullptr;
-    QGroupBox* m_listGroup = nullptr;
-    QCheckBox* m_schedule = nullptr;
-    QDateEdit* m_date = nullptr;
-    QTimeEdit* m_time = nullptr;
     QCheckBox* m_task = nullptr;
-    QCheckBox* m_duplicates = nullptr;
-    QCheckBox* m_log = nullptr;
-    QLineEdit* m_numbersEdit = nullptr;
-    QPushButton* m_addNumbers = nullptr;
-    CUserDropTarget* m_dropTarget = nullptr;
     bool m_sent = false;
-    bool m_sending = false;
-    bool m_backAskAgain = true, m_backAllow = false;
-    bool m_dupAskAgain = true, m_dupAllow = false;
-    QString m_dbPassword;
-    bool m_hasPassword = false;
 
     // Saving: the rows are copied on this thread and written by the row writer, which hands
     // their ItemIDs back.

@@ -40,7 +40,6 @@ using platform::Prompts;
 
 namespace {
 
-const QColor kListColour(237, 238, 188);
 const QString kMmsErrorCaption = QStringLiteral("错误");
 const QString kTaskLimitText = QStringLiteral(
     "当前为任务模式，最多只允许添加100个号码，超出的将会被丢弃！\r\n如需发送私人通讯录数据，建议使用普通模式。");
@@ -59,59 +58,26 @@ void DLG_SendMms::InitRecipientControls()
         return w;
     };
     using namespace sendlistart;
-    const struct {
-        int id;
-        Art art;
-        const char16_t* tip;
-    } buttons[] = {
-        {IDC_SEND, SendArt, u"立即发送"},
-        {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
-        {IDC_NEW, NewArt, u"新建发送列表"},
-        {IDC_SAVE, SaveArt, u"保存当前发送列表"},
-    };
-    for (const auto& b : buttons) {
-        auto* button = id(new QPushButton(this), b.id);
-        button->setIcon(Icon(b.art));
-        button->setIconSize(QSize(24, 24));
-        button->setAutoDefault(false);
-        button->setToolTip(QString::fromUtf16(b.tip));
-    }
+    CreateToolButtons({{IDC_SEND, SendArt, u"立即发送"},
+                       {IDC_RESEND, ResendArt, u"重新发送本列表的手机号码"},
+                       {IDC_NEW, NewArt, u"新建发送列表"},
+                       {IDC_SAVE, SaveArt, u"保存当前发送列表"}},
+                      24);
     for (int hidden : {int(IDC_TEMPLATES), int(IDC_MATERIALS), int(IDC_FILLER)})
         id(new QPushButton(this), hidden)->hide();
     id(new QCheckBox(QStringLiteral("状态报告"), this), IDC_REPORT)->hide();
 
-    m_schedule = id(new QCheckBox(QStringLiteral("定时"), this), IDC_SCHEDULE);
-    m_date = id(new QDateEdit(this), IDC_DATE);
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_time = id(new QTimeEdit(this), IDC_TIME);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
-    const QDateTime now = platform::Clock::Now();
-    m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    CreateSchedule(IDC_SCHEDULE, IDC_DATE, IDC_TIME, QStringLiteral("HH:mm"), true);
     m_task = id(new QCheckBox(QStringLiteral("任务模式"), this), IDC_TASK);
     m_duplicates = id(new QCheckBox(QStringLiteral("检测号码重复"), this), IDC_DUPLICATES);
     m_log = id(new QCheckBox(QStringLiteral("记录详细发送日志"), this), IDC_LOG);
-    auto* numbersLabel = new QLabel(QStringLiteral("手机号码"), this);
-    numbersLabel->setObjectName(QStringLiteral("numbersLabel"));
-    m_numbersEdit = id(new QLineEdit(this), IDC_NUMBERS);
-    m_addNumbers = id(new QPushButton(QStringLiteral("添加"), this), IDC_ADD_NUMBERS);
-    m_addNumbers->setAutoDefault(false);
+    CreateNumbersBox(QStringLiteral("手机号码"), IDC_NUMBERS, IDC_ADD_NUMBERS);
 
     m_listGroup = id(new QGroupBox(this), IDC_LIST_GROUP);
     m_listGroup->lower();
-    m_list = id(new CReportCtrl(this), IDC_LIST);
-    m_list->SetFullRowSelect(true);
-    m_list->SetGridLines(true);
-    QPalette lp = m_list->View()->palette();
-    lp.setColor(QPalette::Base, kListColour);
-    lp.setColor(QPalette::AlternateBase, kListColour);
-    m_list->View()->setPalette(lp);
-    m_list->SetImageList({Icon(RowArt), Icon(RowSentArt)});
+    CreateList(IDC_LIST, true);
 
-    connect(m_schedule, &QCheckBox::clicked, this, &DLG_SendMms::OnScheduleClicked);
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { m_listChanged = true; });
-    connect(m_time, &QTimeEdit::timeChanged, this, [this] { m_listChanged = true; });
+    ConnectSchedule(&m_listChanged, [this] { OnScheduleClicked(); });
     connect(m_task, &QCheckBox::clicked, this, &DLG_SendMms::OnTaskMode);
     connect(m_duplicates, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
@@ -121,17 +87,7 @@ void DLG_SendMms::InitRecipientControls()
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendMms::OnAddNumbers);
     connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
     ConnectRunControls();
-    connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) {
-        if (row >= 0)
-            OnListCommand(ID_MODIFY);
-    });
-    connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
-        if (QMenu* menu = BuildContextMenu()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(at);
-        }
-    });
+    ConnectList([this] { OnListCommand(ID_MODIFY); });
     m_dropTarget = new CUserDropTarget(this);
     m_dropTarget->Register(this);
     m_date->setEnabled(false);
@@ -181,7 +137,7 @@ void DLG_SendMms::OnRecipientsSetup()
 
 void DLG_SendMms::SetMainFrame(CMainFrame* frame)
 {
-    m_pFrame = frame;
+    m_frame = frame;
     RegisterReplies(frame);
     // Numbers hidden from the user: the number column narrowed, its header disabled.
     if (frame && frame->IsNumberHidden()) {
@@ -198,16 +154,13 @@ void DLG_SendMms::SetMainFrame(CMainFrame* frame)
 
 bool DLG_SendMms::Right(int right) const
 {
-    CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    CMainFrame* frame = Frame();
     return frame && frame->CheckRight(uint32_t(right), false) != 0;
 }
 
-CAdoConnection* DLG_SendMms::Database() const
+CMainFrame* DLG_SendMms::Frame() const
 {
-    if (m_db)
-        return m_db;
-    const CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
-    return frame ? frame->GetDatabase() : nullptr;
+    return m_frame ? m_frame : g_pMainFrame;
 }
 
 faxmms::FaxSendTemp& DLG_SendMms::Mirror()
@@ -228,58 +181,9 @@ faxmms::FaxSendTemp& DLG_SendMms::Mirror()
     return m_mirror;
 }
 
-int DLG_SendMms::RowCount() const
-{
-    return m_list->GetItemCount();
-}
-
 bool DLG_SendMms::IsTaskMode() const
 {
     return m_task->isChecked();
-}
-
-void DLG_SendMms::UpdateCountCaption()
-{
-    m_listGroup->setTitle(QStringLiteral("发送列表 共有%1条记录").arg(RowCount()));
-}
-
-bool DLG_SendMms::RefuseWhileSending()
-{
-    if (!m_sending)
-        return false;
-    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), kMmsErrorCaption, platform::MB_ICONWARNING);
-    return true;
-}
-
-void DLG_SendMms::SetBlacklistAnswers(bool askAgain, bool allow)
-{
-    m_backAskAgain = askAgain;
-    m_backAllow = allow;
-}
-
-void DLG_SendMms::SetDuplicateAnswers(bool askAgain, bool allow)
-{
-    m_dupAskAgain = askAgain;
-    m_dupAllow = allow;
-}
-
-void DLG_SendMms::CountNumber(const QString& number, int delta)
-{
-    int& n = m_numbers[number];
-    n += delta;
-    if (n <= 0)
-        m_numbers.remove(number);
-}
-
-bool DLG_SendMms::IsBlacklisted(const QString& number)
-{
-    CAdoConnection* db = Database();
-    if (!db)
-        return false;
-    CAdoRecordSet rs(db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1 limit 1"),
-                       {CAdoVariant(number)})
-           && !rs.IsEOF();
 }
 
 void DLG_SendMms::WarnTaskLimit()
@@ -309,24 +213,12 @@ void DLG_SendMms::AddRecipient(RecipientRecord r, int row)
     const QString name = shell::GetWide(r.Name);
     faxmms::FaxSendTemp& mirror = Mirror();
     if (row < 0) {
-        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)) {
-            if (m_backAskAgain) {
-                DLG_AddBack question(name + QLatin1Char(',') + number, this);
-                question.exec();
-                SetBlacklistAnswers(question.AskAgain(), question.Allow());
-            }
-            if (!m_backAllow)
-                return;
-        }
-        if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)) {
-            if (m_dupAskAgain) {
-                DLG_AddWarning warning(name + QLatin1Char(',') + number, this);
-                warning.exec();
-                SetDuplicateAnswers(warning.AskAgain(), warning.Allow());
-            }
-            if (!m_dupAllow)
-                return;
-        }
+        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
+            && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
+            return;
+        if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
+            && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow))
+            return;
         if (m_task->isChecked() && RowCount() >= kTaskRows) {
             WarnTaskLimit();
             return;
@@ -375,14 +267,7 @@ int DLG_SendMms::AddRecipients(int count, const RecipientRecord* entries)
         return 1;
     if (RefuseWhileSending())
         return 0;
-    if (m_duplicates->isChecked() && count > kAskDuplicatesAbove) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("准备添加的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则添加速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
     if (m_sent)
         NewList();
     if (m_task->isChecked() && RowCount() + count > kTaskRows) {
@@ -526,44 +411,27 @@ void DLG_SendMms::OnListCommand(int id)
     }
 }
 
+namespace {
+
+const SendListDialog::RowCommands kRowCommands = {DLG_SendMms::ID_ADD_USER,    DLG_SendMms::ID_PASTE,
+                                                 DLG_SendMms::ID_MODIFY,      DLG_SendMms::ID_DELETE_ROWS,
+                                                 DLG_SendMms::ID_CLEAR_ROWS,  DLG_SendMms::ID_IMPORT,
+                                                 DLG_SendMms::ID_EXPORT,      DLG_SendMms::ID_REFRESH};
+
+}  // namespace
+
 void DLG_SendMms::OnListKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Insert: OnListCommand(ID_ADD_USER); break;
-    case Qt::Key_V: OnListCommand(ID_PASTE); break;
-    case Qt::Key_Space: OnListCommand(ID_MODIFY); break;
-    case Qt::Key_Delete: OnListCommand(ID_DELETE_ROWS); break;
-    case Qt::Key_C: OnListCommand(ID_CLEAR_ROWS); break;
-    case Qt::Key_I: OnListCommand(ID_IMPORT); break;
-    case Qt::Key_E: OnListCommand(ID_EXPORT); break;
-    case Qt::Key_A: m_list->SelectAll(); break;
-    default: break;
-    }
+    DispatchListKey(key, kRowCommands, false, true, [this](int id) { OnListCommand(id); });
 }
 
 QMenu* DLG_SendMms::BuildContextMenu()
 {
     if (m_sent || m_sending)
         return nullptr;
-    const bool send = Right(UserRights::RIGHT_SEND);
-    const bool hidden = m_pFrame && m_pFrame->IsNumberHidden();
-    const bool selected = m_list->GetSelectedCount() > 0;
-    auto* menu = new QMenu(this);
-    const auto command = [this](int id) { OnListCommand(id); };
-    auto add = [&](const QString& text, int id, bool enabled) { platform::AddMenuCommand(menu, text, id, enabled, command); };
-    add(QStringLiteral(" 添加用户 "), ID_ADD_USER, send);
-    add(QStringLiteral(" 粘贴用户 "), ID_PASTE, send);
-    menu->addSeparator();
-    add(QStringLiteral(" 修 改 "), ID_MODIFY, send && selected && !hidden);
-    add(QStringLiteral(" 删 除 "), ID_DELETE_ROWS, selected);
-    menu->addSeparator();
-    add(QStringLiteral(" 清 空 "), ID_CLEAR_ROWS, true);
-    menu->addSeparator();
-    add(QStringLiteral(" 导入列表 "), ID_IMPORT, send);
-    add(QStringLiteral(" 导出列表 "), ID_EXPORT, !hidden);
-    menu->addSeparator();
-    add(QStringLiteral(" 刷新状态 "), ID_REFRESH, true);
-    return menu;
+    const bool hidden = m_frame && m_frame->IsNumberHidden();
+    return BuildRowMenu(kRowCommands, Right(UserRights::RIGHT_SEND), !hidden, !hidden,
+                        [this](int id) { OnListCommand(id); });
 }
 
 void DLG_SendMms::OnAddUser()
@@ -584,7 +452,7 @@ void DLG_SendMms::OnAddUser()
 
 void DLG_SendMms::OnModify()
 {
-    if (!Right(UserRights::RIGHT_SEND) || (m_pFrame && m_pFrame->IsNumberHidden()))
+    if (!Right(UserRights::RIGHT_SEND) || (m_frame && m_frame->IsNumberHidden()))
         return;
     const int row = m_list->FindNextSelected(-1);
     if (row < 0 || RefuseWhileSending())
@@ -612,8 +480,7 @@ void DLG_SendMms::OnModify()
 void DLG_SendMms::EmptyRows()
 {
     m_saved.RowsChanged();
-    m_list->DeleteAllItems();
-    m_numbers.clear();
+    ClearRows();
     Mirror().Clear();
     UpdateCountCaption();
 }
@@ -651,14 +518,7 @@ void DLG_SendMms::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right(UserRights::RIGHT_SEND) || RefuseWhileSending())
         return;
-    if (m_duplicates->isChecked()) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("将要导入发送记录，是否需要判断重复号码？\r\n注:如果需要判断，则导入速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeImport(platform::MB_ICONQUESTION);
     const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
                                       MakeImportField(QStringLiteral("手机号码"), 7)};
     m_list->setVisible(false);
@@ -674,7 +534,7 @@ void DLG_SendMms::OnImport()
 
 void DLG_SendMms::OnExport()
 {
-    if (m_pFrame && m_pFrame->IsNumberHidden())
+    if (m_frame && m_frame->IsNumberHidden())
         return;
     DLG_Send_Inport dialog(this, m_list);
     dialog.SetImport(0);

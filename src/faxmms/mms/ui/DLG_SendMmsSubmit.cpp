@@ -67,13 +67,13 @@ void DLG_SendMms::RegisterReplies(CMainFrame* frame)
 
 int DLG_SendMms::CorpId() const
 {
-    const CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    const CMainFrame* frame = Frame();
     return frame ? frame->m_nCorpID : 0;
 }
 
 int DLG_SendMms::UserId() const
 {
-    const CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    const CMainFrame* frame = Frame();
     return frame ? frame->m_nUserID : 0;
 }
 
@@ -426,7 +426,7 @@ void DLG_SendMms::StopSending()
 void DLG_SendMms::Send(uint32_t code, QByteArray body)
 {
     m_awaiting = code;
-    CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    CMainFrame* frame = Frame();
     if (frame)
         frame->SendRequest(code, std::move(body));
     m_timers->SetTimer(TIMER_TIMEOUT, m_timeoutMs);
@@ -496,7 +496,7 @@ int DLG_SendMms::SubmitNextBatch()
 {
     if (m_task->isChecked())
         return SubmitTask();
-    CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    CMainFrame* frame = Frame();
     const int size = faxmms::MmsBatchSize(frame ? frame->Settings().SubmitSpeed : 2);
     static const QSet<QString> kNone;
     const std::vector<faxmms::MediaSubmitItem> items =
@@ -647,7 +647,7 @@ int DLG_SendMms::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView
     }
     if (!current)
         return 1;
-    CMainFrame* frame = m_pFrame ? m_pFrame : g_pMainFrame;
+    CMainFrame* frame = Frame();
     if (frame && frame->Settings().SubmitSpeed <= 0)
         m_timers->SetTimer(TIMER_NEXT_BATCH, kNextBatchMs);
     else
@@ -668,7 +668,7 @@ void DLG_SendMms::OnRunTimer(unsigned id)
         if (!m_sending)
             break;
         StopSending();
-        sendlistui::AfterTimeOut(this, m_pFrame ? m_pFrame : g_pMainFrame, *m_timers, TIMER_RESEND, kResendDelayMs,
+        sendlistui::AfterTimeOut(this, Frame(), *m_timers, TIMER_RESEND, kResendDelayMs,
                                  QStringLiteral("彩信发送列表   提交超时，准备重发！"),
                                  QStringLiteral("提交彩信超时，请检查网络连接!"));
         break;
@@ -685,5 +685,5 @@ void DLG_SendMms::OnRunTimer(unsigned id)
 void DLG_SendMms::MarkMmsPagesStale()
 {
     // The pending and sent MMS lists and the MMS send log reload when next shown.
-    sendlistui::MarkPagesStale(m_pFrame ? m_pFrame : g_pMainFrame, {"CFMmsDF", "CFMmsYF", "CFMmsLog"});
+    sendlistui::MarkPagesStale(Frame(), {"CFMmsDF", "CFMmsYF", "CFMmsLog"});
 }

@@ -177,7 +177,7 @@ QMenu* SendListDialog::BuildRowMenu(const RowCommands& ids, bool send, bool modi
     return menu;
 }
 
-void SendListDialog::DispatchListKey(int key, const RowCommands& ids, bool refreshKeys,
+void SendListDialog::DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, bool pasteKey,
                                      const std::function<void(int)>& command)
 {
     switch (key) {
@@ -189,7 +189,7 @@ void SendListDialog::DispatchListKey(int key, const RowCommands& ids, bool refre
     case Qt::Key_E: command(ids.exportList); break;
     case Qt::Key_A: m_list->SelectAll(); break;
     case Qt::Key_V:
-        if (ids.paste)
+        if (pasteKey)
             command(ids.paste);
         break;
     case Qt::Key_S:
@@ -244,12 +244,11 @@ void SendListDialog::ClearRows()
     m_numbers.clear();
 }
 
-bool SendListDialog::RefuseWhileSending()
+bool SendListDialog::RefuseWhileSending(unsigned icon)
 {
     if (!m_sending)
         return false;
-    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), QStringLiteral("错误"),
-                        platform::MB_ICONWARNING);
+    Prompts::MessageBox(this, QStringLiteral("正在发送短信中，此操作无效!"), QStringLiteral("错误"), icon);
     return true;
 }
 

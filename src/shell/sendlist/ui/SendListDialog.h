@@ -4,6 +4,7 @@
 // timers, the report list of rows with its keys and row menu, the schedule pickers, the typed
 // numbers box, the count of each number in the rows, the blacklist and duplicate answers,
 // the questions before bulk adds and imports, and the registration with the function tree.
+#include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -115,14 +116,16 @@ protected:
     // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
     QMenu* BuildRowMenu(const RowCommands& ids, bool send, bool modifiable, bool exportable,
                         const std::function<void(int)>& command);
-    // Insert, V (when pasting), Space, Delete, C, I, E: their commands; A selects all; S and R
-    // refresh when `refreshKeys`.
-    void DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, const std::function<void(int)>& command);
+    // Insert, Space, Delete, C, I, E: their commands; A selects all; S and R refresh when
+    // `refreshKeys`; V pastes when `pasteKey`.
+    void DispatchListKey(int key, const RowCommands& ids, bool refreshKeys, bool pasteKey,
+                         const std::function<void(int)>& command);
     void CountNumber(const QString& number, int delta);
     // Emptied rows and counts.
     void ClearRows();
     // "正在发送短信中，此操作无效!" while a run is in progress: true when it was shown.
-    bool RefuseWhileSending();
+    // `icon`: the message box's icon flag.
+    bool RefuseWhileSending(unsigned icon = platform::MB_ICONWARNING);
     // Above kAskDuplicatesAbove rows about to be added, the user may switch the duplicate
     // check off; `icon` is the message box's icon flag.
     void AskBeforeBulkAdd(int count, unsigned icon);
