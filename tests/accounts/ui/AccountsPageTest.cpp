@@ -491,7 +491,8 @@ TEST_F(AccountsPage, EditorAddsAccountsWithTheGeneratedPasswordUntilCancelled)
     EXPECT_EQ(accounts::DecipherPassword(platform::ReadWide(body.constData() + 4 + 77, 40), QStringLiteral("zhoujie2")),
               password)
         << "keyed by the first 8 bytes of the login name";
-    EXPECT_EQ(sent->CorpID, kCorp);
+    // Packed fields are compared by value (+): a reference to one may be misaligned.
+    EXPECT_EQ(+sent->CorpID, kCorp);
     EXPECT_EQ(PRAVLEN_WIDE(*sent, UserRecord, UserType), QStringLiteral("1"));
 
     ASSERT_TRUE(testlink::WaitUntil([&] { return Column(List(), 1).contains(QStringLiteral("zhoujie2024")); }, 20000));

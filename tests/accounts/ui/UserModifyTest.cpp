@@ -130,9 +130,10 @@ TEST_F(UserModify, ShowsTheRecordAndHandsItBackWithOnlyTheBoxedRights)
     EXPECT_TRUE(Prompts::Recorded().isEmpty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     const UserRecord out = dialog->GetUser();
-    EXPECT_EQ(out.Purview, 0x1 | 0x2 | 0x80 | 0x400 | 0x40000);
-    EXPECT_EQ(out.SMSUsed, -100);
-    EXPECT_EQ(out.MmsUsed, 500);
+    // Packed fields are compared by value (+): a reference to one may be misaligned.
+    EXPECT_EQ(+out.Purview, 0x1 | 0x2 | 0x80 | 0x400 | 0x40000);
+    EXPECT_EQ(+out.SMSUsed, -100);
+    EXPECT_EQ(+out.MmsUsed, 500);
     EXPECT_EQ(PRAVLEN_WIDE(out, UserRecord, Sex), QStringLiteral("女"));
     EXPECT_EQ(PRAVLEN_WIDE(out, UserRecord, Mobile), QStringLiteral("13800000000"));
     EXPECT_EQ(PRAVLEN_SYSTEMTIME(out, UserRecord, Birthday).wDay, 4);
@@ -150,7 +151,7 @@ TEST_F(UserModify, QuotaTextsBecomeNumbers)
         Open(Edited());
         Item<QComboBox>(DLG_User_Modify::IDC_SMS_QUOTA)->setEditText(text);
         dialog->accept();
-        EXPECT_EQ(dialog->GetUser().SMSUsed, value) << qPrintable(text);
+        EXPECT_EQ(+dialog->GetUser().SMSUsed, value) << qPrintable(text);
     }
 }
 
@@ -322,8 +323,8 @@ TEST_F(UserModify, RolesAndRightsStayWithinTheOperatorsOwn)
     ChooseRole(3);   // defaults 0x1 0x2 0x4 0x8, of which the operator lacks 0x8
     EXPECT_EQ(CheckedBits(), 0x1 | 0x2 | 0x4 | 0x40000);
     dialog->accept();
-    EXPECT_EQ(dialog->GetUser().PurviewType, 3);
-    EXPECT_EQ(dialog->GetUser().Purview, 0x1 | 0x2 | 0x4 | 0x40000);
+    EXPECT_EQ(+dialog->GetUser().PurviewType, 3);
+    EXPECT_EQ(+dialog->GetUser().Purview, 0x1 | 0x2 | 0x4 | 0x40000);
 
     // An administrator operator gets a role's defaults limited to the bits he holds.
     Prompts::ResetScript();
@@ -460,7 +461,7 @@ TEST_F(UserModify, AccessGroupIsPickedFromThePublicBookGroups)
     EXPECT_EQ(offered, (QStringList{QStringLiteral("所有用户组"), QStringLiteral("总部")})) << "groups only";
     EXPECT_TRUE(Edit(DLG_User_Modify::IDC_ACCESS_GROUP)->text().endsWith(QStringLiteral("总部")));
     dialog->accept();
-    EXPECT_EQ(dialog->GetUser().AccessGroup, 30);
+    EXPECT_EQ(+dialog->GetUser().AccessGroup, 30);
 
     UserRecord restricted = Edited();
     restricted.AccessGroup = 30;
