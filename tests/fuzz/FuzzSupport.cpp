@@ -2,6 +2,7 @@
 
 #include "foundation/jet/JetProcess.h"
 #include "platform/CodePage.h"
+#include "transfer/workbook/Workbook.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,6 +27,17 @@ QString AsFile(const uint8_t* data, size_t size, const char* suffix)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     return path;
+}
+
+void ReadEveryCell(workbook::Book& book)
+{
+    for (int s = 0; s < book.SheetNames().size(); ++s) {
+        if (!book.SelectSheet(s))
+            continue;
+        for (int r = 1; r <= book.RowCount(); ++r)
+            for (int c = 1; c <= book.ColumnCount(); ++c)
+                book.Value(r, c);
+    }
 }
 
 }  // namespace fuzz
