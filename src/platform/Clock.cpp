@@ -10,6 +10,11 @@ std::mutex g_clockMutex;
 bool g_frozen = false;
 QDateTime g_now;
 uint64_t g_tick = 0;
+// The last local time read from the system and its millisecond: turning a moment into local
+// time looks at the system's time zone (a file check each time), so the calls of one
+// millisecond share one reading.
+QDateTime g_lastRead;
+qint64 g_lastReadMs = 0;
 
 const QElapsedTimer& Monotonic()
 {
@@ -25,7 +30,14 @@ const QElapsedTimer& Monotonic()
 QDateTime Now()
 {
     std::lock_guard lock(g_clockMutex);
-    return g_frozen ? g_now : QDateTime::currentDateTime();
+    if (g_frozen)
+        return g_now;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != g_lastReadMs || !g_lastRead.isValid()) {
+        g_lastRead = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        g_lastReadMs = ms;
+    }
+    return g_lastRead;
 }
 
 uint32_t GetTickCount()

@@ -97,6 +97,29 @@ TEST(InboxReplies, PushedEntriesAreReadAtTheirOffsetsAndLoseNoField)
     EXPECT_EQ(LocationText(QStringLiteral("广东"), QStringLiteral("深圳")), QStringLiteral("广东-深圳"));
 }
 
+TEST(InboxRecords, TimeTextPadsEachFieldAndKeepsWiderValues)
+{
+    struct Case {
+        uint16_t year, month, day, hour, minute;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2026, 1, 2, 3, 4, "2026.01.02 03:04"},
+        {0, 0, 0, 0, 0, "0000.00.00 00:00"},
+        {999, 12, 31, 23, 59, "0999.12.31 23:59"},
+        {65535, 100, 65535, 7, 1000, "65535.100.65535 07:1000"},
+    };
+    for (const Case& c : cases) {
+        SYSTEMTIME t{};
+        t.wYear = c.year;
+        t.wMonth = c.month;
+        t.wDay = c.day;
+        t.wHour = c.hour;
+        t.wMinute = c.minute;
+        EXPECT_EQ(TimeText(t), QString::fromLatin1(c.text));
+    }
+}
+
 TEST(InboxSearch, QuotesPercentAndUnderscoreMatchLiterally)
 {
     inboxtest::InboxDb t;

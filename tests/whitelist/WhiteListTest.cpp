@@ -36,9 +36,9 @@ TEST(WhiteList, RequestsCarryTheirFieldsAtTheirOffsets)
 
     // A batch from the middle of the set: the numbers at first..first+n-1 in ascending order,
     // each zero-terminated in its 32-byte slot.
-    CStringSort set;
+    whitelist::UploadSet set;
     for (int i = 9; i >= 0; --i)
-        set.Add(QStringLiteral("1380000000%1").arg(i));
+        set.Add(QStringLiteral("1380000000%1").arg(i), nullptr);
     const QByteArray upload = whitelist::MakeUploadRequest(100000, 1001, true, 10, 4, 3, set);
     ASSERT_EQ(upload.size(), 152 + 3 * 32);
     EXPECT_EQ(Int(upload, 8), 1);
@@ -99,8 +99,8 @@ TEST(WhiteList, TheSetKeepsDistinctNumbersAscendingAndFiltersEnabledBlacklistRow
     EXPECT_TRUE(set.Add(u"13900000001", nullptr));      // no filter
     EXPECT_FALSE(set.Add(u"x", nullptr));
     ASSERT_EQ(set.Count(), 3);
-    EXPECT_EQ(set.Numbers().GetAt(0), QStringLiteral("13900000001"));
-    EXPECT_EQ(set.Numbers().GetAt(2), QStringLiteral("13900000003"));
+    EXPECT_EQ(set.At(0), QStringLiteral("13900000001"));
+    EXPECT_EQ(set.At(2), QStringLiteral("13900000003"));
 }
 
 }  // namespace

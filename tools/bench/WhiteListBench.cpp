@@ -1,7 +1,8 @@
 // Adds 1,000,000 imported numbers to the white-list dialog through AddNumber (cleaning,
-// normalising, checking and the sorted set without duplicates) and prints the time beside a
-// baseline: sorting and de-duplicating the same numbers with std::sort and std::unique.
-// Target: AddNumber within 3x of the baseline.
+// normalising, checking and the sorted set without duplicates, up to the first number read
+// back in ascending order) and prints the time beside a baseline: sorting and de-duplicating
+// the same numbers with std::sort and std::unique. The set's numbers must be the baseline's.
+// Target: AddNumber within 2x of the baseline.
 #include "platform/RecordBytes.h"
 #include "services/whitelist/ui/DLG_White2.h"
 
@@ -46,12 +47,15 @@ int main(int argc, char** argv)
     timer.restart();
     for (const _PAddress& row : rows)
         dialog.AddNumber(row);
+    const QString first = dialog.Numbers().At(0);
     const double addMs = double(timer.nsecsElapsed()) / 1e6;
 
-    const bool same = dialog.ImportedCount() == int(baseline.size());
+    bool same = dialog.ImportedCount() == int(baseline.size()) && first == baseline.front();
+    for (int i = 0; same && i < dialog.ImportedCount(); ++i)
+        same = dialog.Numbers().At(i) == baseline[size_t(i)];
     std::printf("AddNumber: %d numbers (%d distinct) in %.0f ms; std::sort + std::unique %.0f ms; ratio %.2fx "
-                "(target 3x)%s\n",
+                "(target 2x)%s\n",
                 kCount, dialog.ImportedCount(), addMs, baselineMs, addMs / baselineMs,
-                same ? "" : " COUNT MISMATCH");
+                same ? "" : " NUMBERS DIFFER");
     return same ? 0 : 1;
 }

@@ -1140,12 +1140,11 @@ void RecordsetObject::Open(const ConnectionPtr& connection, const QString& sourc
         return;
     }
 
-    if (!tableOpen)
-        shape = adosql::AnalyzeSelect(sql);
     // A forward-only, read-only set is walked once and never written: its rows stream from the
-    // statement, with no snapshot of row ids taken first.
-    if (!tableOpen && m_cursorType == adOpenForwardOnly && m_lockType == adLockReadOnly)
-        shape.keyed = false;
+    // statement, with no snapshot of row ids taken first (and no look at its shape).
+    const bool streamed = !tableOpen && m_cursorType == adOpenForwardOnly && m_lockType == adLockReadOnly;
+    if (!tableOpen && !streamed)
+        shape = adosql::AnalyzeSelect(sql);
     if (shape.keyed) {
         // only real tables have rowids
         bool isTable = false;

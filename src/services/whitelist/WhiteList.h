@@ -2,7 +2,6 @@
 // The enterprise's white list on the server: the requests of the white-list dialog (2118
 // query, 2119 edit, 2120 upload), the readers of their replies, and the set of numbers an
 // import gathers for the upload. Little-endian, texts UTF-16LE zero-terminated in their fields.
-#include "foundation/StringSort.h"
 #include "platform/SystemTime.h"
 
 #include <QByteArray>
@@ -13,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CAdoConnection;
 
@@ -106,9 +106,10 @@ struct WhiteUploadReply {
 
 QByteArray MakeQueryRequest(int32_t corpId, int32_t userId, int32_t mode, const QString& mobile);
 QByteArray MakeEditRequest(int32_t corpId, int32_t userId, int32_t operation, int32_t recordKey, const QString& mobile);
-// The batch of `count` numbers of `numbers` from `first` on (numbers.GetAt order).
+class UploadSet;
+// The batch of `count` numbers of `numbers` from `first` on (ascending order).
 QByteArray MakeUploadRequest(int32_t corpId, int32_t userId, bool reReport, int32_t total, int32_t first,
-                             int32_t count, const CStringSort& numbers);
+                             int32_t count, const UploadSet& numbers);
 
 // The replies, read only when the body holds every field read (2118: 180 bytes, the rest of
 // the record zero; 2119: 100; 2120: 32); nothing otherwise.
@@ -121,17 +122,26 @@ std::optional<WhiteUploadReply> ReadUploadReply(QByteArrayView body);
 QString CleanImportedNumber(QStringView raw);
 
 // The numbers gathered for an upload: ascending, without duplicates, kept across imports.
+// A cleaned number holds at most 15 characters, each a digit or '+', so it is kept packed in
+// one 64-bit word (4 bits a character, most significant first, zero past its end): words
+// compare like their numbers' UTF-16 code units, and a million numbers need no allocation
+// each. The words are sorted when the numbers are first read after an add.
 class UploadSet {
 public:
     // Adds one imported number (cleaned as above). With `blacklist` given, a number an enabled
     // row of the local blacklist holds is left out. True when the set grew.
     bool Add(QStringView raw, CAdoConnection* blacklist);
-    int Count() const { return m_count; }
-    const CStringSort& Numbers() const { return m_numbers; }
+    int Count() const { return int(m_words.size()); }
+    // The number at `index` in ascending order; empty when index is out of range.
+    QString At(int index) const;
 
 private:
-    CStringSort m_numbers;
-    int m_count = 0;
+    bool Insert(uint64_t word);
+    void Grow();
+
+    mutable std::vector<uint64_t> m_words;   // every number once, sorted when m_sorted
+    mutable bool m_sorted = true;
+    std::vector<uint64_t> m_slots;           // open-addressing table of the words (0: free)
 };
 
 }  // namespace whitelist

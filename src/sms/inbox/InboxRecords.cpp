@@ -8,6 +8,25 @@
 
 namespace inbox {
 
+namespace {
+
+// Writes `value` in decimal at `out`, zero-padded to `width` digits at least.
+void PutPadded(char16_t*& out, unsigned value, int width)
+{
+    char16_t digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i)
+        *out++ = u'0';
+    while (n > 0)
+        *out++ = digits[--n];
+}
+
+}  // namespace
+
 IncomingSms FromEntry(const IncomingSmsEntry& e)
 {
     IncomingSms s;
@@ -100,7 +119,19 @@ QByteArray MakeFetchRequest(int32_t corpId, int32_t userId)
 
 QString TimeText(const SYSTEMTIME& t)
 {
-    return QString::asprintf("%04d.%02d.%02d %02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    // yyyy.MM.dd hh:mm, written directly: a list shows one per row.
+    char16_t text[32];
+    char16_t* out = text;
+    PutPadded(out, t.wYear, 4);
+    *out++ = u'.';
+    PutPadded(out, t.wMonth, 2);
+    *out++ = u'.';
+    PutPadded(out, t.wDay, 2);
+    *out++ = u' ';
+    PutPadded(out, t.wHour, 2);
+    *out++ = u':';
+    PutPadded(out, t.wMinute, 2);
+    return QString::fromUtf16(text, out - text);
 }
 
 bool IsValidTime(const SYSTEMTIME& t)

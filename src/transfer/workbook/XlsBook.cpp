@@ -12,12 +12,69 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace workbook {
 namespace {
 
 // The largest sheet of the format.
 constexpr unsigned kXlsRows = 65536;
 constexpr unsigned kXlsColumns = 256;
+
+// Bytes the library can open by a path, held in memory where the system allows.
+class PrivateCopy {
+public:
+    PrivateCopy() = default;
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+    ~PrivateCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool Write(const QByteArray& bytes)
+    {
+        m_fd = ::memfd_create("pravlen-xls", MFD_CLOEXEC);
+        if (m_fd >= 0) {
+            if (WriteAll(m_fd, bytes)) {
+                m_path = QByteArray("/proc/self/fd/") + QByteArray::number(m_fd);
+                return true;
+            }
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/pravlen-xls-XXXXXX.xls"));
+        if (!m_file.open() || m_file.write(bytes) != bytes.size() || !m_file.flush())
+            return false;
+        m_path = QFile::encodeName(m_file.fileName());
+        return true;
+    }
+    const QByteArray& Path() const { return m_path; }
+
+private:
+    static bool WriteAll(int fd, const QByteArray& bytes)
+    {
+        const char* at = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, at, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            at += n;
+            left -= n;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    QTemporaryFile m_file;
+    QByteArray m_path;
+};
 
 class XlsBook final : public Book {
 public:
@@ -34,11 +91,14 @@ public:
             return false;
         const auto sound = SoundXls(file.read(file.size()));
         file.close();
-        // The library reads the checked bytes from a private copy, never the file itself.
-        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/pravlen-xls-XXXXXX.xls"));
-        if (!sound || !copy.open() || copy.write(*sound) != sound->size() || !copy.flush())
+        if (!sound)
             return false;
-        if (freexl_open(QFile::encodeName(copy.fileName()).constData(), &m_handle) != FREEXL_OK) {
+        // The library reads the checked bytes from a private copy, never the file itself: an
+        // anonymous in-memory file, or a temporary file where there is none.
+        PrivateCopy copy;
+        if (!copy.Write(*sound))
+            return false;
+        if (freexl_open(copy.Path().constData(), &m_handle) != FREEXL_OK) {
             if (m_handle)
                 freexl_close(m_handle);
             m_handle = nullptr;
@@ -73,14 +133,27 @@ public:
             return false;
         rows = std::min(rows, kXlsRows);
         columns = static_cast<unsigned short>(std::min<unsigned>(columns, kXlsColumns));
-        // The used range is where cells hold something, whatever the sheet's own claim.
-        for (unsigned r = 0; r < rows; ++r) {
+        // The used range is where cells hold something, whatever the sheet's own claim: the
+        // last row holding a cell, searched from the bottom, and the last column holding one,
+        // searched from the right.
+        const auto holds = [this](unsigned r, unsigned c) {
+            FreeXL_CellValue v;
+            return freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) == FREEXL_OK
+                   && v.type != FREEXL_CELL_NULL;
+        };
+        for (unsigned r = rows; r-- > 0 && m_rows == 0;) {
             for (unsigned c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) == FREEXL_OK
-                    && v.type != FREEXL_CELL_NULL) {
+                if (holds(r, c)) {
                     m_rows = int(r) + 1;
-                    m_columns = std::max(m_columns, int(c) + 1);
+                    break;
+                }
+            }
+        }
+        for (unsigned c = columns; c-- > 0 && m_columns == 0;) {
+            for (unsigned r = 0; r < unsigned(m_rows); ++r) {
+                if (holds(r, c)) {
+                    m_columns = int(c) + 1;
+                    break;
                 }
             }
         }

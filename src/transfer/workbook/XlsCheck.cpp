@@ -97,25 +97,27 @@ public:
         const qsizetype unit = size < 4096 ? 64 : m_sector;
         QByteArray out;
         out.reserve(qsizetype(size));
-        for (const qsizetype at : *places)
-            out += m_file.mid(at, unit);
+        for (const qsizetype at : *places) {
+            if (at >= 0 && at < m_file.size())
+                out.append(m_file.constData() + at, std::min(unit, m_file.size() - at));
+        }
         out.truncate(qsizetype(size));
         return out;
     }
 
-    // The file with the stream of entry `i` replaced by `stream` (of the same size).
-    QByteArray WithStream(uint32_t i, const QByteArray& stream) const
+    // Writes `stream` (of the same size) over the stream of entry `i` in `file`, which holds the
+    // bytes this container reads.
+    void PutStream(uint32_t i, const QByteArray& stream, QByteArray& file) const
     {
-        QByteArray out = m_file;
         const auto places = Places(i);
         const qsizetype unit = EntrySize(i) < 4096 ? 64 : m_sector;
+        char* const out = file.data();
         for (size_t k = 0; k < places->size(); ++k) {
             const qsizetype from = qsizetype(k) * unit;
             const qsizetype n = std::min(unit, stream.size() - from);
             if (n > 0)
-                std::memcpy(out.data() + (*places)[k], stream.constData() + from, size_t(n));
+                std::memcpy(out + (*places)[k], stream.constData() + from, size_t(n));
         }
-        return out;
     }
 
 private:
@@ -339,7 +341,7 @@ bool BoundSheets(QByteArray& book)
 
 }  // namespace
 
-std::optional<QByteArray> SoundXls(const QByteArray& file)
+std::optional<QByteArray> SoundXls(QByteArray file)
 {
     if (file.size() > kMaxXlsBytes)
         return {};
@@ -350,7 +352,8 @@ std::optional<QByteArray> SoundXls(const QByteArray& file)
     auto book = container.Stream(*entry);
     if (!book || !BoundSheets(*book))
         return {};
-    return container.WithStream(*entry, *book);
+    container.PutStream(*entry, *book, file);
+    return file;
 }
 
 }  // namespace workbook

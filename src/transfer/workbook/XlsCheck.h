@@ -15,7 +15,8 @@ inline constexpr qint64 kXlsCellsPerRecord = 16;
 inline constexpr qint64 kMaxXlsBytes = qint64(256) << 20;
 
 // The file's bytes to hand to the library, each worksheet's claimed size cut to the cells it
-// holds; nothing when the file is not sound or its sheets span too much for what they hold.
-std::optional<QByteArray> SoundXls(const QByteArray& file);
+// holds (changed in place where `file` is not shared); nothing when the file is not sound or
+// its sheets span too much for what they hold.
+std::optional<QByteArray> SoundXls(QByteArray file);
 
 }  // namespace workbook

@@ -381,7 +381,7 @@ TEST_F(WhiteDialog, ImportingAFileThroughTheWizardCountsDistinctNumbers)
         EXPECT_EQ(target, IMPORT_WHITE_LIST);
         EXPECT_EQ(Item<QLineEdit>(DLG_White2::IDC_IMPORTED)->text(), QStringLiteral("300")) << run;
     }
-    EXPECT_EQ(dialog->Numbers().Numbers().GetAt(299), Number(299));
+    EXPECT_EQ(dialog->Numbers().At(299), Number(299));
 }
 
 }  // namespace

@@ -272,7 +272,8 @@ void DLG_White2::OnEditReply(QByteArrayView body)
 
 void DLG_White2::AddNumber(const _PAddress& row)
 {
-    m_set.Add(shell::GetWide(row.Mobile), m_filterBlacklist ? m_session.database : nullptr);
+    const char16_t* end = std::find(std::begin(row.Mobile), std::end(row.Mobile), u'\0');
+    m_set.Add(QStringView(row.Mobile, end), m_filterBlacklist ? m_session.database : nullptr);
 }
 
 void DLG_White2::OnImport()
@@ -327,7 +328,7 @@ void DLG_White2::UploadNextBatch()
         return;
     }
     Send(CMD_UPLOAD_WHITELIST, whitelist::MakeUploadRequest(m_session.corpId, m_session.userId, m_reReport, m_total,
-                                                            m_next, n, m_set.Numbers()));
+                                                            m_next, n, m_set));
 }
 
 void DLG_White2::StopUpload(bool announce)

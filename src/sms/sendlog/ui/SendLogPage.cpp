@@ -45,6 +45,16 @@ CSendLogPage::~CSendLogPage()
         delete m_showAllMenu;
 }
 
+QMenu* CSendLogPage::ShowAllMenu() const
+{
+    return m_showAllMenu;
+}
+
+CMainFrame* CSendLogPage::Frame() const
+{
+    return m_frame;
+}
+
 CAdoConnection* CSendLogPage::Database() const
 {
     if (m_backup)

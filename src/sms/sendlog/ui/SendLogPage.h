@@ -41,7 +41,7 @@ public:
     virtual void OnCommand(unsigned id) = 0;
     virtual QMenu* BuildContextMenu() = 0;   // as it would open now; the caller owns it
     void OnListKey(int key);
-    QMenu* ShowAllMenu() const { return m_showAllMenu; }
+    QMenu* ShowAllMenu() const;
 
     // The item value of a row and its parts.
     static quintptr ItemValue(int32_t sendId, int32_t smsId);
@@ -67,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    CMainFrame* Frame() const { return m_frame; }
+    CMainFrame* Frame() const;
     bool NoStatusRefresh() const;
     bool NumbersHidden() const;
     void SendRequest(uint32_t code, QByteArray body);

@@ -654,15 +654,17 @@ bool DLG_User_InportP2::IsDuplicate(CAdoConnection* db, const QString& mobile, c
     const QString table = m_target == IMPORT_CAR_OWNER_BOOK ? QStringLiteral("caddress")
                           : m_target == IMPORT_MEMBER_BOOK  ? QStringLiteral("saddress")
                                                             : QStringLiteral("paddress");
+    // Only whether a row is there: read forward once, never written.
     CAdoRecordSet rs(db);
     bool opened = false;
     if (group.isEmpty()) {
         opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1")
                                  .arg(table),
-                             {CAdoVariant(mobile)});
+                             {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
     } else {
         opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and GroupID=? limit 1").arg(table),
-                             {CAdoVariant(mobile), CAdoVariant(group)});
+                             {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText, adOpenForwardOnly,
+                             adLockReadOnly);
     }
     const bool found = opened && !rs.IsEOF();
     rs.Close();
