@@ -2,6 +2,9 @@
 
 #include "TestEnv.h"
 
+#include <atomic>
+
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,19 @@ bool Accepts(uint16_t port)
 
 uint16_t FreePort()
 {
+    // The port goes to a server that binds it later. A port the system hands out (bind to 0,
+    // the local end of an outgoing connection: 32768 and up) could be taken by anyone in the
+    // meantime, a listener of another test program running at once included; so the port comes
+    // from a block below that range that belongs to this process.
+    constexpr unsigned kFirst = 10000, kBlocks = 1400, kBlockSize = 16;
+    static std::atomic<unsigned> next{0};
+    const unsigned base = kFirst + unsigned(QCoreApplication::applicationPid() % kBlocks) * kBlockSize;
+    for (unsigned tries = 0; tries < kBlockSize; ++tries) {
+        const auto port = uint16_t(base + next++ % kBlockSize);
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();

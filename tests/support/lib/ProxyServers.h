@@ -15,7 +15,8 @@ class QTcpServer;
 
 namespace testproxy {
 
-// A free TCP port on 127.0.0.1 at the time of the call.
+// A free TCP port on 127.0.0.1 at the time of the call, for a server that binds it later: no
+// other test program running at once is handed the same port.
 uint16_t FreePort();
 
 class ProxyProcess {
