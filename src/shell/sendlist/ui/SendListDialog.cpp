@@ -8,6 +8,7 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
 #include "public/ado/AdoRecordSet.h"
+#include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -310,4 +311,14 @@ void SendListDialog::ReleaseBlacklist()
     m_blacklistPreloaded = false;
     m_blacklist.clear();
     m_blacklist.squeeze();
+}
+
+bool SendListDialog::AskAddChecks(const QString& name, const QString& number)
+{
+    // Closed without its OK button a question answers: ask again, not allowed.
+    if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
+        && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
+        return false;
+    return !(m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
+             && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow));
 }

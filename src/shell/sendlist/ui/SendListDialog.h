@@ -134,6 +134,9 @@ protected:
     // The number is in the local blacklist (enabled entries); read from the list preloaded by
     // PreloadBlacklist while there is one.
     bool IsBlacklisted(const QString& number);
+    // The blacklist question and, with the duplicate check on, the duplicate warning about a
+    // number to be added (each while its answers say to ask): whether to add it.
+    bool AskAddChecks(const QString& name, const QString& number);
     void PreloadBlacklist();
     void ReleaseBlacklist();
 
