@@ -42,17 +42,13 @@ const QString kErrorCaption = QStringLiteral("错误");
 }  // namespace
 
 DLG_SendFax::DLG_SendFax(QWidget* owner)
-    : MediaSendList(owner, IDD, QStringLiteral("传真发送列表(可直接从地址本拖入要发送的组或号码)"), true,
-                    {faxmms::MediaKind::Fax, u"传真", u"传真号码", 1, 2, TIMER_RESEND, "faxsendtemp",
-                     faxmms::WriteFaxItems, faxmms::WriteFaxStatuses,
-                     u"传真发送完成,成功提交%1份传真!用时%2秒。%3"})
+    : MediaSendList(owner, IDD, faxmms::MediaKind::Fax, TIMER_RESEND)
 {
     m_preloadBulk = true;
     m_runFlag = false;
     InitControls();
     resize(780, 440);
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     hide();
 }
 
@@ -264,19 +260,6 @@ void DLG_SendFax::OnAddNumbers()
     AfterTypedNumbers(added > 0);
 }
 
-RecipientRecord DLG_SendFax::ReadRow(int row) const
-{
-    auto r = platform::ZeroRecord<RecipientRecord>();
-    if (row < 0 || row >= RowCount())
-        return r;
-    shell::SetWide(r.Name, m_list->ItemTextView(row, 0));
-    shell::SetWide(r.Mobile, m_list->ItemTextView(row, 1));
-    shell::SetWide(r.GroupID, m_list->ItemTextView(row, 3));
-    shell::SetWide(r.Status, faxmms::StateCode(m_list->ItemTextView(row, 2)));
-    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
-    return r;
-}
-
 void DLG_SendFax::OnChooseAttachment(int k)
 {
     if (k < 1 || k > kAttachments)
@@ -366,27 +349,16 @@ void DLG_SendFax::OnModify()
     AddRecipient(r, row);
 }
 
-void DLG_SendFax::OnDeleteRows(bool all)
+bool DLG_SendFax::ClearAll()
 {
-    if (RefuseWhileSending())
-        return;
-    QList<int> rows;
-    if (all) {
-        bool keep = false;
-        for (int i = 0; i < RowCount() && !keep; ++i)
-            keep = faxmms::StateCode(m_list->ItemTextView(i, 2)) == u"1";
-        if (!keep) {
-            // Nothing stays: the rows and their mirror go at once.
-            EmptyRows();
-            m_changed = true;
-            return;
-        }
-        for (int i = 0; i < RowCount(); ++i)
-            rows << i;
-    } else {
-        rows = m_list->GetSelectedRows();
+    for (int i = 0; i < RowCount(); ++i) {
+        if (faxmms::StateCode(m_list->ItemTextView(i, 2)) == u"1")
+            return false;
     }
-    DeleteRows(rows);
+    // Nothing stays: the rows and their mirror go at once.
+    EmptyRows();
+    m_changed = true;
+    return true;
 }
 
 void DLG_SendFax::OnImport()

@@ -52,7 +52,6 @@ public:
     void AddRecipient(RecipientRecord record, int row) override;
     int OnDropRecipients(const QMimeData* data) override;
     void OnAddNumbers();
-    RecipientRecord ReadRow(int row) const override;
     void SetEditing(bool on) override;
     void OnCommand(int id) { OnListCommand(id); }
     void OnListKey(int key) override;
@@ -93,11 +92,10 @@ private:
     void OnScheduleClicked() override;
     void OnAdd() override;
     void OnModify() override;
-    void OnDeleteRows(bool all) override;
+    bool ClearAll() override;
     void OnImport() override;
     void OnExport() override;
     bool Right() const;
-    faxmms::FaxItemRow SavedRow(int row) const override;
     int RequestFileId() override;
     int UploadNextChunk() override;
     int SubmitNextBatch() override;

@@ -77,16 +77,6 @@ int DLG_SendFax::SaveList(int force)
                     values, title, schedule);
 }
 
-faxmms::FaxItemRow DLG_SendFax::SavedRow(int r) const
-{
-    faxmms::FaxItemRow row;
-    row.name = m_list->GetItemText(r, 0);
-    row.faxNum = m_list->GetItemText(r, 1);
-    row.status = faxmms::StateCode(m_list->ItemTextView(r, 2));
-    row.groupId = m_list->GetItemText(r, 3);
-    return row;
-}
-
 // ---------------------------------------------------------------------------------------
 // Loading and starting lists.
 
@@ -100,30 +90,17 @@ int DLG_SendFax::NewList()
 
 int DLG_SendFax::QuerySaveList()
 {
-    if (!m_changed)
-        return 1;
-    const int answer = sendlistui::AskSaveChanges(this);
-    if (answer == platform::IDYES)
-        return SaveList(0);
-    if (answer == platform::IDNO) {
-        ResetList();
-        return 1;
-    }
-    return 0;
+    return AskSaveList(m_changed, [this] { return SaveList(0); }, [this] { ResetList(); });
 }
 
 int DLG_SendFax::LoadList(int boxId)
 {
-    if (RefuseWhileSending())
-        return 0;
-    if (boxId > 0 && boxId == m_boxId)
-        return 1;
-    if (!QuerySaveList())
-        return 0;
-    CAdoConnection* db = Database();
+    const int check = CheckLoad(boxId, m_boxId, platform::MB_ICONWARNING);
+    if (check >= 0)
+        return check;
+    CAdoConnection* db = DatabaseForLoad();
     if (!db)
         return 0;
-    FinishItemsSave();
     CAdoRecordSet box(db);
     if (!box.OpenWith(QStringLiteral("select BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, FileName4, "
                                      "FileName5, Timer from faxbox where BoxID=?"),
@@ -151,7 +128,7 @@ int DLG_SendFax::LoadList(int boxId)
     ShowLoadedState();
     LoadRows(db,
              QStringLiteral("select Name, FaxNum, GroupID, Status, ItemID from faxitem where BoxID=? order by ItemID"),
-             boxId, false);
+             boxId);
     m_changed = false;
     m_attachmentsChanged = false;
     activateWindow();

@@ -1,5 +1,6 @@
 #include "faxmms/ui/MediaSendList.h"
 
+#include "faxmms/mms/MmsStore.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -39,9 +40,21 @@ SendListDialog::RowCommands MediaSendList::RowIds(bool paste)
     return {ID_ADD, paste ? int(ID_PASTE) : 0, ID_MODIFY, ID_DELETE, ID_CLEAR, ID_IMPORT, ID_EXPORT, ID_REFRESH};
 }
 
-MediaSendList::MediaSendList(QWidget* owner, int idd, const QString& caption, bool songFont, Kind kind)
-    : SendListDialog(owner, idd, caption, songFont),
-      m_kind(std::move(kind)),
+MediaSendList::Kind MediaSendList::KindOf(faxmms::MediaKind media, unsigned resendTimer)
+{
+    if (media == faxmms::MediaKind::Fax)
+        return {media, u"传真", u"传真号码", 1, 2, resendTimer, "faxsendtemp", faxmms::WriteFaxItems,
+                faxmms::WriteFaxStatuses, u"传真发送完成,成功提交%1份传真!用时%2秒。%3"};
+    return {media, u"彩信", u"手机号码", 2, 3, resendTimer, "mmssendtemp", faxmms::WriteMmsItems,
+            faxmms::WriteMmsStatuses, u"彩信发送完成,成功提交%1条!用时%2秒。%3"};
+}
+
+MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, unsigned resendTimer)
+    : SendListDialog(owner, idd,
+                     QStringLiteral("%1发送列表(可直接从地址本拖入要发送的组或号码)")
+                         .arg(media == faxmms::MediaKind::Fax ? QStringLiteral("传真") : QStringLiteral("彩信")),
+                     true),
+      m_kind(KindOf(media, resendTimer)),
       m_mirror(m_kind.mirrorTable),
       m_saved(m_kind.writeItems),
       m_statuses(m_kind.writeStatuses)
@@ -95,6 +108,36 @@ faxmms::FaxSendTemp& MediaSendList::Mirror()
         }
     }
     return m_mirror;
+}
+
+RecipientRecord MediaSendList::ReadRow(int row) const
+{
+    auto r = platform::ZeroRecord<RecipientRecord>();
+    if (row < 0 || row >= RowCount())
+        return r;
+    const faxmms::FaxItemRow saved = SavedRow(row);
+    shell::SetWide(r.Name, saved.name);
+    shell::SetWide(r.NickName, saved.nickName);
+    shell::SetWide(r.Mobile, saved.faxNum);
+    shell::SetWide(r.Status, saved.status);
+    shell::SetWide(r.GroupID, saved.groupId);
+    shell::SetWide(r.BZ, saved.memo);
+    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
+    return r;
+}
+
+faxmms::FaxItemRow MediaSendList::SavedRow(int r) const
+{
+    faxmms::FaxItemRow row;
+    row.name = m_list->GetItemText(r, 0);
+    row.faxNum = m_list->GetItemText(r, m_kind.numberColumn);
+    row.status = faxmms::StateCode(m_list->ItemTextView(r, m_kind.stateColumn));
+    row.groupId = m_list->GetItemText(r, m_kind.stateColumn + 1);
+    if (HasNickAndMemo()) {
+        row.nickName = m_list->GetItemText(r, 1);
+        row.memo = m_list->GetItemText(r, m_kind.stateColumn + 2);
+    }
+    return row;
 }
 
 void MediaSendList::SetStateText(int row, const QString& text)
@@ -244,8 +287,17 @@ int MediaSendList::RowToModify(RecipientRecord& r)
     return row;
 }
 
-void MediaSendList::DeleteRows(const QList<int>& rows)
+void MediaSendList::OnDeleteRows(bool all)
 {
+    if (RefuseWhileSending() || (all && ClearAll()))
+        return;
+    QList<int> rows;
+    if (all) {
+        for (int i = 0; i < RowCount(); ++i)
+            rows << i;
+    } else {
+        rows = m_list->GetSelectedRows();
+    }
     m_list->setVisible(false);
     m_saved.RowsChanged();
     Mirror().BeginBatch();
@@ -396,8 +448,9 @@ void MediaSendList::ShowLoadedState()
     }
 }
 
-void MediaSendList::LoadRows(CAdoConnection* db, const QString& sql, int boxId, bool nickAndMemo)
+void MediaSendList::LoadRows(CAdoConnection* db, const QString& sql, int boxId)
 {
+    const bool nickAndMemo = HasNickAndMemo();
     m_list->setVisible(false);
     EmptyRows();
     m_list->setVisible(true);

@@ -66,6 +66,7 @@ public:
     void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
     virtual int OnDropRecipients(const QMimeData* data) = 0;
     void SetStateText(int row, const QString& text) override;
+    RecipientRecord ReadRow(int row) const override;
     // A command of the row menu or keys.
     void OnListCommand(int id);
     virtual void OnPasteNumbers() {}
@@ -74,7 +75,7 @@ public:
     virtual int SaveList(int force) = 0;
     int GetLoadedBoxId() const { return m_boxId; }
     // Waits for the row writer and gives the rows the ItemIDs they were saved under.
-    void FinishItemsSave();
+    void FinishItemsSave() override;
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
     void StopStatusThread() override;
@@ -105,7 +106,8 @@ protected:
         faxmms::StatusBatchWriter writeStatuses;
         const char16_t* doneText;   // all went: %1 items submitted, %2 seconds, %3 the summary
     };
-    MediaSendList(QWidget* owner, int idd, const QString& caption, bool songFont, Kind kind);
+    // The list of `media` (dialog `idd`) with its resend timer.
+    MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, unsigned resendTimer);
 
     faxmms::FaxSendTemp& Mirror();
     faxmms::FaxDatabaseFile WorkerFile() const;
@@ -131,8 +133,6 @@ protected:
     bool EditRecipient(RecipientRecord& r, int editorKind);
     // The selected row as a record when it may change; -1 after a refusal or when none is.
     int RowToModify(RecipientRecord& r);
-    // Removes `rows` (ascending) but those sent.
-    void DeleteRows(const QList<int>& rows);
     void ImportRows(int importKind);
     void EmptyRows();
 
@@ -142,12 +142,12 @@ protected:
     // Writes the box with `values` and then its rows when they changed.
     int StoreBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql, const AdoParams& values,
                  const QString& title, const QDateTime& schedule);
-    virtual faxmms::FaxItemRow SavedRow(int row) const = 0;
+    faxmms::FaxItemRow SavedRow(int row) const;
     // The sent state of a loaded box on the controls.
     void ShowLoadedState();
     // The rows of box `boxId` read with `sql` (name, [nickname,] number, group, state,
     // [memo,] ItemID).
-    void LoadRows(CAdoConnection* db, const QString& sql, int boxId, bool nickAndMemo);
+    void LoadRows(CAdoConnection* db, const QString& sql, int boxId);
     // Editing on, schedule off, rows and mirror emptied, title empty, flags cleared.
     void ResetList();
     void OnResendButton();
@@ -210,7 +210,10 @@ protected:
     virtual bool CheckBeforeSend() { return true; }
     virtual void OnAdd() = 0;
     virtual void OnModify() = 0;
-    virtual void OnDeleteRows(bool all) = 0;
+    // Removes the selected rows, or all, but those sent.
+    void OnDeleteRows(bool all);
+    // Empties the list at once for a clear, when it may: true when it did.
+    virtual bool ClearAll() { return false; }
     virtual void OnImport() = 0;
     virtual void OnExport() = 0;
 
@@ -241,8 +244,12 @@ protected:
     faxmms::FaxStatusWriter m_statuses;
 
     QString Text(const char16_t* pattern) const;
+    // The columns: name, [nickname,] number, state, group[, memo]; the nickname and memo
+    // are there when the number stands after the name's neighbour.
+    bool HasNickAndMemo() const { return m_kind.numberColumn > 1; }
 
 private:
+    static Kind KindOf(faxmms::MediaKind media, unsigned resendTimer);
     void OnFileId(int32_t fileId, bool upload);
     void StartItemsSave(bool replace);
     void ApplyPendingIds();

@@ -2,8 +2,8 @@
 
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/ListPageSupport.h"
 #include "foundation/ui/CUserDropTarget.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -93,8 +93,7 @@ DLG_Send::DLG_Send(QWidget* owner) : SendListDialog(owner, IDD, sendlist::SendLi
     resize(1000, 560);
     m_running = true;
     LayoutControls();
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     hide();
 }
 
@@ -910,9 +909,7 @@ void DLG_Send::OnSplitMarksClicked()
 void DLG_Send::OnScheduleClicked()
 {
     m_modified = true;
-    const bool on = m_schedule->isChecked();
-    m_date->setEnabled(on);
-    m_time->setEnabled(on);
+    EnablePickers();
 }
 
 void DLG_Send::ShowSignature()

@@ -102,7 +102,7 @@ public:
     // is waited for.
     void StopStatusThread() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
-    void FinishItemsSave();
+    void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }
 
     // ---- Submission.

@@ -267,31 +267,20 @@ int DLG_Send::NewList()
 
 int DLG_Send::QuerySaveList()
 {
-    if (!m_modified)
-        return 1;
-    const int answer = sendlistui::AskSaveChanges(this);
-    if (answer == platform::IDYES)
-        return SaveBox(0);
-    if (answer == platform::IDNO) {
+    return AskSaveList(m_modified, [this] { return SaveBox(0); }, [this] {
         EmptyList();
         UpdateCountCaption();
-        return 1;
-    }
-    return 0;
+    });
 }
 
 int DLG_Send::LoadList(int boxId)
 {
-    if (RefuseWhileSending(platform::MB_OK))
-        return 0;
-    if (boxId > 0 && boxId == m_boxId)
-        return 1;
-    if (!QuerySaveList())
-        return 0;
-    CAdoConnection* db = Database();
+    const int check = CheckLoad(boxId, m_boxId, platform::MB_OK);
+    if (check >= 0)
+        return check;
+    CAdoConnection* db = DatabaseForLoad();
     if (!db)
         return 0;
-    FinishItemsSave();
     CAdoRecordSet box(db);
     if (!box.OpenWith(QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"),
                       {CAdoVariant(int32_t(boxId))})

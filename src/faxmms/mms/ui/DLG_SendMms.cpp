@@ -98,10 +98,7 @@ private:
 }  // namespace
 
 DLG_SendMms::DLG_SendMms(QWidget* owner)
-    : MediaSendList(owner, IDD, QStringLiteral("彩信发送列表(可直接从地址本拖入要发送的组或号码)"), true,
-                    {faxmms::MediaKind::Mms, u"彩信", u"手机号码", 2, 3, TIMER_RESEND, "mmssendtemp",
-                     faxmms::WriteMmsItems, faxmms::WriteMmsStatuses,
-                     u"彩信发送完成,成功提交%1条!用时%2秒。%3"})
+    : MediaSendList(owner, IDD, faxmms::MediaKind::Mms, TIMER_RESEND)
 {
     m_scale = ScaleFactor(logicalDpiX());
     InitControls();

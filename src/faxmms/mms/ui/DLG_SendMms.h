@@ -99,7 +99,6 @@ public:
     // The numbers typed into 1644, and those of the clipboard's text.
     void OnAddNumbers();
     void OnPasteNumbers() override;
-    RecipientRecord ReadRow(int row) const override;
     // The task box clicked (its check state already changed).
     void OnTaskMode();
     void OnListKey(int key) override;
@@ -194,12 +193,10 @@ private:
     void WarnTaskLimit();
     void OnAdd() override;
     void OnModify() override;
-    void OnDeleteRows(bool all) override;
     void OnImport() override;
     void OnExport() override;
     bool RoomForRow() override;
     void ShowFileId() override;
-    faxmms::FaxItemRow SavedRow(int row) const override;
     int RequestFileId() override;
     int UploadNextChunk() override;
     int SubmitNextBatch() override;

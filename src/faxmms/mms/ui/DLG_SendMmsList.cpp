@@ -5,7 +5,6 @@
 
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/CUserDropTarget.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -85,8 +84,7 @@ void DLG_SendMms::InitRecipientControls()
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendMms::OnAddNumbers);
     ConnectRunButtons();
     ConnectList([this] { OnListCommand(ID_MODIFY); });
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     m_date->setEnabled(false);
     m_time->setEnabled(false);
     m_duplicates->setChecked(true);
@@ -280,27 +278,10 @@ void DLG_SendMms::OnPasteNumbers()
     UpdateCountCaption();
 }
 
-RecipientRecord DLG_SendMms::ReadRow(int row) const
-{
-    auto r = platform::ZeroRecord<RecipientRecord>();
-    if (row < 0 || row >= RowCount())
-        return r;
-    shell::SetWide(r.Name, m_list->ItemTextView(row, 0));
-    shell::SetWide(r.NickName, m_list->ItemTextView(row, 1));
-    shell::SetWide(r.Mobile, m_list->ItemTextView(row, 2));
-    shell::SetWide(r.Status, faxmms::StateCode(m_list->ItemTextView(row, 3)));
-    shell::SetWide(r.GroupID, m_list->ItemTextView(row, 4));
-    shell::SetWide(r.BZ, m_list->ItemTextView(row, 5));
-    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
-    return r;
-}
-
 void DLG_SendMms::OnScheduleClicked()
 {
     m_changed = true;
-    const bool on = m_schedule->isChecked();
-    m_date->setEnabled(on);
-    m_time->setEnabled(on);
+    EnablePickers();
 }
 
 void DLG_SendMms::OnTaskMode()
@@ -360,20 +341,6 @@ void DLG_SendMms::OnModify()
         return;
     m_changed = true;
     AddRecipient(r, row);
-}
-
-void DLG_SendMms::OnDeleteRows(bool all)
-{
-    if (RefuseWhileSending())
-        return;
-    QList<int> rows;
-    if (all) {
-        for (int i = 0; i < RowCount(); ++i)
-            rows << i;
-    } else {
-        rows = m_list->GetSelectedRows();
-    }
-    DeleteRows(rows);
 }
 
 void DLG_SendMms::OnImport()

@@ -100,18 +100,6 @@ int DLG_SendMms::SaveList(int force)
                     values, title, schedule);
 }
 
-faxmms::FaxItemRow DLG_SendMms::SavedRow(int r) const
-{
-    faxmms::FaxItemRow row;
-    row.name = m_list->GetItemText(r, 0);
-    row.nickName = m_list->GetItemText(r, 1);
-    row.faxNum = m_list->GetItemText(r, 2);
-    row.status = faxmms::StateCode(m_list->ItemTextView(r, 3));
-    row.groupId = m_list->GetItemText(r, 4);
-    row.memo = m_list->GetItemText(r, 5);
-    return row;
-}
-
 // ---------------------------------------------------------------------------------------
 // Loading and starting lists.
 
@@ -134,19 +122,11 @@ int DLG_SendMms::NewList()
 
 int DLG_SendMms::QuerySaveList()
 {
-    int result = 1;
-    if (m_changed) {
-        const int answer = sendlistui::AskSaveChanges(this);
-        if (answer == platform::IDYES) {
-            result = SaveList(0);
-        } else if (answer == platform::IDNO) {
-            ResetList();
-            // The list is emptied: so is its MMS.
-            ClearMms();
-        } else {
-            result = 0;
-        }
-    }
+    const int result = AskSaveList(m_changed, [this] { return SaveList(0); }, [this] {
+        ResetList();
+        // The list is emptied: so is its MMS.
+        ClearMms();
+    });
     // A list kept as it was keeps its MMS, so that saving it again stores the same MMS.
     if (result)
         ReleasePlayer();
@@ -155,13 +135,13 @@ int DLG_SendMms::QuerySaveList()
 
 int DLG_SendMms::LoadList(int boxId)
 {
-    if (RefuseWhileSending() || !QuerySaveList())
+    // Every load reads the box again, the one loaded too.
+    if (CheckLoad(boxId, 0, platform::MB_ICONWARNING) == 0)
         return 0;
     ClearMms();
-    CAdoConnection* db = Database();
+    CAdoConnection* db = DatabaseForLoad();
     if (!db)
         return 0;
-    FinishItemsSave();
     CAdoRecordSet box(db);
     if (!box.OpenWith(QStringLiteral("select BoxType, MmsUpID, Title, Timer, Task, mm, mmSize from mmsbox where BoxID=?"),
                       {CAdoVariant(int32_t(boxId))})
@@ -200,7 +180,7 @@ int DLG_SendMms::LoadList(int boxId)
     LoadRows(db,
              QStringLiteral("select Name, NikeName, mmsNum, GroupID, Status, BZ, ItemID from mmsitem "
                             "where BoxID=? order by ItemID"),
-             boxId, true);
+             boxId);
     SetChanged(false, false);
     activateWindow();
     return 1;

@@ -10,6 +10,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListSteps.h"
 #include "shell/ui/CMainFrame.h"
 
 #include <QCheckBox>
@@ -311,6 +312,50 @@ void SendListDialog::ReleaseBlacklist()
     m_blacklistPreloaded = false;
     m_blacklist.clear();
     m_blacklist.squeeze();
+}
+
+void SendListDialog::AcceptDrops()
+{
+    m_dropTarget = new CUserDropTarget(this);
+    m_dropTarget->Register(this);
+}
+
+void SendListDialog::EnablePickers()
+{
+    const bool on = m_schedule->isChecked();
+    m_date->setEnabled(on);
+    m_time->setEnabled(on);
+}
+
+int SendListDialog::AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard)
+{
+    if (!changed)
+        return 1;
+    const int answer = sendlistui::AskSaveChanges(this);
+    if (answer == platform::IDYES)
+        return save();
+    if (answer == platform::IDNO) {
+        discard();
+        return 1;
+    }
+    return 0;
+}
+
+int SendListDialog::CheckLoad(int boxId, int loadedBoxId, unsigned icon)
+{
+    if (RefuseWhileSending(icon))
+        return 0;
+    if (boxId > 0 && boxId == loadedBoxId)
+        return 1;
+    return QuerySaveList() ? -1 : 0;
+}
+
+CAdoConnection* SendListDialog::DatabaseForLoad()
+{
+    CAdoConnection* db = Database();
+    if (db)
+        FinishItemsSave();
+    return db;
 }
 
 bool SendListDialog::AskAddChecks(const QString& name, const QString& number)

@@ -93,6 +93,9 @@ protected:
     // The password given with SetDatabase; null when none was.
     QString GivenPassword() const;
 
+    // Waits for the rows being saved and gives them the ItemIDs they were saved under.
+    virtual void FinishItemsSave() = 0;
+
     // ---- Building the controls.
     struct ToolButton {
         int id;
@@ -107,10 +110,25 @@ protected:
     void CreateNumbersBox(const QString& label, int editId, int buttonId);
     // The report list of rows; `rowIcons`: the unsent and sent row icons.
     void CreateList(int listId, bool rowIcons);
+    // Address-book entries may be dropped on the window.
+    void AcceptDrops();
     // The list's keys, double click (`modify`) and right click (the row menu).
     void ConnectList(std::function<void()> modify);
     // The schedule box's clicks, and every change of date or time, set `*changed`.
     void ConnectSchedule(bool* changed, std::function<void()> onScheduleClicked);
+
+    // The pickers follow the schedule box.
+    void EnablePickers();
+
+    // ---- Boxes.
+    // The save question when `changed`: Yes gives `save`'s result, No runs `discard` and gives
+    // 1, Cancel gives 0; 1 when nothing changed.
+    int AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard);
+    // Before box `boxId` is loaded: 0 when refused (while sending, with `icon`, or the save
+    // question cancelled), 1 when it is `loadedBoxId` already, -1 to go on.
+    int CheckLoad(int boxId, int loadedBoxId, unsigned icon);
+    // The database once an earlier save's rows are written; null when there is none.
+    CAdoConnection* DatabaseForLoad();
 
     // ---- Rows.
     // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
