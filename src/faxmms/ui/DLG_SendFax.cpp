@@ -59,10 +59,7 @@ DLG_SendFax::~DLG_SendFax()
 
 void DLG_SendFax::InitControls()
 {
-    auto id = [](QWidget* w, int n) {
-        platform::SetControlId(w, n);
-        return w;
-    };
+    auto id = [](QWidget* w, int n) { return WithId(w, n); };
     m_buttonGroup = new QGroupBox(this);
     id(m_buttonGroup, IDC_BUTTON_GROUP);
     m_fieldsGroup = new QGroupBox(this);

@@ -95,18 +95,15 @@ int DLG_SendFax::QuerySaveList()
 
 int DLG_SendFax::LoadList(int boxId)
 {
-    const int check = CheckLoad(boxId, m_boxId, platform::MB_ICONWARNING);
-    if (check >= 0)
-        return check;
-    CAdoConnection* db = DatabaseForLoad();
-    if (!db)
-        return 0;
-    CAdoRecordSet box(db);
-    if (!box.OpenWith(QStringLiteral("select BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, FileName4, "
-                                     "FileName5, Timer from faxbox where BoxID=?"),
-                      {CAdoVariant(int32_t(boxId))})
-        || box.IsEOF())
-        return 0;
+    int result = 0;
+    const std::unique_ptr<CAdoRecordSet> found = OpenBoxToLoad(
+        boxId, m_boxId, platform::MB_ICONWARNING,
+        QStringLiteral("select BoxType, FaxUpID, Title, FileName1, FileName2, FileName3, FileName4, FileName5, Timer "
+                       "from faxbox where BoxID=?"),
+        result);
+    if (!found)
+        return result;
+    CAdoRecordSet& box = *found;
     QString type, title;
     CAdoVariant upId;
     COleDateTime timer;
@@ -126,7 +123,7 @@ int DLG_SendFax::LoadList(int boxId)
     sendlistui::ShowSchedule(m_schedule, m_date, m_time, hasTimer, timer);
     OnScheduleClicked();
     ShowLoadedState();
-    LoadRows(db,
+    LoadRows(Database(),
              QStringLiteral("select Name, FaxNum, GroupID, Status, ItemID from faxitem where BoxID=? order by ItemID"),
              boxId);
     m_changed = false;

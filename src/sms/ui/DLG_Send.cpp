@@ -106,10 +106,7 @@ DLG_Send::~DLG_Send()
 
 void DLG_Send::InitControls()
 {
-    auto id = [](QWidget* w, int n) {
-        platform::SetControlId(w, n);
-        return w;
-    };
+    auto id = [](QWidget* w, int n) { return WithId(w, n); };
     // Group boxes first, so that the controls framed by them lie above.
     m_textGroup = new QGroupBox(QStringLiteral("短信内容"), this);
     id(m_textGroup, IDC_TEXT_GROUP);

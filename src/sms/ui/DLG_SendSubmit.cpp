@@ -275,17 +275,13 @@ int DLG_Send::QuerySaveList()
 
 int DLG_Send::LoadList(int boxId)
 {
-    const int check = CheckLoad(boxId, m_boxId, platform::MB_OK);
-    if (check >= 0)
-        return check;
-    CAdoConnection* db = DatabaseForLoad();
-    if (!db)
-        return 0;
-    CAdoRecordSet box(db);
-    if (!box.OpenWith(QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"),
-                      {CAdoVariant(int32_t(boxId))})
-        || box.IsEOF())
-        return 0;
+    int result = 0;
+    const std::unique_ptr<CAdoRecordSet> found = OpenBoxToLoad(
+        boxId, m_boxId, platform::MB_OK,
+        QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"), result);
+    if (!found)
+        return result;
+    CAdoRecordSet& box = *found;
     CAdoVariant type, msg, task, longSms, fd;
     COleDateTime timer;
     box.GetCollect(0, type);
@@ -330,7 +326,7 @@ int DLG_Send::LoadList(int boxId)
 
     m_list->DeleteAllItems();
     m_numbers.clear();
-    CAdoRecordSet items(db);
+    CAdoRecordSet items(Database());
     if (items.OpenWith(QStringLiteral("select GroupID, Name, NikeName, Mobile, BZ, Status, SendID, ItemID from smsitem "
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {

@@ -358,6 +358,22 @@ CAdoConnection* SendListDialog::DatabaseForLoad()
     return db;
 }
 
+std::unique_ptr<CAdoRecordSet> SendListDialog::OpenBoxToLoad(int boxId, int loadedBoxId, unsigned icon,
+                                                             const QString& sql, int& result)
+{
+    result = CheckLoad(boxId, loadedBoxId, icon);
+    if (result >= 0)
+        return nullptr;
+    result = 0;
+    CAdoConnection* db = DatabaseForLoad();
+    if (!db)
+        return nullptr;
+    auto box = std::make_unique<CAdoRecordSet>(db);
+    if (!box->OpenWith(sql, {CAdoVariant(int32_t(boxId))}) || box->IsEOF())
+        return nullptr;
+    return box;
+}
+
 bool SendListDialog::AskAddChecks(const QString& name, const QString& number)
 {
     // Closed without its OK button a question answers: ask again, not allowed.

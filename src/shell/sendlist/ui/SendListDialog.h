@@ -4,6 +4,7 @@
 // timers, the report list of rows with its keys and row menu, the schedule pickers, the typed
 // numbers box, the count of each number in the rows, the blacklist and duplicate answers,
 // the questions before bulk adds and imports, and the registration with the function tree.
+#include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 class CAdoConnection;
+class CAdoRecordSet;
 class CMainFrame;
 class CReportCtrl;
 class CUserDropTarget;
@@ -103,6 +105,13 @@ protected:
         const char16_t* tip;   // no tool tip when empty
         bool flat = false;     // a flat filler without an icon
     };
+    // `w` with control id `n`.
+    template <class W>
+    static W* WithId(W* w, int n)
+    {
+        platform::SetControlId(w, n);
+        return w;
+    }
     void CreateToolButtons(std::initializer_list<ToolButton> buttons, int iconSize);
     // The 定时 box with its date and time pickers; `toNow` sets the pickers to the clock's now.
     void CreateSchedule(int scheduleId, int dateId, int timeId, const QString& timeFormat, bool toNow);
@@ -129,6 +138,10 @@ protected:
     int CheckLoad(int boxId, int loadedBoxId, unsigned icon);
     // The database once an earlier save's rows are written; null when there is none.
     CAdoConnection* DatabaseForLoad();
+    // CheckLoad, then box `boxId` read with `sql` (its id bound): null with `result` to return
+    // when it is not to be loaded or is not there.
+    std::unique_ptr<CAdoRecordSet> OpenBoxToLoad(int boxId, int loadedBoxId, unsigned icon, const QString& sql,
+                                                 int& result);
 
     // ---- Rows.
     // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
