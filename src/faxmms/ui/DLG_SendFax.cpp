@@ -145,14 +145,7 @@ void DLG_SendFax::InitControls()
 void DLG_SendFax::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
-    if (frame) {
-        QPointer<DLG_SendFax> self(this);
-        frame->Router().Register(dispatch::ReplyOwner::FaxSendList,
-                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
-                                     if (self)
-                                         self->OnServerReply(block, body);
-                                 });
-    }
+    RouteReplies(frame, dispatch::ReplyOwner::FaxSendList);
     OnInitDialog();
 }
 

@@ -66,7 +66,7 @@ public:
     int SaveList(int force) override;
 
     // ---- The run.
-    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) override;
     int FaxFileId() const { return m_fileId; }
 
     // ---- State.

@@ -242,13 +242,9 @@ void DLG_Send::InitControls()
 void DLG_Send::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    RouteReplies(frame, dispatch::ReplyOwner::SmsSendList);
     if (frame) {
         QPointer<DLG_Send> self(this);
-        frame->Router().Register(dispatch::ReplyOwner::SmsSendList,
-                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
-                                     if (self)
-                                         self->OnServerReply(block, body);
-                                 });
         frame->Router().Register(dispatch::ReplyOwner::SmsSubmit, [self](const dispatch::Reply& reply) {
             if (self)
                 self->OnSubmitReply(reply);

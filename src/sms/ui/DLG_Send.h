@@ -109,7 +109,7 @@ public:
     void OnSendButton();
     void SubmitNextBatch();
     // Replies 2109 and 2062: 1 when handled.
-    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) override;
     // Reply 101: 1 when handled.
     int OnSubmitReply(const dispatch::Reply& reply);
     void OnTimer(unsigned id) override;

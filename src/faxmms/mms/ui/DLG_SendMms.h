@@ -110,7 +110,7 @@ public:
     int SaveList(int force) override;
 
     // ---- The run.
-    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) override;
 
     // ---- The MMS.
     faxmms::MmsContent& Mms() { return m_mms; }

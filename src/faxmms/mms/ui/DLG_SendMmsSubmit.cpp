@@ -44,14 +44,7 @@ using sendlistui::Warn;
 
 void DLG_SendMms::RegisterReplies(CMainFrame* frame)
 {
-    if (!frame)
-        return;
-    QPointer<DLG_SendMms> self(this);
-    frame->Router().Register(dispatch::ReplyOwner::MmsSendList,
-                             [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
-                                 if (self)
-                                     self->OnServerReply(block, body);
-                             });
+    RouteReplies(frame, dispatch::ReplyOwner::MmsSendList);
 }
 
 void DLG_SendMms::ShowFileId()

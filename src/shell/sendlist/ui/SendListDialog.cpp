@@ -11,6 +11,7 @@
 #include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "shell/sendlist/ui/SendListSteps.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/ui/CMainFrame.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -312,6 +314,17 @@ void SendListDialog::ReleaseBlacklist()
     m_blacklistPreloaded = false;
     m_blacklist.clear();
     m_blacklist.squeeze();
+}
+
+void SendListDialog::RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner)
+{
+    if (!frame)
+        return;
+    QPointer<SendListDialog> self(this);
+    frame->Router().Register(owner, [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+        if (self)
+            self->OnServerReply(block, body);
+    });
 }
 
 void SendListDialog::AcceptDrops()

@@ -10,6 +10,7 @@
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
 
+#include <QByteArrayView>
 #include <QDialog>
 #include <QHash>
 #include <QSet>
@@ -30,6 +31,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimeEdit;
+namespace dispatch {
+enum class ReplyOwner;
+struct ReplyBlock;
+}
 namespace platform {
 class WindowTimers;
 }
@@ -61,6 +66,8 @@ public:
     // The row menu as it would open now (the caller owns it); null when it is not shown.
     virtual QMenu* BuildContextMenu() = 0;
     virtual void OnListKey(int key) = 0;
+    // A server reply routed to the list: 1 when it was the list's.
+    virtual int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) = 0;
 
     // A database of its own in place of the frame's (its workers open the same file with
     // `password`; a null password: the local database's own).
@@ -97,6 +104,9 @@ protected:
 
     // Waits for the rows being saved and gives them the ItemIDs they were saved under.
     virtual void FinishItemsSave() = 0;
+
+    // The frame's replies of `owner` go to OnServerReply while the window lives.
+    void RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner);
 
     // ---- Building the controls.
     struct ToolButton {
