@@ -372,17 +372,9 @@ void DLG_SendFax::resizeEvent(QResizeEvent* e)
     QDialog::resizeEvent(e);
     if (!m_setUp || width() < 200 || height() < 150)
         return;
-    const int w = width(), h = height();
-    auto toEdges = [&](QWidget* c, int right, int bottom) {
-        QRect r = c->geometry();
-        if (right >= 0)
-            r.setRight(w - right - 1);
-        r.setBottom(h - bottom - 1);
-        c->setGeometry(r);
-    };
-    toEdges(m_list, 17, 17);
-    toEdges(m_listGroup, 10, 10);
-    toEdges(m_fieldsGroup, -1, 10);
+    ToEdges(m_list, 17, 17);
+    ToEdges(m_listGroup, 10, 10);
+    ToEdges(m_fieldsGroup, -1, 10);
 }
 
 void DLG_SendFax::closeEvent(QCloseEvent* e)

@@ -331,20 +331,12 @@ void DLG_Send::resizeEvent(QResizeEvent* e)
     QDialog::resizeEvent(e);
     if (!m_running || width() < 200 || height() < 150)
         return;
-    const int w = width(), h = height();
+    const int h = height();
     // Left and top edges stay; right and bottom edges follow the window.
-    auto toEdges = [&](QWidget* c, int right, int bottom) {
-        QRect r = c->geometry();
-        if (right >= 0)
-            r.setRight(w - right - 1);
-        if (bottom >= 0)
-            r.setBottom(h - bottom - 1);
-        c->setGeometry(r);
-    };
-    toEdges(m_list, 17, 17);
-    toEdges(m_listGroup, 10, 10);
-    toEdges(m_text, -1, 39);
-    toEdges(m_textGroup, -1, 10);
+    ToEdges(m_list, 17, 17);
+    ToEdges(m_listGroup, 10, 10);
+    ToEdges(m_text, -1, 39);
+    ToEdges(m_textGroup, -1, 10);
     for (QWidget* label : {static_cast<QWidget*>(m_signatureLabel), static_cast<QWidget*>(m_signature)})
         label->move(label->x(), h - 34);
 }

@@ -327,6 +327,16 @@ void SendListDialog::RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner)
     });
 }
 
+void SendListDialog::ToEdges(QWidget* c, int right, int bottom)
+{
+    QRect r = c->geometry();
+    if (right >= 0)
+        r.setRight(width() - right - 1);
+    if (bottom >= 0)
+        r.setBottom(height() - bottom - 1);
+    c->setGeometry(r);
+}
+
 void SendListDialog::AcceptDrops()
 {
     m_dropTarget = new CUserDropTarget(this);

@@ -136,6 +136,9 @@ protected:
     // The schedule box's clicks, and every change of date or time, set `*changed`.
     void ConnectSchedule(bool* changed, std::function<void()> onScheduleClicked);
 
+    // Moves the right and bottom edges of `c` to `right` and `bottom` pixels inside the window's
+    // (below 0: that edge stays).
+    void ToEdges(QWidget* c, int right, int bottom);
     // The pickers follow the schedule box.
     void EnablePickers();
 
