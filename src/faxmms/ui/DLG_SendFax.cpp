@@ -13,12 +13,10 @@
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
-#include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
-#include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,18 +38,17 @@ using platform::Prompts;
 namespace {
 
 const QString kErrorCaption = QStringLiteral("错误");
-// Bulk adds read the blacklist once instead of asking per number.
-constexpr int kPreloadAbove = 64;
 
 }  // namespace
 
 DLG_SendFax::DLG_SendFax(QWidget* owner)
-    : SendListDialog(owner, IDD, QStringLiteral("传真发送列表(可直接从地址本拖入要发送的组或号码)"), true)
+    : MediaSendList(owner, IDD, faxmms::MediaKind::Fax, TIMER_RESEND)
 {
+    m_preloadBulk = true;
+    m_runFlag = false;
     InitControls();
     resize(780, 440);
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     hide();
 }
 
@@ -62,10 +59,7 @@ DLG_SendFax::~DLG_SendFax()
 
 void DLG_SendFax::InitControls()
 {
-    auto id = [](QWidget* w, int n) {
-        platform::SetControlId(w, n);
-        return w;
-    };
+    auto id = [](QWidget* w, int n) { return WithId(w, n); };
     m_buttonGroup = new QGroupBox(this);
     id(m_buttonGroup, IDC_BUTTON_GROUP);
     m_fieldsGroup = new QGroupBox(this);
@@ -142,48 +136,17 @@ void DLG_SendFax::InitControls()
     ConnectSchedule(&m_changed, [this] { OnScheduleClicked(); });
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_changed = true; });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendFax::OnAddNumbers);
-    auto click = [this](int n, void (DLG_SendFax::*handler)()) {
-        connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, handler);
-    };
-    click(IDC_SEND, &DLG_SendFax::OnSendButton);
-    click(IDC_RESEND, &DLG_SendFax::OnResendButton);
-    click(IDC_SAVE, &DLG_SendFax::OnSaveButton);
-    connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
+    ConnectRunButtons();
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendFax::OnAddNumbers);
-    ConnectList([this] { OnCommand(ID_MODIFY); });
+    ConnectList([this] { OnListCommand(ID_MODIFY); });
     UpdateCountCaption();
 }
 
 void DLG_SendFax::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
-    if (frame) {
-        QPointer<DLG_SendFax> self(this);
-        frame->Router().Register(dispatch::ReplyOwner::FaxSendList,
-                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
-                                     if (self)
-                                         self->OnServerReply(block, body);
-                                 });
-    }
+    RouteReplies(frame, dispatch::ReplyOwner::FaxSendList);
     OnInitDialog();
-}
-
-faxmms::FaxSendTemp& DLG_SendFax::Mirror()
-{
-    // The database is known only after login: when it is (or changes), the mirror is made
-    // to hold the numbers of the rows and nothing else.
-    CAdoConnection* db = Database();
-    if (db != m_mirror.Database()) {
-        m_mirror.SetDatabase(db);
-        if (db) {
-            m_mirror.Clear();
-            m_mirror.BeginBatch();
-            for (int row = 0; row < RowCount(); ++row)
-                m_mirror.Insert(m_list->GetItemText(row, 1));
-            m_mirror.EndBatch();
-        }
-    }
-    return m_mirror;
 }
 
 void DLG_SendFax::OnInitDialog()
@@ -237,95 +200,38 @@ void DLG_SendFax::AddRecipient(RecipientRecord r, int row)
     if (!IsFixedLineNumber(number))
         return;
     shell::SetWide(r.Mobile, number);
-    const QString name = shell::GetWide(r.Name);
-    faxmms::FaxSendTemp& mirror = Mirror();
-    if (row < 0) {
-        // Closed without its OK button a question answers: ask again, not allowed.
-        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
-            && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
-            return;
-        if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
-            && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow))
-            return;
-        row = m_list->InsertItem(0, name);
-        if (row < 0)
-            return;
-        m_saved.RowsChanged();
-        mirror.Insert(number);
-        CountNumber(number, 1);
-    } else {
-        if (row >= RowCount())
-            return;
-        m_saved.RowsChanged();
-        m_list->SetItemText(row, 0, name);
-        const QString old = m_list->GetItemText(row, 1);
-        if (old != number) {
-            mirror.Rename(old, number);
-            CountNumber(old, -1);
-            CountNumber(number, 1);
-        }
-    }
+    row = PlaceRow(row, true, shell::GetWide(r.Name), number);
+    if (row < 0)
+        return;
     m_list->SetItemText(row, 1, number);
     m_list->SetItemText(row, 2, faxmms::StateText(shell::GetWide(r.Status)));
     m_list->SetItemText(row, 3, shell::GetWide(r.GroupID));
-    m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.ItemID)));
-    m_changed = true;
-}
-
-void DLG_SendFax::AddMany(const RecipientRecord* entries, size_t count)
-{
-    m_list->setVisible(false);
-    const bool bulk = count > size_t(kPreloadAbove);
-    if (bulk)
-        PreloadBlacklist();
-    Mirror().BeginBatch();
-    for (size_t i = 0; i < count; ++i)
-        AddRecipient(entries[i], -1);
-    Mirror().EndBatch();
-    if (bulk)
-        ReleaseBlacklist();
-    m_list->setVisible(true);
-    UpdateCountCaption();
+    EndRow(row, r);
 }
 
 int DLG_SendFax::AddRecipients(int count, const RecipientRecord* entries)
 {
-    if (count < 0 || (count > 0 && !entries))
-        return 1;
-    if (RefuseWhileSending())
-        return 0;
-    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
-    if (m_sent)
-        NewList();
+    int result = 0;
+    if (!BeginAdd(count, entries, result))
+        return result;
     AddMany(entries, size_t(count));
     return 1;
 }
 
 int DLG_SendFax::OnDropRecipients(const QMimeData* data)
 {
-    if (m_sent) {
-        Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), kErrorCaption,
-                            platform::MB_ICONWARNING);
-        return 0;
-    }
-    if (RefuseWhileSending())
-        return 0;
-    std::optional<std::vector<RecipientRecord>> entries = ReadUserDragData(data);
+    int result = 0;
+    std::optional<std::vector<RecipientRecord>> entries = TakeDrop(data, result);
     if (!entries)
-        return 1;
+        return result;
     AddMany(entries->data(), entries->size());
     return 1;
 }
 
 void DLG_SendFax::OnAddNumbers()
 {
-    const QString text = m_numbersEdit->text();
-    if (text.isEmpty()) {
-        Prompts::MessageBox(this, QStringLiteral("请先输入要添加的传真号码!"), kErrorCaption, platform::MB_ICONWARNING);
-        m_numbersEdit->setFocus();
-        return;
-    }
-    if (RefuseWhileSending())
+    const QString text = TypedNumbers();
+    if (text.isEmpty())
         return;
     const QString fields = text + QStringLiteral(";;");
     int added = 0;
@@ -341,32 +247,7 @@ void DLG_SendFax::OnAddNumbers()
         ++added;
     }
     Mirror().EndBatch();
-    m_numbersEdit->clear();
-    m_numbersEdit->setFocus();
-    if (added > 0)
-        UpdateCountCaption();
-    else
-        Prompts::MessageBox(this, QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！"), kErrorCaption,
-                            platform::MB_ICONWARNING);
-}
-
-RecipientRecord DLG_SendFax::ReadRow(int row) const
-{
-    auto r = platform::ZeroRecord<RecipientRecord>();
-    if (row < 0 || row >= RowCount())
-        return r;
-    shell::SetWide(r.Name, m_list->ItemTextView(row, 0));
-    shell::SetWide(r.Mobile, m_list->ItemTextView(row, 1));
-    shell::SetWide(r.GroupID, m_list->ItemTextView(row, 3));
-    shell::SetWide(r.Status, faxmms::StateCode(m_list->ItemTextView(row, 2)));
-    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
-    return r;
-}
-
-void DLG_SendFax::SetStateText(int row, const QString& text)
-{
-    if (row >= 0 && row < RowCount())
-        m_list->SetItemText(row, 2, text);
+    AfterTypedNumbers(added > 0);
 }
 
 void DLG_SendFax::OnChooseAttachment(int k)
@@ -406,7 +287,7 @@ void DLG_SendFax::SetEditing(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_schedule, m_date, m_time, m_title, m_numbersEdit, m_addNumbers})
         w->setEnabled(on);
-    for (int n : {IDC_SEND, IDC_SAVE, IDC_DY, IDC_NEW, IDC_RESEND})
+    for (int n : {int(IDC_SEND), int(IDC_SAVE), int(IDC_DY), int(IDC_NEW), int(IDC_RESEND)})
         platform::GetDlgItem<QWidget>(this, n)->setEnabled(on);
     for (QPushButton* b : m_browse)
         b->setEnabled(on);
@@ -421,46 +302,16 @@ void DLG_SendFax::SetEditing(bool on)
     }
 }
 
-void DLG_SendFax::EmptyList()
-{
-    m_saved.RowsChanged();
-    ClearRows();
-    Mirror().Clear();
-    UpdateCountCaption();
-}
-
-void DLG_SendFax::OnCommand(int id)
-{
-    switch (id) {
-    case ID_ADD: OnAdd(); break;
-    case ID_MODIFY: OnModify(); break;
-    case ID_DELETE: OnDeleteRows(false); break;
-    case ID_CLEAR: OnDeleteRows(true); break;
-    case ID_IMPORT: OnImport(); break;
-    case ID_EXPORT: OnExport(); break;
-    default: break;   // 1350 and anything else: nothing
-    }
-}
-
-namespace {
-
-const SendListDialog::RowCommands kRowCommands = {DLG_SendFax::ID_ADD,   0, DLG_SendFax::ID_MODIFY,
-                                                 DLG_SendFax::ID_DELETE, DLG_SendFax::ID_CLEAR,
-                                                 DLG_SendFax::ID_IMPORT, DLG_SendFax::ID_EXPORT,
-                                                 DLG_SendFax::ID_REFRESH};
-
-}  // namespace
-
 void DLG_SendFax::OnListKey(int key)
 {
-    DispatchListKey(key, kRowCommands, true, false, [this](int id) { OnCommand(id); });
+    DispatchListKey(key, RowIds(false), true, false, [this](int id) { OnListCommand(id); });
 }
 
 QMenu* DLG_SendFax::BuildContextMenu()
 {
     if (m_sent || m_sending)
         return nullptr;
-    return BuildRowMenu(kRowCommands, Right(), true, true, [this](int id) { OnCommand(id); });
+    return BuildRowMenu(RowIds(false), Right(), true, true, [this](int id) { OnListCommand(id); });
 }
 
 void DLG_SendFax::OnAdd()
@@ -468,13 +319,9 @@ void DLG_SendFax::OnAdd()
     // Insert reaches here whatever the menu shows: the right is tested here too.
     if (!Right() || RefuseWhileSending())
         return;
-    DLG_Send_User editor(this);
-    editor.SetListKind(DLG_Send_User::KIND_FAX);
-    editor.SetRecipient(platform::ZeroRecord<RecipientRecord>());
-    if (editor.exec() != QDialog::Accepted)
+    auto r = platform::ZeroRecord<RecipientRecord>();
+    if (!EditRecipient(r, DLG_Send_User::KIND_FAX))
         return;
-    RecipientRecord r;
-    editor.GetRecipient(r);
     m_changed = true;
     AddRecipient(r, -1);
     UpdateCountCaption();
@@ -484,60 +331,24 @@ void DLG_SendFax::OnModify()
 {
     if (!Right())
         return;
-    const int row = m_list->FindNextSelected(-1);
-    if (row < 0 || RefuseWhileSending())
+    RecipientRecord r;
+    const int row = RowToModify(r);
+    if (row < 0 || !EditRecipient(r, DLG_Send_User::KIND_FAX))
         return;
-    RecipientRecord r = ReadRow(row);
-    if (shell::GetWide(r.Status) == u"1") {
-        Prompts::MessageBox(this, QStringLiteral("因为此号码已成功发送传真，所以不能修改!"), kErrorCaption,
-                            platform::MB_ICONWARNING);
-        return;
-    }
-    DLG_Send_User editor(this);
-    editor.SetListKind(DLG_Send_User::KIND_FAX);
-    editor.SetRecipient(r);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    editor.GetRecipient(r);
     m_changed = true;
     AddRecipient(r, row);
 }
 
-void DLG_SendFax::OnDeleteRows(bool all)
+bool DLG_SendFax::ClearAll()
 {
-    if (RefuseWhileSending())
-        return;
-    QList<int> rows;
-    if (all) {
-        bool keep = false;
-        for (int i = 0; i < RowCount() && !keep; ++i)
-            keep = faxmms::StateCode(m_list->ItemTextView(i, 2)) == u"1";
-        if (!keep) {
-            // Nothing stays: the rows and their mirror go at once.
-            EmptyList();
-            m_changed = true;
-            return;
-        }
-        for (int i = 0; i < RowCount(); ++i)
-            rows << i;
-    } else {
-        rows = m_list->GetSelectedRows();
+    for (int i = 0; i < RowCount(); ++i) {
+        if (faxmms::StateCode(m_list->ItemTextView(i, 2)) == u"1")
+            return false;
     }
-    m_list->setVisible(false);
-    m_saved.RowsChanged();
-    Mirror().BeginBatch();
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (faxmms::StateCode(m_list->ItemTextView(*it, 2)) == u"1")
-            continue;
-        const QString number = m_list->GetItemText(*it, 1);
-        m_list->DeleteItem(*it);
-        Mirror().Remove(number);
-        CountNumber(number, -1);
-    }
-    Mirror().EndBatch();
+    // Nothing stays: the rows and their mirror go at once.
+    EmptyRows();
     m_changed = true;
-    m_list->setVisible(true);
-    UpdateCountCaption();
+    return true;
 }
 
 void DLG_SendFax::OnImport()
@@ -545,18 +356,7 @@ void DLG_SendFax::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right() || RefuseWhileSending())
         return;
-    AskBeforeImport(platform::MB_ICONQUESTION);
-    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
-                                      MakeImportField(QStringLiteral("传真号码"), 7)};
-    m_list->setVisible(false);
-    {
-        DLG_User_InportP2 wizard(this);
-        wizard.SetSink(this);
-        wizard.SetFields(fields, 2, IMPORT_FAX_LIST);
-        wizard.DoModal();
-    }
-    UpdateCountCaption();
-    m_list->setVisible(true);
+    ImportRows(IMPORT_FAX_LIST);
 }
 
 void DLG_SendFax::OnExport()
@@ -572,17 +372,9 @@ void DLG_SendFax::resizeEvent(QResizeEvent* e)
     QDialog::resizeEvent(e);
     if (!m_setUp || width() < 200 || height() < 150)
         return;
-    const int w = width(), h = height();
-    auto toEdges = [&](QWidget* c, int right, int bottom) {
-        QRect r = c->geometry();
-        if (right >= 0)
-            r.setRight(w - right - 1);
-        r.setBottom(h - bottom - 1);
-        c->setGeometry(r);
-    };
-    toEdges(m_list, 17, 17);
-    toEdges(m_listGroup, 10, 10);
-    toEdges(m_fieldsGroup, -1, 10);
+    ToEdges(m_list, 17, 17);
+    ToEdges(m_listGroup, 10, 10);
+    ToEdges(m_fieldsGroup, -1, 10);
 }
 
 void DLG_SendFax::closeEvent(QCloseEvent* e)

@@ -2,8 +2,8 @@
 
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/ListPageSupport.h"
 #include "foundation/ui/CUserDropTarget.h"
+#include "foundation/ui/ListPageSupport.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -93,8 +93,7 @@ DLG_Send::DLG_Send(QWidget* owner) : SendListDialog(owner, IDD, sendlist::SendLi
     resize(1000, 560);
     m_running = true;
     LayoutControls();
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     hide();
 }
 
@@ -107,10 +106,7 @@ DLG_Send::~DLG_Send()
 
 void DLG_Send::InitControls()
 {
-    auto id = [](QWidget* w, int n) {
-        platform::SetControlId(w, n);
-        return w;
-    };
+    auto id = [](QWidget* w, int n) { return WithId(w, n); };
     // Group boxes first, so that the controls framed by them lie above.
     m_textGroup = new QGroupBox(QStringLiteral("短信内容"), this);
     id(m_textGroup, IDC_TEXT_GROUP);
@@ -246,13 +242,9 @@ void DLG_Send::InitControls()
 void DLG_Send::SetMainFrame(CMainFrame* frame)
 {
     m_frame = frame;
+    RouteReplies(frame, dispatch::ReplyOwner::SmsSendList);
     if (frame) {
         QPointer<DLG_Send> self(this);
-        frame->Router().Register(dispatch::ReplyOwner::SmsSendList,
-                                 [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
-                                     if (self)
-                                         self->OnServerReply(block, body);
-                                 });
         frame->Router().Register(dispatch::ReplyOwner::SmsSubmit, [self](const dispatch::Reply& reply) {
             if (self)
                 self->OnSubmitReply(reply);
@@ -339,20 +331,12 @@ void DLG_Send::resizeEvent(QResizeEvent* e)
     QDialog::resizeEvent(e);
     if (!m_running || width() < 200 || height() < 150)
         return;
-    const int w = width(), h = height();
+    const int h = height();
     // Left and top edges stay; right and bottom edges follow the window.
-    auto toEdges = [&](QWidget* c, int right, int bottom) {
-        QRect r = c->geometry();
-        if (right >= 0)
-            r.setRight(w - right - 1);
-        if (bottom >= 0)
-            r.setBottom(h - bottom - 1);
-        c->setGeometry(r);
-    };
-    toEdges(m_list, 17, 17);
-    toEdges(m_listGroup, 10, 10);
-    toEdges(m_text, -1, 39);
-    toEdges(m_textGroup, -1, 10);
+    ToEdges(m_list, 17, 17);
+    ToEdges(m_listGroup, 10, 10);
+    ToEdges(m_text, -1, 39);
+    ToEdges(m_textGroup, -1, 10);
     for (QWidget* label : {static_cast<QWidget*>(m_signatureLabel), static_cast<QWidget*>(m_signature)})
         label->move(label->x(), h - 34);
 }
@@ -910,9 +894,7 @@ void DLG_Send::OnSplitMarksClicked()
 void DLG_Send::OnScheduleClicked()
 {
     m_modified = true;
-    const bool on = m_schedule->isChecked();
-    m_date->setEnabled(on);
-    m_time->setEnabled(on);
+    EnablePickers();
 }
 
 void DLG_Send::ShowSignature()

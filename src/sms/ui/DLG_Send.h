@@ -102,14 +102,14 @@ public:
     // is waited for.
     void StopStatusThread() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
-    void FinishItemsSave();
+    void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }
 
     // ---- Submission.
     void OnSendButton();
     void SubmitNextBatch();
     // Replies 2109 and 2062: 1 when handled.
-    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) override;
     // Reply 101: 1 when handled.
     int OnSubmitReply(const dispatch::Reply& reply);
     void OnTimer(unsigned id) override;

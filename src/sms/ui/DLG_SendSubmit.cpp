@@ -267,36 +267,21 @@ int DLG_Send::NewList()
 
 int DLG_Send::QuerySaveList()
 {
-    if (!m_modified)
-        return 1;
-    const int answer = sendlistui::AskSaveChanges(this);
-    if (answer == platform::IDYES)
-        return SaveBox(0);
-    if (answer == platform::IDNO) {
+    return AskSaveList(m_modified, [this] { return SaveBox(0); }, [this] {
         EmptyList();
         UpdateCountCaption();
-        return 1;
-    }
-    return 0;
+    });
 }
 
 int DLG_Send::LoadList(int boxId)
 {
-    if (RefuseWhileSending(platform::MB_OK))
-        return 0;
-    if (boxId > 0 && boxId == m_boxId)
-        return 1;
-    if (!QuerySaveList())
-        return 0;
-    CAdoConnection* db = Database();
-    if (!db)
-        return 0;
-    FinishItemsSave();
-    CAdoRecordSet box(db);
-    if (!box.OpenWith(QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"),
-                      {CAdoVariant(int32_t(boxId))})
-        || box.IsEOF())
-        return 0;
+    int result = 0;
+    const std::unique_ptr<CAdoRecordSet> found = OpenBoxToLoad(
+        boxId, m_boxId, platform::MB_OK,
+        QStringLiteral("select BoxType, Msg, Timer, Task, LongSms, FD from smsbox where BoxID=?"), result);
+    if (!found)
+        return result;
+    CAdoRecordSet& box = *found;
     CAdoVariant type, msg, task, longSms, fd;
     COleDateTime timer;
     box.GetCollect(0, type);
@@ -341,7 +326,7 @@ int DLG_Send::LoadList(int boxId)
 
     m_list->DeleteAllItems();
     m_numbers.clear();
-    CAdoRecordSet items(db);
+    CAdoRecordSet items(Database());
     if (items.OpenWith(QStringLiteral("select GroupID, Name, NikeName, Mobile, BZ, Status, SendID, ItemID from smsitem "
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {

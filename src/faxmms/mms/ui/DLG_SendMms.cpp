@@ -98,7 +98,7 @@ private:
 }  // namespace
 
 DLG_SendMms::DLG_SendMms(QWidget* owner)
-    : SendListDialog(owner, IDD, QStringLiteral("彩信发送列表(可直接从地址本拖入要发送的组或号码)"), true)
+    : MediaSendList(owner, IDD, faxmms::MediaKind::Mms, TIMER_RESEND)
 {
     m_scale = ScaleFactor(logicalDpiX());
     InitControls();
@@ -443,7 +443,7 @@ void DLG_SendMms::OnOpenMmsFile()
     const QByteArray blob = file.size() > cap ? QByteArray() : file.readAll();
     ReadMmsBlob(blob);
     // Filling the title box marks nothing changed.
-    const bool list = m_listChanged, content = m_contentChanged;
+    const bool list = m_changed, content = m_contentChanged;
     m_title->setText(m_mms.Title().left(faxmms::kMmsTitleChars));
     SetChanged(list, content);
     m_mms.SetCurrent(0);
@@ -626,7 +626,7 @@ void DLG_SendMms::MarkChanged()
 {
     if (m_filling)
         return;
-    m_listChanged = true;
+    m_changed = true;
     m_contentChanged = true;
 }
 
@@ -866,8 +866,12 @@ void DLG_SendMms::OnTimer(unsigned id)
     case TIMER_SLIDESHOW:
         OnNextFrame();
         break;
+    case TIMER_NEXT_BATCH:
+        m_timers->KillTimer(id);
+        RunStage();
+        break;
     default:
-        OnRunTimer(id);
+        MediaSendList::OnTimer(id);
         break;
     }
 }

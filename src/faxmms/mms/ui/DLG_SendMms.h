@@ -6,14 +6,10 @@
 // The recipient half on the right: the rows (typed, pasted, dropped, imported, handed in by
 // the tree), checked against the local blacklist and duplicates, mirrored in mmssendtemp, and
 // the task mode that sends up to 100 rows, number files and public-book groups among them.
-#include "faxmms/FaxSendTemp.h"
-#include "faxmms/MediaSubmit.h"
 #include "faxmms/mms/MmsFile.h"
 #include "faxmms/mms/MmsStore.h"
 #include "faxmms/mms/ui/CDXGraph.h"
-#include "platform/SystemTime.h"
-#include "shell/sendlist/ui/SendListDialog.h"
-#include "transfer/import/ImportRecords.h"
+#include "faxmms/ui/MediaSendList.h"
 
 #include <optional>
 
@@ -27,13 +23,11 @@ namespace dispatch {
 struct ReplyBlock;
 }
 
-class DLG_SendMms : public SendListDialog, public IImportSink, public faxmms::ISubmitRows {
+class DLG_SendMms : public MediaSendList {
     Q_OBJECT
 public:
     enum : int {
         IDD = 322,
-        IDC_FIELDS_GROUP = 1641,
-        IDC_TITLE = 1648,
         IDC_OPEN_FILE = 1649,
         IDC_SAVE_FILE = 1650,
         IDC_PREVIEW = 1661,
@@ -56,35 +50,13 @@ public:
         IDC_SOUND = 1109,
         IDC_TEXT = 1110,
         // The recipient half and the top.
-        IDC_SEND = 1630,
-        IDC_RESEND = 1631,
-        IDC_NEW = 1632,
-        IDC_SAVE = 1633,
-        IDC_FILLER = 1636,
-        IDC_SCHEDULE = 1637,
-        IDC_DUPLICATES = 1640,
-        IDC_LIST = 1642,
-        IDC_LIST_GROUP = 1643,
-        IDC_NUMBERS = 1644,
-        IDC_ADD_NUMBERS = 1645,
-        IDC_LOG = 1647,
         IDC_TEMPLATES = 1651,
         IDC_TASK = 1712,
         IDC_MATERIALS = 1773,
         IDC_DATE = 1774,
         IDC_TIME = 1775,
-        IDC_REPORT = 1116,
     };
-    enum : int {
-        ID_ADD_USER = 1344,
-        ID_MODIFY = 1345,
-        ID_DELETE_ROWS = 1346,
-        ID_CLEAR_ROWS = 1347,
-        ID_IMPORT = 1348,
-        ID_EXPORT = 1349,
-        ID_REFRESH = 1350,
-        ID_PASTE = 1494,
-    };
+    enum : int { ID_ADD_USER = ID_ADD, ID_DELETE_ROWS = ID_DELETE, ID_CLEAR_ROWS = ID_CLEAR };
     static constexpr int kTaskRows = 100;
     enum : int {
         ID_INSERT_FIRST = 1444,
@@ -100,15 +72,9 @@ public:
         ID_SOUND_DELETE = 1486,
     };
     enum : unsigned { TIMER_SECONDS = 12, TIMER_SOUND = 20, TIMER_SLIDESHOW = 21 };
-    // Timers of a run: the reply time-out, the start, the next batch at speed level 0, the new
-    // run after a time-out.
-    enum : unsigned { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_NEXT_BATCH = 11, TIMER_RESEND = 13 };
-    static constexpr int kDefaultTimeoutMs = 60000;
-    static constexpr int kStartDelayMs = 200;
+    // Timers of a run: the next batch at speed level 0, the new run after a time-out.
+    enum : unsigned { TIMER_NEXT_BATCH = 11, TIMER_RESEND = 13 };
     static constexpr int kNextBatchMs = 1000;
-    static constexpr int kResendDelayMs = 2000;
-    // Stages of a run.
-    enum : int { STAGE_FILE_ID = 0, STAGE_UPLOAD = 1, STAGE_SUBMIT = 2, STAGE_STOP = 20 };
     static constexpr int kDefaultFrameMs = 10000;
 
     explicit DLG_SendMms(QWidget* owner = nullptr);
@@ -121,52 +87,30 @@ public:
 
     // ---- ISendList.
     int AddRecipients(int count, const RecipientRecord* entries) override;
-    int ResendList(int boxId) override;
     int LoadList(int boxId) override;
     int NewList() override;
-    int RowCount() const override { return SendListDialog::RowCount(); }
     bool IsTaskMode() const override;
     int QuerySaveList() override;
-    bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
 
     // ---- Rows.
     // Row below 0 appends the entry; a row index changes that row.
     void AddRecipient(RecipientRecord record, int row) override;
-    void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
-    int OnDropRecipients(const QMimeData* data);
+    int OnDropRecipients(const QMimeData* data) override;
     // The numbers typed into 1644, and those of the clipboard's text.
     void OnAddNumbers();
-    void OnPasteNumbers();
-    RecipientRecord ReadRow(int row) const override;
-    void SetStateText(int row, const QString& text) override;
+    void OnPasteNumbers() override;
     // The task box clicked (its check state already changed).
     void OnTaskMode();
-    void OnListCommand(int id);
     void OnListKey(int key) override;
     // The row menu as it would open now (the caller owns it); null while sent or sending.
     QMenu* BuildContextMenu() override;
-    bool IsSent() const { return m_sent; }
     void SetSent(bool sent) { m_sent = sent; }
-    void SetSending(bool sending) { m_sending = sending; }
 
     // ---- Saved lists (tables mmsbox and mmsitem).
-    // 1 when saved or nothing needed saving, 0 when refused.
-    int SaveList(int force);
-    int GetLoadedBoxId() const { return m_boxId; }
-    // Waits for the row writer and gives the rows the ItemIDs they were saved under.
-    void FinishItemsSave();
-    // Clears the run flag: waits for the row writer, and the status worker writes what is
-    // still queued before it ends.
-    void StopStatusThread() override;
+    int SaveList(int force) override;
 
     // ---- The run.
-    void OnSendButton();
-    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body);
-    // The reply time-out (60 s; shorter in tests).
-    void SetReplyTimeout(int ms) { m_timeoutMs = ms; }
-    faxmms::FaxStatusWriter& Statuses() { return m_statuses; }
-    int Stage() const { return m_stage; }
-    const faxmms::RunCounters& Counters() const { return m_counters; }
+    int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) override;
 
     // ---- The MMS.
     faxmms::MmsContent& Mms() { return m_mms; }
@@ -198,15 +142,15 @@ public:
     QMenu* BuildPictureMenu();
     QMenu* BuildSoundMenu();
     // The editing controls (cleared while a slideshow runs).
-    void SetEditing(bool on);
+    void SetEditing(bool on) override;
     bool IsEditing() const { return m_editing; }
 
     // ---- State.
-    bool IsListChanged() const { return m_listChanged; }
+    bool IsListChanged() const { return m_changed; }
     bool IsContentChanged() const { return m_contentChanged; }
     void SetChanged(bool list, bool content)
     {
-        m_listChanged = list;
+        m_changed = list;
         m_contentChanged = content;
     }
     bool IsSoundPlaying() const { return m_soundPlaying; }
@@ -242,58 +186,40 @@ private:
     void InitRecipientControls();
     void PlaceRecipientControls(double right, double top, double bottom);
     void OnRecipientsSetup();
-    void OnScheduleClicked();
+    void OnScheduleClicked() override;
     bool Right(int right) const;
     CMainFrame* Frame() const override;
-    faxmms::FaxSendTemp& Mirror();
-    void AddMany(const RecipientRecord* entries, size_t count);
     void AddNumbersOf(QStringView text);
     void WarnTaskLimit();
-    void OnAddUser();
-    void OnModify();
-    void OnDeleteRows(bool all);
-    void OnImport();
-    void OnExport();
-    void EmptyRows();
-    // The answer No to the save question and a new list: editing on, schedule off, rows and
-    // mirror emptied, title empty, flags and the file id cleared.
-    void ResetList();
-    void SetPickersToNow();
-    void ShowFileId();
-    faxmms::FaxDatabaseFile WorkerFile() const;
-    void StartItemsSave(bool replace);
-    void ApplyPendingIds();
-    void OnResendButton();
-    void OnSaveButton();
-    int RunStage();
-    int RequestMmsFileId();
-    int UploadNextChunk();
-    int SubmitNextBatch();
+    void OnAdd() override;
+    void OnModify() override;
+    void OnImport() override;
+    void OnExport() override;
+    bool RoomForRow() override;
+    void ShowFileId() override;
+    int RequestFileId() override;
+    int UploadNextChunk() override;
+    int SubmitNextBatch() override;
     int SubmitTask();
-    void StopSending();
-    void MarkMmsPagesStale();
-    void Send(uint32_t code, QByteArray body);
-    void ConnectRunControls();
+    void ResetUpload() override;
+    void ResetOwnState() override { m_contentChanged = false; }
+    void MarkUploadCurrent() override { m_contentChanged = false; }
+    void OnResendLoaded() override;
+    bool CheckBeforeSend() override;
+    void MarkListPagesStale() override;
     void RegisterReplies(CMainFrame* frame);
-    void OnRunTimer(unsigned id);
-    int CorpId() const;
-    int UserId() const;
 
     faxmms::MmsContent m_mms;
     std::unique_ptr<faxmms::CDXGraph> m_player;
     QString m_soundFile;
-    bool m_listChanged = false;
     bool m_contentChanged = false;
     bool m_editing = true;
     bool m_soundPlaying = false;
     bool m_slideshow = false;
     bool m_initialised = false;
     bool m_filling = false;
-    int m_fileId = 0;
     double m_scale = 1.0;
 
-    QGroupBox* m_fieldsGroup = nullptr;
-    QLineEdit* m_title = nullptr;
     QLabel* m_size = nullptr;
     QLabel* m_mmsId = nullptr;
     CPictureCtrl* m_phone = nullptr;
@@ -311,29 +237,12 @@ private:
     QSlider* m_slider = nullptr;
 
     // The recipient half.
-    faxmms::FaxSendTemp m_mirror{"mmssendtemp"};
     QCheckBox* m_task = nullptr;
-    bool m_sent = false;
 
-    // Saving: the rows are copied on this thread and written by the row writer, which hands
-    // their ItemIDs back.
-    int m_boxId = 0;
-    bool m_runFlag = true;
-    faxmms::SavedRowIds m_saved{faxmms::WriteMmsItems};
-    SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
-    QString m_savedTitle;
+    // The last save's MMS, as the run uploads it.
     QByteArray m_savedBlob;        // the blob the last save stored
     int32_t m_savedSize = 0;       // its total media bytes
-
-    // The run.
-    int m_timeoutMs = kDefaultTimeoutMs;
-    int m_stage = STAGE_FILE_ID;
-    uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none
-    int m_nextRow = 0;
-    faxmms::RunCounters m_counters;
-    uint32_t m_startTick = 0;
     int64_t m_uploadOffset = 0;
-    faxmms::FaxStatusWriter m_statuses{faxmms::WriteMmsStatuses};
 };
 
 namespace faxmms {

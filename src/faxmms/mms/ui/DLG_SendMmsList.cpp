@@ -5,7 +5,6 @@
 
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/CUserDropTarget.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -14,12 +13,10 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
-#include "shell/sendlist/UserDragMime.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
-#include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +74,7 @@ void DLG_SendMms::InitRecipientControls()
     m_listGroup->lower();
     CreateList(IDC_LIST, true);
 
-    ConnectSchedule(&m_listChanged, [this] { OnScheduleClicked(); });
+    ConnectSchedule(&m_changed, [this] { OnScheduleClicked(); });
     connect(m_task, &QCheckBox::clicked, this, &DLG_SendMms::OnTaskMode);
     connect(m_duplicates, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
@@ -85,11 +82,9 @@ void DLG_SendMms::InitRecipientControls()
     });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendMms::OnAddNumbers);
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendMms::OnAddNumbers);
-    connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
-    ConnectRunControls();
+    ConnectRunButtons();
     ConnectList([this] { OnListCommand(ID_MODIFY); });
-    m_dropTarget = new CUserDropTarget(this);
-    m_dropTarget->Register(this);
+    AcceptDrops();
     m_date->setEnabled(false);
     m_time->setEnabled(false);
     m_duplicates->setChecked(true);
@@ -149,7 +144,7 @@ void DLG_SendMms::SetMainFrame(CMainFrame* frame)
         m_addNumbers->setEnabled(false);
     }
     m_task->setEnabled(Right(UserRights::RIGHT_TASKS));
-    m_listChanged = false;
+    m_changed = false;
 }
 
 bool DLG_SendMms::Right(int right) const
@@ -163,24 +158,6 @@ CMainFrame* DLG_SendMms::Frame() const
     return m_frame ? m_frame : g_pMainFrame;
 }
 
-faxmms::FaxSendTemp& DLG_SendMms::Mirror()
-{
-    // The database is known only after login: when it is (or changes), the mirror is made to
-    // hold the numbers of the rows and nothing else.
-    CAdoConnection* db = Database();
-    if (db != m_mirror.Database()) {
-        m_mirror.SetDatabase(db);
-        if (db) {
-            m_mirror.Clear();
-            m_mirror.BeginBatch();
-            for (int row = 0; row < RowCount(); ++row)
-                m_mirror.Insert(m_list->GetItemText(row, 2));
-            m_mirror.EndBatch();
-        }
-    }
-    return m_mirror;
-}
-
 bool DLG_SendMms::IsTaskMode() const
 {
     return m_task->isChecked();
@@ -189,6 +166,15 @@ bool DLG_SendMms::IsTaskMode() const
 void DLG_SendMms::WarnTaskLimit()
 {
     Prompts::MessageBox(this, kTaskLimitText, QStringLiteral("警告"), platform::MB_ICONWARNING);
+}
+
+bool DLG_SendMms::RoomForRow()
+{
+    if (m_task->isChecked() && RowCount() >= kTaskRows) {
+        WarnTaskLimit();
+        return false;
+    }
+    return true;
 }
 
 void DLG_SendMms::AddRecipient(RecipientRecord r, int row)
@@ -210,66 +196,22 @@ void DLG_SendMms::AddRecipient(RecipientRecord r, int row)
             return;
         m_task->setEnabled(false);
     }
-    const QString name = shell::GetWide(r.Name);
-    faxmms::FaxSendTemp& mirror = Mirror();
-    if (row < 0) {
-        if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
-            && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
-            return;
-        if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
-            && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow))
-            return;
-        if (m_task->isChecked() && RowCount() >= kTaskRows) {
-            WarnTaskLimit();
-            return;
-        }
-        row = m_list->InsertItem(RowCount(), name);
-        if (row < 0)
-            return;
-        m_saved.RowsChanged();
-        mirror.Insert(number);
-        CountNumber(number, 1);
-    } else {
-        if (row >= RowCount())
-            return;
-        m_saved.RowsChanged();
-        m_list->SetItemText(row, 0, name);
-        const QString old = m_list->GetItemText(row, 2);
-        if (old != number) {
-            mirror.Rename(old, number);
-            CountNumber(old, -1);
-            CountNumber(number, 1);
-        }
-    }
+    row = PlaceRow(row, false, shell::GetWide(r.Name), number);
+    if (row < 0)
+        return;
     m_list->SetItemText(row, 1, shell::GetWide(r.NickName));
     m_list->SetItemText(row, 2, number);
     m_list->SetItemText(row, 3, faxmms::StateText(shell::GetWide(r.Status)));
     m_list->SetItemText(row, 4, shell::GetWide(r.GroupID));
     m_list->SetItemText(row, 5, shell::GetWide(r.BZ));
-    m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.ItemID)));
-    m_listChanged = true;
-}
-
-void DLG_SendMms::AddMany(const RecipientRecord* entries, size_t count)
-{
-    m_list->setVisible(false);
-    Mirror().BeginBatch();
-    for (size_t i = 0; i < count; ++i)
-        AddRecipient(entries[i], -1);
-    Mirror().EndBatch();
-    m_list->setVisible(true);
-    UpdateCountCaption();
+    EndRow(row, r);
 }
 
 int DLG_SendMms::AddRecipients(int count, const RecipientRecord* entries)
 {
-    if (count < 0 || (count > 0 && !entries))
-        return 1;
-    if (RefuseWhileSending())
-        return 0;
-    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
-    if (m_sent)
-        NewList();
+    int result = 0;
+    if (!BeginAdd(count, entries, result))
+        return result;
     if (m_task->isChecked() && RowCount() + count > kTaskRows) {
         WarnTaskLimit();
         count = std::max(0, kTaskRows - RowCount());
@@ -280,16 +222,10 @@ int DLG_SendMms::AddRecipients(int count, const RecipientRecord* entries)
 
 int DLG_SendMms::OnDropRecipients(const QMimeData* data)
 {
-    if (m_sent) {
-        Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), kMmsErrorCaption,
-                            platform::MB_ICONWARNING);
-        return 0;
-    }
-    if (RefuseWhileSending())
-        return 0;
-    std::optional<std::vector<RecipientRecord>> entries = ReadUserDragData(data);
+    int result = 0;
+    std::optional<std::vector<RecipientRecord>> entries = TakeDrop(data, result);
     if (!entries || entries->empty())
-        return 1;
+        return result;
     std::vector<RecipientRecord>& e = *entries;
     const bool leadingGroup = IsPublicBookTask(e.front());
     size_t take = e.size();
@@ -325,23 +261,12 @@ void DLG_SendMms::AddNumbersOf(QStringView text)
 
 void DLG_SendMms::OnAddNumbers()
 {
-    const QString text = m_numbersEdit->text();
-    if (text.isEmpty()) {
-        Prompts::MessageBox(this, QStringLiteral("请先输入要添加的手机号码!"), kMmsErrorCaption, platform::MB_ICONWARNING);
-        m_numbersEdit->setFocus();
-        return;
-    }
-    if (RefuseWhileSending())
+    const QString text = TypedNumbers();
+    if (text.isEmpty())
         return;
     const qsizetype found = faxmms::ScanNumbers(text).size();
     AddNumbersOf(text);
-    m_numbersEdit->clear();
-    m_numbersEdit->setFocus();
-    if (found > 0)
-        UpdateCountCaption();
-    else
-        Prompts::MessageBox(this, QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！"), kMmsErrorCaption,
-                            platform::MB_ICONWARNING);
+    AfterTypedNumbers(found > 0);
 }
 
 void DLG_SendMms::OnPasteNumbers()
@@ -353,33 +278,10 @@ void DLG_SendMms::OnPasteNumbers()
     UpdateCountCaption();
 }
 
-RecipientRecord DLG_SendMms::ReadRow(int row) const
-{
-    auto r = platform::ZeroRecord<RecipientRecord>();
-    if (row < 0 || row >= RowCount())
-        return r;
-    shell::SetWide(r.Name, m_list->ItemTextView(row, 0));
-    shell::SetWide(r.NickName, m_list->ItemTextView(row, 1));
-    shell::SetWide(r.Mobile, m_list->ItemTextView(row, 2));
-    shell::SetWide(r.Status, faxmms::StateCode(m_list->ItemTextView(row, 3)));
-    shell::SetWide(r.GroupID, m_list->ItemTextView(row, 4));
-    shell::SetWide(r.BZ, m_list->ItemTextView(row, 5));
-    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
-    return r;
-}
-
-void DLG_SendMms::SetStateText(int row, const QString& text)
-{
-    if (row >= 0 && row < RowCount())
-        m_list->SetItemText(row, 3, text);
-}
-
 void DLG_SendMms::OnScheduleClicked()
 {
-    m_listChanged = true;
-    const bool on = m_schedule->isChecked();
-    m_date->setEnabled(on);
-    m_time->setEnabled(on);
+    m_changed = true;
+    EnablePickers();
 }
 
 void DLG_SendMms::OnTaskMode()
@@ -397,32 +299,9 @@ void DLG_SendMms::OnTaskMode()
     }
 }
 
-void DLG_SendMms::OnListCommand(int id)
-{
-    switch (id) {
-    case ID_ADD_USER: OnAddUser(); break;
-    case ID_PASTE: OnPasteNumbers(); break;
-    case ID_MODIFY: OnModify(); break;
-    case ID_DELETE_ROWS: OnDeleteRows(false); break;
-    case ID_CLEAR_ROWS: OnDeleteRows(true); break;
-    case ID_IMPORT: OnImport(); break;
-    case ID_EXPORT: OnExport(); break;
-    default: break;   // 1350 and anything else: nothing
-    }
-}
-
-namespace {
-
-const SendListDialog::RowCommands kRowCommands = {DLG_SendMms::ID_ADD_USER,    DLG_SendMms::ID_PASTE,
-                                                 DLG_SendMms::ID_MODIFY,      DLG_SendMms::ID_DELETE_ROWS,
-                                                 DLG_SendMms::ID_CLEAR_ROWS,  DLG_SendMms::ID_IMPORT,
-                                                 DLG_SendMms::ID_EXPORT,      DLG_SendMms::ID_REFRESH};
-
-}  // namespace
-
 void DLG_SendMms::OnListKey(int key)
 {
-    DispatchListKey(key, kRowCommands, false, true, [this](int id) { OnListCommand(id); });
+    DispatchListKey(key, RowIds(true), false, true, [this](int id) { OnListCommand(id); });
 }
 
 QMenu* DLG_SendMms::BuildContextMenu()
@@ -430,23 +309,19 @@ QMenu* DLG_SendMms::BuildContextMenu()
     if (m_sent || m_sending)
         return nullptr;
     const bool hidden = m_frame && m_frame->IsNumberHidden();
-    return BuildRowMenu(kRowCommands, Right(UserRights::RIGHT_SEND), !hidden, !hidden,
+    return BuildRowMenu(RowIds(true), Right(UserRights::RIGHT_SEND), !hidden, !hidden,
                         [this](int id) { OnListCommand(id); });
 }
 
-void DLG_SendMms::OnAddUser()
+void DLG_SendMms::OnAdd()
 {
     if (!Right(UserRights::RIGHT_SEND) || RefuseWhileSending())
         return;
-    DLG_Send_User editor(this);
-    editor.SetListKind(DLG_Send_User::KIND_MMS);
-    editor.SetRecipient(platform::ZeroRecord<RecipientRecord>());
-    if (editor.exec() != QDialog::Accepted)
+    auto r = platform::ZeroRecord<RecipientRecord>();
+    if (!EditRecipient(r, DLG_Send_User::KIND_MMS))
         return;
-    RecipientRecord r;
-    editor.GetRecipient(r);
     AddRecipient(r, -1);
-    m_listChanged = true;
+    m_changed = true;
     UpdateCountCaption();
 }
 
@@ -454,63 +329,18 @@ void DLG_SendMms::OnModify()
 {
     if (!Right(UserRights::RIGHT_SEND) || (m_frame && m_frame->IsNumberHidden()))
         return;
-    const int row = m_list->FindNextSelected(-1);
-    if (row < 0 || RefuseWhileSending())
+    RecipientRecord r;
+    const int row = RowToModify(r);
+    if (row < 0)
         return;
-    RecipientRecord r = ReadRow(row);
-    if (shell::GetWide(r.Status) == u"1") {
-        Prompts::MessageBox(this, QStringLiteral("因为此号码已成功发送彩信，所以不能修改!"), kMmsErrorCaption,
-                            platform::MB_ICONWARNING);
-        return;
-    }
     if (shell::GetWide(r.NickName) == kTaskGroupNickName) {
         Prompts::MessageBox(this, QStringLiteral("任务号码组，无法修改!"), kMmsErrorCaption, platform::MB_ICONWARNING);
         return;
     }
-    DLG_Send_User editor(this);
-    editor.SetListKind(DLG_Send_User::KIND_MMS);
-    editor.SetRecipient(r);
-    if (editor.exec() != QDialog::Accepted)
+    if (!EditRecipient(r, DLG_Send_User::KIND_MMS))
         return;
-    editor.GetRecipient(r);
-    m_listChanged = true;
+    m_changed = true;
     AddRecipient(r, row);
-}
-
-void DLG_SendMms::EmptyRows()
-{
-    m_saved.RowsChanged();
-    ClearRows();
-    Mirror().Clear();
-    UpdateCountCaption();
-}
-
-void DLG_SendMms::OnDeleteRows(bool all)
-{
-    if (RefuseWhileSending())
-        return;
-    QList<int> rows;
-    if (all) {
-        for (int i = 0; i < RowCount(); ++i)
-            rows << i;
-    } else {
-        rows = m_list->GetSelectedRows();
-    }
-    m_list->setVisible(false);
-    m_saved.RowsChanged();
-    Mirror().BeginBatch();
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (faxmms::StateCode(m_list->ItemTextView(*it, 3)) == u"1")
-            continue;
-        const QString number = m_list->GetItemText(*it, 2);
-        m_list->DeleteItem(*it);
-        Mirror().Remove(number);
-        CountNumber(number, -1);
-    }
-    Mirror().EndBatch();
-    m_listChanged = true;
-    m_list->setVisible(true);
-    UpdateCountCaption();
 }
 
 void DLG_SendMms::OnImport()
@@ -518,18 +348,7 @@ void DLG_SendMms::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right(UserRights::RIGHT_SEND) || RefuseWhileSending())
         return;
-    AskBeforeImport(platform::MB_ICONQUESTION);
-    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
-                                      MakeImportField(QStringLiteral("手机号码"), 7)};
-    m_list->setVisible(false);
-    {
-        DLG_User_InportP2 wizard(this);
-        wizard.SetSink(this);
-        wizard.SetFields(fields, 2, IMPORT_MMS_LIST);
-        wizard.DoModal();
-    }
-    UpdateCountCaption();
-    m_list->setVisible(true);
+    ImportRows(IMPORT_MMS_LIST);
 }
 
 void DLG_SendMms::OnExport()

@@ -8,7 +8,10 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
 #include "public/ado/AdoRecordSet.h"
+#include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
+#include "shell/sendlist/ui/SendListSteps.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/ui/CMainFrame.h"
 
 #include <QCheckBox>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -310,4 +314,95 @@ void SendListDialog::ReleaseBlacklist()
     m_blacklistPreloaded = false;
     m_blacklist.clear();
     m_blacklist.squeeze();
+}
+
+void SendListDialog::RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner)
+{
+    if (!frame)
+        return;
+    QPointer<SendListDialog> self(this);
+    frame->Router().Register(owner, [self](const dispatch::ReplyBlock& block, QByteArrayView body) {
+        if (self)
+            self->OnServerReply(block, body);
+    });
+}
+
+void SendListDialog::ToEdges(QWidget* c, int right, int bottom)
+{
+    QRect r = c->geometry();
+    if (right >= 0)
+        r.setRight(width() - right - 1);
+    if (bottom >= 0)
+        r.setBottom(height() - bottom - 1);
+    c->setGeometry(r);
+}
+
+void SendListDialog::AcceptDrops()
+{
+    m_dropTarget = new CUserDropTarget(this);
+    m_dropTarget->Register(this);
+}
+
+void SendListDialog::EnablePickers()
+{
+    const bool on = m_schedule->isChecked();
+    m_date->setEnabled(on);
+    m_time->setEnabled(on);
+}
+
+int SendListDialog::AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard)
+{
+    if (!changed)
+        return 1;
+    const int answer = sendlistui::AskSaveChanges(this);
+    if (answer == platform::IDYES)
+        return save();
+    if (answer == platform::IDNO) {
+        discard();
+        return 1;
+    }
+    return 0;
+}
+
+int SendListDialog::CheckLoad(int boxId, int loadedBoxId, unsigned icon)
+{
+    if (RefuseWhileSending(icon))
+        return 0;
+    if (boxId > 0 && boxId == loadedBoxId)
+        return 1;
+    return QuerySaveList() ? -1 : 0;
+}
+
+CAdoConnection* SendListDialog::DatabaseForLoad()
+{
+    CAdoConnection* db = Database();
+    if (db)
+        FinishItemsSave();
+    return db;
+}
+
+std::unique_ptr<CAdoRecordSet> SendListDialog::OpenBoxToLoad(int boxId, int loadedBoxId, unsigned icon,
+                                                             const QString& sql, int& result)
+{
+    result = CheckLoad(boxId, loadedBoxId, icon);
+    if (result >= 0)
+        return nullptr;
+    result = 0;
+    CAdoConnection* db = DatabaseForLoad();
+    if (!db)
+        return nullptr;
+    auto box = std::make_unique<CAdoRecordSet>(db);
+    if (!box->OpenWith(sql, {CAdoVariant(int32_t(boxId))}) || box->IsEOF())
+        return nullptr;
+    return box;
+}
+
+bool SendListDialog::AskAddChecks(const QString& name, const QString& number)
+{
+    // Closed without its OK button a question answers: ask again, not allowed.
+    if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
+        && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
+        return false;
+    return !(m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
+             && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow));
 }

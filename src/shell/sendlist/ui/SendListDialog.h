@@ -4,11 +4,13 @@
 // timers, the report list of rows with its keys and row menu, the schedule pickers, the typed
 // numbers box, the count of each number in the rows, the blacklist and duplicate answers,
 // the questions before bulk adds and imports, and the registration with the function tree.
+#include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
 
+#include <QByteArrayView>
 #include <QDialog>
 #include <QHash>
 #include <QSet>
@@ -18,6 +20,7 @@
 #include <memory>
 
 class CAdoConnection;
+class CAdoRecordSet;
 class CMainFrame;
 class CReportCtrl;
 class CUserDropTarget;
@@ -28,6 +31,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimeEdit;
+namespace dispatch {
+enum class ReplyOwner;
+struct ReplyBlock;
+}
 namespace platform {
 class WindowTimers;
 }
@@ -59,6 +66,8 @@ public:
     // The row menu as it would open now (the caller owns it); null when it is not shown.
     virtual QMenu* BuildContextMenu() = 0;
     virtual void OnListKey(int key) = 0;
+    // A server reply routed to the list: 1 when it was the list's.
+    virtual int OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView body) = 0;
 
     // A database of its own in place of the frame's (its workers open the same file with
     // `password`; a null password: the local database's own).
@@ -93,6 +102,12 @@ protected:
     // The password given with SetDatabase; null when none was.
     QString GivenPassword() const;
 
+    // Waits for the rows being saved and gives them the ItemIDs they were saved under.
+    virtual void FinishItemsSave() = 0;
+
+    // The frame's replies of `owner` go to OnServerReply while the window lives.
+    void RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner);
+
     // ---- Building the controls.
     struct ToolButton {
         int id;
@@ -100,6 +115,13 @@ protected:
         const char16_t* tip;   // no tool tip when empty
         bool flat = false;     // a flat filler without an icon
     };
+    // `w` with control id `n`.
+    template <class W>
+    static W* WithId(W* w, int n)
+    {
+        platform::SetControlId(w, n);
+        return w;
+    }
     void CreateToolButtons(std::initializer_list<ToolButton> buttons, int iconSize);
     // The 定时 box with its date and time pickers; `toNow` sets the pickers to the clock's now.
     void CreateSchedule(int scheduleId, int dateId, int timeId, const QString& timeFormat, bool toNow);
@@ -107,10 +129,32 @@ protected:
     void CreateNumbersBox(const QString& label, int editId, int buttonId);
     // The report list of rows; `rowIcons`: the unsent and sent row icons.
     void CreateList(int listId, bool rowIcons);
+    // Address-book entries may be dropped on the window.
+    void AcceptDrops();
     // The list's keys, double click (`modify`) and right click (the row menu).
     void ConnectList(std::function<void()> modify);
     // The schedule box's clicks, and every change of date or time, set `*changed`.
     void ConnectSchedule(bool* changed, std::function<void()> onScheduleClicked);
+
+    // Moves the right and bottom edges of `c` to `right` and `bottom` pixels inside the window's
+    // (below 0: that edge stays).
+    void ToEdges(QWidget* c, int right, int bottom);
+    // The pickers follow the schedule box.
+    void EnablePickers();
+
+    // ---- Boxes.
+    // The save question when `changed`: Yes gives `save`'s result, No runs `discard` and gives
+    // 1, Cancel gives 0; 1 when nothing changed.
+    int AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard);
+    // Before box `boxId` is loaded: 0 when refused (while sending, with `icon`, or the save
+    // question cancelled), 1 when it is `loadedBoxId` already, -1 to go on.
+    int CheckLoad(int boxId, int loadedBoxId, unsigned icon);
+    // The database once an earlier save's rows are written; null when there is none.
+    CAdoConnection* DatabaseForLoad();
+    // CheckLoad, then box `boxId` read with `sql` (its id bound): null with `result` to return
+    // when it is not to be loaded or is not there.
+    std::unique_ptr<CAdoRecordSet> OpenBoxToLoad(int boxId, int loadedBoxId, unsigned icon, const QString& sql,
+                                                 int& result);
 
     // ---- Rows.
     // The row menu: 添加用户, 粘贴用户 (when there is one), 修 改, 删 除, 清 空, 导入列表, 导出列表, 刷新状态.
@@ -134,6 +178,9 @@ protected:
     // The number is in the local blacklist (enabled entries); read from the list preloaded by
     // PreloadBlacklist while there is one.
     bool IsBlacklisted(const QString& number);
+    // The blacklist question and, with the duplicate check on, the duplicate warning about a
+    // number to be added (each while its answers say to ask): whether to add it.
+    bool AskAddChecks(const QString& name, const QString& number);
     void PreloadBlacklist();
     void ReleaseBlacklist();
 

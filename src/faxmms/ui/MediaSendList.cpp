@@ -1,0 +1,703 @@
+#include "faxmms/ui/MediaSendList.h"
+
+#include "faxmms/mms/MmsStore.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ControlId.h"
+#include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/WideField.h"
+#include "shell/sendlist/UserDragMime.h"
+#include "shell/sendlist/ui/SendListSteps.h"
+#include "shell/ui/CMainFrame.h"
+#include "sms/ui/RecipientDialogs.h"
+#include "transfer/import/ui/DLG_User_InportP2.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+
+using platform::Prompts;
+using sendlistui::Warn;
+
+namespace {
+
+const QString kMediaErrorCaption = QStringLiteral("错误");
+// Bulk adds read the blacklist once instead of asking per number.
+constexpr int kPreloadAbove = 64;
+
+}  // namespace
+
+SendListDialog::RowCommands MediaSendList::RowIds(bool paste)
+{
+    return {ID_ADD, paste ? int(ID_PASTE) : 0, ID_MODIFY, ID_DELETE, ID_CLEAR, ID_IMPORT, ID_EXPORT, ID_REFRESH};
+}
+
+MediaSendList::Kind MediaSendList::KindOf(faxmms::MediaKind media, unsigned resendTimer)
+{
+    if (media == faxmms::MediaKind::Fax)
+        return {media, u"传真", u"传真号码", 1, 2, resendTimer, "faxsendtemp", faxmms::WriteFaxItems,
+                faxmms::WriteFaxStatuses, u"传真发送完成,成功提交%1份传真!用时%2秒。%3"};
+    return {media, u"彩信", u"手机号码", 2, 3, resendTimer, "mmssendtemp", faxmms::WriteMmsItems,
+            faxmms::WriteMmsStatuses, u"彩信发送完成,成功提交%1条!用时%2秒。%3"};
+}
+
+MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, unsigned resendTimer)
+    : SendListDialog(owner, idd,
+                     QStringLiteral("%1发送列表(可直接从地址本拖入要发送的组或号码)")
+                         .arg(media == faxmms::MediaKind::Fax ? QStringLiteral("传真") : QStringLiteral("彩信")),
+                     true),
+      m_kind(KindOf(media, resendTimer)),
+      m_mirror(m_kind.mirrorTable),
+      m_saved(m_kind.writeItems),
+      m_statuses(m_kind.writeStatuses)
+{
+}
+
+QString MediaSendList::Text(const char16_t* pattern) const
+{
+    return QString::fromUtf16(pattern).arg(QString::fromUtf16(m_kind.kind));
+}
+
+int MediaSendList::CorpId() const
+{
+    const CMainFrame* frame = Frame();
+    return frame ? frame->m_nCorpID : 0;
+}
+
+int MediaSendList::UserId() const
+{
+    const CMainFrame* frame = Frame();
+    return frame ? frame->m_nUserID : 0;
+}
+
+void MediaSendList::ConnectRunButtons()
+{
+    auto click = [this](int n, void (MediaSendList::*handler)()) {
+        connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, handler);
+    };
+    click(IDC_SEND, &MediaSendList::OnSendButton);
+    click(IDC_RESEND, &MediaSendList::OnResendButton);
+    click(IDC_SAVE, &MediaSendList::OnSaveButton);
+    connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows.
+
+faxmms::FaxSendTemp& MediaSendList::Mirror()
+{
+    // The database is known only after login: when it is (or changes), the mirror is made to
+    // hold the numbers of the rows and nothing else.
+    CAdoConnection* db = Database();
+    if (db != m_mirror.Database()) {
+        m_mirror.SetDatabase(db);
+        if (db) {
+            m_mirror.Clear();
+            m_mirror.BeginBatch();
+            for (int row = 0; row < RowCount(); ++row)
+                m_mirror.Insert(m_list->GetItemText(row, m_kind.numberColumn));
+            m_mirror.EndBatch();
+        }
+    }
+    return m_mirror;
+}
+
+RecipientRecord MediaSendList::ReadRow(int row) const
+{
+    auto r = platform::ZeroRecord<RecipientRecord>();
+    if (row < 0 || row >= RowCount())
+        return r;
+    const faxmms::FaxItemRow saved = SavedRow(row);
+    shell::SetWide(r.Name, saved.name);
+    shell::SetWide(r.NickName, saved.nickName);
+    shell::SetWide(r.Mobile, saved.faxNum);
+    shell::SetWide(r.Status, saved.status);
+    shell::SetWide(r.GroupID, saved.groupId);
+    shell::SetWide(r.BZ, saved.memo);
+    r.ItemID = int32_t(uint32_t(m_list->GetItemData(row)));
+    return r;
+}
+
+faxmms::FaxItemRow MediaSendList::SavedRow(int r) const
+{
+    faxmms::FaxItemRow row;
+    row.name = m_list->GetItemText(r, 0);
+    row.faxNum = m_list->GetItemText(r, m_kind.numberColumn);
+    row.status = faxmms::StateCode(m_list->ItemTextView(r, m_kind.stateColumn));
+    row.groupId = m_list->GetItemText(r, m_kind.stateColumn + 1);
+    if (HasNickAndMemo()) {
+        row.nickName = m_list->GetItemText(r, 1);
+        row.memo = m_list->GetItemText(r, m_kind.stateColumn + 2);
+    }
+    return row;
+}
+
+void MediaSendList::SetStateText(int row, const QString& text)
+{
+    if (row >= 0 && row < RowCount())
+        m_list->SetItemText(row, m_kind.stateColumn, text);
+}
+
+void MediaSendList::OnListCommand(int id)
+{
+    switch (id) {
+    case ID_ADD: OnAdd(); break;
+    case ID_PASTE: OnPasteNumbers(); break;
+    case ID_MODIFY: OnModify(); break;
+    case ID_DELETE: OnDeleteRows(false); break;
+    case ID_CLEAR: OnDeleteRows(true); break;
+    case ID_IMPORT: OnImport(); break;
+    case ID_EXPORT: OnExport(); break;
+    default: break;   // 1350 and anything else: nothing
+    }
+}
+
+int MediaSendList::PlaceRow(int row, bool onTop, const QString& name, const QString& number)
+{
+    faxmms::FaxSendTemp& mirror = Mirror();
+    if (row < 0) {
+        if (!AskAddChecks(name, number) || !RoomForRow())
+            return -1;
+        row = m_list->InsertItem(onTop ? 0 : RowCount(), name);
+        if (row < 0)
+            return -1;
+        m_saved.RowsChanged();
+        mirror.Insert(number);
+        CountNumber(number, 1);
+    } else {
+        if (row >= RowCount())
+            return -1;
+        m_saved.RowsChanged();
+        m_list->SetItemText(row, 0, name);
+        const QString old = m_list->GetItemText(row, m_kind.numberColumn);
+        if (old != number) {
+            mirror.Rename(old, number);
+            CountNumber(old, -1);
+            CountNumber(number, 1);
+        }
+    }
+    return row;
+}
+
+void MediaSendList::EndRow(int row, const RecipientRecord& r)
+{
+    m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.ItemID)));
+    m_changed = true;
+}
+
+void MediaSendList::AddMany(const RecipientRecord* entries, size_t count)
+{
+    m_list->setVisible(false);
+    const bool bulk = m_preloadBulk && count > size_t(kPreloadAbove);
+    if (bulk)
+        PreloadBlacklist();
+    Mirror().BeginBatch();
+    for (size_t i = 0; i < count; ++i)
+        AddRecipient(entries[i], -1);
+    Mirror().EndBatch();
+    if (bulk)
+        ReleaseBlacklist();
+    m_list->setVisible(true);
+    UpdateCountCaption();
+}
+
+bool MediaSendList::BeginAdd(int count, const RecipientRecord* entries, int& result)
+{
+    result = 1;
+    if (count < 0 || (count > 0 && !entries))
+        return false;
+    result = 0;
+    if (RefuseWhileSending())
+        return false;
+    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
+    if (m_sent)
+        NewList();
+    return true;
+}
+
+std::optional<std::vector<RecipientRecord>> MediaSendList::TakeDrop(const QMimeData* data, int& result)
+{
+    result = 0;
+    if (m_sent) {
+        Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), kMediaErrorCaption,
+                            platform::MB_ICONWARNING);
+        return std::nullopt;
+    }
+    if (RefuseWhileSending())
+        return std::nullopt;
+    result = 1;
+    return ReadUserDragData(data);
+}
+
+QString MediaSendList::TypedNumbers()
+{
+    const QString text = m_numbersEdit->text();
+    if (text.isEmpty()) {
+        Prompts::MessageBox(this, QStringLiteral("请先输入要添加的%1!").arg(QString::fromUtf16(m_kind.numberWord)),
+                            kMediaErrorCaption, platform::MB_ICONWARNING);
+        m_numbersEdit->setFocus();
+        return {};
+    }
+    if (RefuseWhileSending())
+        return {};
+    return text;
+}
+
+void MediaSendList::AfterTypedNumbers(bool added)
+{
+    m_numbersEdit->clear();
+    m_numbersEdit->setFocus();
+    if (added)
+        UpdateCountCaption();
+    else
+        Prompts::MessageBox(this, QStringLiteral("手机号码输入有误!\r\n多个号码请以\";\"号隔开！"), kMediaErrorCaption,
+                            platform::MB_ICONWARNING);
+}
+
+bool MediaSendList::EditRecipient(RecipientRecord& r, int editorKind)
+{
+    DLG_Send_User editor(this);
+    editor.SetListKind(editorKind);
+    editor.SetRecipient(r);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    editor.GetRecipient(r);
+    return true;
+}
+
+int MediaSendList::RowToModify(RecipientRecord& r)
+{
+    const int row = m_list->FindNextSelected(-1);
+    if (row < 0 || RefuseWhileSending())
+        return -1;
+    r = ReadRow(row);
+    if (shell::GetWide(r.Status) == u"1") {
+        Prompts::MessageBox(this, Text(u"因为此号码已成功发送%1，所以不能修改!"), kMediaErrorCaption,
+                            platform::MB_ICONWARNING);
+        return -1;
+    }
+    return row;
+}
+
+void MediaSendList::OnDeleteRows(bool all)
+{
+    if (RefuseWhileSending() || (all && ClearAll()))
+        return;
+    QList<int> rows;
+    if (all) {
+        for (int i = 0; i < RowCount(); ++i)
+            rows << i;
+    } else {
+        rows = m_list->GetSelectedRows();
+    }
+    m_list->setVisible(false);
+    m_saved.RowsChanged();
+    Mirror().BeginBatch();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (faxmms::StateCode(m_list->ItemTextView(*it, m_kind.stateColumn)) == u"1")
+            continue;
+        const QString number = m_list->GetItemText(*it, m_kind.numberColumn);
+        m_list->DeleteItem(*it);
+        Mirror().Remove(number);
+        CountNumber(number, -1);
+    }
+    Mirror().EndBatch();
+    m_changed = true;
+    m_list->setVisible(true);
+    UpdateCountCaption();
+}
+
+void MediaSendList::ImportRows(int importKind)
+{
+    AskBeforeImport(platform::MB_ICONQUESTION);
+    const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
+                                      MakeImportField(QString::fromUtf16(m_kind.numberWord), 7)};
+    m_list->setVisible(false);
+    {
+        DLG_User_InportP2 wizard(this);
+        wizard.SetSink(this);
+        wizard.SetFields(fields, 2, importKind);
+        wizard.DoModal();
+    }
+    UpdateCountCaption();
+    m_list->setVisible(true);
+}
+
+void MediaSendList::EmptyRows()
+{
+    m_saved.RowsChanged();
+    ClearRows();
+    Mirror().Clear();
+    UpdateCountCaption();
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving.
+
+faxmms::FaxDatabaseFile MediaSendList::WorkerFile() const
+{
+    return faxmms::DatabaseFileOf(Database(), m_hasPassword ? m_dbPassword : QString());
+}
+
+CAdoConnection* MediaSendList::BeginSave(QDateTime& schedule)
+{
+    if (!sendlistui::ReadSchedule(this, m_schedule, m_date, m_time, schedule))
+        return nullptr;
+    CAdoConnection* db = Database();
+    if (!db)
+        return nullptr;
+    // An earlier save's rows are written before this one touches the box.
+    FinishItemsSave();
+    return db;
+}
+
+int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql,
+                            const AdoParams& values, const QString& title, const QDateTime& schedule)
+{
+    // A box row deleted meanwhile is not written again; the rows still are.
+    bool replace = false;
+    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace))
+        return 0;
+    if (!replace)
+        m_changed = true;   // a new box gets every row
+    m_keptSchedule = platform::ToSystemTime(schedule);
+    m_savedTitle = title;
+    if (m_changed) {
+        StartItemsSave(replace);
+        m_changed = false;
+    }
+    return 1;
+}
+
+void MediaSendList::StartItemsSave(bool replace)
+{
+    std::vector<faxmms::FaxItemRow> rows;
+    const int n = RowCount();
+    rows.reserve(size_t(n));
+    for (int r = 0; r < n; ++r)
+        rows.push_back(SavedRow(r));
+    QPointer<MediaSendList> self(this);
+    m_saved.Save(Database(), WorkerFile(), m_boxId, std::move(rows), replace, this, [self] {
+        if (self)
+            self->ApplyPendingIds();
+    });
+}
+
+void MediaSendList::ApplyPendingIds()
+{
+    const std::optional<std::vector<int32_t>> ids = m_saved.Take(RowCount());
+    if (ids)
+        sendlistui::SetRowIds(m_list, *ids);
+}
+
+void MediaSendList::FinishItemsSave()
+{
+    m_saved.Join();
+    ApplyPendingIds();
+}
+
+void MediaSendList::StopStatusThread()
+{
+    m_runFlag = false;
+    FinishItemsSave();
+    m_statuses.Stop();
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and starting lists.
+
+void MediaSendList::SetPickersToNow()
+{
+    sendlistui::SetPickersToNow(m_date, m_time);
+}
+
+void MediaSendList::ResetList()
+{
+    FinishItemsSave();
+    SetEditing(true);
+    m_schedule->setChecked(false);
+    SetPickersToNow();
+    m_list->setVisible(false);
+    EmptyRows();
+    m_list->setVisible(true);
+    m_title->clear();
+    OnScheduleClicked();
+    m_changed = false;
+    ResetOwnState();
+    m_sent = false;
+    m_boxId = 0;
+    m_fileId = 0;
+    ShowFileId();
+    m_title->setFocus();
+}
+
+void MediaSendList::ShowLoadedState()
+{
+    SetEditing(!m_sent);
+    if (m_sent) {
+        platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+        platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+    }
+}
+
+void MediaSendList::LoadRows(CAdoConnection* db, const QString& sql, int boxId)
+{
+    const bool nickAndMemo = HasNickAndMemo();
+    m_list->setVisible(false);
+    EmptyRows();
+    m_list->setVisible(true);
+    CAdoRecordSet items(db);
+    if (items.OpenWith(sql, {CAdoVariant(int32_t(boxId))})) {
+        const long count = items.GetRecordCount();
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONQUESTION);
+        std::vector<RecipientRecord> entries;
+        entries.reserve(size_t(std::max(0L, count)));
+        QString name, nick, number, group, state, memo;
+        for (; !items.IsEOF(); items.MoveNext()) {
+            CAdoVariant itemId;
+            int c = 0;
+            items.GetValueString(c++, name);
+            if (nickAndMemo)
+                items.GetValueString(c++, nick);
+            items.GetValueString(c++, number);
+            items.GetValueString(c++, group);
+            items.GetValueString(c++, state);
+            if (nickAndMemo)
+                items.GetValueString(c++, memo);
+            items.GetCollect(c, itemId);
+            RecipientRecord r = MakeRecipient(name, nick, number, group, memo);
+            shell::SetWide(r.Status, state);
+            r.ItemID = int32_t(itemId.Integer());
+            entries.push_back(r);
+        }
+        // A list that puts new rows on top shows the last one read first.
+        AddMany(entries.data(), entries.size());
+    }
+    UpdateCountCaption();
+    m_boxId = boxId;
+}
+
+int MediaSendList::ResendList(int boxId)
+{
+    if (RefuseWhileSending() || !LoadList(boxId))
+        return 0;
+    SetEditing(true);
+    OnResendLoaded();
+    OnScheduleClicked();
+    m_list->setVisible(false);
+    for (int r = 0; r < RowCount(); ++r)
+        m_list->SetItemText(r, m_kind.stateColumn, faxmms::kStateUnsent);
+    m_list->setVisible(true);
+    m_boxId = 0;
+    m_sent = false;
+    // The file id stays: the platform may still hold what was uploaded.
+    m_changed = true;
+    MarkUploadCurrent();
+    activateWindow();
+    return 1;
+}
+
+void MediaSendList::OnResendButton()
+{
+    if (m_boxId <= 0)
+        return;
+    const int answer = Prompts::MessageBox(
+        this, Text(u"你选择的是\"重新发送\"，本任务中所有%1将会被再次重新发送！\r\n是否继续？"),
+        QStringLiteral("提问"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer == platform::IDYES)
+        ResendList(m_boxId);
+}
+
+void MediaSendList::OnSaveButton()
+{
+    if (SaveList(1))
+        hide();
+}
+
+// ---------------------------------------------------------------------------------------
+// The run.
+
+void MediaSendList::OnSendButton()
+{
+    if (m_sending) {
+        StopSending();
+        return;
+    }
+    if (m_sent)
+        return;
+    if (m_title->text().isEmpty()) {
+        Warn(this, Text(u"%1标题不能为空，请输入!"));
+        m_title->setFocus();
+        return;
+    }
+    if (!CheckBeforeSend() || !SaveList(1))
+        return;
+    // The run starts once the rows carry the ItemIDs they were saved under.
+    FinishItemsSave();
+    m_sending = true;
+    SetEditing(false);
+    auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
+    sendlistui::ShowSendButton(send, true);
+    send->setEnabled(true);
+    m_nextRow = 0;
+    m_counters = {};
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
+    m_startTick = platform::Clock::GetTickCount();
+    m_stage = STAGE_FILE_ID;
+    m_awaiting = 0;
+    ResetUpload();
+    m_timers->SetTimer(TIMER_START, kStartDelayMs);
+}
+
+void MediaSendList::StopSending()
+{
+    setWindowTitle(Text(u"%1发送列表"));
+    sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
+    m_sending = false;
+    m_awaiting = 0;
+    m_timers->KillTimer(TIMER_START);
+    m_timers->KillTimer(TIMER_TIMEOUT);
+    SetEditing(!m_sent);
+    platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
+    platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
+    ResetUpload();
+}
+
+void MediaSendList::Send(uint32_t code, QByteArray body)
+{
+    m_awaiting = code;
+    CMainFrame* frame = Frame();
+    if (frame)
+        frame->SendRequest(code, std::move(body));
+    m_timers->SetTimer(TIMER_TIMEOUT, m_timeoutMs);
+}
+
+int MediaSendList::RunStage()
+{
+    if (!m_sending)
+        return 0;
+    int inFlight = 0;
+    switch (m_stage) {
+    case STAGE_FILE_ID: inFlight = RequestFileId(); break;
+    case STAGE_UPLOAD: inFlight = UploadNextChunk(); break;
+    case STAGE_SUBMIT: inFlight = SubmitNextBatch(); break;
+    case STAGE_STOP: break;
+    default: Warn(this, Text(u"发送%1产生未知异常！")); break;
+    }
+    if (inFlight)
+        return 1;
+    if (!m_sending)
+        return 0;
+    if (m_sent) {
+        StopSending();
+        const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+        Prompts::MessageBox(this,
+                            QString::fromUtf16(m_kind.doneText)
+                                .arg(m_counters.submitted)
+                                .arg(seconds)
+                                .arg(faxmms::RunSummary(m_counters)),
+                            QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    } else {
+        StopSending();
+    }
+    MarkListPagesStale();
+    return 0;
+}
+
+std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
+{
+    const CMainFrame* frame = Frame();
+    static const QSet<QString> kNone;
+    std::vector<faxmms::MediaSubmitItem> items =
+        faxmms::BuildBatch(*this, &m_nextRow, size, frame ? frame->m_blockedNumberSet : kNone, m_counters);
+    if (items.empty()) {
+        m_sent = true;
+        SaveList(1);
+    }
+    return items;
+}
+
+void MediaSendList::SendBatch(QByteArray body, const std::vector<faxmms::MediaSubmitItem>& items, uint32_t code)
+{
+    body.reserve(body.size() + qsizetype(items.size() * sizeof(faxmms::MediaSubmitItem)));
+    for (const faxmms::MediaSubmitItem& item : items)
+        body += platform::RecordBytes(item);
+    setWindowTitle(Text(u"%1发送列表   正在发送... ") + QStringLiteral("%1/%2").arg(m_nextRow).arg(RowCount()));
+    Send(code, std::move(body));
+}
+
+bool MediaSendList::TakeReply(uint32_t code)
+{
+    // Only the answer to the request in flight kills the time-out and moves the run on. A late
+    // answer (after a stop or a time-out) to a submission still updates the rows and queues
+    // its results.
+    const bool current = m_sending && m_awaiting == code;
+    if (current) {
+        m_timers->KillTimer(TIMER_TIMEOUT);
+        m_awaiting = 0;
+    }
+    return current;
+}
+
+void MediaSendList::StopRun(const QString& text)
+{
+    Warn(this, text);
+    m_stage = STAGE_STOP;
+    RunStage();
+}
+
+void MediaSendList::OnFileId(int32_t fileId, bool upload)
+{
+    if (fileId <= 0) {
+        StopRun(Text(u"取%1文件ID失败，无法发送%1！"));
+        return;
+    }
+    m_fileId = fileId;
+    ShowFileId();
+    m_stage = upload ? STAGE_UPLOAD : STAGE_SUBMIT;
+    RunStage();
+}
+
+bool MediaSendList::OnSubmitItems(int32_t error, int32_t count, QByteArrayView items, const QString& serverText,
+                                  int32_t fileId, const QString& title, int32_t mmSize, bool current)
+{
+    const faxmms::ReplyOutcome outcome =
+        faxmms::HandleSubmitReply(m_kind.media, error, count, items, serverText, *this, m_counters);
+    m_statuses.Queue(faxmms::StatusesOf(outcome, fileId, title, mmSize, m_log->isChecked()), m_runFlag, WorkerFile(),
+                     Database());
+    if (outcome.stop) {
+        if (current)
+            StopRun(outcome.message);
+        else if (!m_sending)
+            Warn(this, outcome.message);
+        return false;
+    }
+    return current;
+}
+
+void MediaSendList::OnTimer(unsigned id)
+{
+    if (id == TIMER_START) {
+        m_timers->KillTimer(id);
+        RunStage();
+    } else if (id == TIMER_TIMEOUT) {
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            return;
+        StopSending();
+        sendlistui::AfterTimeOut(this, Frame(), *m_timers, m_kind.resendTimer, kResendDelayMs,
+                                 Text(u"%1发送列表   提交超时，准备重发！"), Text(u"提交%1超时，请检查网络连接!"));
+    } else if (id == m_kind.resendTimer) {
+        m_timers->KillTimer(id);
+        if (!m_sending)
+            OnSendButton();
+    }
+}
