@@ -12,7 +12,8 @@
 DLG_RecvSms::DLG_RecvSms(QWidget* page)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
-    Q_UNUSED(page);
+    if (page)
+        connect(page, &QObject::destroyed, this, [this] { delete this; });
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_record = platform::ZeroRecord<inbox::PopupMessageRecord>();

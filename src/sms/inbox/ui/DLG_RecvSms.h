@@ -23,7 +23,8 @@ public:
     static constexpr int kSinkMs = 70;
     static constexpr int kClickSinkMs = 30;
 
-    // Made without a parent (a window of its own); `page` is the page that opened it.
+    // Made without a parent (a window of its own); `page` is the page that opened it, and a
+    // pop-up still up when that page goes is deleted with it.
     explicit DLG_RecvSms(QWidget* page = nullptr);
     ~DLG_RecvSms() override;
 
