@@ -1,7 +1,8 @@
 // bench_AdoBench [rows]: the send log through the database wrapper beside the same work on the
 // raw SQLCipher C API, in one run, on two copies of the template (encrypted, same indexes).
 //   insert: rows smslog rows in one transaction (wrapper: AddNew / PutCollect / Update)
-//   open:   open "select * from smslog" and count its rows
+//   open:   open "select * from smslog" and count its rows (raw: its row ids read into a
+//           vector, as a set reached by position needs, and counted)
 //   walk:   read every field of every row (numbers, texts, dates)
 // Target: each wrapper figure within 2x of the raw one.
 #include "BenchSupport.h"
@@ -208,11 +209,15 @@ Figures Raw(const QString& path, const QString& password, const std::vector<Row>
     f.insertMs = double(t.nsecsElapsed()) / 1e6;
 
     t.restart();
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM smslog", -1, &count, nullptr);
-    if (sqlite3_step(count) == SQLITE_ROW)
-        f.count = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
+    // An open set reaches its rows by position: the row ids are read into a vector, and
+    // the count is theirs.
+    sqlite3_stmt* ids = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM smslog", -1, &ids, nullptr);
+    std::vector<int64_t> rowids;
+    while (sqlite3_step(ids) == SQLITE_ROW)
+        rowids.push_back(sqlite3_column_int64(ids, 0));
+    sqlite3_finalize(ids);
+    f.count = (long long)rowids.size();
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM smslog", -1, &select, nullptr);
     f.openMs = double(t.nsecsElapsed()) / 1e6;

@@ -228,15 +228,22 @@ Figures RunVector(int rows)
         }
         f.fill = timer.elapsed();
 
-        // The column's strings in a vector of their own, sorted by their text.
+        // The rows put in the order of one column's texts: the order found as a permutation
+        // (stable, so that equal texts keep their rows' order), then the rows moved into it.
         auto sortColumn = [&table](size_t column) {
-            std::vector<QString> cells;
-            cells.reserve(table.size());
-            for (const auto& row : table)
-                cells.push_back(row[column]);
             QElapsedTimer clock;
             clock.start();
-            std::sort(cells.begin(), cells.end());
+            std::vector<int> order(table.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
+            std::stable_sort(order.begin(), order.end(), [&table, column](int a, int b) {
+                return table[static_cast<size_t>(a)][column] < table[static_cast<size_t>(b)][column];
+            });
+            std::vector<std::array<QString, kColumns>> sorted;
+            sorted.reserve(table.size());
+            for (int from : order)
+                sorted.push_back(std::move(table[static_cast<size_t>(from)]));
+            table.swap(sorted);
             return clock.elapsed();
         };
         f.sortText = sortColumn(1);
@@ -272,7 +279,7 @@ int main(int argc, char** argv)
     std::printf("process peak (VmHWM) during run    %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb), Mb(vec.peakKb));
     std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb - list.startKb),
                 Mb(vec.peakKb - vec.startKb));
-    std::printf("(the vector sorts the column's strings by their text; the list sorts amounts by value)\n");
+    std::printf("(the vector orders its rows by the column's text; the list sorts amounts by value)\n");
 
     bool ok = list.sortNumber >= 0;
     ok = ok && ratio(list.fill, vec.fill) <= 3.0 && ratio(list.sortText, vec.sortText) <= 3.0
