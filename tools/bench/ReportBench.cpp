@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,20 +230,22 @@ Figures RunVector(int rows)
         f.fill = timer.elapsed();
 
         // The rows put in the order of one column's texts: the order found as a permutation
-        // (stable, so that equal texts keep their rows' order), then the rows moved into it.
+        // (equal texts keep their rows' order), then the rows moved into it.
         auto sortColumn = [&table](size_t column) {
             QElapsedTimer clock;
             clock.start();
-            std::vector<int> order(table.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = static_cast<int>(i);
-            std::stable_sort(order.begin(), order.end(), [&table, column](int a, int b) {
-                return table[static_cast<size_t>(a)][column] < table[static_cast<size_t>(b)][column];
+            std::vector<std::pair<QString, int>> keys;
+            keys.reserve(table.size());
+            for (size_t i = 0; i < table.size(); ++i)
+                keys.emplace_back(table[i][column], static_cast<int>(i));
+            std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+                const int c = QStringView(a.first).compare(QStringView(b.first));
+                return c != 0 ? c < 0 : a.second < b.second;
             });
             std::vector<std::array<QString, kColumns>> sorted;
             sorted.reserve(table.size());
-            for (int from : order)
-                sorted.push_back(std::move(table[static_cast<size_t>(from)]));
+            for (const auto& key : keys)
+                sorted.push_back(std::move(table[static_cast<size_t>(key.second)]));
             table.swap(sorted);
             return clock.elapsed();
         };
