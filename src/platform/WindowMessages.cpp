@@ -1,7 +1,11 @@
 #include "platform/WindowMessages.h"
 
+#include "platform/PostCall.h"
+
 #include <QHash>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -31,14 +35,28 @@ bool DispatchMessageEvent(QEvent* event, MessageReceiver* receiver)
     return true;
 }
 
+namespace {
+
+// What a posted message owns, freed when the message was never delivered.
+struct PostedOwnership {
+    std::function<void()> discard;
+    ~PostedOwnership()
+    {
+        if (discard)
+            discard();
+    }
+};
+
+}  // namespace
+
 void PostMessage(QObject* target, unsigned message, WPARAM wParam, LPARAM lParam, std::function<void()> discard)
 {
-    auto* event = new MessageEvent(message, wParam, lParam, std::move(discard));
-    if (!target) {
-        delete event;
-        return;
-    }
-    QCoreApplication::postEvent(target, event);
+    auto owned = std::make_shared<PostedOwnership>();
+    owned->discard = std::move(discard);
+    PostCall(target, [target, message, wParam, lParam, owned] {
+        MessageEvent event(message, wParam, lParam, std::exchange(owned->discard, nullptr));
+        QCoreApplication::sendEvent(target, &event);
+    });
 }
 
 LRESULT SendMessage(QObject* target, unsigned message, WPARAM wParam, LPARAM lParam)

@@ -1,7 +1,8 @@
 #pragma once
 // Window messages between objects of the UI thread. WM_USER+N codes keep their numbers.
-// PostMessage queues a MessageEvent for the target (safe from any thread, delivered in
-// order on the target's thread); SendMessage delivers it at once and returns the result.
+// PostMessage queues a message for a target on the user-interface thread (safe from any
+// thread, delivered in order through PostCall as a MessageEvent); SendMessage delivers it at
+// once and returns the result.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>

@@ -122,7 +122,7 @@ TEST(PhoneBoxEvents, TheNumberIsCutAtItsEndAndFreedWhenNobodyTakesIt)
     // Longer than any number: the copy stops at 64 bytes.
     PostIncomingNumber(receiver, std::string(100, '8').c_str());
     PostIncomingNumber(receiver, nullptr);
-    QCoreApplication::sendPostedEvents(receiver);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(receiver->received.size(), 2u);
     EXPECT_EQ(receiver->received[0].number, QString(64, QLatin1Char('8')));
     EXPECT_EQ(receiver->received[1].number, QString());

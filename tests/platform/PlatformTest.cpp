@@ -95,7 +95,7 @@ TEST(WindowMessages, PostedInOrderSentAtOnceDiscardedWhenTargetGone)
     PostMessage(&r, WM_USER + 201, 1, 2);
     PostMessage(&r, WM_USER + 200, 3, 4);
     EXPECT_TRUE(r.got.empty());
-    QCoreApplication::sendPostedEvents(&r);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(r.got.size(), 2u);
     EXPECT_EQ(std::get<0>(r.got[0]), WM_USER + 201);
     EXPECT_EQ(std::get<0>(r.got[1]), WM_USER + 200);
@@ -107,6 +107,7 @@ TEST(WindowMessages, PostedInOrderSentAtOnceDiscardedWhenTargetGone)
         PostMessage(gone, WM_USER + 201, 0, 0, [&] { freed = true; });
         delete gone;
     }
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(freed);
     EXPECT_NE(RegisterWindowMessage(QStringLiteral("A")), RegisterWindowMessage(QStringLiteral("B")));
     EXPECT_EQ(RegisterWindowMessage(QStringLiteral("A")), RegisterWindowMessage(QStringLiteral("A")));

@@ -1,6 +1,7 @@
 #include "faxmms/fax/FaxStore.h"
 
 #include "foundation/database/DatabasePassword.h"
+#include "platform/PostCall.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
@@ -260,7 +261,7 @@ void SavedRowIds::Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxI
                   [this, target, generation, ready = std::move(ready)](std::optional<std::vector<int32_t>> ids) {
                       Keep(generation, std::move(ids));
                       if (target)
-                          QMetaObject::invokeMethod(target.data(), ready, Qt::QueuedConnection);
+                          platform::PostCall(target.data(), ready);
                   });
 }
 

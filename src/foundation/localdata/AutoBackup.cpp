@@ -161,25 +161,37 @@ AutoBackupWorker::~AutoBackupWorker()
 
 bool AutoBackupWorker::Start(const AccountFiles& files, const std::atomic<int>& running, int waitSteps, int stepMs)
 {
-    if (m_thread)
+    if (m_thread.joinable())
         return false;
-    m_thread.reset(QThread::create([this, files, &running, waitSteps, stepMs] {
+    m_thread = std::thread([this, files, &running, waitSteps, stepMs] {
         m_result = AutoBackupThread(files, running, waitSteps, stepMs);
-    }));
-    m_thread->start(QThread::LowPriority);
+        std::lock_guard lock(m_lock);
+        m_done = true;
+        m_ended.notify_all();
+    });
     return true;
 }
 
 bool AutoBackupWorker::IsRunning() const
 {
-    return m_thread && m_thread->isRunning();
+    std::lock_guard lock(m_lock);
+    return m_thread.joinable() && !m_done;
 }
 
 bool AutoBackupWorker::Wait(int timeoutMs)
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return true;
-    return timeoutMs < 0 ? m_thread->wait() : m_thread->wait(QDeadlineTimer(timeoutMs));
+    {
+        std::unique_lock lock(m_lock);
+        const auto done = [this] { return m_done; };
+        if (timeoutMs < 0)
+            m_ended.wait(lock, done);
+        else if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), done))
+            return false;
+    }
+    m_thread.join();
+    return true;
 }
 
 }  // namespace localdata

@@ -14,9 +14,9 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
-
-class QThread;
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace localdata {
 
@@ -34,8 +34,8 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
 int AutoBackupThread(const AccountFiles& files, const std::atomic<int>& running, int waitSteps = 10,
                      int stepMs = 1000);
 
-// Runs AutoBackupThread on a thread of its own at low priority. The flag must outlive the
-// worker; the destructor waits for the thread (it ends soon once the flag is 0).
+// Runs AutoBackupThread on a thread of its own. The flag must outlive the worker; the
+// destructor waits for the thread (it ends soon once the flag is 0).
 class AutoBackupWorker {
 public:
     AutoBackupWorker();
@@ -51,7 +51,10 @@ public:
     int Result() const { return m_result.load(); }
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
+    mutable std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = false;  // guarded by m_lock
     std::atomic<int> m_result{0};
 };
 

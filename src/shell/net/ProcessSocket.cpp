@@ -5,22 +5,27 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "platform/PostCall.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 // The write loop stops filling the socket above this many unsent bytes and goes on when they
 // have left, so that the UI thread never waits on the network.
 constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
-constexpr unsigned long kGatewayStopWaitMs = 3000;
+constexpr int kGatewayStopWaitMs = 3000;
 constexpr qsizetype kReadChunk = 256 * 1024;
 constexpr qint64 kFlushEvery = 64 * 1024;
 constexpr qint64 kSendSliceMs = 20;
@@ -34,6 +39,14 @@ uint64_t MaxGatewayReplyBytes(uint64_t maxPacket)
     return ok && value > 0 ? static_cast<uint64_t>(value) : static_cast<uint64_t>(fallback);
 }
 }  // namespace
+
+// The gateway worker's thread; `done` (under `lock`) is set once the worker has returned.
+struct GatewayThread {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+};
 
 CProcessSocket::CProcessSocket(QObject* parent)
     : CAsyncProxySocket(parent),
@@ -374,28 +387,35 @@ bool CProcessSocket::OpenGateway()
     // Reply packets wait in the context and go to the owner from this object's thread, a turn's
     // worth at a time.
     context->wake = [this] {
-        QMetaObject::invokeMethod(this, [this] {
+        platform::PostCall(this, [this] {
             if (!m_receiveTurn->isActive())
                 ReceiveTurn(false);
-        }, Qt::QueuedConnection);
+        });
     };
     std::weak_ptr<net::gateway::WorkerContext> weak = context;
     context->overBudget = [this, weak] {
-        QMetaObject::invokeMethod(this, [this, weak] {
+        platform::PostCall(this, [this, weak] {
             const auto running = weak.lock();
             if (running && running == m_gateway)
                 CloseBroken(QStringLiteral("more than %1 bytes received and not yet handled").arg(m_budget->Limit()));
-        }, Qt::QueuedConnection);
+        });
     };
 
-    QThread* thread = QThread::create([context] { net::gateway::RunWorker(context); });
-    if (!thread)
+    auto runner = std::make_shared<GatewayThread>();
+    try {
+        runner->thread = std::thread([context, runner] {
+            net::gateway::RunWorker(context);
+            std::lock_guard lock(runner->lock);
+            runner->done = true;
+            runner->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
         return false;
+    }
     m_gateway = context;
-    m_gatewayThread = thread;
+    m_gatewayThread = runner;
     m_connectIssued = 1;
     m_linkUp = 1;
-    thread->start(QThread::LowestPriority);
     return true;
 }
 
@@ -406,17 +426,17 @@ void CProcessSocket::StopGateway()
     net::gateway::CloseReplies(*m_gateway);  // nothing is handed on from here on
     m_gateway->stop = true;
     m_queue->Wake();
-    QThread* thread = m_gatewayThread;
-    m_gatewayThread = nullptr;
+    const std::shared_ptr<GatewayThread> runner = std::move(m_gatewayThread);
     m_gateway.reset();
-    if (thread->wait(kGatewayStopWaitMs)) {
-        delete thread;
-    } else {
-        // Still inside a network call: it ends at its next check; nothing is killed.
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        if (thread->isFinished())
-            thread->deleteLater();
+    bool ended;
+    {
+        std::unique_lock lock(runner->lock);
+        ended = runner->ended.wait_for(lock, std::chrono::milliseconds(kGatewayStopWaitMs), [&] { return runner->done; });
     }
+    if (ended)
+        runner->thread.join();
+    else
+        runner->thread.detach();  // still inside a network call: it ends at its next check; nothing is killed
 }
 
 void CProcessSocket::Close()

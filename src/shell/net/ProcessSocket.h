@@ -17,7 +17,6 @@
 #include <memory>
 
 class PacketQueue;
-class QThread;
 class QTimer;
 struct OutgoingPacket;
 namespace net::gateway {
@@ -124,7 +123,7 @@ private:
     net::PacketAssembler m_assembler;
     std::shared_ptr<std::atomic<int>> m_compression;
     std::shared_ptr<net::gateway::WorkerContext> m_gateway;
-    QThread* m_gatewayThread = nullptr;
+    std::shared_ptr<struct GatewayThread> m_gatewayThread;
     QTimer* m_receiveTurn = nullptr;
     bool m_sendScheduled = false;
     bool m_inSend = false;

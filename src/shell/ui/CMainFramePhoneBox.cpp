@@ -1,6 +1,7 @@
 // The phone-box state the main frame holds for the connection, the dial pad and the call
 // pop-ups.
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "shell/ShellCommands.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -33,7 +34,7 @@ bool CMainFrame::SetPhoneBoxState(int state)
     if (QThread::currentThread() == thread())
         show();
     else
-        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+        platform::PostCall(this, show);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
@@ -185,12 +186,10 @@ void DLG_Send::StartItemsSave(bool replace)
                           if (ids)
                               m_pendingIds.emplace(generation, std::move(*ids));
                       }
-                      QMetaObject::invokeMethod(
-                          self.data(), [self] {
-                              if (self)
-                                  self->ApplyPendingIds();
-                          },
-                          Qt::QueuedConnection);
+                      platform::PostCall(self.data(), [self] {
+                          if (self)
+                              self->ApplyPendingIds();
+                      });
                   });
 }
 

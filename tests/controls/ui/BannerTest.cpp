@@ -242,12 +242,12 @@ TEST(Banner, ClickPostsTheReferralOrOpensOnlyWebLinks)
     }
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(banner.toolTip(), QStringLiteral("广告条"));
-    QCoreApplication::sendPostedEvents(&frame);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(frame.messages.isEmpty());
 
     banner.SetTooltipText(QStringLiteral("https://ostrel.example/commend"));
     QTest::mouseClick(&banner, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(&frame);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(frame.messages, QList<unsigned>{CPictureEx::WM_BANNER_CLICK});
     EXPECT_EQ(opened.size(), 1);
 }

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Config.h"
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
 #include "services/mail/Pop3.h"
@@ -176,10 +177,10 @@ void DLG_SmsEmail_Add::accept()
         if (ok)
             pop3.Disconnect();
         QString hex = ok ? mail::EncipherPassword(password, account) : QString();
-        QMetaObject::invokeMethod(this, [this, ok, hex] {
+        platform::PostCall(this, [this, ok, hex] {
             m_passwordHex = hex;
             OnTestDone(ok);
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
 
@@ -153,10 +154,10 @@ void DLG_QueryFilt_Inport::accept()
     AuthEntryList entries;
     std::thread reader([&entries, &loop, file, options, group] {
         entries = ReadAuthEntries(*file, options, [group](int taken) {
-            QMetaObject::invokeMethod(group, [group, taken] {
+            platform::PostCall(group, [group, taken] {
                 if (group)
                     group->setTitle(QStringLiteral("现正处理->%1").arg(taken));
-            }, Qt::QueuedConnection);
+            });
         });
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "foundation/TextHelpers.h"
 #include "public/SAStatusLog/SAStatusLog.h"
@@ -545,18 +546,15 @@ void DLG_User_InportP2::Post(const std::shared_ptr<RunState>& run, std::unique_p
         ++run->pending;
     }
     std::shared_ptr<Batch> shared(std::move(batch));
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, shared] {
-            {
-                std::lock_guard lock(run->mutex);
-                --run->pending;
-                run->handled.notify_all();
-            }
-            if (run == m_run && m_running.load())
-                Deliver(run, *shared);
-        },
-        Qt::QueuedConnection);
+    platform::PostCall(this, [this, run, shared] {
+        {
+            std::lock_guard lock(run->mutex);
+            --run->pending;
+            run->handled.notify_all();
+        }
+        if (run == m_run && m_running.load())
+            Deliver(run, *shared);
+    });
 }
 
 void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& batch)
