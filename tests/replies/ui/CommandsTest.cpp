@@ -159,8 +159,12 @@ TEST(FrameCommands, TrayExitBeforeLoginQuitsWithoutAQuestion)
     ASSERT_EQ(f->Create(), 0);
     f->KillTimer(1);
     f->OnCommand(ID_TRAY_EXIT);
-    // The program's loop ends at once (a stuck one would end with 7 after the time-out).
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+    // The program's loop ends at once (a stuck one would end with 7 after the time-out). The
+    // guard goes with the test: left running, it would end a later test's event loop.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(5000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(Prompts::Recorded().isEmpty());
     delete f;
