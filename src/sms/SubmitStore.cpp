@@ -3,8 +3,6 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 
-#include <chrono>
-
 namespace sms {
 
 namespace {
@@ -86,93 +84,6 @@ bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results
         }
     }
     return db.CommitTrans();
-}
-
-// ---------------------------------------------------------------------------------------
-
-ResultWriter::~ResultWriter()
-{
-    Stop();
-}
-
-bool ResultWriter::Start(const DatabaseFile& file)
-{
-    if (m_thread.joinable() || !file.IsSet())
-        return false;
-    {
-        std::lock_guard lock(m_lock);
-        m_stop = false;
-    }
-    m_thread = std::thread([this, file] { Run(file); });
-    return true;
-}
-
-void ResultWriter::Push(std::vector<SaveItemStatus> results)
-{
-    if (results.empty())
-        return;
-    {
-        std::lock_guard lock(m_lock);
-        for (SaveItemStatus& r : results)
-            m_queue.push_back(std::move(r));
-    }
-    m_wake.notify_all();
-}
-
-void ResultWriter::Stop()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-size_t ResultWriter::Pending() const
-{
-    std::lock_guard lock(m_lock);
-    return m_queue.size() + (m_busy ? 1 : 0);
-}
-
-bool ResultWriter::WaitIdle(int ms) const
-{
-    std::unique_lock lock(m_lock);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_queue.empty() && !m_busy; });
-}
-
-void ResultWriter::Run(DatabaseFile file)
-{
-    CAdoConnection db;
-    const bool open = db.ConnectAccess(file.path, file.password);
-    constexpr size_t kBatch = 2000;
-    std::unique_lock lock(m_lock);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            if (m_stop)
-                break;
-            continue;
-        }
-        std::vector<SaveItemStatus> batch;
-        const size_t n = std::min(kBatch, m_queue.size());
-        batch.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            batch.push_back(std::move(m_queue.front()));
-            m_queue.pop_front();
-        }
-        m_busy = true;
-        lock.unlock();
-        // A failed batch is tried once more on its own before it is given up (the database
-        // layer logged the error).
-        if (open && !WriteResults(db, batch))
-            WriteResults(db, batch);
-        m_written += batch.size();
-        lock.lock();
-        m_busy = false;
-        m_wake.notify_all();
-    }
 }
 
 // ---------------------------------------------------------------------------------------

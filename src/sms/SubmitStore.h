@@ -2,17 +2,16 @@
 // The send list's writes of saved lists and submit results. The rows of a saved list are
 // written from a copy taken on the user-interface thread, replacing the box's earlier rows in
 // one transaction, so the table holds the old or the new rows and never a mix. Submit results
-// go through a locked queue to the status thread, which writes each batch it takes (the
-// smsitem updates and, when asked, the smslog rows) in one transaction with every value bound,
-// and drains the queue before it ends. Each worker writes on a connection of its own.
+// go through a locked queue to the status thread, which writes all it finds queued when it
+// wakes (the smsitem updates and, when asked, the smslog rows) in one transaction with every
+// value bound, and drains the queue before it ends. Each worker writes on a connection of its
+// own.
+#include "foundation/database/GroupWriter.h"
+
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -53,37 +52,13 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
 bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results);
 
 // The status thread and its queue.
-class ResultWriter {
+class ResultWriter : public foundation::GroupWriter<SaveItemStatus> {
 public:
-    ResultWriter() = default;
-    ~ResultWriter();
-    ResultWriter(const ResultWriter&) = delete;
-    ResultWriter& operator=(const ResultWriter&) = delete;
-
+    ResultWriter() : GroupWriter(WriteResults) {}
+    using GroupWriter::Start;
     // Starts the thread on its own connection to the file; false when it runs already or the
     // file is not set.
-    bool Start(const DatabaseFile& file);
-    bool IsRunning() const { return m_thread.joinable(); }
-    void Push(std::vector<SaveItemStatus> results);
-    // Writes everything still queued, then ends the thread.
-    void Stop();
-    // Results queued and not yet written.
-    size_t Pending() const;
-    // Results written since the start (tests and the benchmark wait on it).
-    size_t Written() const { return m_written.load(); }
-    // Blocks until the queue is empty and written, at most `ms` milliseconds.
-    bool WaitIdle(int ms) const;
-
-private:
-    void Run(DatabaseFile file);
-
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_wake;
-    std::deque<SaveItemStatus> m_queue;
-    bool m_stop = false;
-    bool m_busy = false;
-    std::atomic<size_t> m_written{0};
-    std::thread m_thread;
+    bool Start(const DatabaseFile& file) { return Start(file.path, file.password); }
 };
 
 // The items thread: one save at a time; the caller takes the new ItemIDs on its own thread.

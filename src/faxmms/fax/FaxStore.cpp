@@ -9,8 +9,6 @@
 
 #include <QMetaObject>
 
-#include <chrono>
-
 namespace faxmms {
 
 FaxDatabaseFile DatabaseFileOf(CAdoConnection* db, const QString& password)
@@ -115,35 +113,6 @@ bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
 
 // ---------------------------------------------------------------------------------------
 
-FaxStatusWriter::~FaxStatusWriter()
-{
-    Stop();
-}
-
-bool FaxStatusWriter::Start(const FaxDatabaseFile& file)
-{
-    if (m_thread.joinable() || !file.IsSet())
-        return false;
-    {
-        std::lock_guard lock(m_lock);
-        m_stop = false;
-    }
-    m_thread = std::thread([this, file] { Run(file); });
-    return true;
-}
-
-void FaxStatusWriter::Push(std::vector<FaxStatus> results)
-{
-    if (results.empty())
-        return;
-    {
-        std::lock_guard lock(m_lock);
-        for (FaxStatus& r : results)
-            m_queue.push_back(std::move(r));
-    }
-    m_wake.notify_all();
-}
-
 void FaxStatusWriter::Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db)
 {
     if (results.empty())
@@ -153,60 +122,7 @@ void FaxStatusWriter::Queue(std::vector<FaxStatus> results, bool start, const Fa
     if (IsRunning())
         Push(std::move(results));
     else if (db)
-        m_write(*db, results);
-}
-
-void FaxStatusWriter::Stop()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-size_t FaxStatusWriter::Pending() const
-{
-    std::lock_guard lock(m_lock);
-    return m_queue.size() + (m_busy ? 1 : 0);
-}
-
-bool FaxStatusWriter::WaitIdle(int ms) const
-{
-    std::unique_lock lock(m_lock);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_queue.empty() && !m_busy; });
-}
-
-void FaxStatusWriter::Run(FaxDatabaseFile file)
-{
-    CAdoConnection db;
-    const bool open = db.ConnectAccess(file.path, file.password);
-    constexpr size_t kBatch = 2000;
-    std::unique_lock lock(m_lock);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            if (m_stop)
-                break;
-            continue;
-        }
-        const size_t n = std::min(kBatch, m_queue.size());
-        std::vector<FaxStatus> batch(std::make_move_iterator(m_queue.begin()),
-                                     std::make_move_iterator(m_queue.begin() + std::ptrdiff_t(n)));
-        m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
-        m_busy = true;
-        lock.unlock();
-        // A failed batch is tried once more before it is given up (the database layer logged
-        // the error).
-        if (open && !m_write(db, batch))
-            m_write(db, batch);
-        m_written += batch.size();
-        lock.lock();
-        m_busy = false;
-        m_wake.notify_all();
-    }
+        Writer()(*db, results);
 }
 
 // ---------------------------------------------------------------------------------------

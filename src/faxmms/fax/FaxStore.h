@@ -3,18 +3,16 @@
 // written in one transaction that also removes the box's earlier rows, so the table holds the
 // old rows or the new and never a mix; and the results of a run (faxitem's Status and SendID,
 // with a faxlog row each when the detailed log is ticked), which a worker thread takes from a
-// locked queue in batches and writes one transaction per batch, every value bound. The worker
-// writes what is still queued before it ends. Each thread has a connection of its own.
+// locked queue, all it finds queued in one transaction, every value bound. The worker writes
+// what is still queued before it ends. Each thread has a connection of its own.
 #include "faxmms/MediaSubmit.h"
+#include "foundation/database/GroupWriter.h"
 #include "public/ado/AdoVariant.h"
 
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -86,41 +84,16 @@ using ItemsBatchWriter =
     std::function<std::optional<std::vector<int32_t>>(CAdoConnection&, int, const std::vector<FaxItemRow>&, bool)>;
 
 // The status worker and its queue.
-class FaxStatusWriter {
+class FaxStatusWriter : public foundation::GroupWriter<FaxStatus> {
 public:
-    explicit FaxStatusWriter(StatusBatchWriter write = WriteFaxStatuses) : m_write(std::move(write)) {}
-    ~FaxStatusWriter();
-    FaxStatusWriter(const FaxStatusWriter&) = delete;
-    FaxStatusWriter& operator=(const FaxStatusWriter&) = delete;
-
+    explicit FaxStatusWriter(StatusBatchWriter write = WriteFaxStatuses) : GroupWriter(std::move(write)) {}
+    using GroupWriter::Start;
     // Starts the thread on its own connection to the file; false when it runs already or the
     // file is not set.
-    bool Start(const FaxDatabaseFile& file);
-    bool IsRunning() const { return m_thread.joinable(); }
-    void Push(std::vector<FaxStatus> results);
+    bool Start(const FaxDatabaseFile& file) { return Start(file.path, file.password); }
     // Hands the results to the worker, started on `file` first when `start` is set; with no
     // worker running (no file of its own, or the list is closing) they are written on `db`.
     void Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db);
-    // Writes everything still queued, then ends the thread.
-    void Stop();
-    // Results queued and not yet written.
-    size_t Pending() const;
-    // Results taken and written (or given up) since the start.
-    size_t Written() const { return m_written.load(); }
-    // Blocks until the queue is empty and written, at most `ms` milliseconds.
-    bool WaitIdle(int ms) const;
-
-private:
-    void Run(FaxDatabaseFile file);
-
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_wake;
-    std::deque<FaxStatus> m_queue;
-    bool m_stop = false;
-    bool m_busy = false;
-    std::atomic<size_t> m_written{0};
-    StatusBatchWriter m_write;
-    std::thread m_thread;
 };
 
 // The row writer: one save at a time, on its own connection; `done` runs on the worker

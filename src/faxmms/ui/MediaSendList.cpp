@@ -9,6 +9,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/sendlist/UserDragMime.h"
@@ -620,6 +621,9 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
         faxmms::BuildBatch(*this, &m_nextRow, size, frame ? frame->m_blockedNumberSet : kNone, m_counters);
     if (items.empty()) {
         m_sent = true;
+        // The list is written once the results queued before it are (the status worker holds
+        // the file's write lock while it writes them).
+        m_statuses.WaitIdle(ado::BusyTimeoutMs());
         SaveList(1);
     }
     return items;

@@ -591,6 +591,9 @@ void DLG_Send::SubmitNextBatch()
     // Nothing left: the list is sent.
     m_inFlight.clear();
     m_boxType = 1;
+    // The box is written once the results queued before it are (the status thread holds the
+    // file's write lock while it writes them).
+    m_results.WaitIdle(ado::BusyTimeoutMs());
     // A schedule that passed while sending does not keep the list from being stored as sent.
     SaveBoxChecked(1, false);
     StopSend();

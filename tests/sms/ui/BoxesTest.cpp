@@ -248,6 +248,47 @@ TEST_F(Boxes, ClosingWritesEveryQueuedResult)
     EXPECT_EQ(Query(QStringLiteral("select distinct Recver from smslog")), QStringList{QStringLiteral("O'Neil")});
 }
 
+TEST_F(Boxes, RepliesQueuedAtOnceAreAllWrittenInTheirOrder)
+{
+    // More results than one transaction takes, all queued before the status thread wakes.
+    constexpr int kRows = 30000;
+    std::vector<sms::BoxItemRow> saved(kRows, {QStringLiteral("g"), QStringLiteral("客户"), {}, QStringLiteral("13800000000"), {}, QStringLiteral("0")});
+    EXPECT_TRUE(books.Run(QStringLiteral("insert into smsbox (BoxID, BoxType, Msg) values (1, '1', 'x')")));
+    const std::optional<std::vector<int32_t>> ids = sms::WriteBoxItems(books.db, 1, saved, false);
+    ASSERT_TRUE(ids.has_value());
+    sms::ResultWriter& writer = list->Results();
+    for (int reply = 0; reply < kRows / 200; ++reply) {
+        std::vector<sms::SaveItemStatus> results(200);
+        for (int i = 0; i < 200; ++i) {
+            const int row = reply * 200 + i;
+            results[size_t(i)].sendId = 1000 + row;
+            results[size_t(i)].state = row % 7 == 0 ? QStringLiteral("2") : QStringLiteral("1");
+            results[size_t(i)].itemId = (*ids)[size_t(row)];
+            results[size_t(i)].log = true;
+        }
+        writer.Push(std::move(results));
+    }
+    ASSERT_TRUE(writer.Start({books.db.Object()->Path(), QStringLiteral("pw")}));
+    list->StopThreads();
+
+    // Every row of the reloaded list shows its own result.
+    Prompts::QueueAnswer(platform::IDNO);
+    ASSERT_EQ(list->LoadList(1), 1);
+    ASSERT_EQ(list->RowCount(), kRows);
+    int wrong = 0;
+    for (int row = 0; row < kRows; ++row)
+        wrong += list->List()->GetItemText(row, 3) != (row % 7 == 0 ? QStringLiteral("提交失败") : QStringLiteral("提交成功"));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from smsitem where SendID - 1000 <> ItemID - %1").arg((*ids)[0])),
+              QStringList{QStringLiteral("0")});
+    // The log holds one row per result, in the order the replies came.
+    EXPECT_EQ(Query(QStringLiteral("select count(*), count(distinct SendID), min(SendID), max(SendID) from smslog")),
+              QStringList{QStringLiteral("30000|30000|1000|30999")});
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from smslog a join smslog b on b.SmsID = a.SmsID + 1 "
+                                   "where b.SendID <> a.SendID + 1")),
+              QStringList{QStringLiteral("0")});
+}
+
 TEST_F(Boxes, AKilledSaveLeavesTheOldRowsOrTheNew)
 {
     const QString path = books.db.Object()->Path();
