@@ -1,5 +1,6 @@
 // Jet files read back through the reader layer, and copied into a SQLite database.
 #include "foundation/jet/JetProcess.h"
+#include "TestPaths.h"
 #include "foundation/jet/JetReader.h"
 #include "foundation/jet/JetWriter.h"
 #include "public/ado/AdoConnection.h"

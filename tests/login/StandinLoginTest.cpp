@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestPaths.h"
 
 #include "standin/StandinLogin.h"
 #include "shell/WideField.h"

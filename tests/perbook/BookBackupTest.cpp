@@ -1,6 +1,7 @@
 // Backup files of the books: what a backup holds, what a restore brings back, and the files a
 // restore refuses without touching the book.
 #include "PersonalBookTestUtil.h"
+#include "TestPaths.h"
 
 #include "books/backup/BookBackup.h"
 #include "foundation/jet/JetReader.h"

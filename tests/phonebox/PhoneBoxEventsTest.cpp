@@ -1,6 +1,7 @@
 // Events of the fake box's own thread reach the user-interface thread through posted
 // PhoneBoxEvent messages, with the caller's number copied before the callback returns.
 #include "FakeUBox.h"
+#include "TestPaths.h"
 
 #include "devices/phonebox/PhoneBoxState.h"
 #include "devices/phonebox/UBoxLibrary.h"

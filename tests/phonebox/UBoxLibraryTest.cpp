@@ -1,5 +1,6 @@
 // The phone-box library layer against the fake library.
 #include "FakeUBox.h"
+#include "TestPaths.h"
 
 #include "devices/phonebox/UBoxLibrary.h"
 #include "platform/Config.h"

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "TestPaths.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -69,6 +70,21 @@ void EnsureShippedTemplate()
 void Install()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
+}
+
+const char* FakeUBoxFull()
+{
+    return FAKE_UBOX_FULL;
+}
+
+QString StandinProgram()
+{
+    return QStringLiteral(PRAVLEN_STANDIN_PROGRAM);
+}
+
+QString DemoSettingsProgram()
+{
+    return QStringLiteral(PRAVLEN_DEMO_SETTINGS_PROGRAM);
 }
 
 }  // namespace testenv

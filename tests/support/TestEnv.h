@@ -13,6 +13,11 @@ QString Path(const QString& name);
 // The shipped template database beside the test program, as the build puts it beside the
 // client (made once, under a name of this process, and renamed into place).
 void EnsureShippedTemplate();
+// Programs and libraries of this build the fixtures run or load (the fake phone-box driver,
+// the stand-in, the demo settings tool).
+const char* FakeUBoxFull();
+QString StandinProgram();
+QString DemoSettingsProgram();
 // Installs the listener that gives every test its own state. Called by the test mains.
 void Install();
 

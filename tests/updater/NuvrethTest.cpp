@@ -1,6 +1,7 @@
 // The updater program on its own: it installs "Update" of the data folder over its own
 // folder and starts the client again.
 #include "TestEnv.h"
+#include "TestPaths.h"
 #include "lib/LinkHelpers.h"
 
 #include "updater/Updater.h"

@@ -1,6 +1,7 @@
 // The workbook reader against the independent readers (openpyxl for .xlsx, xlrd for .xls) on
 // books made here, the text rules of cells, and hostile or damaged books.
 #include "workbook/BookFixtures.h"
+#include "TestPaths.h"
 
 #include "transfer/workbook/CVeskExcel.h"
 #include "transfer/workbook/CellText.h"

@@ -2,6 +2,7 @@
 // A logged-in client of an enterprise with the phone box, its calls registered as the program
 // registers them, the fake phone-box library named in the settings, and the stand-in's call
 // and recording desks at hand.
+#include "TestEnv.h"
 #include "postlogin/ui/SessionFixture.h"
 #include "phonebox/FakeUBox.h"
 
@@ -51,7 +52,7 @@ inline QString WideAt(const QByteArray& data, int at, int chars)
 struct CallsClient : sessiontest::Client {
     std::shared_ptr<standin::CallDesk> calls = std::make_shared<standin::CallDesk>();
     std::shared_ptr<standin::RecordingDesk> recordings = std::make_shared<standin::RecordingDesk>();
-    phoneboxtest::FakeUBox fake{FAKE_UBOX_FULL};
+    phoneboxtest::FakeUBox fake{testenv::FakeUBoxFull()};
     calls::CallCentre* centre = nullptr;
 
     CallsClient() : Client(PhoneBoxData())
@@ -60,7 +61,7 @@ struct CallsClient : sessiontest::Client {
         standin::InstallRecordingDesk(server, recordings);
         calls->SetRegion(QStringLiteral("139"), QStringLiteral("江苏 南京 移动"));
         calls->SetCallTypes({QStringLiteral("业务咨询"), QStringLiteral("售后服务")});
-        platform::Config::Set(QStringLiteral("PhoneBoxLibrary"), QStringLiteral(FAKE_UBOX_FULL));
+        platform::Config::Set(QStringLiteral("PhoneBoxLibrary"), QString::fromUtf8(testenv::FakeUBoxFull()));
         centre = calls::RegisterCalls(frame);
     }
 

@@ -1,5 +1,6 @@
 // Loading the box's library: the errors the user sees and whether the upload pump runs.
 #include "CallsFixture.h"
+#include "TestPaths.h"
 
 #include "devices/phonebox/UBoxLibrary.h"
 #include "shell/ShellCommands.h"

@@ -40,7 +40,7 @@ class StandinProcess {
 public:
     bool Start()
     {
-        m_process.setProgram(QStringLiteral(PRAVLEN_STANDIN_PROGRAM));
+        m_process.setProgram(testenv::StandinProgram());
         m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
         m_process.start();
         if (!m_process.waitForStarted(kWaitMs))
@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.Start());
-        ASSERT_EQ(QProcess::execute(QStringLiteral(PRAVLEN_DEMO_SETTINGS_PROGRAM),
+        ASSERT_EQ(QProcess::execute(testenv::DemoSettingsProgram(),
                                     {QStringLiteral("--home"), testenv::Home(), QStringLiteral("--server"),
                                      QStringLiteral("127.0.0.1:%1").arg(standin.Port())}),
                   0);

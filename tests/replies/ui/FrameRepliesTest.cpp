@@ -194,6 +194,8 @@ TEST(FrameRepliesSession, TheServerTimeIsAdoptedOnlyAfterTheUsersYes)
 {
     Client c;
     ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    // The login's own time request is answered before the test counts requests.
+    ASSERT_TRUE(c.LoginRepliesTaken());
     auto clock = std::make_shared<standin::ServerClock>();
     standin::InstallServerTime(c.server, clock);
     Prompts::ResetScript();

@@ -1,4 +1,5 @@
 #include "FakeModem.h"
+#include "TestPaths.h"
 
 #include "TestEnv.h"
 #include "platform/Config.h"

@@ -2,6 +2,7 @@
 // the client downloads them into "Update" and hands over to the real updater, which installs
 // them over a stub client that records its start.
 #include "postlogin/ui/SessionFixture.h"
+#include "TestPaths.h"
 
 #include "platform/Config.h"
 #include "platform/Prompt.h"
