@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <cstring>
+#include <type_traits>
 
 namespace standin {
 namespace {
@@ -232,12 +233,13 @@ QList<QByteArray> PublicBookDirectory::AnswerSync(QByteArrayView requestBody, ui
     QList<QByteArray> replies;
     replies.reserve(pieces);
     for (int p = 0; p < pieces; ++p) {
-        QByteArray records;
         const qsizetype from = qsizetype(p) * size;
         const qsizetype to = std::min<qsizetype>(rows.size(), from + size);
-        records.reserve((to - from) * kGAddressRecordSize);
-        for (qsizetype i = from; i < to; ++i)
-            records += ToBytes(rows.at(i));
+        // The rows lie behind each other as they go on the wire: the piece copies them once,
+        // straight out of `rows`, which holds them until the loop ends.
+        static_assert(std::is_trivially_copyable_v<GAddressRecord>);
+        const QByteArray records = QByteArray::fromRawData(reinterpret_cast<const char*>(rows.constData() + from),
+                                                           (to - from) * kGAddressRecordSize);
         replies.append(MakePublicBookPiece(p + 1, pieces, group ? groupId : 0, code, records));
     }
     return replies;
