@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace report {
 
@@ -15,12 +16,13 @@ inline constexpr int kMaxWorkbookRows = 65536;
 inline constexpr int kMaxWorkbookColumns = 256;
 inline constexpr int kMaxCellChars = 255;
 
-// One sheet kept in memory until WriteAll; failures keep their reason in GetLastMessage().
+// One sheet, in its file once WriteAll succeeds; failures keep their reason in GetLastMessage().
 class ExportSheet {
 public:
     virtual ~ExportSheet() = default;
     virtual bool SetTitles(const QStringList& titles) = 0;
-    virtual bool PutRow(const QStringList& values) = 0;
+    // The views are read before the call returns.
+    virtual bool PutRow(std::span<const QStringView> values) = 0;
     virtual bool WriteAll() = 0;
     virtual QString GetLastMessage() const = 0;
     // Cells that the workbook write cut to kMaxCellChars characters.

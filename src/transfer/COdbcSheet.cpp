@@ -57,6 +57,12 @@ COdbcSheet::COdbcSheet(const QString& fileName, const QString& sheetOrSeparator,
 
 COdbcSheet::~COdbcSheet() = default;
 
+bool COdbcSheet::IsWorkbookName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)
+           || fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+}
+
 transfer::SheetLimits COdbcSheet::Limits() const
 {
     switch (m_format) {
@@ -253,24 +259,12 @@ bool COdbcSheet::WriteWorkbook()
 
 bool COdbcSheet::WriteText(const QString& path)
 {
-    QSaveFile file(path);
-    if (!transfer::OpenPrivate(file))
+    transfer::DelimitedFileWriter file(path, m_separator);
+    if (!file.Open())
         return Fail(QStringLiteral("写文件时产生错误\n"));
-    QString chunk;
-    bool ok = true;
-    auto flush = [&] {
-        const auto bytes = chunk.size() * qsizetype(sizeof(char16_t));
-        ok = ok && file.write(reinterpret_cast<const char*>(chunk.utf16()), bytes) == bytes;
-        chunk.clear();
-    };
-    for (const foundation::TextRow& row : m_rows) {
-        transfer::AppendDelimitedRow(chunk, row, m_separator);
-        chunk += QStringLiteral("\r\n");
-        if (chunk.size() > 32768)
-            flush();
-    }
-    flush();
-    if (!ok || !file.commit())
+    for (const foundation::TextRow& row : m_rows)
+        file.Write(row);
+    if (!file.Commit())
         return Fail(QStringLiteral("写文件时产生错误\n"));
     return true;
 }

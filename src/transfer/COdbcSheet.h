@@ -52,6 +52,8 @@ public:
     int GetColumnCount() const { return m_columnCount; }
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     bool IsWorkbook() const { return m_format != Format::Text; }
+    // Whether a file of this name is written as a workbook (else as a text file).
+    static bool IsWorkbookName(const QString& fileName);
     QString GetLastMessage() const { return m_lastMessage; }
     // Cells that the last workbook write cut to GetMaxCellChars() characters.
     int GetTruncatedCells() const { return m_truncatedCells; }

@@ -1,23 +1,61 @@
 #include "transfer/DelimitedText.h"
 
+#include "transfer/SheetFile.h"
+
 namespace transfer {
+
+namespace {
+
+void AppendQuoted(QString& out, QStringView cell)
+{
+    out += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype quote = cell.indexOf(u'"'); quote >= 0; quote = cell.indexOf(u'"', from)) {
+        out += cell.mid(from, quote + 1 - from);
+        out += QLatin1Char('"');
+        from = quote + 1;
+    }
+    out += cell.mid(from);
+    out += QLatin1Char('"');
+}
+
+}  // namespace
 
 void AppendDelimitedRow(QString& out, const foundation::TextRow& row, QStringView separator)
 {
     for (int i = 0; i < row.Count(); ++i) {
         if (i)
             out += separator;
-        out += QLatin1Char('"');
-        const QStringView cell = row.Cell(i);
-        qsizetype from = 0;
-        for (qsizetype quote = cell.indexOf(u'"'); quote >= 0; quote = cell.indexOf(u'"', from)) {
-            out += cell.mid(from, quote + 1 - from);
-            out += QLatin1Char('"');
-            from = quote + 1;
-        }
-        out += cell.mid(from);
-        out += QLatin1Char('"');
+        AppendQuoted(out, row.Cell(i));
     }
+}
+
+void AppendDelimitedRow(QString& out, std::span<const QStringView> values, QStringView separator)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            out += separator;
+        AppendQuoted(out, values[i]);
+    }
+}
+
+bool DelimitedFileWriter::Open()
+{
+    m_ok = OpenPrivate(m_file);
+    return m_ok;
+}
+
+void DelimitedFileWriter::Flush()
+{
+    const auto bytes = m_chunk.size() * qsizetype(sizeof(char16_t));
+    m_ok = m_ok && m_file.write(reinterpret_cast<const char*>(m_chunk.utf16()), bytes) == bytes;
+    m_chunk.clear();
+}
+
+bool DelimitedFileWriter::Commit()
+{
+    Flush();
+    return m_ok && m_file.commit();
 }
 
 // `i` is inside the text.

@@ -10,14 +10,44 @@
 // files written before quotes were doubled have them.
 #include "foundation/TextRow.h"
 
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <span>
 
 namespace transfer {
 
 // Appends the row's values, quoted and joined by `separator`, without a line end.
 void AppendDelimitedRow(QString& out, const foundation::TextRow& row, QStringView separator);
+void AppendDelimitedRow(QString& out, std::span<const QStringView> values, QStringView separator);
+
+// Writes rows to a UTF-16LE text file as they come, in large writes; the file takes its place
+// at Commit() (a writer dropped before that leaves no file).
+class DelimitedFileWriter {
+public:
+    DelimitedFileWriter(const QString& path, QStringView separator) : m_file(path), m_separator(separator) {}
+    bool Open();
+    template <typename Row>
+    void Write(const Row& row)
+    {
+        AppendDelimitedRow(m_chunk, row, m_separator);
+        m_chunk += QStringLiteral("\r\n");
+        if (m_chunk.size() > 32768)
+            Flush();
+    }
+    // False when a write failed or the file could not be put in place.
+    bool Commit();
+
+private:
+    void Flush();
+
+    QSaveFile m_file;
+    QStringView m_separator;
+    QString m_chunk;
+    bool m_ok = true;
+};
 
 class DelimitedReader {
 public:

@@ -7,8 +7,8 @@
 //
 //   bench_ExportBench [rows]
 //
-// Targets: each export's CPU time within 2x of its baseline's. The exit code is 1 when one
-// is missed.
+// Targets: each export's CPU time within 2x of its baseline's, and the text export the same
+// bytes as its baseline. The exit code is 1 when one is missed.
 #include "foundation/ui/CReportCtrl.h"
 #include "transfer/ReportExportSheet.h"
 
@@ -141,6 +141,19 @@ Time ListExport(CReportCtrl& list, const QString& path, const QString& sheet, in
     return watch.Stop();
 }
 
+bool SameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
 double Mib(const QString& path)
 {
     return static_cast<double>(QFileInfo(path).size()) / 1048576.0;
@@ -191,7 +204,9 @@ int main(int argc, char** argv)
                 kColumns);
     line(".xlsx workbook vs libxlsxwriter", ourXlsx, rawXlsx, ourBook, rawBook);
     line("UTF-16 text vs a plain write loop", ourTxt, rawTxt, ourText, rawText);
-    const bool ok = ourXlsx.cpuMs >= 0 && rawXlsx.cpuMs >= 0 && ourTxt.cpuMs >= 0 && rawTxt.cpuMs >= 0
+    const bool sameText = SameBytes(ourText, rawText);
+    std::printf("text export bytes: %s\n", sameText ? "same as the baseline's" : "DIFFERENT from the baseline's");
+    const bool ok = sameText && ourXlsx.cpuMs >= 0 && rawXlsx.cpuMs >= 0 && ourTxt.cpuMs >= 0 && rawTxt.cpuMs >= 0
                     && ratio(ourXlsx, rawXlsx) <= 2.0 && ratio(ourTxt, rawTxt) <= 2.0;
     std::printf("targets (each within 2x in CPU time): %s\n", ok ? "met" : "MISSED");
     return ok ? 0 : 1;

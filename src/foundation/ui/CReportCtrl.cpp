@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 using report::ReportItemRecord;
 
@@ -649,11 +650,10 @@ int CReportCtrl::ExportToExcel(const QString& fileName, const QString& sheetName
     for (int c = 0; c < GetColumnCount(); ++c)
         titles.append(GetColumnTitle(c).left(255));
     bool ok = sheet && sheet->SetTitles(titles);
-    QStringList values;
+    std::vector<QStringView> values(static_cast<size_t>(GetColumnCount()));
     for (int row = 0; ok && row < rows; ++row) {
-        values.clear();
         for (int c = 0; c < GetColumnCount(); ++c)
-            values.append(GetItemText(row, c));
+            values[static_cast<size_t>(c)] = ItemTextView(row, c);
         ok = sheet->PutRow(values);
     }
     ok = ok && sheet->WriteAll();

@@ -390,6 +390,39 @@ TEST(ReportExport, WorkbookReadBackByXlrd)
                     .startsWith(QStringLiteral("\" 序号\",\"时间\",\"内容\",\"指令\"\r\n\"10\",")));
 }
 
+TEST(ReportExport, TextFileHoldsExactlyTheListQuoted)
+{
+    DpiReport list(96);
+    list.SetColumns(QStringLiteral("名,50;内容,120;备注,80;"));
+    list.InsertItemEx(0, u"张三", {u"say \"hi\"", u""});
+    list.InsertItemEx(1, u"a;b", {u"1\r\n2"});   // the last cell never set
+    const QString path = testenv::Path(QStringLiteral("list.csv"));
+    QFile old(path);   // a longer old file of that name is replaced, not added to
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    const QString oldText = QStringLiteral("\"x\";\"y\"\r\n").repeated(50);
+    old.write(reinterpret_cast<const char*>(oldText.utf16()), oldText.size() * 2);
+    old.close();
+
+    EXPECT_EQ(list.ExportToExcel(path, QStringLiteral(";")), 2);
+    EXPECT_TRUE(Prompts::Recorded().isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2),
+              QStringLiteral("\"名\";\"内容\";\"备注\"\r\n"
+                             "\"张三\";\"say \"\"hi\"\"\";\"\"\r\n"
+                             "\"a;b\";\"1\r\n2\";\"\"\r\n"));
+
+    // A folder that is not there: the user is told and no file appears.
+    const QString lost = testenv::Path(QStringLiteral("no-such-folder/list.txt"));
+    EXPECT_EQ(list.ExportToExcel(lost, QStringLiteral(",")), -1);
+    ASSERT_EQ(Prompts::Recorded().size(), 1);
+    EXPECT_EQ(Prompts::Recorded().at(0).caption, QStringLiteral("错误"));
+    EXPECT_TRUE(Prompts::Recorded().at(0).text.contains(QStringLiteral("导出文件失败:") + lost));
+    EXPECT_TRUE(Prompts::Recorded().at(0).text.contains(QStringLiteral("写文件时产生错误")));
+    EXPECT_FALSE(QFile::exists(lost));
+}
+
 TEST(ReportExport, LongListsAndFailuresAreToldNotCutSilently)
 {
     DpiReport list(96);
