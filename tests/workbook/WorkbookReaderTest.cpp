@@ -12,6 +12,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <cstring>
 
 using namespace bookfix;
 
@@ -108,6 +109,21 @@ TEST(WorkbookReader, CellTextRules)
                    {0.0, "0"},                    {-3.0, "-3"},        {1.0 / 3, "0.333333333333333"}};
     for (const auto& n : numbers)
         EXPECT_EQ(workbook::NumberText(n.value), QLatin1String(n.text)) << n.text;
+
+    // Stored number texts read exactly as the locale's reader reads them, bit for bit, and
+    // what it refuses stays refused.
+    for (const char* stored : {"13800138000", "12.5", "-7.25", " 42 ", "0.1", "1e20", "1.5E-3", "-0", "2.2250738585072014e-308",
+                               "4.9e-324", "1e400", "-1e-400", "+5", "1e+5", ".5", "5.", "1e", "1.2.3", "--1", "1e-",
+                               "inf", "nan", "0x10", "12abc", "", " ", "-", "1,5", "123456789012345678901234567890",
+                               "0.30000000000000004", "9007199254740993", "1e-5-"}) {
+        const QString text = QString::fromLatin1(stored);
+        bool expectedOk = false, ok = !expectedOk;
+        const double expected = text.toDouble(&expectedOk);
+        const double got = workbook::ParseNumber(text, &ok);
+        EXPECT_EQ(ok, expectedOk) << stored;
+        if (ok && expectedOk)
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << stored << " " << got << " " << expected;
+    }
 
     const struct {
         double serial;

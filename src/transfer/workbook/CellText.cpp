@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <charconv>
 #include <cmath>
 
 namespace workbook {
@@ -13,6 +14,43 @@ QString NumberText(double value)
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     return QString::number(value, 'g', 15);
+}
+
+double ParseNumber(QStringView text, bool* ok)
+{
+    text = text.trimmed();
+    // The usual stored forms -- an optional minus, digits with at most one point, an optional
+    // exponent -- go through std::from_chars, which rounds exactly as the locale's reader does;
+    // anything else (a plus sign, inf, nan, a value out of range) is left to QString::toDouble.
+    char ascii[64];
+    const qsizetype n = text.size();
+    bool plain = n > 0 && n <= qsizetype(sizeof ascii);
+    bool digits = false, point = false, exponent = false;
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'-')
+            plain = i == 0 || (exponent && (text[i - 1] == u'e' || text[i - 1] == u'E'));
+        else if (c == u'+')
+            plain = exponent && (text[i - 1] == u'e' || text[i - 1] == u'E');
+        else if (c == u'.')
+            plain = !point && !exponent && (point = true);
+        else if (c == u'e' || c == u'E')
+            plain = digits && !exponent && (exponent = true) && i + 1 < n;
+        else
+            plain = false;
+        ascii[i] = char(c);
+    }
+    if (plain && digits) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(ascii, ascii + n, value);
+        if (error == std::errc() && end == ascii + n) {
+            *ok = true;
+            return value;
+        }
+    }
+    return text.toDouble(ok);
 }
 
 QString SerialDateText(double serial, bool date1904)

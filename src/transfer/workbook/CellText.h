@@ -9,6 +9,9 @@
 namespace workbook {
 
 QString NumberText(double value);
+// A number cell's stored text as a number, as QString::toDouble reads it in the C locale
+// (surrounding white space allowed); `ok` false when it is not a number.
+double ParseNumber(QStringView text, bool* ok);
 // A serial date of the 1900 system (or of the 1904 system) as text; an empty text for a
 // value outside the years 1900..9999.
 QString SerialDateText(double serial, bool date1904);

@@ -689,6 +689,23 @@ private:
         CellKind kind = CellKind::Empty;
         double number = 0;
     };
+    // A cell's "t": empty or "n", "s", "str" or "inlineStr", "b", "d"; anything else ("e")
+    // shows as nothing.
+    enum class CellType { Number, Shared, Text, Boolean, Date, Other };
+    static CellType TypeOf(QStringView t)
+    {
+        if (t.isEmpty() || t == QLatin1StringView("n"))
+            return CellType::Number;
+        if (t == QLatin1StringView("s"))
+            return CellType::Shared;
+        if (t == QLatin1StringView("str") || t == QLatin1StringView("inlineStr"))
+            return CellType::Text;
+        if (t == QLatin1StringView("b"))
+            return CellType::Boolean;
+        if (t == QLatin1StringView("d"))
+            return CellType::Date;
+        return CellType::Other;
+    }
     struct Row {
         int number = 0;
         int lastColumn = 0;   // of the cells holding a value
@@ -801,22 +818,22 @@ private:
     }
 
     // The cell's text; its kind (and value) go to `kind`.
-    QString CellText(QStringView type, int style, const QString& value, Kind& kind) const
+    QString CellText(CellType type, int style, const QString& value, Kind& kind) const
     {
         kind = Kind{CellKind::Text, 0};
-        if (type.isEmpty() || type == QLatin1StringView("n")) {
+        if (type == CellType::Number) {
             bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
+            const double number = ParseNumber(value, &ok);
             if (!ok)
                 return value.trimmed();
             kind = Kind{IsDateStyle(style) ? CellKind::Date : CellKind::Number, number};
             return kind.kind == CellKind::Date ? SerialDateText(number, m_date1904) : NumberText(number);
         }
-        if (type == QLatin1StringView("s"))
+        if (type == CellType::Shared)
             return SharedString(value);
-        if (type == QLatin1StringView("str") || type == QLatin1StringView("inlineStr"))
+        if (type == CellType::Text)
             return value;
-        if (type == QLatin1StringView("b")) {
+        if (type == CellType::Boolean) {
             const QString v = value.trimmed();
             if (v.isEmpty())
                 return {};
@@ -824,7 +841,7 @@ private:
             kind = Kind{CellKind::Boolean, on ? 1.0 : 0.0};
             return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         }
-        if (type == QLatin1StringView("d")) {
+        if (type == CellType::Date) {
             QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
             if (!when.isValid())
                 when = QDateTime::fromString(value.trimmed(), Qt::ISODateWithMs);
@@ -866,7 +883,7 @@ private:
         row.number = valid ? number : 0;
         row.lastColumn = 0;
         int column = 0;
-        QString type;
+        CellType type = CellType::Number;
         int style = -1;
         QString value;
         bool inCell = false, hasValue = false, inValue = false, inInline = false, inText = false;
@@ -895,7 +912,7 @@ private:
                     const int fromRef = ref.isEmpty() ? 0 : ColumnOfRef(ref);
                     column = fromRef == 0 ? column + 1 : fromRef;
                     if (keep) {
-                        type = typeText.toString();
+                        type = TypeOf(typeText);
                         style = ParseInt(styleText, -1);
                     }
                     value.resize(0);
