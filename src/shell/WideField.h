@@ -28,6 +28,12 @@ inline QString GetWide(const char16_t* field, size_t n)
     return QString::fromUtf16(field, static_cast<qsizetype>(len));
 }
 
+// The field's text in place, without a copy: valid while the field is.
+inline QStringView WideView(const char16_t* field, size_t n)
+{
+    return QStringView(field, static_cast<qsizetype>(std::find(field, field + n, char16_t(0)) - field));
+}
+
 // True when the field holds its terminator.
 inline bool IsTerminated(const char16_t* field, size_t n)
 {
@@ -44,6 +50,12 @@ template <size_t N>
 QString GetWide(const char16_t (&field)[N])
 {
     return GetWide(field, N);
+}
+
+template <size_t N>
+QStringView WideView(const char16_t (&field)[N])
+{
+    return WideView(field, N);
 }
 
 template <size_t N>

@@ -34,6 +34,10 @@ struct LogDb {
         EXPECT_TRUE(db.ConnectAccess(path, QStringLiteral("pw")));
         for (const char* table : {"QueryLog", "paddress", "gaddress"})
             EXPECT_TRUE(Run(dbschema::CreateTableSql(*dbschema::FindTable(QLatin1String(table)))));
+        // The books' indexes as a user's database has them: numbers are read in index order.
+        for (const dbschema::Index& index : dbschema::Indexes())
+            if (std::strcmp(index.table, "paddress") == 0 || std::strcmp(index.table, "gaddress") == 0)
+                EXPECT_TRUE(Run(dbschema::CreateIndexSql(index)));
     }
     bool Run(const QString& sql, const AdoParams& params = {})
     {
@@ -121,6 +125,28 @@ TEST(QuerierName, TheFirstRowOfTheBookWinsAmongSeveralEndings)
     books.Load(d.db, {QStringLiteral("138001")}, true, false);
     // Both end with the number; the first row of the table is taken, whatever its number sorts as.
     EXPECT_EQ(books.Find(QStringLiteral("138001")), QStringLiteral("后"));
+}
+
+TEST(QuerierName, EveryNumberOfALargeReplyGetsItsOwnFirstRowsName)
+{
+    // More numbers than one look-up statement takes; the rows are written so that the book's
+    // Mobile index orders them differently from the table.
+    LogDb d;
+    QStringList asked;
+    ASSERT_GE(d.db.BeginTrans(), 0);
+    for (int i = 1200; i-- > 0;) {
+        const QString number = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        d.Contact("gaddress", QStringLiteral("先%1").arg(i), QStringLiteral("86") + number);
+        d.Contact("gaddress", QStringLiteral("后%1").arg(i), number);
+        asked << number;
+    }
+    ASSERT_TRUE(d.db.CommitTrans());
+    querylog::BookNames books;
+    books.Load(d.db, asked, true, true);
+    int wrong = 0;
+    for (int i = 0; i < 1200; ++i)
+        wrong += books.Find(asked[1199 - i]) == QStringLiteral("先%1").arg(i) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(QueryLogTable, RowsComeNewestFirstWithOrdinalsAndStateChangesTheFirstRowOnly)

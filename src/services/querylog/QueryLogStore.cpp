@@ -47,6 +47,13 @@ QString TimeText(CAdoRecordSet& rs, int column)
     return sendlog::ListTimeText(time);
 }
 
+int64_t RowId(CAdoRecordSet& rs)
+{
+    CAdoVariant value;
+    rs.GetCollect(0, value);
+    return value.Integer();
+}
+
 LogRow RowOf(CAdoRecordSet& rs)
 {
     LogRow row;
@@ -90,13 +97,17 @@ void BookNames::Load(CAdoConnection& db, const QStringList& numbers, bool person
 
 bool BookNames::Scan(CAdoConnection& db, const char* table)
 {
+    // Every row's number, with no order asked: SQLite reads them from the book's Mobile index,
+    // a small part of the rows' pages. For each number still open, the first row of the table
+    // (the lowest rowid) ending with it decides, even without a name (the next book is asked then).
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select Mobile, Name from %1 order by rowid").arg(QLatin1String(table)), {},
-                     adCmdText, adOpenForwardOnly, adLockReadOnly))
+    if (!rs.OpenWith(QStringLiteral("select rowid, Mobile from %1").arg(QLatin1String(table)), {}, adCmdText,
+                     adOpenForwardOnly, adLockReadOnly))
         return false;
-    QString mobile, name;
-    for (; !rs.IsEOF() && !m_open.empty(); rs.MoveNext()) {
-        rs.GetValueString(0, mobile);
+    std::unordered_map<QString*, int64_t> first;   // the slot of a number -> its first row
+    QString mobile;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        rs.GetValueString(1, mobile);
         const std::u16string_view whole(reinterpret_cast<const char16_t*>(mobile.utf16()), size_t(mobile.size()));
         for (size_t length : m_lengths) {
             if (length > whole.size())
@@ -104,11 +115,38 @@ bool BookNames::Scan(CAdoConnection& db, const char* table)
             const auto it = m_open.find(whole.substr(whole.size() - length));
             if (it == m_open.end())
                 continue;
-            // The first row found decides for this book, even without a name (the next book
-            // is asked then).
-            rs.GetValueString(1, name);
-            *it->second = name;
-            m_open.erase(it);
+            const int64_t rowid = RowId(rs);
+            const auto [at, added] = first.emplace(it->second, rowid);
+            if (!added && rowid < at->second)
+                at->second = rowid;
+        }
+    }
+    rs.Close();
+    // Then the names of those rows, a few hundred a statement.
+    std::unordered_map<int64_t, std::vector<QString*>> byRow;
+    for (const auto& [slot, rowid] : first)
+        byRow[rowid].push_back(slot);
+    constexpr int kPerStatement = 500;
+    auto next = byRow.begin();
+    while (next != byRow.end()) {
+        AdoParams rowids;
+        QString marks;
+        for (; next != byRow.end() && rowids.size() < kPerStatement; ++next) {
+            rowids.push_back(CAdoVariant(next->first));
+            marks += rowids.size() == 1 ? QStringLiteral("?") : QStringLiteral(",?");
+        }
+        CAdoRecordSet names(&db);
+        if (!names.OpenWith(QStringLiteral("select rowid, Name from %1 where rowid in (%2)").arg(QLatin1String(table), marks),
+                            rowids, adCmdText, adOpenForwardOnly, adLockReadOnly))
+            return false;
+        QString name;
+        for (; !names.IsEOF(); names.MoveNext()) {
+            names.GetValueString(1, name);
+            const auto found = byRow.find(RowId(names));
+            if (found == byRow.end())
+                continue;
+            for (QString* slot : found->second)
+                *slot = name;
         }
     }
     return true;

@@ -338,7 +338,10 @@ void DLG_WLBox_Group_Modify::AddMember(RecipientRecord recipient, int position)
     NormalizeMobile(&number);
     if (!IsMobileNumber(number, 0))
         return;
-    const QString name = shell::GetWide(recipient.Name);
+    const QStringView name = shell::WideView(recipient.Name);
+    static const QString kNormal = QStringLiteral("正常");
+    static const QString kBusy = QStringLiteral("在操作");
+    const QString& state = recipient.Status[0] == u'1' ? kNormal : kBusy;
     int row = position;
     if (position < 0) {
         row = m_list->GetItemCount();
@@ -346,24 +349,23 @@ void DLG_WLBox_Group_Modify::AddMember(RecipientRecord recipient, int position)
             return;
         if (!m_numbers.Add(number))
             return;
-        row = m_list->InsertItem(row, name);
-        m_list->SetItemText(row, 1, number);
-    } else {
-        if (row >= m_list->GetItemCount())
-            return;
-        const QString old = m_list->GetItemText(row, 1);
-        if (old != number) {
-            if (m_numbers.Add(number)) {
-                m_numbers.Remove(old);
-                m_list->SetItemText(row, 0, name);
-                m_list->SetItemText(row, 1, number);
-            }
-        } else {
-            m_list->SetItemText(row, 0, name);
-        }
+        m_list->InsertItemEx(row, name, {number, state});
+        m_listChanged = true;
+        return;
     }
-    const bool normal = shell::GetWide(recipient.Status).startsWith(QLatin1Char('1'));
-    m_list->SetItemText(row, 2, normal ? QStringLiteral("正常") : QStringLiteral("在操作"));
+    if (row >= m_list->GetItemCount())
+        return;
+    const QString old = m_list->GetItemText(row, 1);
+    if (old != number) {
+        if (m_numbers.Add(number)) {
+            m_numbers.Remove(old);
+            m_list->SetItemText(row, 0, name.toString());
+            m_list->SetItemText(row, 1, number);
+        }
+    } else {
+        m_list->SetItemText(row, 0, name.toString());
+    }
+    m_list->SetItemText(row, 2, state);
     m_listChanged = true;
 }
 
