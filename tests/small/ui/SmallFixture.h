@@ -8,6 +8,7 @@
 #include "services/small/ui/SmallPages.h"
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinSmall.h"
+#include "ui/RunningTest.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,7 +29,11 @@ void OnModalOf(std::function<void(T*)> act, int timeoutMs = 60000)
 {
     auto shared = std::make_shared<std::function<void(T*)>>(std::move(act));
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [shared, poll](int remaining) {
+    *poll = [shared, poll, test = testui::RunningTest()](int remaining) {
+        if (test.Ended()) {
+            *poll = nullptr;
+            return;
+        }
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             QTimer::singleShot(std::max(remaining, 1), dialog, [dialog] {
                 if (dialog->isVisible())

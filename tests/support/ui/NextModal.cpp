@@ -1,4 +1,5 @@
 #include "ui/NextModal.h"
+#include "ui/RunningTest.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,8 +10,10 @@
 namespace testui {
 namespace {
 
-void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs, bool expectDialog)
+void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs, bool expectDialog, RunningTest test)
 {
+    if (test.Ended())
+        return;
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog) {
         // The guard: a dialog the action left open is closed after the time-out. It watches
@@ -32,7 +35,7 @@ void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs, b
             ADD_FAILURE() << "No modal dialog opened within the helper's time-out";
         return;
     }
-    QTimer::singleShot(5, [act, remainingMs, expectDialog] { Poll(act, remainingMs - 5, expectDialog); });
+    QTimer::singleShot(5, [act, remainingMs, expectDialog, test] { Poll(act, remainingMs - 5, expectDialog, test); });
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ void Poll(std::shared_ptr<std::function<void(QDialog*)>> act, int remainingMs, b
 void OnNextModal(std::function<void(QDialog*)> act, int timeoutMs)
 {
     auto shared = std::make_shared<std::function<void(QDialog*)>>(std::move(act));
-    QTimer::singleShot(0, [shared, timeoutMs] { Poll(shared, timeoutMs, timeoutMs > 0); });
+    QTimer::singleShot(0, [shared, timeoutMs, test = RunningTest()] { Poll(shared, timeoutMs, timeoutMs > 0, test); });
 }
 
 }  // namespace testui
