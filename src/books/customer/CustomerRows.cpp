@@ -47,21 +47,21 @@ QString UpdateStatement(const QString& table, const QStringList& columns)
 
 namespace {
 
-// The moment of an insert, to the second. The local time needs the time zone, looked up anew
-// each time: a run of inserts asks for it once a second and reuses it within that second. A
-// frozen clock is read as it stands.
+// The moment of an insert, to the second, as the database stores it. The local time needs the
+// time zone, looked up anew each time: a run of inserts asks for it once a second and reuses
+// its text within that second. A frozen clock is read as it stands.
 CAdoVariant CreateStamp()
 {
     if (platform::Clock::IsFrozen())
         return CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
     thread_local qint64 second = -1;
-    thread_local QDateTime local;
+    thread_local QString text;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (now != second) {
         second = now;
-        local = platform::Clock::Now();
+        text = COleDateTime::FromQDateTime(platform::Clock::Now()).ToDbText();
     }
-    return CAdoVariant(COleDateTime::FromQDateTime(local));
+    return CAdoVariant(text);
 }
 
 }  // namespace
