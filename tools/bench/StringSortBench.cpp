@@ -1,6 +1,6 @@
 // Adds 1,000,000 distinct 11-digit numbers in random order to CStringSort and prints the
 // time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
-// std::unique in one go. Target: CStringSort within 3x of the baseline.
+// std::unique in one go, best of three each. Target: CStringSort within 3x of the baseline.
 #include "foundation/StringSort.h"
 
 #include <QString>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -32,21 +33,31 @@ int main()
     std::mt19937_64 rng(20240105);
     std::shuffle(numbers.begin(), numbers.end(), rng);
 
-    // Baseline: the raw sort and de-duplication of the same strings.
-    auto start = std::chrono::steady_clock::now();
-    std::vector<QString> baseline = numbers;
-    std::sort(baseline.begin(), baseline.end());
-    baseline.erase(std::unique(baseline.begin(), baseline.end()), baseline.end());
-    const double baselineMs = Milliseconds(start);
+    // Best of three runs each, alternating, so that other work on the machine weighs on both
+    // figures alike. Baseline: the raw sort and de-duplication of the same strings.
+    double baselineMs = 1e30, addMs = 1e30;
+    std::vector<QString> baseline;
+    std::unique_ptr<CStringSort> built;
+    for (int run = 0; run < 3; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<QString> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        baselineMs = std::min(baselineMs, Milliseconds(start));
+        baseline = std::move(sorted);
 
-    start = std::chrono::steady_clock::now();
-    CStringSort list;
-    for (const QString& n : numbers)
-        list.Add(n, false);
-    const double addMs = Milliseconds(start);
+        built.reset();
+        auto fresh = std::make_unique<CStringSort>();
+        start = std::chrono::steady_clock::now();
+        for (const QString& n : numbers)
+            fresh->Add(n, false);
+        addMs = std::min(addMs, Milliseconds(start));
+        built = std::move(fresh);
+    }
+    CStringSort& list = *built;
 
     // The numbers once more: every one is refused as a duplicate.
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     int refused = 0;
     for (int i = 0; i < kCount; i += 10)
         refused += list.Add(numbers[size_t(i)], false) ? 0 : 1;
