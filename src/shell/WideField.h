@@ -20,18 +20,15 @@ inline void SetWide(char16_t* field, size_t n, QStringView text)
     std::copy_n(text.utf16(), len, field);
 }
 
-inline QString GetWide(const char16_t* field, size_t n)
-{
-    size_t len = 0;
-    while (len < n && field[len] != 0)
-        ++len;
-    return QString::fromUtf16(field, static_cast<qsizetype>(len));
-}
-
 // The field's text in place, without a copy: valid while the field is.
 inline QStringView WideView(const char16_t* field, size_t n)
 {
     return QStringView(field, static_cast<qsizetype>(std::find(field, field + n, char16_t(0)) - field));
+}
+
+inline QString GetWide(const char16_t* field, size_t n)
+{
+    return WideView(field, n).toString();
 }
 
 // True when the field holds its terminator.

@@ -28,18 +28,20 @@ double ParseNumber(QStringView text, bool* ok)
     bool digits = false, point = false, exponent = false;
     for (qsizetype i = 0; plain && i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9')
+        const bool afterExponent = exponent && (text[i - 1] == u'e' || text[i - 1] == u'E');
+        if (c >= u'0' && c <= u'9') {
             digits = true;
-        else if (c == u'-')
-            plain = i == 0 || (exponent && (text[i - 1] == u'e' || text[i - 1] == u'E'));
-        else if (c == u'+')
-            plain = exponent && (text[i - 1] == u'e' || text[i - 1] == u'E');
-        else if (c == u'.')
-            plain = !point && !exponent && (point = true);
-        else if (c == u'e' || c == u'E')
-            plain = digits && !exponent && (exponent = true) && i + 1 < n;
-        else
+        } else if (c == u'-' || c == u'+') {
+            plain = (c == u'-' && i == 0) || afterExponent;
+        } else if (c == u'.') {
+            plain = !point && !exponent;
+            point = true;
+        } else if (c == u'e' || c == u'E') {
+            plain = digits && !exponent && i + 1 < n;
+            exponent = true;
+        } else {
             plain = false;
+        }
         ascii[i] = char(c);
     }
     if (plain && digits) {
