@@ -3,6 +3,7 @@
 // (or of the whole enterprise) in one step. The caller hands it the group, its path and the
 // table, shows it modally and, after OK, reads the changed flag and both texts.
 #include "shell/groups/GroupRecord.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -30,7 +31,7 @@ public:
     bool Changed() const { return m_changed; }
     QString SmsText() const { return m_smsText; }
     QString MmsText() const { return m_mmsText; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;

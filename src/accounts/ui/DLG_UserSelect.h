@@ -2,6 +2,8 @@
 // "选择查询的用户": picks one node of the group tree of users, gaddress or paddress (and, when
 // asked, the accounts under each group). Answers with the node's text path and its row's
 // UserID, -1 for the root.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -30,7 +32,7 @@ public:
     // After IDOK: the chosen node's text path into `text`; the row's UserID, -1 for the root.
     int GetSelection(QString& text) const;
     bool SelectionIsGroup() const { return m_selectionIsGroup; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QTreeWidget* Tree() const { return m_tree; }
     // Fills the tree (done when the dialog opens).

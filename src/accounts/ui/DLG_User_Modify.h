@@ -5,6 +5,7 @@
 // account until the user cancels. A ready-to-copy login text (server, enterprise ID, login
 // name, password) is kept up to date for handing the account to its user.
 #include "foundation/localdata/UserRecord.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QList>
@@ -75,7 +76,7 @@ public:
     // Digits of a special-service number (the account tier); by default the login reply's.
     void SetAccountTier(int tier);
     UserRecord GetUser() const { return m_record; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     // The login text as shown (for callers and tests).
     QString LoginText() const;

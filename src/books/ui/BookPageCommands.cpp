@@ -2,6 +2,7 @@
 // find dialog, the recipients of the selected rows for a send list or a drag, and the export
 // of the shown group.
 #include "books/ui/BookPage.h"
+#include "platform/ui/ModalRun.h"
 
 #include "books/server/PublicBookRequests.h"
 #include "books/ui/DLG_FindUser.h"
@@ -153,7 +154,7 @@ void CBookPage::ExportGroup(int kind)
     DLG_User_Inport2 dialog(this);
     dialog.SetSource(&rs, m_groupCode, kind, 0);
     dialog.SetDefaultFileName(m_groupName.isEmpty() ? m_caption : m_groupName);
-    dialog.exec();
+    platform::RunModal(dialog);
 }
 
 void CBookPage::ReadMenuContact()

@@ -2,6 +2,8 @@
 // "查找": asks what to search for in a book or the account list: a text, the fields to look in
 // and whether to search the list shown or the whole book. It builds no query; the caller
 // reads the answer after IDOK.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -48,7 +50,7 @@ public:
     QString SearchText() const { return m_text; }
     // 0 the list shown, 1 the whole book.
     int Scope() const { return m_scope; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;

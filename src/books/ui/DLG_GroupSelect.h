@@ -1,6 +1,8 @@
 #pragma once
 // "选择用户组": picks a group of the personal book as the place where contacts the client
 // records by itself are saved. Answers with the chosen group's name only.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,7 +27,7 @@ public:
     void SetDatabase(CAdoConnection* database) { m_database = database; }
     // After IDOK: the chosen group's name into `name`; true.
     bool GetGroupName(QString& name) const;
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QTreeWidget* Tree() const { return m_tree; }
     // Fills the tree (done when the dialog opens).

@@ -3,6 +3,7 @@
 // enabled only for an account holding RIGHT_MODIFY; in add mode each accepted account is sent
 // and the personal fields are cleared for the next one.
 #include "foundation/localdata/UserRecord.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -50,7 +51,7 @@ public:
     // Sends an added account (request 32); false keeps the fields.
     using AddSender = std::function<bool(const UserRecord& user)>;
     void SetAddSender(AddSender sender) { m_send = std::move(sender); }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;

@@ -4,6 +4,7 @@
 // book at once (stored in the personal book, sent for the public one), clears the personal
 // fields and stays open for the next contact until Cancel.
 #include "books/PAddress.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -62,7 +63,7 @@ public:
     void SetContact(_PAddress record, const QString& path, bool add, bool publicBook);
     // After OK in modify mode: the edited contact.
     _PAddress GetContact() const { return m_record; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;

@@ -3,6 +3,7 @@
 // calls), the find conditions, the call-type manager with its name editor, and a contact's
 // calls.
 #include "calllog/CallLogRequests.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -33,7 +34,7 @@ public:
     void SetRecord(const calllog::_ANS_UBox_CallLog& record, bool editable);
     void SetCallTypes(const std::vector<calllog::_ANS_UBox_GetTypeData>& types);
     calllog::_ANS_UBox_CallLog GetRecord() const { return m_record; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;
@@ -66,7 +67,7 @@ public:
     QString ServiceNumber() const { return m_serviceNumber; }
     QDateTime Start() const { return m_start; }
     QDateTime End() const { return m_end; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;
@@ -98,7 +99,7 @@ public:
     explicit DLG_UBox_CallType_Add(QWidget* parent = nullptr);
     void SetText(const QString& text);
     QString Text() const { return m_text; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;
@@ -119,7 +120,7 @@ public:
     void SetCallTypeReply(QByteArrayView reply);
     // After IDOK: the non-empty names in list order.
     QStringList Result() const { return m_result; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     CReportCtrl* List() const { return m_list; }
 
     // The editor runs modally; tests replace it with an answer.
@@ -151,7 +152,7 @@ public:
 
     explicit DLG_UBox_UserLog(QWidget* parent = nullptr);
     void SetLogReply(QByteArrayView reply);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     CReportCtrl* List() const { return m_list; }
 
 private:

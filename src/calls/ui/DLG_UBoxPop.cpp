@@ -10,9 +10,11 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -624,7 +626,8 @@ void DLG_UBoxPop::OnCancel()
 {
     m_timers->KillAll();
     hide();
-    deleteLater();
+    // Its own menu or message box may still be on the stack.
+    platform::AfterNestedLoops(this, [this] { deleteLater(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -633,7 +636,7 @@ void DLG_UBoxPop::OnCancel()
 void DLG_UBoxPop::OpenMenuAtButton(QMenu* menu, QPushButton* button)
 {
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height()));
-    menu->exec(QPoint(corner.x() - menu->sizeHint().width(), corner.y()));
+    platform::RunMenu(*menu, QPoint(corner.x() - menu->sizeHint().width(), corner.y()));
     delete menu;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
@@ -268,7 +269,7 @@ bool MediaSendList::EditRecipient(RecipientRecord& r, int editorKind)
     DLG_Send_User editor(this);
     editor.SetListKind(editorKind);
     editor.SetRecipient(r);
-    if (editor.exec() != QDialog::Accepted)
+    if (platform::RunModal(editor) != QDialog::Accepted)
         return false;
     editor.GetRecipient(r);
     return true;

@@ -4,6 +4,7 @@
 // in the data folder's "Temp" and uploads that file in chunks, one chunk in flight at a time,
 // each taken at the offset the server reports.
 #include "numfiles/NumberFiles.h"
+#include "platform/ui/ModalRun.h"
 #include "numfiles/NumberStore.h"
 #include "transfer/import/ImportRecords.h"
 
@@ -46,7 +47,7 @@ public:
 
     explicit DLG_PLFile_Add(CFPLFile* owner);
     ~DLG_PLFile_Add() override;
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     // One imported row: the sink of import target 10.
     void AddNumber(const NumberFileEntry& row);

@@ -1,5 +1,8 @@
 #include "platform/ui/PromptUi.h"
 
+#include "platform/NestedLoops.h"
+#include "platform/ui/ModalRun.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,7 +65,7 @@ int QtPromptBackend::MessageBox(QObject* parent, const QString& text, const QStr
         made.push_back(box.addButton(b.text, b.role));
     const size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, made.size() - 1);
     box.setDefaultButton(made[def]);
-    box.exec();
+    platform::RunModal(box);
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])
             return buttons[i].id;
@@ -75,16 +78,19 @@ int QtPromptBackend::MessageBox(QObject* parent, const QString& text, const QStr
 
 QString QtPromptBackend::OpenFileName(QObject* parent, const QString& caption, const QString& start, const QString& filter)
 {
+    const NestedLoop loop;
     return QFileDialog::getOpenFileName(AsWidget(parent), caption, start, QtFilter(filter));
 }
 
 QString QtPromptBackend::SaveFileName(QObject* parent, const QString& caption, const QString& start, const QString& filter)
 {
+    const NestedLoop loop;
     return QFileDialog::getSaveFileName(AsWidget(parent), caption, start, QtFilter(filter));
 }
 
 QString QtPromptBackend::FolderName(QObject* parent, const QString& caption, const QString& start)
 {
+    const NestedLoop loop;
     return QFileDialog::getExistingDirectory(AsWidget(parent), caption, start);
 }
 

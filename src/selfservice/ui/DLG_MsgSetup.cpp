@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -230,7 +231,7 @@ void DLG_MsgSetup::OnInitDialog()
 int DLG_MsgSetup::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_MsgSetup::OnForwardCorpClicked()

@@ -1,6 +1,7 @@
 #include "selfservice/ui/DLG_Msg_See.h"
 
 #include "platform/ControlId.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,5 +60,5 @@ void DLG_Msg_See::showEvent(QShowEvent* event)
 
 int DLG_Msg_See::DoModal()
 {
-    return exec();
+    return platform::RunModal(*this);
 }

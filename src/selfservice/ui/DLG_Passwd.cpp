@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "selfservice/Passwd.h"
 #include "shell/WideField.h"
 
@@ -52,7 +53,7 @@ DLG_Passwd::DLG_Passwd(QWidget* parent) : QDialog(parent), m_account(platform::Z
 int DLG_Passwd::DoModal()
 {
     m_userName->setText(shell::GetWide(m_account.UserName));
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_Passwd::OnOK()

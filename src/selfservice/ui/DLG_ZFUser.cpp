@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ int DLG_ZFUser::DoModal()
 {
     m_name->setText(ForwardName(m_user));
     m_mobile->setText(ForwardMobile(m_user));
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_ZFUser::OnOK()

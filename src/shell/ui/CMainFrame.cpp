@@ -5,7 +5,9 @@
 #include "foundation/ui/controls/CPictureEx.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
+#include "platform/NestedLoops.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/AppInfo.h"
 #include "shell/SettingsFile.h"
 #include "shell/ShellCommands.h"
@@ -605,7 +607,7 @@ QAction* CMainFrame::FindCommand(unsigned id) const
 void CMainFrame::OnAppAbout()
 {
     CAboutDlg dlg(this);
-    dlg.exec();
+    platform::RunModal(dlg);
 }
 
 QMenu* CMainFrame::BuildTrayMenu()
@@ -685,6 +687,19 @@ bool CMainFrame::OnClose()
 {
     if (m_closing)
         return true;
+    // Asked for while a message box, a modal dialog or a synchronous wait of ours runs (a
+    // reply, a timer or a queued call delivered by that loop): the code that runs the loop
+    // goes on with this window once it returns, so the close waits until none runs.
+    if (platform::NestedLoopDepth() > 0) {
+        if (!m_closeDeferred) {
+            m_closeDeferred = true;
+            platform::AfterNestedLoops(this, [this] {
+                m_closeDeferred = false;
+                OnClose();
+            });
+        }
+        return false;
+    }
     // Ask the SMS, MMS and fax lists in turn; all three are asked even after a Cancel.
     if (m_pFuncView) {
         const int sms = m_pFuncView->QuerySaveSmsList();

@@ -316,8 +316,11 @@ public:
 
     // The close routine: asks the send lists to save (a Cancel keeps the window), stops them,
     // closes the dial pad and call pop-ups, ends the session, removes the tray icon and closes
-    // the window. Returns false when a save question was cancelled.
+    // the window. Returns false when a save question was cancelled, and when the close waits
+    // until no nested loop of ours (message box, modal dialog, synchronous wait) runs.
     bool OnClose();
+    // A close asked for while a nested loop of ours ran, waiting for the last one to return.
+    bool IsCloseDeferred() const { return m_closeDeferred; }
 
     // ---- Session state (the login sequence and the reply handlers fill it).
     int m_nCorpID = 0;                     // enterprise ID
@@ -425,6 +428,7 @@ private:
     QPointer<QMenu> m_trayMenu;
     platform::WindowTimers* m_timers = nullptr;
     bool m_closing = false;
+    bool m_closeDeferred = false;   // a close waits for our nested loops to return
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
     std::unique_ptr<CAdoConnection> m_pDatabase;

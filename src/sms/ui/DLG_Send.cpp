@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/WideField.h"
@@ -404,7 +405,7 @@ bool DLG_Send::AskDuplicate(const QString& name, const QString& number)
     if (m_dupAskAgain) {
         DLG_AddWarning warning(name + QLatin1Char(',') + number, this);
         warning.SetAnswers(m_dupAskAgain, m_dupAllow);
-        warning.exec();
+        platform::RunModal(warning);
         SetDuplicateAnswers(warning.AskAgain(), warning.Allow());
     }
     return m_dupAllow;
@@ -435,7 +436,7 @@ void DLG_Send::AddRecipient(RecipientRecord r, int position)
         if (m_backAskAgain) {
             DLG_AddBack question(FieldView(r.Name).toString() + QLatin1Char(',') + mobile, this);
             question.SetAnswers(m_backAskAgain, m_backAllow);
-            question.exec();
+            platform::RunModal(question);
             SetBlacklistAnswers(question.AskAgain(), question.Allow());
         }
         if (!m_backAllow)
@@ -634,7 +635,7 @@ void DLG_Send::OnAdd()
     DLG_Send_User editor(this);
     editor.SetListKind(DLG_Send_User::KIND_SMS);
     editor.SetRecipient(platform::ZeroRecord<RecipientRecord>());
-    if (editor.exec() != QDialog::Accepted)
+    if (platform::RunModal(editor) != QDialog::Accepted)
         return;
     RecipientRecord r;
     editor.GetRecipient(r);
@@ -661,7 +662,7 @@ void DLG_Send::OnModify()
     }
     DLG_Send_User editor(this);
     editor.SetRecipient(r);
-    if (editor.exec() != QDialog::Accepted)
+    if (platform::RunModal(editor) != QDialog::Accepted)
         return;
     editor.GetRecipient(r);
     m_modified = true;

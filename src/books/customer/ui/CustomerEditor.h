@@ -5,6 +5,7 @@
 // order (an error keeps the dialog open, a question lets the user go on) and in add mode the
 // contact is stored at once and the dialog stays open for the next one.
 #include "books/customer/CustomerRows.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -54,7 +55,7 @@ public:
     QLineEdit* Edit(int id) const;
     QDateEdit* Date(int id) const;
     bool WholeBook() const { return m_wholeBook; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     void accept() override;

@@ -4,6 +4,7 @@
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "sms/ui/RecipientDialogs.h"
 
 #include <QCheckBox>
@@ -151,7 +152,7 @@ DuplicateAnswer CustomerTextDialog::AskDuplicate(const QString& text)
 {
     DLG_AddWarning warning(text, this);
     warning.SetAnswers(true, false);
-    warning.exec();
+    platform::RunModal(warning);
     return DuplicateAnswer{warning.AskAgain(), warning.Allow()};
 }
 

@@ -5,6 +5,7 @@
 // and delete through the server and the account export; the customer books' group rename,
 // delete, backup and restore.
 #include "books/ui/CFPAddress.h"
+#include "platform/ui/ModalRun.h"
 
 #include "books/PAddress.h"
 #include "books/backup/BookBackup.h"
@@ -375,7 +376,7 @@ public:
         CAdoRecordSet rs(db);
         DLG_User_Inport2 dialog(m_tree);
         dialog.SetSource(&rs, QString(), 0, 1);
-        dialog.exec();
+        platform::RunModal(dialog);
     }
 
     CFuncView* m_tree;

@@ -4,6 +4,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "sms/SmsStatus.h"
@@ -122,7 +123,7 @@ void DLG_User_Log::SetContact(CAdoRecordSet* rs, const QString& number)
 int DLG_User_Log::DoModal()
 {
     FillLists();
-    return exec();
+    return platform::RunModal(*this);
 }
 
 void DLG_User_Log::FillLists()

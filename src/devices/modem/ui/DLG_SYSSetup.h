@@ -3,6 +3,7 @@
 // answering SMS through a phone or GSM modem on a serial port) and of the member-registration
 // answers. Edits a copy of the whole settings record and hands it back after OK.
 #include "foundation/ConnectionSettings.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -51,7 +52,7 @@ public:
 
     void SetSettings(ConnectionSettings settings);
     void GetSettings(ConnectionSettings* settings) const { *settings = m_settings; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void OnPhoneTypeChanged();
     void UpdateInfraredItem();

@@ -2,6 +2,7 @@
 // "Linvora设置": the phone-box options of the settings record. Edits a copy of the whole
 // record, which the caller puts in before DoModal and takes out after OK.
 #include "foundation/ConnectionSettings.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -40,7 +41,7 @@ public:
     void SetSettings(const ConnectionSettings& settings);
     // The record as edited (unchanged unless OK was accepted).
     const ConnectionSettings& Settings() const { return m_settings; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
 public slots:
     // Checks the controls; on a bad value says what is wrong, puts the focus on the control

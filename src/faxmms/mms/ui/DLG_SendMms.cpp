@@ -9,6 +9,7 @@
 #include "foundation/ui/controls/VeskButton.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/login/Rights.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
@@ -222,7 +223,7 @@ void DLG_SendMms::InitControls()
     auto* menuButton = id(new QPushButton(QStringLiteral("-->"), this), IDC_FRAME_MENU);
     connect(menuButton, &QPushButton::clicked, this, [this, menuButton] {
         std::unique_ptr<QMenu> menu(BuildFrameMenu());
-        menu->exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        platform::RunMenu(*menu, menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
     const struct {
         int id;
@@ -254,7 +255,7 @@ void DLG_SendMms::InitControls()
 
     auto popup = [this](QLabel* link, QMenu* (DLG_SendMms::*build)()) {
         std::unique_ptr<QMenu> menu((this->*build)());
-        menu->exec(link->mapToGlobal(QPoint(0, link->height())));
+        platform::RunMenu(*menu, link->mapToGlobal(QPoint(0, link->height())));
     };
     m_pictureLink = id(new CLinkLabel(kPictureLink, [this, popup] { popup(m_pictureLink, &DLG_SendMms::BuildPictureMenu); }, this),
                        IDC_PICTURE);
@@ -597,7 +598,7 @@ void DLG_SendMms::OnEditText()
         return;
     DLG_SendMms_Input input(this);
     input.SetText(m_mms.Frame(current).Text());
-    if (input.exec() != QDialog::Accepted)
+    if (platform::RunModal(input) != QDialog::Accepted)
         return;
     m_mms.Frame(current).SetText(input.Text());
     MarkChanged();

@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,7 +63,7 @@ void DLG_BAK::OnInitDialog()
 int DLG_BAK::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_BAK::OnOK()

@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,5 +58,5 @@ DLG_CompDB::~DLG_CompDB() = default;
 
 int DLG_CompDB::DoModal()
 {
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }

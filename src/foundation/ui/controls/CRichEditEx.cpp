@@ -1,6 +1,7 @@
 #include "foundation/ui/controls/CRichEditEx.h"
 
 #include "platform/ControlId.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -100,6 +101,6 @@ void CRichEditEx::contextMenuEvent(QContextMenuEvent* e)
 {
     setFocus();
     QMenu* menu = BuildContextMenu();
-    menu->exec(e->globalPos());
+    platform::RunMenu(*menu, e->globalPos());
     delete menu;
 }

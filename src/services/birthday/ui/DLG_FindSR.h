@@ -4,6 +4,8 @@
 // hand-over of the list to the SMS send list in dated mode, each recipient's memo holding the
 // birthday "MM.DD". DLG_FindSR_Send (dialog 221) explains the next step first; it serves the
 // car-owner finder's two reminder modes as well.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 
 class CMainFrame;
@@ -26,7 +28,7 @@ public:
     enum : int { IDD = 221, IDC_GROUP = 1281, IDC_TEXT = 1403 };
     enum Mode : int { MODE_BIRTHDAY = 0, MODE_INSPECTION = 1, MODE_INSURANCE = 2 };
     DLG_FindSR_Send(QWidget* parent, int mode);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     QString Text() const;
 
 private:
@@ -57,7 +59,7 @@ public:
     // Which books the account may search: with one of them only, its box is ticked, the other
     // unticked, and both are disabled.
     void SetBookRights(bool publicAllowed, bool personalAllowed);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void OnFind();
     void OnSend();

@@ -2,6 +2,7 @@
 // The blacklist editor "编辑黑名单" (dialog 306): a number, a remark and the enabled box.
 // OK refuses a number that is no valid mobile number once its international prefix is gone.
 #include "services/blacklist/BackTable.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -17,7 +18,7 @@ public:
     explicit DLG_Back_Add(QWidget* parent = nullptr);
     void SetRecord(const blacklist::BackRecord& record);
     blacklist::BackRecord GetRecord() const { return m_record; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void accept() override;
 

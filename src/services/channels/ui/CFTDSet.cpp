@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/MenuCommand.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "services/blacklist/ui/DLG_Back_Export.h"
 #include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
@@ -422,7 +423,7 @@ void CFTDSet::OnExport()
 void CFTDSet::OnFind()
 {
     DLG_Find_TDSet dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (platform::RunModal(dialog) != QDialog::Accepted)
         return;
     const QString text = dialog.Number();
     m_list->UnselectAll();

@@ -2,6 +2,7 @@
 // The two editors of the e-mail-to-SMS page: a mailbox ("编辑邮件短信通知项目", 184), accepted
 // only after a login to it succeeded, and a notification condition ("短信邮件通知条件", 186).
 #include "services/mail/MailRecords.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -35,7 +36,7 @@ public:
     // password is never put into the window: the box stays empty with a placeholder, and the
     // stored text is kept unless a new password is typed.
     void SetItem(const QString& mobile, const mail::EmailAccountRecord& record);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     // After IDOK.
     QString Name() const;
@@ -79,7 +80,7 @@ public:
     explicit DLG_SmsEmailFilt_Add(QWidget* parent = nullptr);
 
     void SetCondition(const QString& text, bool enabled);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     QString Condition() const;
     bool Enabled() const;
 

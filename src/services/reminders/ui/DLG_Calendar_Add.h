@@ -3,6 +3,7 @@
 // with the date and time controls each type needs, the weekdays, the text and the switch.
 // OK checks the item on the program clock and keeps the dialog open on a refusal.
 #include "services/reminders/CalendarRecords.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -44,7 +45,7 @@ public:
     void SetItem(const QString& userMobile, const reminders::CalendarItemRecord& record, bool otherMobileOption);
     // After IDOK: the edited reminder (type, switch, text, alarm, weekdays, other mobile).
     const reminders::CalendarItemRecord& GetItem() const { return m_item; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void accept() override;
 

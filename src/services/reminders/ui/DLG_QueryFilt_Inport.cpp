@@ -5,6 +5,7 @@
 #include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -161,7 +162,7 @@ void DLG_QueryFilt_Inport::accept()
         });
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
-    loop.exec();
+    platform::RunLoop(loop);
     reader.join();
     setEnabled(true);
     m_entries = std::move(entries);

@@ -4,6 +4,7 @@
 // or forbid. OK reads the whole file off the user-interface thread, the group box counting the
 // entries taken, and ends with them in Entries().
 #include "services/reminders/AuthImport.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -21,7 +22,7 @@ public:
                  IDC_FORBID = 1504, IDC_FILE_GROUP = 1505 };
 
     explicit DLG_QueryFilt_Inport(QWidget* page = nullptr);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     void accept() override;
 
     // The entries read by the last OK, in file order.

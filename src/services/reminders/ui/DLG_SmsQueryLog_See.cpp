@@ -1,6 +1,7 @@
 #include "services/reminders/ui/DLG_SmsQueryLog_See.h"
 
 #include "platform/ControlId.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -48,5 +49,5 @@ int DLG_SmsQueryLog_See::DoModal()
     for (int i = 0; i < 4; ++i)
         platform::GetDlgItem<QLineEdit>(this, ids[i])->setText(*texts[i]);
     platform::GetDlgItem<QPlainTextEdit>(this, IDC_REPLY)->setPlainText(m_strReply);
-    return exec();
+    return platform::RunModal(*this);
 }

@@ -3,6 +3,7 @@
 // 251) and an authentication entry "编辑短信查询鉴权项目" (dialog 260). Each refuses a key
 // (keyword, mobile number) that another row of its page's list already holds.
 #include "services/reminders/QueryRecords.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -27,7 +28,7 @@ public:
     void SetDuplicateTest(reminders::DuplicateTest test) { m_duplicate = std::move(test); }
     void SetCommand(const reminders::QueryCommandEntry& command);
     const reminders::QueryCommandEntry& GetCommand() const { return m_command; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     void accept() override;
 
 private:
@@ -49,7 +50,7 @@ public:
     void SetDuplicateTest(reminders::DuplicateTest test) { m_duplicate = std::move(test); }
     void SetEntry(const reminders::_ANS_QueryFilt_Data& entry);
     const reminders::_ANS_QueryFilt_Data& GetEntry() const { return m_entry; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     void accept() override;
 
 private:

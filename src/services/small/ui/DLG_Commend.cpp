@@ -9,6 +9,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/SessionServices.h"
 #include "shell/service/ServiceRequests.h"
@@ -432,12 +433,12 @@ void DLG_Commend::Register(postlogin::SessionServices& services, CMainFrame* fra
     services.referralList = [owner](QByteArrayView reply) {
         DLG_Commend_My dialog(owner);
         dialog.SetReferralList(reply);
-        dialog.exec();
+        platform::RunModal(dialog);
     };
     services.giftDialog = [owner](QByteArrayView reply) -> std::optional<postlogin::SessionServices::Gift> {
         DLG_Commend_DH dialog(owner);
         dialog.SetGiftList(reply);
-        if (dialog.exec() != QDialog::Accepted || !dialog.ChosenGift())
+        if (platform::RunModal(dialog) != QDialog::Accepted || !dialog.ChosenGift())
             return std::nullopt;
         const small::GiftRecord gift = *dialog.ChosenGift();
         return postlogin::SessionServices::Gift{PRAVLEN_WIDE(gift, small::GiftRecord, Name), gift.Points};

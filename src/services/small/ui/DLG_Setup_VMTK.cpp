@@ -7,6 +7,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/WideField.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/ui/CMainFrame.h"
@@ -87,7 +88,7 @@ DLG_Setup_VMTK::DLG_Setup_VMTK(QWidget* parent) : QDialog(parent), m_settings(pl
         menu.addAction(QStringLiteral(" 删 除 "))->setEnabled(selected);
         menu.addSeparator();
         QAction* refresh = menu.addAction(QStringLiteral(" 刷 新 "));
-        if (menu.exec(at) == refresh)
+        if (platform::RunMenu(menu, at) == refresh)
             m_fleets->DeleteAllItems();
     });
     connect(m_fleets, &CReportCtrl::SelectionChanged, this, [this] {
@@ -281,7 +282,7 @@ void RunBusMessage(DLG_Send* list)
     DLG_Setup_VMTK_GetMsg builder(list);
     if (g_pMainFrame)
         builder.SetSettings(g_pMainFrame->Settings());
-    if (builder.exec() != QDialog::Accepted)
+    if (platform::RunModal(builder) != QDialog::Accepted)
         return;
     list->SetMessageText(builder.MessageText());
     if (auto* edit = platform::GetDlgItem<QPlainTextEdit>(list, DLG_Send::IDC_TEXT))

@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "services/forms/ui/CFLMRMobile.h"
 #include "services/small/LotteryLog.h"
 #include "services/small/ui/CFCJLog.h"
@@ -78,7 +79,7 @@ void RegisterSmallPages()
     CFLMRMobile::SetEntryDialog([](QWidget* parent, forms::LmrMobileRecord& record, bool viewOnly) {
         DLG_LMRMobile_Add dialog(parent);
         dialog.SetRecord(record, viewOnly ? 1 : 0);
-        if (dialog.exec() != QDialog::Accepted)
+        if (platform::RunModal(dialog) != QDialog::Accepted)
             return false;
         record = dialog.Record();
         return true;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -78,7 +79,7 @@ DLG_SP_See::DLG_SP_See(QWidget* parent) : QDialog(parent), m_birth(platform::Clo
 int DLG_SP_See::DoModal()
 {
     OnInitDialog();
-    return exec();
+    return platform::RunModal(*this);
 }
 
 void DLG_SP_See::OnInitDialog()

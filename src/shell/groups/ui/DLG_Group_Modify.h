@@ -3,6 +3,7 @@
 // when it is created or renamed. The caller hands it the group record, the path text and the
 // table the name check runs on, shows it modally and takes the record back after OK.
 #include "shell/groups/GroupRecord.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -36,7 +37,7 @@ public:
     void SetGroupInfo(const GroupRecord& group, const QString& path, const QString& table);
     // After OK: the record with the name and remark as typed, every other field as given.
     GroupRecord GetGroupInfo() const { return m_group; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     // "%04d.%02d.%02d %02d:%02d:%02d"
     static QString TimeText(const SYSTEMTIME& when);

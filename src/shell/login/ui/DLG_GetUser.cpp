@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,7 +82,7 @@ int DLG_GetUser::DoModal()
     Initialise();
     m_timers->KillAll();
     m_running = true;
-    const int result = exec();
+    const int result = platform::RunModal(*this);
     m_running = false;
     m_completing = false;
     m_timers->KillAll();

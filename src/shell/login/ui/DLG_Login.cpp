@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/AppInfo.h"
 #include "shell/WideField.h"
 #include "shell/login/LoginLink.h"
@@ -201,7 +202,7 @@ void DLG_Login::BuildControls()
 int DLG_Login::DoModal()
 {
     OnInitDialog();
-    const int result = exec();
+    const int result = platform::RunModal(*this);
     SetWaitCursor(false);
     m_timers->KillAll();
     return result == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;

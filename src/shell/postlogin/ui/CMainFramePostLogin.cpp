@@ -6,6 +6,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/postlogin/BirthdayScan.h"
@@ -97,7 +98,7 @@ bool CMainFrame::FinishLogin()
     {
         QEventLoop settle;
         QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
-        settle.exec(QEventLoop::ExcludeUserInputEvents);
+        platform::RunLoop(settle, QEventLoop::ExcludeUserInputEvents);
     }
 
     if (!OpenLocalDatabase(false)) {

@@ -1,6 +1,8 @@
 #pragma once
 // The questions a send list asks before it adds a number: the duplicate warning
 // DLG_AddWarning and the blacklist question DLG_AddBack.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -63,7 +65,7 @@ bool AskAddNumber(QWidget* parent, const QString& name, const QString& number, b
         Question question(name + QLatin1Char(',') + number, parent);
         if (preset)
             question.SetAnswers(askAgain, allow);
-        question.exec();
+        platform::RunModal(question);
         askAgain = question.AskAgain();
         allow = question.Allow();
     }

@@ -2,6 +2,7 @@
 // signed referral page, the region lookup, the phone assistant's page, the call-centre
 // replies, the call types and the white list. Their dialogs belong to the features' own
 // folders and open through the frame's SessionServices; without one a reply is dropped.
+#include "platform/ui/ModalRun.h"
 #include "shell/ui/CMainFrame.h"
 
 #include "platform/Clock.h"
@@ -46,7 +47,7 @@ int CMainFrame::RunServiceDialog(QDialog* dialog, QPointer<QWidget>& open)
         return 0;
     std::unique_ptr<QDialog> owned(dialog);
     open = dialog;
-    const int result = dialog->exec();
+    const int result = platform::RunModal(*dialog);
     open = nullptr;
     return result;
 }

@@ -3,6 +3,7 @@
 // record. Edits a copy of the settings (and reads the login extension's
 // LocalPlacementAllowed); the caller takes the copy back after OK.
 #include "foundation/ConnectionSettings.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/LoginExtension.h"
 
 #include <QDialog>
@@ -56,7 +57,7 @@ public:
     const ConnectionSettings& GetSettings() const { return m_settings; }
     // Set by 立即优化; read by the caller after OK.
     bool CleanNow() const { return m_bCleanNow; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void OnCleanNow();
     void OnFeedback();

@@ -3,6 +3,7 @@
 // preselects the caller's type; choosing another type fills the description with that type's
 // template (or empties it).
 #include "shell/service/ServiceRequests.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -37,7 +38,7 @@ public:
 
     DLG_YJ(QWidget* parent, const QString& presetType);
     ~DLG_YJ() override;
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     // The form's values; the description with CR LF line ends, at most 510 characters.
     service::Feedback Values() const;

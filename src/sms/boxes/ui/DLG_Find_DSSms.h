@@ -3,6 +3,7 @@
 // scheduled time) with its period, a number and a text. The pickers are enabled only for a
 // period type.
 #include "sms/boxes/ScheduledSms.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -19,7 +20,7 @@ public:
         IDC_END_TIME = 1703, IDC_MOBILE = 1815, IDC_CONTENT = 1816
     };
     explicit DLG_Find_DSSms(QWidget* parent = nullptr);
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
     // The values taken by OK.
     sms::boxes::ScheduledSearch Search() const { return m_search; }
     void accept() override;

@@ -1,6 +1,8 @@
 #pragma once
 // The box search of the SMS, fax and MMS box pages (dialog 267): a date range (date parts
 // only) and a text. OK refuses an end date before the start date.
+#include "platform/ui/ModalRun.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -21,7 +23,7 @@ public:
     void SetListKind(int kind);
     // 0 disables both date pickers.
     void EnableDateRange(int enable);
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
 
     QDate StartDate() const { return m_start; }
     QDate EndDate() const { return m_end; }

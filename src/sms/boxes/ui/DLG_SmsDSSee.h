@@ -1,6 +1,8 @@
 #pragma once
 // The viewer of one scheduled message (dialog 225): receiver, submit time, send time and
 // content, read-only. Mode 1 shows a scheduled MMS.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     // Mode 0 SMS, 1 MMS.
     DLG_SmsDSSee(QWidget* parent, int mode);
     void SetTexts(const QString& receiver, const QString& submitTime, const QString& sendTime, const QString& content);
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
 
 private:
     QLineEdit* m_receiver = nullptr;

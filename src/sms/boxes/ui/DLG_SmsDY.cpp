@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "sms/ui/TypingLimit.h"
 
@@ -122,7 +123,7 @@ CAdoConnection* DLG_SmsDY::Database() const
 int DLG_SmsDY::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? 1 : 2;
+    return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2;
 }
 
 void DLG_SmsDY::OnInitDialog()

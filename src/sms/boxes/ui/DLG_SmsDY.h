@@ -3,6 +3,7 @@
 // on the right, both edited here. In choosing mode (the default) OK hands the selected phrase
 // back; as a plain manager OK reads "确 定(&O)" and a double-click edits the phrase.
 #include "sms/boxes/Phrases.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QString>
@@ -75,7 +76,7 @@ public:
     explicit DLG_SmsDY_Add(QWidget* parent = nullptr);
     void SetText(const QString& text);
     QString GetText() const { return m_text; }
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
     void accept() override;
 
 private:
@@ -91,7 +92,7 @@ public:
     explicit DLG_SmsDYType_Add(QWidget* parent = nullptr);
     void SetText(const QString& text);
     QString GetText() const { return m_text; }
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
     void accept() override;
 
 private:

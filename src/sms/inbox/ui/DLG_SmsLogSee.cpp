@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -99,5 +100,5 @@ void DLG_SmsLogSee::showEvent(QShowEvent* e)
 int DLG_SmsLogSee::DoModal()
 {
     OnInitDialog();
-    return exec();
+    return platform::RunModal(*this);
 }

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "sms/inbox/InboxStore.h"
 
@@ -131,7 +132,7 @@ void DLG_TypeSetup::SetRecordSet(CAdoRecordSet* rs)
 
 int DLG_TypeSetup::DoModal()
 {
-    return exec();
+    return platform::RunModal(*this);
 }
 
 void DLG_TypeSetup::done(int r)

@@ -2,6 +2,8 @@
 // The categories of received messages (table RecvType): main categories and, under the
 // selected one, its sub-categories, each added, renamed and deleted at once in the table.
 // DLG_TypeSetup_Add edits one name.
+#include "platform/ui/ModalRun.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     explicit DLG_TypeSetup_Add(QWidget* parent = nullptr);
     void SetName(const QString& name);
     QString Name() const { return m_name; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
     void OnOK();
 
 private:

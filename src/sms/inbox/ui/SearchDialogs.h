@@ -2,6 +2,8 @@
 // The search dialogs of the inbox pages (DLG_Find_RecvSms) and of the send log
 // (DLG_Find_SmsLog, and DLG_SmsLog_MO for the time window of reply matching). They check
 // their input and hand it back; the calling page builds its condition.
+#include "platform/ui/ModalRun.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -27,7 +29,7 @@ public:
     explicit DLG_Find_RecvSms(QWidget* parent = nullptr);
     // With false the two date pickers are disabled.
     void EnableDateRange(bool on);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QDateTime Start() const { return m_start; }
     QDateTime End() const { return m_end; }
@@ -60,7 +62,7 @@ public:
     // Without the date range the date pickers are disabled (the time pickers stay); without
     // the state, the state list and its label are hidden.
     void SetOptions(bool dateRange, bool stateShown);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QDateTime Start() const { return m_start; }
     QDateTime End() const { return m_end; }
@@ -98,7 +100,7 @@ public:
     explicit DLG_SmsLog_MO(QWidget* parent = nullptr);
     // Each picker shows its end's value.
     void SetRange(const QDateTime& start, const QDateTime& end);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QDateTime Start() const { return m_start; }
     QDateTime End() const { return m_end; }

@@ -2,6 +2,7 @@
 // "MAS设置": sending through a MAS gateway (on or off, range, counter, limits) and the gateway
 // account. Edits a copy of the whole settings record and hands it back after OK.
 #include "foundation/ConnectionSettings.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 
@@ -45,7 +46,7 @@ public:
 
     void SetSettings(const ConnectionSettings& settings);
     void GetSettings(ConnectionSettings* settings) const { *settings = m_settings; }
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     void OnResetCount();
 

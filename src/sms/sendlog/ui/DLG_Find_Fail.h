@@ -2,6 +2,8 @@
 // The search for failed messages on the server (dialog 292, "搜索失败的短信"): a time window,
 // "同时查询没状态报告的" and an optional mobile number. Without a number both ends of the window
 // must lie within the last 48 hours.
+#include "platform/ui/ModalRun.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -22,7 +24,7 @@ public:
     static constexpr int kMaxHours = 48;
 
     explicit DLG_Find_Fail(QWidget* parent = nullptr);
-    int DoModal() { return exec(); }
+    int DoModal() { return platform::RunModal(*this); }
 
     QDateTime Start() const { return m_start; }
     QDateTime End() const { return m_end; }

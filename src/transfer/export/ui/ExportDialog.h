@@ -6,6 +6,7 @@
 // lines, puts the file in place and reports the counts; any failure leaves the dialog open
 // with no file written.
 #include "transfer/export/ExportText.h"
+#include "platform/ui/ModalRun.h"
 
 #include <QDialog>
 #include <QList>
@@ -41,7 +42,7 @@ class ExportDialog : public QDialog {
     Q_OBJECT
 public:
     enum : int { IDOK_BUTTON = 1, IDCANCEL_BUTTON = 2 };
-    int DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
+    int DoModal() { return platform::RunModal(*this) == QDialog::Accepted ? 1 : 2; }
 
     CSortList* FieldList() const { return m_fields; }
     QLineEdit* FileEdit() const { return m_edit; }

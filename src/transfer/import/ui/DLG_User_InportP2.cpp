@@ -5,6 +5,7 @@
 #include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "foundation/TextHelpers.h"
+#include "platform/ui/ModalRun.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
@@ -209,7 +210,7 @@ int DLG_User_InportP2::DoModal()
     m_duplicates->setChecked(false);
     m_birthdayId->setChecked(false);
     m_zeroPrefix->setChecked(false);
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_User_InportP2::FreeRecords()
@@ -289,7 +290,7 @@ bool DLG_User_InportP2::PreviewWorkbook(const QString& path)
     if (names.size() > 1) {
         DLG_SelSheet chooser(this);
         chooser.SetSheetNames(&names);
-        if (chooser.exec() != QDialog::Accepted)
+        if (platform::RunModal(chooser) != QDialog::Accepted)
             return false;
         sheet = chooser.SheetName();
     }
@@ -629,7 +630,7 @@ void DLG_User_InportP2::DeliverBookRows(RunState& run, std::vector<R>& rows)
                     db->CommitTrans();
                 DLG_AddWarning warning(QStringLiteral("%1,%2").arg(NameOf(row), mobile), this);
                 warning.SetAnswers(run.askAgain, run.allowDuplicates);
-                const bool answered = warning.exec() == QDialog::Accepted;
+                const bool answered = platform::RunModal(warning) == QDialog::Accepted;
                 if (m_batchTransaction)
                     m_batchTransaction = db->BeginTrans() > 0;
                 // Closed without its OK: this row stays out and the next duplicate asks again.

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "transfer/quote/QuoteImport.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ DLG_User_Inport_LT::DLG_User_Inport_LT(QWidget* owner) : QDialog(owner)
 
 int DLG_User_Inport_LT::DoModal()
 {
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_User_Inport_LT::OnBrowsePrice()

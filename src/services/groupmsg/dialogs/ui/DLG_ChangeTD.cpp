@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "shell/postlogin/SessionServices.h"
 
 #include <QCheckBox>
@@ -107,7 +108,7 @@ void DLG_ChangeTD::OnInitDialog()
 int DLG_ChangeTD::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_ChangeTD::OnOK()
@@ -219,7 +220,7 @@ void DLG_TDSet_Modify::OnInitDialog()
 int DLG_TDSet_Modify::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 int DLG_TDSet_Modify::OnOK()

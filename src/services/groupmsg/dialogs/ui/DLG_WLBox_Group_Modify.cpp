@@ -5,6 +5,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/ModalRun.h"
 #include "services/groupmsg/dialogs/GroupMemberBatch.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
@@ -166,7 +167,7 @@ DLG_WLBox_Group_Modify::DLG_WLBox_Group_Modify(QWidget* parent) : QDialog(parent
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int row, int) { EditRow(row, m_listEditable); });
     connect(m_list, &CReportCtrl::ItemRightClicked, this, [this](int, int, const QPoint& at) {
         if (QMenu* menu = BuildContextMenu()) {
-            if (QAction* chosen = menu->exec(at))
+            if (QAction* chosen = platform::RunMenu(*menu, at))
                 OnCommand(chosen->data().toUInt());
             delete menu;
         }
@@ -519,7 +520,7 @@ void DLG_WLBox_Group_Modify::EditRow(int row, bool store)
 
 bool DLG_WLBox_Group_Modify::RunEditor(DLG_Send_User& editor)
 {
-    return (m_runEditor ? m_runEditor(editor) : editor.exec()) == QDialog::Accepted;
+    return (m_runEditor ? m_runEditor(editor) : platform::RunModal(editor)) == QDialog::Accepted;
 }
 
 void DLG_WLBox_Group_Modify::ImportRecipient(const RecipientRecord& record, int position)

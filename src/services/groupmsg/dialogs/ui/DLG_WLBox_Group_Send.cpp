@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/ModalRun.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
 #include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 #include "shell/WideField.h"
@@ -169,7 +170,7 @@ void DLG_WLBox_Group_Send::OnInitDialog()
 int DLG_WLBox_Group_Send::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+    return platform::RunModal(*this) == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
 void DLG_WLBox_Group_Send::OnContentType()
