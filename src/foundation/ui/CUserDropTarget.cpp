@@ -1,5 +1,7 @@
 #include "foundation/ui/CUserDropTarget.h"
 
+#include "platform/NestedLoops.h"
+
 #include <QAbstractScrollArea>
 #include <QDrag>
 #include <QDropEvent>
@@ -37,8 +39,12 @@ Qt::DropAction RunUserDrag(QWidget* source, QMimeData* data, QWidget* sourceWind
     drag->setMimeData(data);
     g_hDragSourceWnd = sourceWindow;
     g_nDragSourceKind = sourceKind;
-    const Qt::DropAction result = DragLoop() ? DragLoop()(*drag)
-                                             : drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    Qt::DropAction result = Qt::IgnoreAction;
+    {
+        const platform::NestedLoop loop;
+        result = DragLoop() ? DragLoop()(*drag)
+                            : drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    }
     g_hDragSourceWnd = nullptr;
     g_nDragSourceKind = -1;
     // The data (and a payload built for a receiver) goes with the drag.
