@@ -25,6 +25,7 @@
 #include "sms/sendlog/ui/CFSmsLog.h"
 #include "sms/inbox/ui/DLG_RecvSms.h"
 #include "sms/ui/DLG_Send.h"
+#include "ui/Shot.h"
 
 #include <QApplication>
 
@@ -54,8 +55,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show) {
-            if (auto* popup = qobject_cast<DLG_RecvSms*>(watched))
+            if (auto* popup = qobject_cast<DLG_RecvSms*>(watched)) {
                 m_seen << popup->Title() + QLatin1Char('|') + popup->Line(3);
+                testui::Shot(popup, QStringLiteral("demo-popup%1.png").arg(m_seen.size()));
+            }
         }
         return false;
     }

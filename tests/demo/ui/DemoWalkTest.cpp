@@ -395,6 +395,8 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(bill->BillText().contains(QStringLiteral("演示企业"))) << bill->BillText().toStdString();
     EXPECT_TRUE(bill->BillText().contains(QStringLiteral("2030.12.31"))) << bill->BillText().toStdString();
+    if (!shots.isEmpty())
+        frame->grab().save(shots + QStringLiteral("/admin-bill.png"));
     WalkCommands(QStringLiteral("admin"));
     CheckQtTextsInChinese();
 }
