@@ -9,6 +9,11 @@ QString SupportAddress()
     return platform::Config::Value(QStringLiteral("SupportAddress"), QStringLiteral("support@ostrel.example")).toString();
 }
 
+QString SupportHotline()
+{
+    return platform::Config::Value(QStringLiteral("SupportHotline"), QStringLiteral("400-880-6618")).toString();
+}
+
 QString SupportText()
 {
     return QStringLiteral("技术支持：") + SupportAddress();

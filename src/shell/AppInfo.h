@@ -12,6 +12,9 @@ inline constexpr char16_t kMainTitle[] = u"Selvary V6.88";
 // The maker's support address (setting "SupportAddress"): the about box's e-mail link and
 // the login dialog's support line.
 QString SupportAddress();
+// The support hotline (setting "SupportHotline"): the about box, the feedback form and the
+// mail service's welcome text give the same number.
+QString SupportHotline();
 // The login dialog's support line: "技术支持：" and the support address.
 QString SupportText();
 

@@ -100,7 +100,7 @@ TEST(StandinLogin, ShippedDemoDataLoadsAndAcceptsTheDemoAccount)
     EXPECT_FALSE(LoginDirectory::Load(testenv::Path(QStringLiteral("missing.json")), &error));
 }
 
-TEST(StandinLogin, EveryDemoAccountCarriesAnMmsLimitABookCapacityAndTheNoLimitMarker)
+TEST(StandinLogin, EveryDemoAccountCarriesTheEnterprisesNameAnMmsLimitABookCapacityAndTheNoLimitMarker)
 {
     const auto directory = LoginDirectory::Load(QStringLiteral(PRAVLEN_STANDIN_DEMO_ACCOUNTS));
     ASSERT_TRUE(directory);
@@ -111,6 +111,11 @@ TEST(StandinLogin, EveryDemoAccountCarriesAnMmsLimitABookCapacityAndTheNoLimitMa
             ++accounts;
             const QByteArray body = directory->AnswerLogin(Request(e.corpId, a.user, a.password));
             ASSERT_EQ(body.size(), qsizetype(sizeof(LoginReply) + sizeof(LoginExtension)));
+            // The client shows the login's display name as the enterprise's name.
+            const auto reply = ParseLoginReply(body);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->DisplayName(), e.name);
+            EXPECT_NE(a.PersonName(), e.name);
             int32_t maxMmsKb = 0;
             std::memcpy(&maxMmsKb, body.constData() + sizeof(LoginReply) + 96, 4);
             EXPECT_GT(maxMmsKb, 0);

@@ -77,7 +77,7 @@ TEST(MailRecords, RequestsCarryTheirFieldsAtTheirOffsets)
     ASSERT_EQ(welcome.size(), 1096);
     EXPECT_EQ(platform::ReadWide(welcome.constData() + 8, 32), QString(31, u'1'));
     EXPECT_EQ(platform::ReadWide(welcome.constData() + 72, 512),
-              QStringLiteral("欢迎使用短信邮差服务，您已成功设置名称为“工作”的短信邮件提醒功能，需要帮助请咨询：400-000-0000！"));
+              QStringLiteral("欢迎使用短信邮差服务，您已成功设置名称为“工作”的短信邮件提醒功能，需要帮助请咨询：400-880-6618！"));
 }
 
 TEST(MailRecords, PasswordsOfUpTo24BytesFitTheirField)

@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include <tuple>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -38,6 +39,19 @@ constexpr int kMaxPendingReplies = 10;
 bool Unreachable(const QString& number)
 {
     return number.endsWith(QLatin1Char('9'));
+}
+
+// The 手机归属地 the platform gives a message from `number`: by the number's first digits, the
+// same for the earlier messages and for the replies.
+QString Province(const QString& number)
+{
+    static const std::pair<const char*, const char16_t*> kAreas[] = {
+        {"139", u"广东"}, {"135", u"上海"}, {"13", u"北京"}};
+    for (const auto& [prefix, area] : kAreas) {
+        if (number.startsWith(QLatin1String(prefix)))
+            return QString::fromUtf16(area);
+    }
+    return {};
 }
 
 // What moves on after a submission: the delivery states and the replies.
@@ -105,8 +119,10 @@ private:
             sms.sendNum = number;
             sms.recvNum = serviceNumber;
             sms.msg = QStringLiteral("收到，谢谢！稍后给您回电。");
+            sms.province = Province(number);
             sms.recvTime = Now();
-            if (connection == 0 || !m_server.PushTo(connection, NewMessagesReply({sms})))
+            // Pushed in the fetch's form, which carries the 手机归属地 as the earlier messages do.
+            if (connection == 0 || !m_server.PushTo(connection, InboxReply({sms})))
                 inbox->Add(sms);
         });
     }
@@ -185,7 +201,7 @@ void FillEnterprise(StandIn& server, const LoginDirectory& accounts, DemoLive& l
         corp.corpSms = 10000;
         corp.userMms = -100;
         corp.corpMms = 2000;
-        corp.validity = platform::ToSystemTime(QDateTime(now.date().addYears(1), QTime(0, 0)));
+        corp.validity = kAccountExpiry;
         corp.queryTime = platform::ToSystemTime(now);
         corp.corpName = e.name;
         corp.rows = {{QStringLiteral("短信"), 1280, 11000, 0, 10000}, {QStringLiteral("彩信"), 35, 2000, 0, 2000}};
@@ -200,6 +216,7 @@ void FillEnterprise(StandIn& server, const LoginDirectory& accounts, DemoLive& l
                 user.previous = a.userCredit + 20;
                 user.current = a.userCredit;
                 user.rows = {{1, 20, 20}};
+                user.smsValidity = kAccountExpiry;
                 bills->SetBill(e.corpId, a.userId, {CMD_REPLY_136, UserBillBody(user)});
             }
             auto group = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
@@ -235,7 +252,7 @@ void FillEnterprise(StandIn& server, const LoginDirectory& accounts, DemoLive& l
         sms.sendNum = number;
         sms.recvNum = QStringLiteral("10657");
         sms.msg = text;
-        sms.province = QStringLiteral("北京");
+        sms.province = Province(number);
         sms.recvTime = platform::ToSystemTime(now.addSecs(-60 * minutesAgo));
         live.inbox->Add(sms);
     }

@@ -7,7 +7,7 @@
 //   from 提交成功 (0) to 发送成功 (10) and then to 接收成功 (12), or 接收失败 (13) for a number
 //   ending in 9; fax and MMS submissions move the same way in their logs;
 // - a few seconds after an SMS from a list goes to a number, a reply from that number is
-//   pushed (53) to the connection that sent it (queued for the next inbox fetch when that
+//   pushed to the connection that sent it, as a reply 99 so that it carries its 手机归属地 (queued for the next inbox fetch when that
 //   connection is gone); automatic replies (list row -100) get none;
 // - the pages on the server (scheduled SMS and MMS, SMS and MMS tasks, notices, bills, group
 //   messaging, the inbox) hold a few entries.

@@ -35,13 +35,18 @@ void InstallInbox(StandIn& server, std::shared_ptr<InboxQueue> queue)
         if (request.body.size() < 8)
             return {};
         queue->CountFetch();
-        return {Reply::Packet(CMD_FETCH_INBOX, inbox::MakeReplyBody(CMD_FETCH_INBOX, queue->TakeAll()))};
+        return {InboxReply(queue->TakeAll())};
     });
 }
 
 Reply NewMessagesReply(const std::vector<inbox::IncomingSms>& messages)
 {
     return Reply::Packet(CMD_NEW_MESSAGES, inbox::MakeReplyBody(CMD_NEW_MESSAGES, messages));
+}
+
+Reply InboxReply(const std::vector<inbox::IncomingSms>& messages)
+{
+    return Reply::Packet(CMD_FETCH_INBOX, inbox::MakeReplyBody(CMD_FETCH_INBOX, messages));
 }
 
 }  // namespace standin

@@ -32,5 +32,8 @@ private:
 void InstallInbox(StandIn& server, std::shared_ptr<InboxQueue> queue);
 // Reply 53 carrying these messages, for StandIn::Push.
 Reply NewMessagesReply(const std::vector<inbox::IncomingSms>& messages);
+// Reply 99 carrying these messages: the form a fetch is answered with, which also carries each
+// message's 手机归属地 (an entry of reply 53 has no place for it).
+Reply InboxReply(const std::vector<inbox::IncomingSms>& messages);
 
 }  // namespace standin

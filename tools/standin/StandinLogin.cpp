@@ -155,6 +155,7 @@ std::optional<LoginDirectory> LoginDirectory::FromJson(const QByteArray& json, Q
             if (!ReadUInt(ao.value(QLatin1String("rights")), &account.rights))
                 return fail(QStringLiteral("account %1: bad rights").arg(account.user));
             account.displayName = Text(ao, "displayName");
+            account.name = Text(ao, "name");
             account.edition = Int(ao, "edition", 1);
             account.enterpriseCredit = Int(ao, "enterpriseCredit", 0);
             account.userCredit = Int(ao, "userCredit", 0);

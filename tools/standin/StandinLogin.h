@@ -7,7 +7,7 @@
 //     { "corpId": 100000, "name": "演示企业", "companyFlags": 4,
 //       "accounts": [
 //         { "user": "Admin", "password": "demo123", "userId": 1001, "role": 0,
-//           "rights": 4194303, "displayName": "演示管理员", "edition": 2,
+//           "rights": 4194303, "displayName": "演示企业", "name": "演示管理员", "edition": 2,
 //           "enterpriseCredit": 10000, "userCredit": -1, "defaultTextOn": 0,
 //           "defaultText": "", "canLogin": true,
 //           "extension": { "signature": "【演示】", "signatureFront": 0,
@@ -16,6 +16,8 @@
 //             "altServer2": "", "compression": 0, "localPlacementAllowed": 1,
 //             "whiteListEnabled": 0 } } ] } ] }
 //
+// "displayName" is what the login reply carries, which the client shows as the enterprise's
+// name; "name" is the person's (the account list, 用户信息), "displayName" when left out.
 // "rights" and "companyFlags" may also be hex text ("0x3C583"). An account without
 // "extension" is answered with the 449-byte record alone.
 #include <QByteArray>
@@ -54,6 +56,8 @@ struct LoginAccount {
     int32_t role = 2;
     uint32_t rights = 0;
     QString displayName;
+    QString name;   // the person's
+    QString PersonName() const { return name.isEmpty() ? displayName : name; }
     int32_t edition = 1;
     int32_t enterpriseCredit = 0;
     int32_t userCredit = 0;

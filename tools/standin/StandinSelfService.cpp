@@ -32,12 +32,12 @@ SelfServiceDesk::SelfServiceDesk(std::shared_ptr<const LoginDirectory> directory
             account.corpServiceNumber = QStringLiteral("1065");
             account.corpSmsBalance = a.enterpriseCredit;
             account.loginName = a.user;
-            account.userName = a.displayName;
+            account.userName = a.PersonName();
             account.userServiceNumber = QStringLiteral("1065%1").arg(a.userId);
             account.userSmsBalance = a.userCredit;
             account.signatureOn = a.defaultTextOn;
             account.signature = a.defaultText;
-            account.expiry = SYSTEMTIME{2030, 12, 0, 31, 0, 0, 0, 0};
+            account.expiry = kAccountExpiry;
             account.managers[0] = QStringLiteral("客户经理");
             if (a.extension)
                 account.mobile = a.extension->userMobile;

@@ -22,6 +22,9 @@ namespace standin {
 class LoginDirectory;
 class StandIn;
 
+// Until when the accounts are valid (用户信息's 有效期); the demo's bills give the same date.
+inline constexpr SYSTEMTIME kAccountExpiry{2030, 12, 2, 31, 0, 0, 0, 0};
+
 class SelfServiceDesk {
 public:
     struct Account {

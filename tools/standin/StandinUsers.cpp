@@ -26,7 +26,7 @@ UserRecord ToUserRecord(const Enterprise& enterprise, const LoginAccount& accoun
     PRAVLEN_SET_WIDE(r, UserRecord, UserType, QStringLiteral("1"));
     PRAVLEN_SET_WIDE(r, UserRecord, LoginName, account.user);
     PRAVLEN_SET_WIDE(r, UserRecord, Passwd, login::LoginPasswordHex(account.user, account.password));
-    PRAVLEN_SET_WIDE(r, UserRecord, Name, account.displayName);
+    PRAVLEN_SET_WIDE(r, UserRecord, Name, account.PersonName());
     r.CreateTime = platform::ToSystemTime(kCreated);
     r.PurviewType = account.role;
     r.Purview = static_cast<int32_t>(account.rights);

@@ -1,20 +1,99 @@
 #include "books/ui/EditorFields.h"
 
 #include "books/PAddress.h"
+#include "platform/Clock.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace books {
 
 namespace {
+
+// The lowest date stands for "no date" and shows blank.
 const QDate kNoDate(1752, 9, 14);
-}
+
+// A date picker that may be empty. Tab and Shift+Tab move on to the next control at once,
+// empty or not (the sections are reached with the arrows and by typing); F4 or Alt+Down opens
+// the calendar as a click on the arrow does. An empty one opens its calendar on today and steps
+// from today, and stays empty until a date is chosen.
+class OptionalDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+    void stepBy(int steps) override
+    {
+        if (IsEmpty())
+            setDate(Today());
+        else
+            QDateEdit::stepBy(steps);
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool opens = event->key() == Qt::Key_F4
+                           || (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier));
+        if (opens && calendarPopup() && !isReadOnly())
+            OpenCalendar();
+        else
+            QDateEdit::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QDateEdit::mousePressEvent(event);
+        ShowTodayIfEmpty();
+    }
+    QAbstractSpinBox::StepEnabled stepEnabled() const override
+    {
+        return IsEmpty() ? (StepUpEnabled | StepDownEnabled) : QDateEdit::stepEnabled();
+    }
+
+private:
+    bool IsEmpty() const { return date() <= kNoDate; }
+    // The way the mouse opens it, a press on the arrow, so that the calendar starts from the
+    // picker's date and Esc goes back to it.
+    void OpenCalendar()
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QPoint arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        mousePressEvent(&press);
+    }
+    static QDate Today() { return platform::Clock::Now().date(); }
+    // The calendar of an empty picker has just opened on the lowest date: it shows today
+    // instead, without choosing it (Esc or a click outside leaves the picker empty).
+    void ShowTodayIfEmpty()
+    {
+        if (!IsEmpty())
+            return;
+        // The popup is the edit's child once made; asking calendarWidget() would make it.
+        auto* calendar = findChild<QCalendarWidget*>();
+        if (!calendar || !calendar->isVisible())
+            return;
+        const QSignalBlocker quiet(calendar);
+        calendar->setSelectedDate(Today());
+        calendar->setCurrentPage(Today().year(), Today().month());
+    }
+};
+
+}  // namespace
 
 QDateEdit* MakeOptionalDateEdit(QWidget* parent)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new OptionalDateEdit(parent);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setMinimumDate(kNoDate);

@@ -1,6 +1,7 @@
 #pragma once
 // Controls the contact editors share: a date picker that may be left empty (its lowest date
-// shows as blank and stands for "no date") and a several-line text field with a length limit.
+// shows as blank and stands for "no date"; Tab passes it, and an empty one opens its calendar on
+// today) and a several-line text field with a length limit.
 #include "platform/SystemTime.h"
 
 #include <QString>

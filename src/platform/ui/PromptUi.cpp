@@ -1,11 +1,12 @@
 #include "platform/ui/PromptUi.h"
 
-#include "platform/NestedLoops.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/QtChinese.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace platform {
 namespace {
@@ -15,19 +16,37 @@ QWidget* AsWidget(QObject* o)
 }
 
 // Callers give filters as "Text (*.txt)|*.txt|All (*.*)|*.*||"; Qt wants "Text (*.txt);;All (*)".
+// The patterns shown are the ones that apply: a description's own "(…)" is replaced by them.
 QString QtFilter(const QString& filter)
 {
     if (!filter.contains(QLatin1Char('|')))
         return filter;
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
-        out << parts[i] + QLatin1String(" (") + patterns + QLatin1Char(')');
+        out << QString(parts[i]).remove(shownPatterns) + QLatin1String(" (") + patterns.simplified() + QLatin1Char(')');
     }
     return out.join(QLatin1String(";;"));
+}
+
+// Qt's own file dialog, its list in Chinese (the desktop's dialog would follow the system
+// locale); "" when cancelled.
+QString ChooseFile(QObject* parent, const QString& caption, const QString& start, const QString& filter,
+                   QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(AsWidget(parent), caption, start, filter);
+    UseChineseFileList(dialog);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 }  // namespace
 
@@ -69,29 +88,28 @@ int QtPromptBackend::MessageBox(QObject* parent, const QString& text, const QStr
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])
             return buttons[i].id;
-    // Closed by Esc or the title bar: Cancel where there is one, else the only answer.
-    for (const Button& b : buttons)
-        if (b.id == IDCANCEL || b.id == IDNO)
-            return b.id;
+    // Closed by Esc or the title bar: Cancel where there is one, else No, else the only answer.
+    for (int answer : {IDCANCEL, IDNO}) {
+        for (const Button& b : buttons)
+            if (b.id == answer)
+                return b.id;
+    }
     return buttons.front().id;
 }
 
 QString QtPromptBackend::OpenFileName(QObject* parent, const QString& caption, const QString& start, const QString& filter)
 {
-    const NestedLoop loop;
-    return QFileDialog::getOpenFileName(AsWidget(parent), caption, start, QtFilter(filter));
+    return ChooseFile(parent, caption, start, QtFilter(filter), QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 QString QtPromptBackend::SaveFileName(QObject* parent, const QString& caption, const QString& start, const QString& filter)
 {
-    const NestedLoop loop;
-    return QFileDialog::getSaveFileName(AsWidget(parent), caption, start, QtFilter(filter));
+    return ChooseFile(parent, caption, start, QtFilter(filter), QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 QString QtPromptBackend::FolderName(QObject* parent, const QString& caption, const QString& start)
 {
-    const NestedLoop loop;
-    return QFileDialog::getExistingDirectory(AsWidget(parent), caption, start);
+    return ChooseFile(parent, caption, start, {}, QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
 
 void InstallQtPrompts()

@@ -17,6 +17,7 @@
 #include "faxmms/ui/DLG_SendFax.h"
 #include "platform/ui/DialogKeys.h"
 #include "platform/ui/PromptUi.h"
+#include "platform/ui/QtChinese.h"
 #include "services/birthday/ui/DLG_FindSR.h"
 #include "services/blacklist/ui/CFBack.h"
 #include "services/channels/ui/CFTDSet.h"
@@ -55,13 +56,16 @@ bool InstallChinese(QCoreApplication& app)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(chinese, QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+    auto* catalogue = new QTranslator(&app);
+    const bool loaded = catalogue->load(chinese, QStringLiteral("qt"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded)
+        QCoreApplication::installTranslator(catalogue);
+    else
+        delete catalogue;
+    // Ours after Qt's catalogue: the last installed is asked first.
+    QCoreApplication::installTranslator(new platform::QtChineseTexts(&app));
+    return loaded;
 }
 
 void RegisterSubsystems()

@@ -8,8 +8,8 @@ class QCoreApplication;
 namespace program {
 
 // Loads Qt's Chinese translations (standard dialogs, message-box buttons, the context menus
-// of edits) and makes Chinese (China) the default locale. False when the translations are not
-// installed; the locale is set either way.
+// of edits) with the few texts they lack, and makes Chinese (China) the default locale. False
+// when Qt's translations are not installed; the locale is set either way.
 bool InstallChinese(QCoreApplication& app);
 // Before the main frame is made: prompts, pages, send lists and the dialogs they open.
 void RegisterSubsystems();

@@ -5,6 +5,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/des/Des.h"
+#include "shell/AppInfo.h"
 #include "shell/WideField.h"
 
 #include <cstring>
@@ -174,7 +175,7 @@ QByteArray WelcomeRequest(int32_t corpId, int32_t userId, const QString& mobile,
 
 QString WelcomeText(const QString& accountName)
 {
-    const QString hotline = platform::Config::Value(QStringLiteral("MailHotline"), QStringLiteral("400-000-0000")).toString();
+    const QString hotline = platform::Config::Value(QStringLiteral("MailHotline"), shell::SupportHotline()).toString();
     return QStringLiteral("欢迎使用短信邮差服务，您已成功设置名称为“%1”的短信邮件提醒功能，需要帮助请咨询：")
                .arg(accountName) +
            hotline + QStringLiteral("！");

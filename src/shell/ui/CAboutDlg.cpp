@@ -14,7 +14,6 @@
 namespace {
 const QString kCompanyName = QStringLiteral("Ostrel信息技术有限公司");
 const QString kCompanySite = QStringLiteral("https://www.ostrel.example/");
-const QString kHotline = QStringLiteral("客服热线：400-000-0000");
 const QString kProductLine = QStringLiteral("Pravlen V6.88 (Build %s)");
 const QString kCopyright = QStringLiteral("版权所有 (C) Ostrel 保留所有权利。");
 
@@ -49,7 +48,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     const QString supportMail = shell::SupportAddress();
     auto* email = LinkLabel(this, supportMail, QStringLiteral("mailto:") + supportMail, QColor(0, 0, 255));
     platform::SetControlId(email, IDC_EMAIL);
-    auto* hotline = new QLabel(kHotline, this);
+    auto* hotline = new QLabel(QStringLiteral("客服热线：") + shell::SupportHotline(), this);
     platform::SetControlId(hotline, IDC_HOTLINE);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

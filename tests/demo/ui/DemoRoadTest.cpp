@@ -1,8 +1,10 @@
 // The demo as the run command sets it up: the stand-in program with its demo data, the settings
 // tool pointing the data folder at it, and the whole client (every subsystem registered as the
 // program registers them) logging in through its own start-up. As Admin: two contacts of the
-// public book get an SMS that the send log follows to 接收成功 and whose reply reaches the
-// inbox; an MMS with a picture and a fax go out; a contact is added to the public book.
+// public book and a number ending in 9 get an SMS that the send log follows to 接收成功 (接收失败
+// for the 9-number); the contacts' replies rise in the new-message pop-up and reach the inbox
+// under the contacts' names; an MMS with a picture and a fax go out; a contact is added to the
+// public book.
 #include "DemoFixture.h"
 
 #include "shell/postlogin/GAddressRecord.h"
@@ -21,7 +23,11 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/sendlog/ui/CFSmsLog.h"
+#include "sms/inbox/ui/DLG_RecvSms.h"
 #include "sms/ui/DLG_Send.h"
+#include "ui/Shot.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QLineEdit>
@@ -37,6 +43,35 @@ using platform::Prompts;
 
 using demotest::Column;
 using DemoRoad = demotest::Demo;
+
+// The texts of every new-message pop-up that shows while it lives.
+class PopupWatch : public QObject {
+public:
+    PopupWatch() { qApp->installEventFilter(this); }
+    ~PopupWatch() override { qApp->removeEventFilter(this); }
+    QStringList Seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* popup = qobject_cast<DLG_RecvSms*>(watched)) {
+                m_seen << popup->Title() + QLatin1Char('|') + popup->Line(3);
+                testui::Shot(popup, QStringLiteral("demo-popup%1.png").arg(m_seen.size()));
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringList m_seen;
+};
+
+// The row of `list` whose column `column` reads `text`, or -1.
+int RowOf(const CReportCtrl* list, int column, const QString& text)
+{
+    return int(Column(list, column).indexOf(text));
+}
 
 // The run's only message is its end message, which begins with `start`; the record is cleared.
 void ExpectOnlyTheEndMessage(const QString& start)
@@ -62,30 +97,64 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     auto* sms = dynamic_cast<DLG_Send*>(frame->GetFuncView()->SendList(ISendList::SMS));
     ASSERT_NE(sms, nullptr);
     ASSERT_EQ(sms->RowCount(), 2);
+    // A number ending in 9 is never reached.
+    const QString unreachable = QStringLiteral("13500135009");
+    sms->AddRecipients(1, std::vector<RecipientRecord>{MakeRecipient({}, {}, unreachable, {}, {})}.data());
+    ASSERT_EQ(sms->RowCount(), 3);
+    PopupWatch popups;
     platform::GetDlgItem<QPlainTextEdit>(sms, DLG_Send::IDC_TEXT)->setPlainText(QStringLiteral("周五下午三点开会。"));
     sms->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return !sms->IsSending(); }, kWaitMs));
     ASSERT_TRUE(sms->Results().WaitIdle(kWaitMs));
-    ExpectOnlyTheEndMessage(QStringLiteral("短信发送完成,成功提交2个号码!"));
+    ExpectOnlyTheEndMessage(QStringLiteral("短信发送完成,成功提交3个号码!"));
 
-    // The send log follows both rows from 提交成功 to 接收成功.
+    // The send log follows the rows from 提交成功 to 接收成功, the 9-number's to 接收失败.
     auto* log = Page<CFSmsLog>(19);
     ASSERT_NE(log, nullptr);
     log->LoadList();
-    ASSERT_EQ(Column(log->List(), 1).size(), 2);
+    ASSERT_EQ(Column(log->List(), 1).size(), 3);
     EXPECT_TRUE(Column(log->List(), 1).contains(QStringLiteral("提交成功")) || Column(log->List(), 1).contains(QStringLiteral("发送成功")));
+    const auto finalStates = [&] {
+        QStringList states;
+        for (int row = 0; row < log->List()->GetItemCount(); ++row) {
+            const bool failing = log->List()->GetItemText(row, 3).contains(unreachable);
+            states << (failing ? QStringLiteral("9:") : QString()) + log->List()->GetItemText(row, 1);
+        }
+        states.sort();
+        return states;
+    };
     EXPECT_TRUE(ReloadUntil([&] { log->LoadList(); }, [&] {
-        return Column(log->List(), 1) == QStringList(2, QStringLiteral("接收成功"));
-    })) << Column(log->List(), 1).join(QLatin1Char(',')).toStdString();
+        return finalStates() == QStringList{QStringLiteral("9:接收失败"), QStringLiteral("接收成功"), QStringLiteral("接收成功")};
+    })) << finalStates().join(QLatin1Char(',')).toStdString();
 
-    // The replies of both numbers are pushed into the inbox.
+    // The replies of both contacts rise in the pop-up and are pushed into the inbox, under the
+    // contacts' names, from where the platform places the numbers.
+    const QString reply = QStringLiteral("收到，谢谢！稍后给您回电。");
+    const QString risen = QStringLiteral("收到新消息|") + reply;
     auto* inbox = Page<CFSmsJS>(17);
     ASSERT_NE(inbox, nullptr);
     EXPECT_TRUE(testlink::WaitUntil([&] {
         const QStringList senders = Column(inbox->List(), 1);
-        return senders.contains(QStringLiteral("13800138001")) && senders.contains(QStringLiteral("13800138002"));
+        return senders.contains(QStringLiteral("13800138001")) && senders.contains(QStringLiteral("13800138002"))
+               && popups.Seen().count(risen) == 2;
     }, kWaitMs)) << Column(inbox->List(), 1).join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(Column(inbox->List(), 4).contains(QStringLiteral("收到，谢谢！稍后给您回电。")));
+    EXPECT_EQ(popups.Seen().count(risen), 2) << popups.Seen().join(QLatin1Char(',')).toStdString();
+    const int fromZhang = RowOf(inbox->List(), 1, QStringLiteral("13800138001"));
+    ASSERT_GE(fromZhang, 0);
+    EXPECT_EQ(inbox->List()->GetItemText(fromZhang, 2), QStringLiteral("张伟"));
+    EXPECT_EQ(inbox->List()->GetItemText(fromZhang, 4), reply);
+    EXPECT_EQ(inbox->List()->GetItemText(fromZhang, 6), QStringLiteral("北京"));
+    // 王芳's reply and her earlier message, both under her name and place.
+    const int fromWang = RowOf(inbox->List(), 1, QStringLiteral("13800138002"));
+    ASSERT_GE(fromWang, 0);
+    EXPECT_EQ(inbox->List()->GetItemText(fromWang, 4), reply);
+    for (int row = 0; row < inbox->List()->GetItemCount(); ++row) {
+        if (inbox->List()->GetItemText(row, 1) == QStringLiteral("13800138002")) {
+            EXPECT_EQ(inbox->List()->GetItemText(row, 2), QStringLiteral("王芳"));
+            EXPECT_EQ(inbox->List()->GetItemText(row, 6), QStringLiteral("北京"));
+        }
+    }
+    EXPECT_FALSE(Column(inbox->List(), 1).contains(unreachable));
 
     // An MMS with a picture, within the account's limit.
     auto* mms = dynamic_cast<DLG_SendMms*>(frame->GetFuncView()->SendList(ISendList::MMS));

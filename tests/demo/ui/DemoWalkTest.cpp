@@ -5,17 +5,28 @@
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
+#include "selfservice/ui/CFBill.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
 #include "ui/ModalScript.h"
+#include "ui/NextModal.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -74,6 +85,24 @@ private:
     QElapsedTimer m_progressSince;
 };
 
+std::string Joined(const QStringList& texts)
+{
+    return texts.join(QLatin1Char('|')).toStdString();
+}
+
+// The texts that hold a Latin letter once their access keys ("(&O)") are taken out.
+QStringList Latin(const QStringList& texts)
+{
+    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&"));
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    QStringList out;
+    for (const QString& t : texts) {
+        if (QString(t).remove(accessKey).contains(letter))
+            out << t;
+    }
+    return out;
+}
+
 QString PathOf(const QTreeWidgetItem* item)
 {
     QStringList parts;
@@ -104,6 +133,41 @@ QString RowsShown(CBaseView* host)
     return counts.isEmpty() ? QStringLiteral("-") : counts.join(QLatin1Char('+'));
 }
 
+// The rows the stand-in serves each account, by the tree's nodes (the lists of a page joined
+// with "+").
+QHash<QString, QString> AdminRows()
+{
+    return {{QStringLiteral("帐号管理"), QStringLiteral("2")},
+            {QStringLiteral("公用通讯录"), QStringLiteral("1")},
+            {QStringLiteral("公用通讯录/销售部"), QStringLiteral("1")},
+            {QStringLiteral("公用通讯录/销售部/华北区"), QStringLiteral("2")},
+            {QStringLiteral("公用通讯录/销售部/华南区"), QStringLiteral("2")},
+            {QStringLiteral("公用通讯录/技术部"), QStringLiteral("2")},
+            {QStringLiteral("公用通讯录/重要客户"), QStringLiteral("1")},
+            {QStringLiteral("短信箱/短信任务"), QStringLiteral("1")},
+            {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("彩信箱/彩信任务"), QStringLiteral("1")},
+            {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
+}
+
+// Staff sees the 销售部 part of the public book only, and no task pages.
+QHash<QString, QString> StaffRows()
+{
+    return {{QStringLiteral("公用通讯录(销售部)"), QStringLiteral("1")},
+            {QStringLiteral("公用通讯录(销售部)/华北区"), QStringLiteral("2")},
+            {QStringLiteral("公用通讯录(销售部)/华南区"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
+}
+
 class DemoWalk : public demotest::Demo {
 protected:
     void SetUp() override
@@ -123,8 +187,9 @@ protected:
         return name;
     }
 
-    // Every node of the tree, chosen as the user would, its page settled.
-    void WalkTree(const QString& who)
+    // Every node of the tree, chosen as the user would, its page settled; the pages the
+    // stand-in fills show the rows it serves (`rows`: a node's path and the rows of its lists).
+    void WalkTree(const QString& who, const QHash<QString, QString>& rows)
     {
         CFuncView* tree = frame->GetFuncView();
         QStringList paths;
@@ -132,6 +197,7 @@ protected:
             paths << PathOf(*it);
         ASSERT_GT(paths.size(), 20);
         DialogWatch dialogs(frame, shots);
+        QStringList counted;
         for (int i = 0; i < paths.size(); ++i) {
             SCOPED_TRACE(paths[i].toStdString());
             QTreeWidgetItem* item = FindPath(tree, paths[i]);
@@ -148,11 +214,19 @@ protected:
             const QStringList seen = dialogs.Take();
             EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
-            Note(QStringLiteral("| %1 | %2 | %3 | %4 |")
-                     .arg(who, paths[i], RowsShown(frame->GetBaseView()), (messages + seen).join(QStringLiteral("; "))));
+            const QString shown = RowsShown(frame->GetBaseView());
+            if (rows.contains(paths[i])) {
+                EXPECT_EQ(shown.toStdString(), rows.value(paths[i]).toStdString());
+                counted << paths[i];
+            }
+            Note(QStringLiteral("| %1 | %2 | %3 | %4 |").arg(who, paths[i], shown, (messages + seen).join(QStringLiteral("; "))));
             if (!shots.isEmpty())
                 frame->grab().save(QStringLiteral("%1/%2.png").arg(shots, ShotName(who, i, paths[i])));
         }
+        QStringList expected = rows.keys();
+        expected.sort();
+        counted.sort();
+        EXPECT_EQ(counted, expected);   // every page with rows was on the tree
     }
 
     // Every enabled command of the menus and the toolbar but 退出; each dialog it opens is
@@ -197,6 +271,114 @@ protected:
         }
     }
 
+    // Qt's own windows read in Chinese whatever the system's locale: the calendar of the SMS
+    // list's date picker, the file dialog the client opens (on a folder with a file and a
+    // folder), the context menu of its name field and a message box.
+    void CheckQtTextsInChinese()
+    {
+        auto* sms = dynamic_cast<QWidget*>(frame->GetFuncView()->SendList(ISendList::SMS));
+        ASSERT_NE(sms, nullptr);
+        frame->GetFuncView()->ShowSendList(ISendList::SMS);
+        auto* date = sms->findChild<QDateEdit*>();
+        ASSERT_NE(date, nullptr);
+        QCalendarWidget* calendar = date->calendarWidget();
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(month->text().toStdString(),
+                  QLocale(QLocale::Chinese, QLocale::China).standaloneMonthName(calendar->monthShown()).toStdString());
+        QStringList calendarTexts;
+        for (const QAction* a : calendar->findChildren<QAction*>())
+            calendarTexts << a->text();   // the month menu
+        const QAbstractItemModel* days = calendar->findChild<QTableView*>()->model();
+        for (int c = 0; c < days->columnCount(); ++c)
+            calendarTexts << days->data(days->index(0, c)).toString();   // the days' names
+        EXPECT_EQ(calendarTexts.size(), 12 + 8);
+        EXPECT_EQ(Joined(Latin(calendarTexts + QStringList{month->text()})), "");
+        if (!shots.isEmpty()) {
+            sms->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
+            calendar->resize(320, 220);
+            calendar->grab().save(shots + QStringLiteral("/zh-calendar.png"));
+        }
+
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("图片")));
+        QFile file(folder.filePath(QStringLiteral("报价单.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2800, 'x'));
+        file.close();
+        const QRegularExpression minute(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+        bool looked = false;
+        testui::OnNextModal([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr) << testui::DescribeWindow(dialog).toStdString();
+            auto* list = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            const QAbstractItemModel* model = list->model();
+            const auto cell = [&](int row, int column) { return model->index(row, column, list->rootIndex()).data().toString(); };
+            // The list fills from a thread of Qt's; the file's size comes last.
+            ASSERT_TRUE(testlink::WaitUntil([&] {
+                return model->rowCount(list->rootIndex()) == 2 && !cell(1, 1).isEmpty() && !cell(1, 2).isEmpty();
+            }, demotest::kWaitMs));
+            QStringList header;
+            for (int c = 0; c < 4; ++c)
+                header << model->headerData(c, Qt::Horizontal).toString();
+            EXPECT_EQ(Joined(header), "名称|大小|类型|修改日期");
+            EXPECT_EQ(cell(0, 0).toStdString(), "图片");
+            EXPECT_EQ(cell(0, 2).toStdString(), "文件夹");
+            EXPECT_EQ(cell(1, 0).toStdString(), "报价单.txt");
+            EXPECT_EQ(cell(1, 1).toStdString(), "2.73 KB");
+            EXPECT_EQ(Joined(Latin({cell(1, 2)})), "");
+            EXPECT_TRUE(minute.match(cell(0, 3)).hasMatch()) << cell(0, 3).toStdString();
+            EXPECT_TRUE(minute.match(cell(1, 3)).hasMatch()) << cell(1, 3).toStdString();
+            QStringList buttons;
+            for (const QPushButton* b : files->findChildren<QPushButton*>())
+                buttons << b->text();
+            EXPECT_EQ(Joined(buttons), "打开(&O)|取消");
+            EXPECT_EQ(Joined(files->nameFilters()), "文本文件 (*.txt)|所有文件 (*)");
+            QStringList texts;
+            for (const QLabel* l : files->findChildren<QLabel*>())
+                texts << l->text();
+            for (const QToolButton* b : files->findChildren<QToolButton*>())
+                texts << b->toolTip();
+            EXPECT_GE(texts.size(), 7);
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("报价单"));
+            QStringList menu;
+            const std::unique_ptr<QMenu> context(name->createStandardContextMenu());
+            for (const QAction* a : context->actions())
+                menu << a->text().section(QLatin1Char('\t'), 0, 0);   // the shortcut keys stay Ctrl+C
+            menu.removeAll(QString());
+            EXPECT_EQ(Joined(menu), "撤消(&U)|重做(&R)|剪切(&T)|复制(&C)|粘贴(&P)|删除|全选");
+            EXPECT_EQ(Joined(Latin(texts + menu)), "");
+            if (!shots.isEmpty())
+                files->grab().save(shots + QStringLiteral("/zh-file-dialog.png"));
+            looked = true;
+            dialog->reject();
+        }, demotest::kWaitMs);
+        Prompts::SetScripted(false);
+        const QString chosen = Prompts::GetOpenFileName(frame, QStringLiteral("打开"), folder.path(),
+                                                        QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||"));
+        Prompts::SetScripted(true);
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(chosen, QString());
+
+        QStringList answers;
+        testui::OnNextModal([&](QDialog* dialog) {
+            for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+                answers << b->text();
+            if (!shots.isEmpty())
+                dialog->grab().save(shots + QStringLiteral("/zh-message-box.png"));
+            dialog->reject();
+        }, demotest::kWaitMs);
+        Prompts::SetScripted(false);
+        const int answer = Prompts::MessageBox(frame, QStringLiteral("是否保存？"), QStringLiteral("提示"),
+                                               platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+        Prompts::SetScripted(true);
+        EXPECT_EQ(Joined(answers), "是|否|取消");
+        EXPECT_EQ(answer, platform::IDCANCEL);
+    }
+
     QString shots;
 };
 
@@ -205,27 +387,18 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     LogIn(QStringLiteral("Admin"), QStringLiteral("demo123"));
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
-    WalkTree(QStringLiteral("admin"));
+    WalkTree(QStringLiteral("admin"), AdminRows());
+    // The enterprise's bill names the enterprise and the validity 用户信息 gives.
+    auto* bill = Page<CFBill>(11);
+    ASSERT_NE(bill, nullptr);
+    bill->OnCommand(CFBill::IDC_QUERY);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(bill->BillText().contains(QStringLiteral("演示企业"))) << bill->BillText().toStdString();
+    EXPECT_TRUE(bill->BillText().contains(QStringLiteral("2030.12.31"))) << bill->BillText().toStdString();
+    if (!shots.isEmpty())
+        frame->grab().save(shots + QStringLiteral("/admin-bill.png"));
     WalkCommands(QStringLiteral("admin"));
-    if (shots.isEmpty())
-        return;
-    // Qt's own texts in Chinese: a send list with its date picker and calendar, a standard file
-    // dialog and a message box's buttons.
-    auto* sms = dynamic_cast<QWidget*>(frame->GetFuncView()->SendList(ISendList::SMS));
-    ASSERT_NE(sms, nullptr);
-    frame->GetFuncView()->ShowSendList(ISendList::SMS);
-    sms->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
-    if (auto* date = sms->findChild<QDateEdit*>()) {
-        date->calendarWidget()->resize(320, 220);
-        date->calendarWidget()->grab().save(shots + QStringLiteral("/zh-calendar.png"));
-    }
-    QFileDialog files(frame, QStringLiteral("打开"), testenv::Home());
-    files.setOption(QFileDialog::DontUseNativeDialog);
-    files.resize(700, 420);
-    files.grab().save(shots + QStringLiteral("/zh-file-dialog.png"));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否保存？"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame);
-    box.grab().save(shots + QStringLiteral("/zh-message-box.png"));
+    CheckQtTextsInChinese();
 }
 
 TEST_F(DemoWalk, StaffWalksTheTreeAndTheCommands)
@@ -233,7 +406,7 @@ TEST_F(DemoWalk, StaffWalksTheTreeAndTheCommands)
     LogIn(QStringLiteral("staff"), QStringLiteral("staff123"));
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
-    WalkTree(QStringLiteral("staff"));
+    WalkTree(QStringLiteral("staff"), StaffRows());
     WalkCommands(QStringLiteral("staff"));
 }
 

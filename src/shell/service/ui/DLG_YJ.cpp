@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "shell/AppInfo.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,7 +19,10 @@ namespace {
 
 using platform::Tagged;
 
-const QString kIntro = QStringLiteral("请您详细填写以下信息，我们会尽快处理并给您答复。\n客服热线：400-880-6618");
+QString Intro()
+{
+    return QStringLiteral("请您详细填写以下信息，我们会尽快处理并给您答复。\n客服热线：") + shell::SupportHotline();
+}
 
 QString ToCrLf(QString text)
 {
@@ -99,7 +103,7 @@ DLG_YJ::DLG_YJ(QWidget* parent, const QString& presetType) : QDialog(parent)
 
     // The introduction; the type-change step once with nothing selected (an empty
     // description); then the preset type, whose template is not filled in.
-    m_intro->setText(kIntro);
+    m_intro->setText(Intro());
     OnTypeChanged();
     {
         const QSignalBlocker block(m_type);
