@@ -9,6 +9,7 @@
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
 #include "ui/ModalScript.h"
+#include "ui/TabChain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -41,6 +42,8 @@ public:
     }
     // The dialogs seen since the last call.
     QStringList Take() { return std::exchange(m_seen, {}); }
+    // What the Tab walks of the dialogs seen found wrong.
+    QStringList TakeTabFaults() { return std::exchange(m_tabFaults, {}); }
     void SetName(const QString& name) { m_name = name; }
 
 private:
@@ -60,6 +63,8 @@ private:
                 return;
         }
         m_seen << testui::DescribeWindow(dialog);
+        for (const QString& fault : testui::CheckTabChain(dialog))
+            m_tabFaults << dialog->windowTitle() + QStringLiteral(": ") + fault;
         if (!m_shots.isEmpty())
             dialog->grab().save(QStringLiteral("%1/%2-dialog%3.png").arg(m_shots, m_name).arg(m_seen.size()));
         dialog->reject();
@@ -70,6 +75,7 @@ private:
     QString m_name;
     QTimer m_poll;
     QStringList m_seen;
+    QStringList m_tabFaults;
     QPointer<QDialog> m_progress;
     QElapsedTimer m_progressSince;
 };
@@ -148,6 +154,11 @@ protected:
             const QStringList seen = dialogs.Take();
             EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+            CBaseView* host = frame->GetBaseView();
+            if (QWidget* page = host->Page(host->CurrentPage()); page && page->isVisible()) {
+                const QStringList faults = testui::CheckTabChain(page);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            }
             Note(QStringLiteral("| %1 | %2 | %3 | %4 |")
                      .arg(who, paths[i], RowsShown(frame->GetBaseView()), (messages + seen).join(QStringLiteral("; "))));
             if (!shots.isEmpty())
@@ -190,6 +201,8 @@ protected:
                 messages << Prompts::Recorded()[p].text;
             for (const QString& m : std::as_const(messages))
                 EXPECT_FALSE(m.contains(QStringLiteral("超时")) || m.contains(QStringLiteral("失败"))) << m.toStdString();
+            const QStringList tabFaults = dialogs.TakeTabFaults();
+            EXPECT_TRUE(tabFaults.isEmpty()) << tabFaults.join(QLatin1Char('\n')).toStdString();
             Note(QStringLiteral("| %1 | %2 | %3 |")
                      .arg(who, text, (messages + dialogs.Take() + std::exchange(opened, {})).join(QStringLiteral("; "))));
             if (!shots.isEmpty())
