@@ -334,6 +334,16 @@ protected:
             if (watched->isWidgetType())
                 OnShow(static_cast<QWidget*>(watched));
             break;
+        case QEvent::WindowActivate:
+            // The window system may activate the window after it showed: the control that
+            // then takes the focus shows it too.
+            if (watched->isWidgetType() && IsOurWindow(static_cast<QWidget*>(watched))) {
+                auto* window = static_cast<QWidget*>(watched);
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+                if (QWidget* focus = window->focusWidget())
+                    focus->update();
+            }
+            break;
         case QEvent::Hide:
             if (watched->isWidgetType())
                 OnHide(static_cast<QWidget*>(watched));

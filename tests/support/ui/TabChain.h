@@ -94,12 +94,20 @@ inline QStringList CheckTabChain(QWidget* root)
         return {QStringLiteral("no control of the window is in its focus chain")};
     const auto before = Values(window);
     QStringList faults;
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
+    // Another window of the program (a pop-up telling of a new message) may take the
+    // activation meanwhile: the window is activated again before each key.
+    const auto active = [window] {
+        if (QApplication::activeWindow() == window)
+            return true;
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    if (!active())
         return {QStringLiteral("the window does not become active")};
     first->setFocus(Qt::TabFocusReason);
     if (QApplication::focusWidget() != first)
-        return {QStringLiteral("%1 does not take the focus").arg(NameOf(first))};
+        return {QStringLiteral("%1 does not take the focus (the focus is in %2)")
+                    .arg(NameOf(first), QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : QStringLiteral("none"))};
 
     QList<QWidget*> visited{first};
     QSet<QWidget*> seen{first};
@@ -109,6 +117,10 @@ inline QStringList CheckTabChain(QWidget* root)
     bool roundAgain = false;
     for (int press = 0; press < budget && !roundAgain; ++press) {
         QWidget* at = QApplication::focusWidget();
+        if (!active() || QApplication::focusWidget() != at) {
+            faults << QStringLiteral("the window lost the focus after %1").arg(NameOf(visited.last()));
+            break;
+        }
         QTest::keyClick(at ? at : window, Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         if (!now) {
