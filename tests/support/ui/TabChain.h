@@ -102,9 +102,13 @@ inline QStringList CheckTabChain(QWidget* root)
         window->activateWindow();
         return QTest::qWaitForWindowActive(window);
     };
-    if (!active())
-        return {QStringLiteral("the window does not become active")};
-    first->setFocus(Qt::TabFocusReason);
+    // What the window has posted to itself as it opened (a focus of its own) lands first.
+    for (int attempt = 0; attempt < 3 && QApplication::focusWidget() != first; ++attempt) {
+        if (!active())
+            return {QStringLiteral("the window does not become active")};
+        QCoreApplication::processEvents();
+        first->setFocus(Qt::TabFocusReason);
+    }
     if (QApplication::focusWidget() != first)
         return {QStringLiteral("%1 does not take the focus (the focus is in %2)")
                     .arg(NameOf(first), QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : QStringLiteral("none"))};
