@@ -1,7 +1,9 @@
 // The demo walked as its two accounts (Admin, and staff confined to one group of the public
 // book): every node of the function tree shows its page with no error box, no dialog (but a
 // progress window while data comes) and no request left without its answer; every command of
-// the menus and the toolbar ends without a time-out or a failure box. With PRAVLEN_SHOT_DIR set, a picture of every page and of every
+// the menus and the toolbar ends without a time-out or a failure box. Tab walks every page and
+// every dialog a command opens in the order of its layout and comes back round (TabChain.h).
+// With PRAVLEN_SHOT_DIR set, a picture of every page and of every
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
