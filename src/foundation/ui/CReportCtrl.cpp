@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,6 +137,22 @@ CReportCtrl::CReportCtrl(QWidget* parent)
 }
 
 CReportCtrl::~CReportCtrl() = default;
+
+bool CReportCtrl::OpenRowByKey(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CReportCtrl::ItemDoubleClicked)))
+        return false;   // a list that opens nothing leaves Enter to its window
+    const QModelIndex current = m_view->currentIndex();
+    int row = current.isValid() && IsItemSelected(current.row()) ? current.row() : FindNextSelected(-1);
+    if (row < 0)
+        return false;
+    event->accept();
+    emit ItemDoubleClicked(row, current.isValid() && current.row() == row ? current.column() : 0);
+    return true;
+}
 
 void CReportCtrl::setVisible(bool visible)
 {

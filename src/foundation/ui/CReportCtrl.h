@@ -26,6 +26,7 @@
 #include <vector>
 
 class QHeaderView;
+class QKeyEvent;
 class QTableView;
 
 namespace report {
@@ -159,6 +160,8 @@ protected:
 
 private:
     friend class report::ReportView;
+    // Enter on a row does what a double-click on it does: true when it did.
+    bool OpenRowByKey(QKeyEvent* event);
     void OnHeaderClicked(int column);
     void OnBeginDrag();
     int ScaleWidth(int width);

@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionHeader>
 
 namespace report {
@@ -246,7 +248,24 @@ void ReportView::startDrag(Qt::DropActions)
 void ReportView::keyPressEvent(QKeyEvent* event)
 {
     emit m_owner->KeyPressed(event->key(), event->modifiers());
+    if (m_owner->OpenRowByKey(event))
+        return;
     QTableView::keyPressEvent(event);
+}
+
+void ReportView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // An empty list with the focus shows it around its rows' area (a list with rows shows
+    // it on its current row).
+    if (!hasFocus() || model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect().adjusted(1, 1, -2, -2);
+    option.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 QModelIndexList ReportView::selectedIndexes() const

@@ -98,6 +98,7 @@ public:
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Only tells whether anything is selected (the item views ask before a drag); the
     // full list of a million selected cells is never built.
     QModelIndexList selectedIndexes() const override;

@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -22,14 +23,6 @@
 namespace platform {
 
 namespace {
-
-bool IsQtStandardDialog(const QDialog* d)
-{
-    return qobject_cast<const QMessageBox*>(d) || qobject_cast<const QFileDialog*>(d) ||
-           qobject_cast<const QInputDialog*>(d) || qobject_cast<const QProgressDialog*>(d) ||
-           qobject_cast<const QColorDialog*>(d) || qobject_cast<const QFontDialog*>(d) ||
-           qobject_cast<const QErrorMessage*>(d);
-}
 
 class DialogKeysFilter : public QObject {
 public:
@@ -66,6 +59,14 @@ void NumberBoxButtons(QDialog* dialog)
 
 }  // namespace
 
+bool IsQtStandardDialog(const QWidget* d)
+{
+    return qobject_cast<const QMessageBox*>(d) || qobject_cast<const QFileDialog*>(d) ||
+           qobject_cast<const QInputDialog*>(d) || qobject_cast<const QProgressDialog*>(d) ||
+           qobject_cast<const QColorDialog*>(d) || qobject_cast<const QFontDialog*>(d) ||
+           qobject_cast<const QErrorMessage*>(d);
+}
+
 void ApplyDialogKeys(QDialog* dialog)
 {
     NumberBoxButtons(dialog);
@@ -93,6 +94,7 @@ void InstallDialogKeys()
         return;
     installed = new DialogKeysFilter(app);
     app->installEventFilter(installed);
+    InstallKeyboardFocus();
 }
 
 }  // namespace platform

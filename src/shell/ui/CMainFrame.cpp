@@ -2,12 +2,17 @@
 #include "shell/postlogin/RecordingUploads.h"
 
 #include "foundation/localdata/AutoBackup.h"
+#include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/controls/CPictureEx.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/NestedLoops.h"
 #include "platform/WindowTimers.h"
+<<<<<<< HEAD
 #include "platform/ui/ModalRun.h"
+=======
+#include "platform/ui/KeyboardFocus.h"
+>>>>>>> h-74
 #include "shell/AppInfo.h"
 #include "shell/SettingsFile.h"
 #include "shell/ShellCommands.h"
@@ -31,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTableView>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +51,21 @@ CMainFrame* g_pMainFrame = nullptr;
 static_assert(CPictureEx::WM_BANNER_CLICK == WM_BANNER_CLICK);
 
 namespace {
+
+// Where the keyboard goes back to when a window closes and the control it came from is gone:
+// the list of the page on show, else the function tree.
+QWidget* KeyboardHome(const CMainFrame* frame)
+{
+    if (!frame || !frame->isVisible())
+        return nullptr;
+    if (CBaseView* host = frame->GetBaseView()) {
+        for (CReportCtrl* list : host->findChildren<CReportCtrl*>()) {
+            if (list->isVisible() && list->isEnabled())
+                return list->View();
+        }
+    }
+    return frame->GetFuncView();
+}
 
 // Shown in the notice pane until the first notice scrolls; also sizes the pane.
 const QString kNoticePaneText = QStringLiteral("   Ostrel短信平台  欢迎使用   ");
@@ -130,6 +151,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     m_router.Register(dispatch::ReplyOwner::MainFrameService,
                       [this](const dispatch::ReplyBlock& block, QByteArrayView body) { OnServiceReply(block, body); });
     g_pMainFrame = this;
+    platform::SetFocusFallback([self = QPointer<CMainFrame>(this)] { return KeyboardHome(self); });
 }
 
 CMainFrame::~CMainFrame()

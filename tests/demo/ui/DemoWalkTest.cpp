@@ -1,7 +1,9 @@
 // The demo walked as its two accounts (Admin, and staff confined to one group of the public
 // book): every node of the function tree shows its page with no error box, no dialog (but a
 // progress window while data comes) and no request left without its answer; every command of
-// the menus and the toolbar ends without a time-out or a failure box. With PRAVLEN_SHOT_DIR set, a picture of every page and of every
+// the menus and the toolbar ends without a time-out or a failure box. Tab walks every page and
+// every dialog a command opens in the order of its layout and comes back round (TabChain.h).
+// With PRAVLEN_SHOT_DIR set, a picture of every page and of every
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
@@ -11,6 +13,7 @@
 #include "shell/session/ui/FuncView.h"
 #include "ui/ModalScript.h"
 #include "ui/NextModal.h"
+#include "ui/TabChain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -52,6 +55,8 @@ public:
     }
     // The dialogs seen since the last call.
     QStringList Take() { return std::exchange(m_seen, {}); }
+    // What the Tab walks of the dialogs seen found wrong.
+    QStringList TakeTabFaults() { return std::exchange(m_tabFaults, {}); }
     void SetName(const QString& name) { m_name = name; }
 
 private:
@@ -71,6 +76,8 @@ private:
                 return;
         }
         m_seen << testui::DescribeWindow(dialog);
+        for (const QString& fault : testui::CheckTabChain(dialog))
+            m_tabFaults << dialog->windowTitle() + QStringLiteral(": ") + fault;
         if (!m_shots.isEmpty())
             dialog->grab().save(QStringLiteral("%1/%2-dialog%3.png").arg(m_shots, m_name).arg(m_seen.size()));
         dialog->reject();
@@ -81,6 +88,7 @@ private:
     QString m_name;
     QTimer m_poll;
     QStringList m_seen;
+    QStringList m_tabFaults;
     QPointer<QDialog> m_progress;
     QElapsedTimer m_progressSince;
 };
@@ -219,6 +227,11 @@ protected:
                 EXPECT_EQ(shown.toStdString(), rows.value(paths[i]).toStdString());
                 counted << paths[i];
             }
+            CBaseView* host = frame->GetBaseView();
+            if (QWidget* page = host->Page(host->CurrentPage()); page && page->isVisible()) {
+                const QStringList faults = testui::CheckTabChain(page);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            }
             Note(QStringLiteral("| %1 | %2 | %3 | %4 |").arg(who, paths[i], shown, (messages + seen).join(QStringLiteral("; "))));
             if (!shots.isEmpty())
                 frame->grab().save(QStringLiteral("%1/%2.png").arg(shots, ShotName(who, i, paths[i])));
@@ -264,6 +277,8 @@ protected:
                 messages << Prompts::Recorded()[p].text;
             for (const QString& m : std::as_const(messages))
                 EXPECT_FALSE(m.contains(QStringLiteral("超时")) || m.contains(QStringLiteral("失败"))) << m.toStdString();
+            const QStringList tabFaults = dialogs.TakeTabFaults();
+            EXPECT_TRUE(tabFaults.isEmpty()) << tabFaults.join(QLatin1Char('\n')).toStdString();
             Note(QStringLiteral("| %1 | %2 | %3 |")
                      .arg(who, text, (messages + dialogs.Take() + std::exchange(opened, {})).join(QStringLiteral("; "))));
             if (!shots.isEmpty())

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -481,4 +484,42 @@ TEST(ReportDrag, DraggingRowsSendsOneRequestToThePage)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 48));
     EXPECT_EQ(page.dragRequests, 1);
     EXPECT_TRUE(list->IsItemSelected(1));
+}
+
+TEST(ReportKeys, EnterOnARowDoesWhatADoubleClickDoesAndOtherwiseReachesTheDialog)
+{
+    QDialog dialog;
+    auto* ok = new QPushButton(QStringLiteral("确 定"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto* list = new CReportCtrl(&dialog);
+    list->InsertColumn(0, QStringLiteral("号码"), CReportCtrl::LVCFMT_LEFT, 100);
+    Fill(*list, {QStringLiteral("13800000001"), QStringLiteral("13800000002"), QStringLiteral("13800000003")});
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(ok);
+    dialog.show();
+    list->View()->setFocus();
+
+    // A list that opens nothing on a double-click leaves Enter to the dialog's default button.
+    list->View()->selectRow(1);
+    QTest::keyClick(list->View(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    dialog.setResult(0);
+    dialog.show();
+    list->View()->setFocus();
+
+    QList<int> opened;
+    QObject::connect(list, &CReportCtrl::ItemDoubleClicked, [&](int row, int) { opened << row; });
+    QTest::keyClick(list->View(), Qt::Key_Return);
+    QTest::keyClick(list->View(), Qt::Key_Down);
+    QTest::keyClick(list->View(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened, (QList<int>{1, 2}));
+    EXPECT_EQ(dialog.result(), 0);
+
+    // No row chosen: Enter is the dialog's.
+    list->View()->clearSelection();
+    QTest::keyClick(list->View(), Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

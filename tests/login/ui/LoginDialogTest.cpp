@@ -414,6 +414,10 @@ TEST(LoginDialog, RefusalShowsTheServersTextAndKeepsTheDialogOpen)
     EXPECT_EQ(f.dialog.result(), 0);
     EXPECT_FALSE(f.dialog.Timers()->IsArmed(DLG_Login::TIMER_CONNECT));
     EXPECT_EQ(f.dialog.windowTitle(), kCaption);
+    // The password is where the keys go, selected: typing replaces it.
+    auto* password = Item<QLineEdit>(f.dialog, DLG_Login::IDC_PASSWORD);
+    EXPECT_EQ(f.dialog.focusWidget(), password);
+    EXPECT_EQ(password->selectedText(), QStringLiteral("wrong"));
 
     // The user corrects the password and tries again on the same dialog.
     Prompts::ResetScript();

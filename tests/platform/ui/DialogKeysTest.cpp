@@ -1,6 +1,6 @@
 // Enter and Esc in every dialog of the client: Enter with the focus in the first edit presses
 // the dialog's default button (OK where the dialog has one), never a "..." or other side
-// button; Esc cancels.
+// button; Esc cancels. Tab walks every dialog's controls in the order of its layout.
 #include "platform/ControlId.h"
 #include "platform/ui/DialogKeys.h"
 
@@ -88,6 +88,7 @@
 #include "transfer/workbook/ui/DLG_SelSheet.h"
 
 #include "ui/ModalScript.h"
+#include "ui/TabChain.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -231,7 +232,7 @@ const Row kDialogs[] = {
     {"DLG_UBox_CallType_Add", [] { return Make<DLG_UBox_CallType_Add>(); }, kOk},
     {"DLG_UBox_CallType", [] { return Make<DLG_UBox_CallType>(); }, kOk},
     {"DLG_UBox_UserLog", [] { return Make<DLG_UBox_UserLog>(); }, kOk},
-    {"DLG_CompDB", [] { return Make<DLG_CompDB>(); }, kOk},
+    {"DLG_CompDB", [] { return Make<DLG_CompDB>(); }, 2},   // its Cancel: OK deletes the send logs unasked
     {"DLG_BAK", [] { return Make<DLG_BAK>(); }, kOk},
     {"DLG_UserSelect", [] { return Make<DLG_UserSelect>(); }, 0},   // Enter in the search edit searches
     {"DLG_Group_ModifyUsed", [] { return Make<DLG_Group_ModifyUsed>(); }, 2},   // its Cancel: a stray Enter changes nothing
@@ -291,6 +292,21 @@ TEST(DialogKeys, EnterInTheFirstEditPressesTheDefaultButtonOfEveryDialog)
         dialog->show();
         EXPECT_EQ(ButtonRunBy(dialog, Qt::Key_Return), row.expected);
         EXPECT_EQ(ButtonRunBy(dialog, Qt::Key_Enter), row.expected);
+        dialog->hide();
+    }
+}
+
+TEST(DialogKeys, TabVisitsEveryControlOfEveryDialogInLayoutOrderAndComesBackRound)
+{
+    testui::ModalScript noOtherDialogs;
+    for (const Row& row : kDialogs) {
+        SCOPED_TRACE(row.name);
+        Made made = row.make();
+        QDialog* dialog = made.dialog.get();
+        dialog->setProperty("scripted", true);   // the dialog under test is no stray one
+        dialog->show();
+        const QStringList faults = testui::CheckTabChain(dialog);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         dialog->hide();
     }
 }

@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using session::Node;
@@ -395,4 +397,55 @@ TEST_F(Tree, TheNodeChosenWithTheKeyboardIsScrolledIntoView)
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(tree.get(), Qt::Key_Down);
     EXPECT_TRUE(visible()) << PathOf(tree->currentItem()).toStdString();
+}
+
+TEST_F(Tree, TheArrowsVisitEveryNodeDownAndUpAndAFolderKeepsTheSelection)
+{
+    const QString folder = testenv::Path(QStringLiteral("Bak_901_李四"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile backup(folder + QStringLiteral("/SmsLog_20240101.bak"));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.close();
+    Build(kAllRights, CompanyFlags::COMPANY_SMS_QUERY);
+    tree->setFocus();
+    QTest::keyClick(tree.get(), Qt::Key_Home);
+    ASSERT_EQ(tree->SelectedNode(), tree->topLevelItem(0));
+
+    // Presses `key` until the selection stops moving; the nodes selected on the way. At each
+    // folder the selection stays while its child's page shows.
+    const auto walk = [&](Qt::Key key) {
+        QStringList visited{Selected()};
+        for (int press = 0; press < 200; ++press) {
+            QTest::keyClick(tree.get(), key);
+            if (Selected() == visited.last())
+                break;
+            visited << Selected();
+            if (Selected() == QStringLiteral("短信箱"))
+                EXPECT_EQ(host->CurrentPage(), 7);
+            if (Selected() == QStringLiteral("移动商务"))
+                EXPECT_EQ(host->CurrentPage(), 23);
+            if (Selected() == QStringLiteral("信息查询/短信日志/备份日志")) {
+                EXPECT_EQ(host->CurrentPage(), 10);
+                EXPECT_EQ(Page(10)->BackupFile(), folder + QStringLiteral("/SmsLog_20240101.bak"));
+            }
+        }
+        return visited;
+    };
+    const QStringList down = walk(Qt::Key_Down);
+    QStringList all;
+    for (QTreeWidgetItemIterator it(tree.get()); *it; ++it)
+        all << PathOf(*it);
+    EXPECT_EQ(down, all);
+    QStringList up = walk(Qt::Key_Up);
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(up, all);
+
+    // Left from a child goes to its folder and stays there.
+    tree->setCurrentItem(At(QStringLiteral("短信箱/未发短信")));
+    QTest::keyClick(tree.get(), Qt::Key_Left);
+    EXPECT_EQ(Selected(), QStringLiteral("短信箱"));
+    EXPECT_EQ(host->CurrentPage(), 7);
+    QTest::keyClick(tree.get(), Qt::Key_Up);
+    EXPECT_EQ(Selected(), QStringLiteral("号码文件"));
+    QDir(folder).removeRecursively();
 }

@@ -34,12 +34,13 @@ DLG_CompDB::DLG_CompDB(QWidget* parent) : QDialog(parent)
     platform::SetControlId(m_note, IDC_NOTE);
     m_note->setPlainText(QString(NoteText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
+    // 确定 deletes every send log with no further question: a habitual Enter cancels.
     auto* ok = new QPushButton(QStringLiteral("确 定"), this);
     platform::SetControlId(ok, platform::IDOK);
-    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
     platform::SetControlId(cancel, platform::IDCANCEL);
+    cancel->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* top = new QHBoxLayout;

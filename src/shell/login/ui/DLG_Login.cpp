@@ -482,6 +482,9 @@ void DLG_Login::OnPacket(const SocketPacket& packet)
     if (!reply->Accepted()) {
         SetStateTitle({});
         platform::Prompts::MessageBox(this, reply->ErrorText(), kRefusedCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        // The password is typed again: it is selected, so that typing replaces it.
+        m_password->setFocus(Qt::OtherFocusReason);
+        m_password->selectAll();
         return;
     }
     m_userId = m_record.UserId;

@@ -470,6 +470,9 @@ void CFuncView::OnSelectNode(bool doubleClick)
 
 void CFuncView::Act(QTreeWidgetItem* item, const NodeAction& action)
 {
+    // A folder node hands the selection on to the child whose page it shows, unless the
+    // keyboard brought the selection here: moving with the arrows, the user stays on the
+    // folder (its child's page on show) and goes on from there, up or down.
     switch (action.kind) {
     case NodeAction::Nothing:
     case NodeAction::ShowBook:
@@ -480,7 +483,7 @@ void CFuncView::Act(QTreeWidgetItem* item, const NodeAction& action)
         break;
     case NodeAction::SelectChild:
         item->setExpanded(true);
-        if (QTreeWidgetItem* child = NodeItem(action.child))
+        if (QTreeWidgetItem* child = NodeItem(action.child); child && !m_keyMove)
             SelectItem(child);
         if (m_host)
             m_host->ShowPage(action.page);
@@ -490,14 +493,19 @@ void CFuncView::Act(QTreeWidgetItem* item, const NodeAction& action)
         QTreeWidgetItem* child = NodeItem(action.child);
         if (!child)
             break;
-        SelectItem(child);
+        if (!m_keyMove)
+            SelectItem(child);
         Act(child, session::ActionOf(action.child, m_session.companyFlags));
         break;
     }
     case NodeAction::OpenFirstBackup:
         item->setExpanded(true);
+        if (item->childCount() == 0)
+            break;
         // Selecting the entry opens it through the selection notification.
-        if (item->childCount() > 0)
+        if (m_keyMove)
+            OpenLogBackup(item->child(0));
+        else
             SelectItem(item->child(0));
         break;
     }

@@ -233,4 +233,5 @@ private:
     uint32_t m_dropHighlight = 0;   // handle of the drop-target node
     RequestSender m_sendRequest;
     bool m_ready = false;
+    bool m_keyMove = false;   // the selection is being moved with the keyboard
 };

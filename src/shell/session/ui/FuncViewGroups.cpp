@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QtEndian>
 
+#include <utility>
+
 using platform::Prompts;
 using session::Node;
 
@@ -188,7 +190,10 @@ void CFuncView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A node that the keys select keeps the selection (see Act).
+    const bool wasKeyMove = std::exchange(m_keyMove, true);
     QTreeWidget::keyPressEvent(event);
+    m_keyMove = wasKeyMove;
 }
 
 // ---------------------------------------------------------------------------------------
