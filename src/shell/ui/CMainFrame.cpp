@@ -8,11 +8,8 @@
 #include "platform/DataFolder.h"
 #include "platform/NestedLoops.h"
 #include "platform/WindowTimers.h"
-<<<<<<< HEAD
-#include "platform/ui/ModalRun.h"
-=======
 #include "platform/ui/KeyboardFocus.h"
->>>>>>> h-74
+#include "platform/ui/ModalRun.h"
 #include "shell/AppInfo.h"
 #include "shell/SettingsFile.h"
 #include "shell/ShellCommands.h"
