@@ -134,12 +134,12 @@ double RawResults(const QString& path, int rows, const QString& text)
 // A list of `numbers` recipients sent at speed level 7 through `frame`, linked for the run to a
 // stand-in that writes each reply's head and body apart without TCP_NODELAY; the milliseconds
 // from the first request to the last result, per batch of 200, or a negative figure on failure.
-double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QString& text, int numbers)
+double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QString& text, int numbers, bool split = true)
 {
     auto script = std::make_shared<standin::SmsSubmitScript>();
     QThread thread;
     standin::StandIn* server = bench::StartStandIn(thread, [&](standin::StandIn& s) {
-        s.SetSplitReplies(true);
+        s.SetSplitReplies(split);
         standin::InstallSmsSubmit(s, script);
     });
     if (!server)
@@ -282,6 +282,9 @@ int main(int argc, char** argv)
     verdict.Line("SaveBox until the rows hold their ItemIDs", save, rawInsert, saved == rows);
     verdict.Line("send to the last result written (detailed log), items and log compared", send, base, same);
     verdict.Check("every row saved, sent and logged", saved == rows && logged == rows && sent == rows);
+    const double wholeBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000, false);
+    std::printf("2000 numbers to a stand-in writing each reply whole with TCP_NODELAY: %.2f ms per batch of 200\n",
+                wholeBatch);
     const double splitBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000);
     std::printf("2000 numbers to a stand-in writing head and body apart without TCP_NODELAY: %.2f ms per batch of 200\n",
                 splitBatch);
