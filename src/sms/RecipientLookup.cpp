@@ -125,7 +125,7 @@ bool RecipientLookup::IsBlacklisted(const QString& number)
     if (!m_db)
         return false;
     CAdoRecordSet rs(m_db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1"), {CAdoVariant(number)})
+    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and +Status=1"), {CAdoVariant(number)})
            && !rs.IsEOF();
 }
 
