@@ -8,13 +8,6 @@
 namespace sms {
 namespace {
 
-QString Reversed(const QString& text)
-{
-    QString r(text.size(), Qt::Uninitialized);
-    std::reverse_copy(text.begin(), text.end(), r.begin());
-    return r;
-}
-
 QString Text(CAdoRecordSet& rs, int column)
 {
     QString value;
@@ -58,7 +51,8 @@ void RecipientLookup::Preload(bool personal, bool publicBook)
     if (!m_blacklistLoaded) {
         m_blacklistLoaded = true;
         CAdoRecordSet rs(m_db);
-        if (rs.Open(QStringLiteral("select Mobile from Back where Status=1"))) {
+        if (rs.OpenWith(QStringLiteral("select Mobile from Back where Status=1"), {}, adCmdText, adOpenForwardOnly,
+                        adLockReadOnly)) {
             for (; !rs.IsEOF(); rs.MoveNext())
                 m_blacklist.insert(Text(rs, 0));
         }
@@ -71,17 +65,45 @@ void RecipientLookup::Preload(bool personal, bool publicBook)
 
 void RecipientLookup::LoadBook(Book book)
 {
-    std::vector<Entry>& entries = m_books[book];
+    BookNumbers& loaded = m_books[book];
     m_bookLoaded[book] = true;
+    // Read once, forward: the rows stream from the statement without a snapshot.
     CAdoRecordSet rs(m_db);
-    if (!rs.Open(QStringLiteral("select Mobile, Name, NickName, BZ from %1 where Mobile is not null and Mobile<>''")
-                     .arg(QLatin1String(Table(book)))))
+    if (!rs.OpenWith(QStringLiteral("select Mobile, Name, NickName, BZ from %1 where Mobile is not null and Mobile<>''")
+                         .arg(QLatin1String(Table(book))),
+                     {}, adCmdText, adOpenForwardOnly, adLockReadOnly))
         return;
-    for (int order = 0; !rs.IsEOF(); rs.MoveNext(), ++order)
-        entries.push_back({Reversed(Text(rs, 0)), order, {Text(rs, 1), Text(rs, 2), Text(rs, 3)}});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.reversed != b.reversed ? a.reversed < b.reversed : a.order < b.order;
-    });
+    {
+        // Room for every row at once: growing would move every text read so far, many times.
+        CAdoRecordSet count(m_db);
+        int32_t rows = 0;
+        if (count.Open(QStringLiteral("select count(*) from %1").arg(QLatin1String(Table(book)))) && !count.IsEOF()
+            && count.GetCollect(0, rows) && rows > 0) {
+            loaded.numbers.reserve(size_t(rows));
+            loaded.contacts.reserve(size_t(rows));
+        }
+    }
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        loaded.numbers.push_back(Text(rs, 0));
+        loaded.contacts.push_back({Text(rs, 1), Text(rs, 2), Text(rs, 3)});
+    }
+}
+
+const QHash<QStringView, int>& RecipientLookup::Endings(Book book, qsizetype length)
+{
+    BookNumbers& loaded = m_books[book];
+    auto found = loaded.byEnding.find(length);
+    if (found != loaded.byEnding.end())
+        return found->second;
+    QHash<QStringView, int>& endings = loaded.byEnding[length];
+    endings.reserve(qsizetype(loaded.numbers.size()));
+    // From the last row to the first: of numbers with the same ending, the first one stays.
+    for (size_t order = loaded.numbers.size(); order-- > 0;) {
+        const QString& number = loaded.numbers[order];
+        if (number.size() >= length)
+            endings.insert(QStringView(number).right(length), int(order));
+    }
+    return endings;
 }
 
 void RecipientLookup::Drop()
@@ -91,8 +113,7 @@ void RecipientLookup::Drop()
     m_blacklistLoaded = false;
     m_blacklist.clear();
     for (int b = 0; b < 2; ++b) {
-        m_books[b].clear();
-        m_books[b].shrink_to_fit();
+        m_books[b] = BookNumbers{};
         m_bookLoaded[b] = false;
     }
 }
@@ -104,7 +125,7 @@ bool RecipientLookup::IsBlacklisted(const QString& number)
     if (!m_db)
         return false;
     CAdoRecordSet rs(m_db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1"), {CAdoVariant(number)})
+    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and +Status=1"), {CAdoVariant(number)})
            && !rs.IsEOF();
 }
 
@@ -115,18 +136,13 @@ bool RecipientLookup::Match(Book book, const QString& number, MatchedContact* co
     if (m_preloaded) {
         if (!m_bookLoaded[book])
             LoadBook(book);
-        const std::vector<Entry>& entries = m_books[book];
-        const QString key = Reversed(number);
-        auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                   [](const Entry& e, const QString& k) { return e.reversed < k; });
-        const Entry* best = nullptr;
-        for (; it != entries.end() && it->reversed.startsWith(key); ++it) {
-            if (!best || it->order < best->order)
-                best = &*it;
-        }
-        if (best && contact)
-            *contact = best->contact;
-        return best != nullptr;
+        const QHash<QStringView, int>& endings = Endings(book, number.size());
+        const auto it = endings.constFind(QStringView(number));
+        if (it == endings.constEnd())
+            return false;
+        if (contact)
+            *contact = m_books[book].contacts[size_t(*it)];
+        return true;
     }
     if (!m_db)
         return false;

@@ -3,9 +3,11 @@
 // blacklist (table Back, enabled rows) and, for name matching, the first contact of a book
 // whose number ends with it. Each look-up binds the number; nothing from outside becomes SQL.
 // For a bulk add the blacklist and the books' numbers are read once into memory.
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class CAdoConnection;
@@ -40,11 +42,15 @@ public:
     bool Match(Book book, const QString& number, MatchedContact* contact);
 
 private:
-    struct Entry {
-        QString reversed;   // the book's number, last character first
-        int order;          // its place in table order
-        MatchedContact contact;
+    // A book read for the look-ups: its numbers and contacts in table order, and for each length
+    // of number asked about, the first contact (in table order) of each number's ending of that
+    // length, made on the first look-up of that length.
+    struct BookNumbers {
+        std::vector<QString> numbers;
+        std::vector<MatchedContact> contacts;
+        std::map<qsizetype, QHash<QStringView, int>> byEnding;
     };
+    const QHash<QStringView, int>& Endings(Book book, qsizetype length);
     static const char* Table(Book book) { return book == Personal ? "paddress" : "gaddress"; }
     void LoadBook(Book book);
     // Changes on this connection and commits of others: equal while nothing was written.
@@ -53,7 +59,7 @@ private:
     CAdoConnection* m_db = nullptr;
     bool m_preloaded = false;
     QSet<QString> m_blacklist;
-    std::vector<Entry> m_books[2];
+    BookNumbers m_books[2];
     bool m_bookLoaded[2] = {false, false};
     bool m_blacklistLoaded = false;
     QString m_fingerprint;   // of the database when the sets above were read

@@ -85,6 +85,26 @@ TEST(WorkbookReader, EveryCellMatchesTheIndependentReaders)
                 for (int c = 1; c <= int(expected[r - 1].size()); ++c)
                     EXPECT_EQ(excel.GetCell(r, c), expected[r - 1][c - 1]) << r << "," << c;
             }
+            // One pass, the extent not found first: the rows read in order until they end give
+            // the same cells, and rows past the used range hold nothing.
+            ASSERT_TRUE(excel.SelectSheet(sheet, CVeskExcel::Reading::OnePass));
+            const int width = expected.isEmpty() ? 0 : int(expected[0].size());
+            Grid onePass;
+            for (int r = 1; excel.HasRowFrom(r); ++r) {
+                QStringList row;
+                for (int c = 1; c <= width; ++c)
+                    row << excel.GetCell(r, c);
+                if (r > expected.size())
+                    EXPECT_TRUE(row.join(QString()).isEmpty()) << r;
+                else
+                    onePass << row;
+            }
+            EXPECT_EQ(onePass, expected);
+            EXPECT_FALSE(excel.HasRowFrom(int(expected.size()) + 1000));
+            // A preview of these small sheets finds their whole extent.
+            ASSERT_TRUE(excel.SelectSheet(sheet, CVeskExcel::Reading::Preview));
+            EXPECT_EQ(excel.GetRowCount(), expected.size());
+            EXPECT_EQ(ReadAll(excel), expected);
         }
     }
     // Sheets are found by name, exactly; the open book stays usable after a miss.

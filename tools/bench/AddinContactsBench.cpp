@@ -68,14 +68,6 @@ QByteArray Block(int contacts)
     return block;
 }
 
-void BindText(sqlite3_stmt* stmt, int at, const QString& text)
-{
-    if (text.isEmpty())
-        sqlite3_bind_null(stmt, at);
-    else
-        bench::BindText(stmt, at, text);
-}
-
 // The same rows with raw prepared statements: the look-up by number, then the insert.
 int RawAdd(sqlite3* db, const QByteArray& block, int contacts, double* ms)
 {
@@ -88,34 +80,34 @@ int RawAdd(sqlite3* db, const QByteArray& block, int contacts, double* ms)
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "insert into paddress (UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,"
-                       "Email,QQ,BZ,CreateTime) values ('1',NULL,?,?,?,?,?,?,?,?,?,?,?,?,?,'2026-01-01 08:00:00')",
+                       "Email,QQ,BZ,CreateTime) values ('1','',?,?,?,?,?,?,?,?,?,?,?,?,?,'2026-01-01 08:00:00')",
                        -1, &insert, nullptr);
     int added = 0;
     for (int i = 0; i < contacts; ++i) {
         _PAddress c;
         std::memcpy(&c, block.constData() + addin::kContactsHeadBytes + qsizetype(i) * qsizetype(sizeof c), sizeof c);
         const QString mobile = shell::GetWide(c.Mobile);
-        BindText(exists, 1, mobile);
+        bench::BindText(exists, 1, mobile);
         const bool found = sqlite3_step(exists) == SQLITE_ROW;
         sqlite3_reset(exists);
         if (found)
             continue;
-        BindText(insert, 1, shell::GetWide(c.Name));
-        BindText(insert, 2, shell::GetWide(c.NickName));
-        BindText(insert, 3, shell::GetWide(c.Sex));
-        BindText(insert, 4, QStringLiteral("%1-%2-%3 00:00:00")
+        bench::BindText(insert, 1, shell::GetWide(c.Name));
+        bench::BindText(insert, 2, shell::GetWide(c.NickName));
+        bench::BindText(insert, 3, shell::GetWide(c.Sex));
+        bench::BindText(insert, 4, QStringLiteral("%1-%2-%3 00:00:00")
                                 .arg(c.Birthday.wYear, 4, 10, QLatin1Char('0'))
                                 .arg(c.Birthday.wMonth, 2, 10, QLatin1Char('0'))
                                 .arg(c.Birthday.wDay, 2, 10, QLatin1Char('0')));
-        BindText(insert, 5, shell::GetWide(c.Ltd));
-        BindText(insert, 6, shell::GetWide(c.Addr));
-        BindText(insert, 7, shell::GetWide(c.Job));
-        BindText(insert, 8, shell::GetWide(c.Tel));
-        BindText(insert, 9, shell::GetWide(c.Fax));
-        BindText(insert, 10, mobile);
-        BindText(insert, 11, shell::GetWide(c.Email));
-        BindText(insert, 12, shell::GetWide(c.QQ));
-        BindText(insert, 13, shell::GetWide(c.BZ));
+        bench::BindText(insert, 5, shell::GetWide(c.Ltd));
+        bench::BindText(insert, 6, shell::GetWide(c.Addr));
+        bench::BindText(insert, 7, shell::GetWide(c.Job));
+        bench::BindText(insert, 8, shell::GetWide(c.Tel));
+        bench::BindText(insert, 9, shell::GetWide(c.Fax));
+        bench::BindText(insert, 10, mobile);
+        bench::BindText(insert, 11, shell::GetWide(c.Email));
+        bench::BindText(insert, 12, shell::GetWide(c.QQ));
+        bench::BindText(insert, 13, shell::GetWide(c.BZ));
         if (sqlite3_step(insert) == SQLITE_DONE)
             ++added;
         sqlite3_reset(insert);
@@ -127,21 +119,12 @@ int RawAdd(sqlite3* db, const QByteArray& block, int contacts, double* ms)
     return added;
 }
 
-int CountRows(sqlite3* db)
-{
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from paddress", -1, &stmt, nullptr);
-    const int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
-    return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bench::CoreRun run(argc, argv);
-    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
+    const int contacts = bench::SizeArgument(argc, argv, 1000, 100000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
@@ -155,19 +138,18 @@ int main(int argc, char** argv)
     db.Close();
     double rawMs = 0;
     const int rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
-    const int rawRows = CountRows(rawDb);
+    // Every row of both books, compared outside the timings.
+    const char* rowsSql = "select UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,Email,QQ,BZ "
+                          "from paddress order by Mobile, Name";
+    long long rawRows = 0, rows = 0;
+    const QByteArray rawDigest = bench::RowsDigest(rawDb, rowsSql, &rawRows);
     sqlite3_close(rawDb);
-    sqlite3* check = OpenRaw(ours);
-    const int rows = CountRows(check);
-    sqlite3_close(check);
+    const QByteArray digest = bench::FileRowsDigest(ours, rowsSql, &rows);
 
-    const bool same = added == rawAdded && added == contacts - contacts / 2 && rows == rawRows;
-    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
-    std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d, SQLCipher %s\n", contacts,
-                contacts, sqlite3_libversion());
-    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "added", "raw ms", "raw added", "x raw");
-    std::printf("%-40s %10.1f %10d %10.1f %10d %8.2f\n", "add the block (look-up, insert)", ms, added, rawMs, rawAdded,
-                ratio);
-    std::printf("target within 2x of raw: %s%s\n", ratio <= 2.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
-    return same ? 0 : 1;
+    const bool same = added == rawAdded && added == contacts - contacts / 2 && rows == rawRows && digest == rawDigest;
+    std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d (%lld rows after), SQLCipher %s\n",
+                contacts, contacts, rows, sqlite3_libversion());
+    bench::Verdict verdict("AddinContactsBench", contacts);
+    verdict.Line("add the block (look-up, insert), every row compared", ms, rawMs, same);
+    return verdict.Exit();
 }

@@ -247,7 +247,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const int count = bench::SizeArgument(argc, argv, 1, 100000);
     const QString password = foundation::DefaultLocalDatabasePassword();
     const QString wrapperFile = home.path() + QStringLiteral("/wrapper.dat");
     const QString rawFile = home.path() + QStringLiteral("/raw.dat");
@@ -263,16 +263,17 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
 
     std::printf("smslog, %d rows, SQLCipher %s (encrypted, template indexes)\n", count, sqlite3_libversion());
-    std::printf("%-32s %12s %12s %8s\n", "work", "wrapper ms", "raw C ms", "ratio");
-    auto line = [](const char* what, double w, double r) { std::printf("%-32s %12.1f %12.1f %8.2f\n", what, w, r, r > 0 ? w / r : 0.0); };
-    line("insert (one transaction)", wrapper.insertMs, raw.insertMs);
-    line("open + count", wrapper.openMs, raw.openMs);
-    line("walk, every field", wrapper.walkMs, raw.walkMs);
-    line("open + count + walk", wrapper.openMs + wrapper.walkMs, raw.openMs + raw.walkMs);
-    std::printf("rows counted: wrapper %lld, raw %lld; checksums %s\n", wrapper.count, raw.count,
-                wrapper.checksum == raw.checksum ? "equal" : "DIFFER");
+    // Every row the two inserts left, compared outside the timings.
+    const char* rowsSql = "select * from smslog order by SmsID";
+    const bool sameRows = bench::FileRowsDigest(wrapperFile, rowsSql) == bench::FileRowsDigest(rawFile, rowsSql);
+    const bool sameWalk = wrapper.count == raw.count && wrapper.checksum == raw.checksum;
+    bench::Verdict verdict("AdoBench", count);
+    verdict.Line("insert (one transaction), every row compared", wrapper.insertMs, raw.insertMs, sameRows);
+    verdict.Line("open + count", wrapper.openMs, raw.openMs, wrapper.count == raw.count);
+    verdict.Line("walk, every field (checksums)", wrapper.walkMs, raw.walkMs, sameWalk);
+    verdict.Line("open + count + walk", wrapper.openMs + wrapper.walkMs, raw.openMs + raw.walkMs, sameWalk);
     std::printf("memory: the wrapper's open + count + walk grew the process by %ld KiB (%.1f bytes a row); max RSS %ld KiB\n",
                 wrapper.openWalkRssKiB, count ? double(wrapper.openWalkRssKiB) * 1024.0 / count : 0.0, usage.ru_maxrss);
-    const bool ok = wrapper.count == count && raw.count == count && wrapper.checksum == raw.checksum;
-    return ok ? 0 : 1;
+    verdict.Check("every row there", wrapper.count == count && raw.count == count);
+    return verdict.Exit();
 }

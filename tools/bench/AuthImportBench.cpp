@@ -1,10 +1,16 @@
 // Reads a 1,000,000-record authentication import file (GBK, name, mobile and remark per line)
-// into entries and prints the time beside a baseline: splitting the same bytes into records
-// and fields with the standard library in the same run. Target: within 3x of the baseline.
+// into entries and prints the time beside a baseline: the same bytes decoded from GBK at once and
+// split into records and fields in the same run, every field compared. Target: within 2x of the
+// baseline.
+//
+//   bench_AuthImportBench [records]
 #include "platform/CodePage.h"
 #include "services/reminders/AuthImport.h"
+#include "services/reminders/QueryRecords.h"
+#include "Verdict.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <array>
@@ -23,9 +29,9 @@ double Milliseconds(std::chrono::steady_clock::time_point since)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    constexpr int kCount = 1'000'000;
+    const int kCount = bench::SizeArgument(argc, argv, 1, 1'000'000);
     platform::SetAnsiCodePage("GBK");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("auth.txt"));
@@ -39,27 +45,31 @@ int main()
             return 1;
     }
 
-    // Baseline: the file's bytes split into records at the line feed and into three fields at
-    // the comma, each field copied into a std::string.
+    // Baseline: the file's bytes decoded from GBK at once, split into records at the line feed
+    // and into three fields at the comma (the record's carriage return dropped), each field
+    // copied into a std::u16string.
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::array<std::string, 3>> baseline;
+    std::vector<std::array<std::u16string, 3>> baseline;
     {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
             return 1;
-        const QByteArray all = in.readAll();
-        const std::string_view bytes(all.constData(), size_t(all.size()));
+        QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+        const QString all = decoder.decode(in.readAll());
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(all.utf16()), size_t(all.size()));
         size_t pos = 0;
-        while (pos < bytes.size()) {
-            size_t end = bytes.find('\n', pos);
-            if (end == std::string_view::npos)
-                end = bytes.size();
-            std::string_view record = bytes.substr(pos, end - pos);
-            std::array<std::string, 3> fields;
-            for (std::string& field : fields) {
-                const size_t comma = record.find(',');
+        while (pos < text.size()) {
+            size_t end = text.find(u'\n', pos);
+            if (end == std::u16string_view::npos)
+                end = text.size();
+            std::u16string_view record = text.substr(pos, end - pos);
+            if (!record.empty() && record.back() == u'\r')
+                record.remove_suffix(1);
+            std::array<std::u16string, 3> fields;
+            for (std::u16string& field : fields) {
+                const size_t comma = record.find(u',');
                 field.assign(record.substr(0, comma));
-                record = comma == std::string_view::npos ? std::string_view() : record.substr(comma + 1);
+                record = comma == std::u16string_view::npos ? std::u16string_view() : record.substr(comma + 1);
             }
             baseline.push_back(std::move(fields));
             pos = end + 1;
@@ -82,7 +92,14 @@ int main()
         std::fprintf(stderr, "read %zu entries, baseline %zu records\n", entries.size(), baseline.size());
         return 1;
     }
-    std::printf("auth import of %d records: %.1f ms; std split of the same bytes: %.1f ms; ratio %.2fx (target 3x)\n",
-                kCount, readMs, baselineMs, readMs / baselineMs);
-    return 0;
+    // Every entry's fields beside the baseline's, outside the timings.
+    bool same = true;
+    for (size_t i = 0; same && i < entries.size(); ++i) {
+        const reminders::_ANS_QueryFilt_Data e = entries.Entry(i);
+        same = baseline[i][0] == std::u16string(e.Name) && baseline[i][1] == std::u16string(e.Mobile)
+               && baseline[i][2] == std::u16string(e.BZ);
+    }
+    bench::Verdict verdict("AuthImportBench", kCount);
+    verdict.Line("read the import file into entries, every field compared", readMs, baselineMs, same);
+    return verdict.Exit();
 }

@@ -14,6 +14,7 @@
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
 #include "standin/StandIn.h"
+#include "Verdict.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,12 +51,6 @@ private:
     bool m_ready;
     QApplication m_app;
 };
-
-// The first argument as a number of at least `least`; `fallback` without one.
-inline int SizeArgument(int argc, char** argv, int least, int fallback)
-{
-    return argc > 1 ? std::max(least, std::atoi(argv[1])) : fallback;
-}
 
 // A stand-in that keeps no request bodies, given its handlers by `install`, listening on
 // `thread`; null when it does not listen.

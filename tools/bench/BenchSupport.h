@@ -5,10 +5,12 @@
 #include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "Verdict.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -32,8 +34,10 @@ inline double Ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// A plain SQLCipher connection to an existing file, keyed as the wrapper keys it; null when
-// the file does not open.
+// A plain SQLCipher connection to an existing file, keyed as the wrapper keys it and with its key
+// derived (the first statement on a keyed connection pays the key derivation, about 47 ms), so
+// that a baseline opened before its timer pays no more inside it than the path does; null when
+// the file does not open or the key does not fit.
 inline sqlite3* OpenKeyed(const QString& path, const QString& password)
 {
     sqlite3* db = nullptr;
@@ -43,6 +47,10 @@ inline sqlite3* OpenKeyed(const QString& path, const QString& password)
     }
     const QByteArray key = ado::KeyBytes(password);
     sqlite3_key(db, key.constData(), int(key.size()));
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
     return db;
 }
 
@@ -102,6 +110,13 @@ inline sqlite3* MakeTwinDatabases(const QString& folder, const std::function<voi
     if (!QFile::copy(ours, raw) || !db.ConnectAccess(ours, password))
         std::abort();
     return OpenRaw(raw);
+}
+
+// A text column of the current row.
+inline QString ColumnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, column)),
+                              sqlite3_column_bytes16(stmt, column) / 2);
 }
 
 // A text bound by position, copied.
@@ -172,5 +187,91 @@ private:
 };
 using GuiRun = RunOf<QApplication>;
 using CoreRun = RunOf<QCoreApplication>;
+
+}  // namespace bench
+
+namespace bench {
+
+// A digest of every row `sql` selects from `db` (each column's text, nulls apart), to compare
+// the rows a path left with its baseline's outside both timers; empty when the query fails.
+inline QByteArray RowsDigest(sqlite3* db, const char* sql, long long* rows = nullptr)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    long long n = 0;
+    // PRAVLEN_BENCH_ROWS=n prints the first n rows, to find where two outputs part.
+    const long long shown = qEnvironmentVariableIntValue("PRAVLEN_BENCH_ROWS");
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (n < shown) {
+            QByteArray row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                row += (text ? QByteArray(text) : QByteArray("<null>")) + '|';
+            }
+            std::fprintf(stderr, "row %lld: %s\n", n, row.constData());
+        }
+        ++n;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                hash.addData(QByteArrayView("\x01N", 2));
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            hash.addData(QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+            hash.addData(QByteArrayView("\x00", 1));
+        }
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    sqlite3_finalize(stmt);
+    if (rows)
+        *rows = n;
+    return hash.result();
+}
+
+// The same digest of a file at `path` opened with the local password.
+inline QByteArray FileRowsDigest(const QString& path, const char* sql, long long* rows = nullptr)
+{
+    sqlite3* db = OpenRaw(path);
+    const QByteArray digest = RowsDigest(db, sql, rows);
+    sqlite3_close(db);
+    return digest;
+}
+
+// Whether two files hold the same bytes.
+inline bool SameFileBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// Whether two lists hold the same rows: every row's text in each of the first `columns` columns
+// (all of `a`'s when negative), its image and its item data. Compared outside the timings.
+inline bool SameListRows(const CReportCtrl& a, const CReportCtrl& b, int columns = -1)
+{
+    const int rows = a.GetItemCount();
+    if (rows != b.GetItemCount())
+        return false;
+    if (columns < 0)
+        columns = a.GetColumnCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (a.GetItemText(r, c) != b.GetItemText(r, c))
+                return false;
+        }
+        if (a.GetItemData(r) != b.GetItemData(r) || a.GetItemImage(r) != b.GetItemImage(r))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,11 +59,11 @@ void Generate(const QString& path, int contacts)
 }
 
 // Every contact's stored birthday read and compared; the rows that match read whole.
-double RawCount(sqlite3* db, long long* count)
+double RawCount(sqlite3* db, std::vector<birthday::BirthdayRow>* rows)
 {
     QElapsedTimer t;
     t.start();
-    long long n = 0;
+    rows->clear();
     for (const char* sql : {"select Name,NickName,Mobile,cast(Birthday as text),BZ from gaddress where UserType='1' and "
                             "Birthday is not null",
                             "select Name,NickName,Mobile,cast(Birthday as text),BZ from paddress where UserType='1' and "
@@ -77,14 +78,15 @@ double RawCount(sqlite3* db, long long* count)
             const int day = (b[8] - '0') * 10 + (b[9] - '0');
             if (month != kMonth || day != kDay)
                 continue;
-            for (int c : {0, 1, 2, 4})
-                (void)QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, c)),
-                                         sqlite3_column_bytes16(stmt, c) / 2);
-            ++n;
+            const auto text = [&](int c) {
+                return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(stmt, c)),
+                                          sqlite3_column_bytes16(stmt, c) / 2);
+            };
+            rows->push_back({text(0), text(1), text(2), QString::fromLatin1(b + 5, 2) + u'.' + QString::fromLatin1(b + 8, 2),
+                             text(4)});
         }
         sqlite3_finalize(stmt);
     }
-    *count = n;
     return Ms(t);
 }
 
@@ -93,23 +95,31 @@ double RawCount(sqlite3* db, long long* count)
 int main(int argc, char** argv)
 {
     bench::CoreRun run(argc, argv);
-    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+    const int contacts = bench::SizeArgument(argc, argv, 1000, 1000000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
 
     const birthday::BirthdayWindow today{kMonth, kDay, kMonth, kDay};
     double ms = 1e30, rawMs = 1e30;
-    long long found = 0, rawFound = 0;
+    std::vector<birthday::BirthdayRow> found, rawFound;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        found = (long long)birthday::FindBirthdayRows(&db, today, true, true).size();
+        found = birthday::FindBirthdayRows(&db, today, true, true);
         ms = std::min(ms, Ms(t));
         rawMs = std::min(rawMs, RawCount(rawDb, &rawFound));
     }
     sqlite3_close(rawDb);
-    std::printf("contacts %d, today's birthdays %lld (raw %lld)\n", contacts, found, rawFound);
-    std::printf("birthday scan %.1f ms, raw SQLCipher scan %.1f ms, ratio %.2f (target 2.00)\n", ms, rawMs, ms / rawMs);
-    return found == rawFound && found > 0 && ms <= 2 * rawMs ? 0 : 1;
+    // Every row found, field by field, outside the timings.
+    bool same = found.size() == rawFound.size() && !found.empty();
+    for (size_t i = 0; same && i < found.size(); ++i) {
+        const birthday::BirthdayRow &a = found[i], &b = rawFound[i];
+        same = a.name == b.name && a.nickName == b.nickName && a.mobile == b.mobile && a.monthDay == b.monthDay
+               && a.remark == b.remark;
+    }
+    std::printf("contacts %d, today's birthdays %zu (raw %zu)\n", contacts, found.size(), rawFound.size());
+    bench::Verdict verdict("BirthdayScanBench", contacts);
+    verdict.Line("today's birthdays over both books, every row compared", ms, rawMs, same);
+    return verdict.Exit();
 }

@@ -1,9 +1,13 @@
 // The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
 // 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
-// same strings built and probed in the same run. Target: within 2x of the baseline.
+// same strings built and probed in the same run; both sets' hits and contents compared. Target:
+// within 2x of the baseline.
+//
+//   bench_BlacklistBench [numbers]   (ten look-ups per number)
 #include "shell/net/CommandCodes.h"
 #include "shell/ui/CMainFrame.h"
 #include "standin/StandinReplies.h"
+#include "Verdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,8 +30,8 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    constexpr int kNumbers = 100'000;
-    constexpr int kLookups = 1'000'000;
+    const int kNumbers = bench::SizeArgument(argc, argv, 10, 100'000);
+    const int kLookups = kNumbers * 10;
 
     QStringList numbers;
     numbers.reserve(kNumbers);
@@ -38,7 +42,7 @@ int main(int argc, char* argv[])
     std::vector<QString> probes;
     probes.reserve(kLookups);
     for (int i = 0; i < kLookups; ++i)
-        probes.push_back(i % 2 ? numbers[(i * 7919) % kNumbers] : QString::asprintf("2%010d", i));
+        probes.push_back(i % 2 ? numbers[qsizetype(qint64(i) * 7919 % kNumbers)] : QString::asprintf("2%010d", i));
 
     auto* frame = new CMainFrame;
     QElapsedTimer t;
@@ -68,14 +72,13 @@ int main(int argc, char* argv[])
 
     const double frameMs = replyMs + lookupMs;
     const double baseMs = plainBuildMs + plainLookupMs;
+    bool same = frameHits == plainHits && frameHits == kLookups / 2 && frame->m_blockedNumberSet.size() == plain.size();
+    for (auto it = plain.cbegin(); same && it != plain.cend(); ++it)
+        same = frame->m_blockedNumberSet.contains(*it);
+    delete frame;
     std::printf("reply 239, %d numbers:   frame %.1f ms   plain set %.1f ms\n", kNumbers, replyMs, plainBuildMs);
     std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms\n", kLookups, lookupMs, plainLookupMs);
-    std::printf("together: %.1f ms vs %.1f ms = %.2fx (target within 2x: %s)\n", frameMs, baseMs, frameMs / baseMs,
-                frameMs <= 2 * baseMs ? "met" : "missed");
-    delete frame;
-    if (frameHits != plainHits || frameHits != kLookups / 2) {
-        std::printf("hits differ: %d vs %d\n", frameHits, plainHits);
-        return 1;
-    }
-    return 0;
+    bench::Verdict verdict("BlacklistBench", kNumbers);
+    verdict.Line("reply 239 and look-ups, sets and hits compared", frameMs, baseMs, same);
+    return verdict.Exit();
 }

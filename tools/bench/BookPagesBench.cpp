@@ -112,7 +112,7 @@ double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
 int main(int argc, char** argv)
 {
     bench::GuiRun run(argc, argv);
-    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
+    const int contacts = bench::SizeArgument(argc, argv, 1000, 200000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
@@ -138,15 +138,10 @@ int main(int argc, char** argv)
     }
     sqlite3_close(rawDb);
 
-    const bool same = rows == rawRows && page.List()->GetItemText(rows - 1, 8) == rawList.GetItemText(rawRows - 1, 8)
-                      && page.List()->GetItemData(0) == rawList.GetItemData(0)
-                      && page.List()->GetItemText(1, 5) == rawList.GetItemText(1, 5);
-    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
-    std::printf("BookPagesBench: personal group of %d contacts, no row limit, SQLCipher %s\n", contacts,
-                sqlite3_libversion());
-    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    std::printf("%-40s %10.1f %10lld %10.1f %10lld %8.2f\n", "list the group (show all records)", ms, rows, rawMs,
-                rawRows, ratio);
-    std::printf("target within 2x of raw: %s%s\n", ratio <= 2.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
-    return same ? 0 : 1;
+    const bool same = rows > 0 && bench::SameListRows(*page.List(), rawList);
+    std::printf("BookPagesBench: personal group of %d contacts, no row limit, %lld rows listed, SQLCipher %s\n",
+                contacts, rows, sqlite3_libversion());
+    bench::Verdict verdict("BookPagesBench", contacts);
+    verdict.Line("list the group (show all records), every row compared", ms, rawMs, same);
+    return verdict.Exit();
 }

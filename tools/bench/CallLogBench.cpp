@@ -1,7 +1,8 @@
 // bench_CallLogBench [records]: 100,000 call records (by default) arriving in 2074 replies of
 // 200 records each on the call-log page (rows, numbering, total), beside reading the same
 // replies and formatting each record's twelve texts into a plain vector of strings, in the same
-// run. Best of three runs. Target: the page within 2x of the plain reading.
+// run; every row's texts compared. Best of three runs. Target: the page within 2x of the plain
+// reading.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "calllog/CallLogRequests.h"
@@ -64,11 +65,11 @@ double Page(CFUBoxLog& page, const std::vector<QByteArray>& replies, int* rows)
     return bench::Ms(t);
 }
 
-double Plain(const std::vector<QByteArray>& replies, size_t* rows)
+double Plain(const std::vector<QByteArray>& replies, std::vector<QStringList>& texts)
 {
+    texts.clear();
     QElapsedTimer t;
     t.start();
-    std::vector<QStringList> texts;
     int64_t total = 0;
     for (const QByteArray& body : replies)
         for (const auto& record : calllog::ReadQueryReply(body)) {
@@ -77,8 +78,10 @@ double Plain(const std::vector<QByteArray>& replies, size_t* rows)
             texts.push_back(std::move(row));
             total += record.Duration;
         }
-    *rows = texts.size() + size_t(total < 0);
-    return bench::Ms(t);
+    const double ms = bench::Ms(t);
+    if (total < 0)
+        texts.clear();
+    return ms;
 }
 
 }  // namespace
@@ -93,19 +96,21 @@ int main(int argc, char** argv)
     page.show();
     double best = 1e300;
     double bestPlain = 1e300;
+    bool same = true;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int rows = 0;
-        size_t plainRows = 0;
+        std::vector<QStringList> plain;
         best = std::min(best, Page(page, replies, &rows));
-        bestPlain = std::min(bestPlain, Plain(replies, &plainRows));
-        if (rows != records || int(plainRows) != records) {
-            std::fprintf(stderr, "rows %d / %zu, expected %d\n", rows, plainRows, records);
-            return 1;
+        bestPlain = std::min(bestPlain, Plain(replies, plain));
+        same = same && rows == records && int(plain.size()) == records;
+        for (int r = 0; same && r < rows; ++r) {
+            for (int c = 0; same && c < plain[size_t(r)].size(); ++c)
+                same = page.List()->GetItemText(r, c) == plain[size_t(r)][c];
         }
     }
-    std::printf("call-log page, %d records in %zu replies: %.1f ms\n", records, replies.size(), best);
-    std::printf("plain reading and formatting:              %.1f ms\n", bestPlain);
-    std::printf("ratio %.2fx (target within 2x); total shown: %s\n", best / bestPlain,
+    std::printf("call-log page, %d records in %zu replies; total shown: %s\n", records, replies.size(),
                 qPrintable(page.TotalText()));
-    return 0;
+    bench::Verdict verdict("CallLogBench", records);
+    verdict.Line("replies onto the page, every row's texts compared", best, bestPlain, same);
+    return verdict.Exit();
 }

@@ -1,13 +1,15 @@
 // bench_CustomerImportBench [lines]: a car-dealer text import with the duplicate check on,
 // beside its raw parts in the same run.
 //   raw:    the same file read line by line and decoded from the ANSI code page, each line
-//           split at "," and the same rows as the import stores (every column of the record:
-//           the seven read fields, the other texts empty, the other dates null) inserted with
-//           the raw SQLCipher C API (one prepared INSERT with bound values) in one transaction
+//           split at ",", the birthday turned into a date, the same duplicate look-up per line
+//           (one prepared SELECT) and the same rows as the import stores (every column of the
+//           record: the seven read fields, the other texts empty, the other dates null)
+//           inserted with the raw SQLCipher C API (one prepared INSERT with bound values) in one
+//           transaction
 //   import: custbook::ImportDealerText into a group with 检查重复 ticked: fields cleaned and
 //           cut, dates parsed, a duplicate lookup per line, the insert through the database
 //           layer, in one transaction
-// Target: the import within 2x of raw.
+// Every stored row of the two books compared. Target: the import within 2x of raw.
 #include "BenchSupport.h"
 #include "books/customer/CustomerText.h"
 #include "platform/CodePage.h"
@@ -61,20 +63,35 @@ double Raw(sqlite3* db, const QString& path, long long* rows)
             "Addr, Corp, Postcode, SFZ, BuyDate, RegDate, SCDate, BuyProvince, BuyCity, FDJNum, DPNum, SCNum, FWNum, "
             "FWName, CreateTime) VALUES ('1','(',?,?,?,?,?,?,?,?,?,?,?,?,NULL,NULL,NULL,?,?,?,?,?,?,?,"
             "'2026-01-01 08:00:00')");
+    sqlite3_stmt* duplicate = nullptr;
+    sqlite3_prepare_v2(db, "select UserID from kaddress where Mobile=? and GroupID='(' limit 1", -1, &duplicate,
+                       nullptr);
     QByteArray bytes;
     while (reader.ReadLine(bytes)) {
         QString line = import::DecodeLine(bytes);
         line.remove(u'\r');
         line.remove(u'\n');
         const QStringList cells = line.split(u',');
+        bench::BindText(duplicate, 1, cells.value(1));
+        const bool seen = sqlite3_step(duplicate) == SQLITE_ROW;
+        sqlite3_reset(duplicate);
+        if (seen)
+            continue;
         for (int i = 0; i < 7; ++i)
             bench::BindText(insert, i + 1, cells.value(i));
+        const QStringList day = cells.value(4).split(u'.');
+        bench::BindText(insert, 5, QStringLiteral("%1-%2-%3 00:00:00")
+                                       .arg(day.value(0).toInt(), 4, 10, QLatin1Char('0'))
+                                       .arg(day.value(1).toInt(), 2, 10, QLatin1Char('0'))
+                                       .arg(day.value(2).toInt(), 2, 10, QLatin1Char('0')));
         for (int i = 8; i <= 19; ++i)
             bench::BindText(insert, i, QStringLiteral(""));
         bench::StepInsert(insert);
         ++*rows;
     }
-    bench::FinishInsert(db, insert);
+    sqlite3_finalize(duplicate);
+    sqlite3_finalize(insert);
+    bench::Exec(db, "COMMIT");
     return Ms(t);
 }
 
@@ -101,7 +118,7 @@ double Ours(CAdoConnection& db, const QString& path, int* imported)
 int main(int argc, char** argv)
 {
     bench::CoreRun run(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int lines = bench::SizeArgument(argc, argv, 1, 100000);
     QTemporaryDir folder;
     const QString file = WriteFile(folder.path() + QStringLiteral("/dealers.txt"), lines);
 
@@ -111,10 +128,19 @@ int main(int argc, char** argv)
     const double rawMs = Raw(raw, file, &rawRows);
     int imported = 0;
     const double oursMs = Ours(db, file, &imported);
+    db.Close();
 
-    const double ratio = oursMs / rawMs;
-    std::printf("lines %d: raw %.1f ms (%lld rows), import %.1f ms (%d rows, duplicates refused), ratio %.2f "
-                "(target <= 2.0)\n",
-                lines, rawMs, rawRows, oursMs, imported, ratio);
-    return ratio <= 2.0 ? 0 : 1;
+    // Every stored row but its id and creation time, outside the timings.
+    const char* rowsSql = "select UserType, GroupID, Name, Mobile, Tel, CarNum, Birthday, CarType, BZ, Province, Addr, "
+                          "Corp, Postcode, SFZ, BuyDate, RegDate, SCDate, BuyProvince, BuyCity, FDJNum, DPNum, SCNum, "
+                          "FWNum, FWName from kaddress order by UserID";
+    const QByteArray rawDigest = bench::RowsDigest(raw, rowsSql);
+    sqlite3_close(raw);
+    long long rows = 0;
+    const QByteArray digest = bench::FileRowsDigest(folder.path() + QStringLiteral("/ours.dat"), rowsSql, &rows);
+    std::printf("lines %d: raw %lld rows, import %d rows (duplicates refused)\n", lines, rawRows, imported);
+    bench::Verdict verdict("CustomerImportBench", lines);
+    verdict.Line("dealer text import with the duplicate check, every row compared", oursMs, rawMs,
+                 digest == rawDigest && rows == rawRows && imported == rawRows);
+    return verdict.Exit();
 }

@@ -7,10 +7,13 @@
 //
 //   bench_ExportBench [rows]
 //
-// Targets: each export's CPU time within 2x of its baseline's, and the text export the same
-// bytes as its baseline. The exit code is 1 when one is missed.
+// Targets: each export's CPU time within 2x of its baseline's, the text export the same bytes
+// as its baseline and the workbook the same cells (read back from both). The exit code is 1
+// when one is missed.
+#include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "transfer/ReportExportSheet.h"
+#include "transfer/workbook/Workbook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,15 +145,18 @@ Time ListExport(CReportCtrl& list, const QString& path, const QString& sheet, in
     return watch.Stop();
 }
 
-bool SameBytes(const QString& a, const QString& b)
+// Whether two workbooks hold the same cells on their first sheet.
+bool SameCells(const QString& a, const QString& b)
 {
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    const std::unique_ptr<workbook::Book> x = workbook::OpenBook(a), y = workbook::OpenBook(b);
+    if (!x || !y || !x->SelectSheet(0) || !y->SelectSheet(0) || x->RowCount() != y->RowCount()
+        || x->ColumnCount() != y->ColumnCount() || x->RowCount() == 0)
         return false;
-    while (!fa.atEnd()) {
-        if (fa.read(1 << 20) != fb.read(1 << 20))
-            return false;
+    for (int r = 1; r <= x->RowCount(); ++r) {
+        for (int c = 1; c <= x->ColumnCount(); ++c) {
+            if (x->Cell(r, c) != y->Cell(r, c))
+                return false;
+        }
     }
     return true;
 }
@@ -167,7 +174,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     transfer::RegisterReportExport();
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const int count = bench::SizeArgument(argc, argv, 1, 1000000);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -204,10 +211,14 @@ int main(int argc, char** argv)
                 kColumns);
     line(".xlsx workbook vs libxlsxwriter", ourXlsx, rawXlsx, ourBook, rawBook);
     line("UTF-16 text vs a plain write loop", ourTxt, rawTxt, ourText, rawText);
-    const bool sameText = SameBytes(ourText, rawText);
-    std::printf("text export bytes: %s\n", sameText ? "same as the baseline's" : "DIFFERENT from the baseline's");
-    const bool ok = sameText && ourXlsx.cpuMs >= 0 && rawXlsx.cpuMs >= 0 && ourTxt.cpuMs >= 0 && rawTxt.cpuMs >= 0
-                    && ratio(ourXlsx, rawXlsx) <= 2.0 && ratio(ourTxt, rawTxt) <= 2.0;
-    std::printf("targets (each within 2x in CPU time): %s\n", ok ? "met" : "MISSED");
-    return ok ? 0 : 1;
+    const bool sameText = bench::SameFileBytes(ourText, rawText);
+    const bool sameCells = SameCells(ourBook, rawBook);
+    std::printf("text export bytes: %s; workbook cells: %s\n", sameText ? "same as the baseline's" : "DIFFERENT",
+                sameCells ? "same as the baseline's" : "DIFFERENT");
+    bench::Verdict verdict("ExportBench", count);
+    verdict.Line(".xlsx workbook vs libxlsxwriter (CPU), every cell compared", double(ourXlsx.cpuMs),
+                 double(std::max<qint64>(rawXlsx.cpuMs, 1)), sameCells);
+    verdict.Line("UTF-16 text vs a plain write loop (CPU), bytes compared", double(ourTxt.cpuMs),
+                 double(std::max<qint64>(rawTxt.cpuMs, 1)), sameText);
+    return verdict.Exit();
 }

@@ -1,8 +1,9 @@
 // Adds 100,000 entries to the fax send list through AddRecipients with the duplicate check
-// on: 10% of them repeat an earlier number and 1,000 numbers are in the blacklist (table
-// Back, refused without a question). Beside it, in the same run, the same look-ups and
-// inserts done with the raw SQLCipher API in one transaction: per entry the blacklist and
-// the mirror table are asked for the number and a kept number is inserted into faxsendtemp.
+// on: 10% of them repeat an earlier number and one number in a hundred is in the blacklist
+// (table Back, refused without a question). Beside it, in the same run, the same work done
+// with the raw SQLCipher API: the blacklist read once into a hash set, the numbers kept so far
+// in another, and each kept number inserted into the mirror table faxsendtemp in one
+// transaction. The kept numbers of both are compared.
 //
 //   bench_FaxListBench [records]
 //
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -27,7 +29,6 @@
 
 namespace {
 
-constexpr int kBlacklisted = 1000;
 
 // A distinct 12-digit fax number for every k below 10^8.
 QString Number(qint64 k)
@@ -48,6 +49,11 @@ bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params = {})
     return rs.OpenWith(sql, params);
 }
 
+int Blacklisted(int records)
+{
+    return std::max(10, records / 100);
+}
+
 bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
 {
     if (!CAdoConnection::CreateDB(path, QStringLiteral("pw")) || !db.ConnectAccess(path, QStringLiteral("pw")))
@@ -59,8 +65,9 @@ bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
     for (const dbschema::Index& index : dbschema::Indexes())
         Run(db, dbschema::CreateIndexSql(index));
     db.BeginTrans();
-    const int step = std::max(1, records / kBlacklisted);
-    for (int k = 0; k < kBlacklisted; ++k)
+    const int blacklisted = Blacklisted(records);
+    const int step = std::max(1, records / blacklisted);
+    for (int k = 0; k < blacklisted; ++k)
         Run(db, QStringLiteral("insert into Back (Status, Mobile, BZ) values (1, ?, '')"),
             {CAdoVariant(Number(qint64(k) * step + 3))});
     return db.CommitTrans();
@@ -69,6 +76,7 @@ bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
 struct Figures {
     double ms = 0;
     int rows = 0;
+    QStringList numbers;   // the kept numbers, sorted
 };
 
 Figures RunList(CMainFrame& frame, CAdoConnection& db, const std::vector<RecipientRecord>& entries)
@@ -85,13 +93,10 @@ Figures RunList(CMainFrame& frame, CAdoConnection& db, const std::vector<Recipie
     list.AddRecipients(int(entries.size()), entries.data());
     f.ms = bench::Ms(t);
     f.rows = list.RowCount();
+    for (int r = 0; r < list.List()->GetItemCount(); ++r)
+        f.numbers.append(list.List()->GetItemText(r, 1));
+    f.numbers.sort();
     return f;
-}
-
-bool Step(sqlite3_stmt* s)
-{
-    const int rc = sqlite3_step(s);
-    return rc == SQLITE_ROW;
 }
 
 Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& entries)
@@ -100,30 +105,25 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3* db = bench::OpenKeyed(path, QStringLiteral("pw"));
     if (!db)
         std::abort();
-    sqlite3_stmt *back = nullptr, *seen = nullptr, *insert = nullptr;
-    sqlite3_prepare_v2(db, "select BackID from Back where Mobile=? and Status=1 limit 1", -1, &back, nullptr);
-    sqlite3_prepare_v2(db, "select ItemID from faxsendtemp where Mobile=? limit 1", -1, &seen, nullptr);
+    sqlite3_stmt *back = nullptr, *insert = nullptr;
+    sqlite3_prepare_v2(db, "select Mobile from Back where Status=1", -1, &back, nullptr);
     sqlite3_prepare_v2(db, "insert into faxsendtemp (Mobile) values (?)", -1, &insert, nullptr);
-    if (!back || !seen || !insert)
+    if (!back || !insert)
         std::abort();
     QElapsedTimer t;
     t.start();
+    QSet<QString> blacklist;
+    while (sqlite3_step(back) == SQLITE_ROW)
+        blacklist.insert(bench::ColumnText(back, 0));
+    QSet<QString> kept;
+    kept.reserve(qsizetype(entries.size()));
     bench::Exec(db, "begin");
     for (const RecipientRecord& r : entries) {
-        const std::u16string number(r.Mobile);
-        const void* text = number.data();
-        const int bytes = int(number.size() * 2);
-        sqlite3_bind_text16(back, 1, text, bytes, SQLITE_STATIC);
-        const bool blocked = Step(back);
-        sqlite3_reset(back);
-        if (blocked)
+        const QString number = shell::GetWide(r.Mobile);
+        if (blacklist.contains(number) || kept.contains(number))
             continue;
-        sqlite3_bind_text16(seen, 1, text, bytes, SQLITE_STATIC);
-        const bool duplicate = Step(seen);
-        sqlite3_reset(seen);
-        if (duplicate)
-            continue;
-        sqlite3_bind_text16(insert, 1, text, bytes, SQLITE_STATIC);
+        kept.insert(number);
+        bench::BindText(insert, 1, number);
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::abort();
         sqlite3_reset(insert);
@@ -132,8 +132,13 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     bench::Exec(db, "commit");
     f.ms = bench::Ms(t);
     sqlite3_finalize(back);
-    sqlite3_finalize(seen);
     sqlite3_finalize(insert);
+    sqlite3_stmt* stored = nullptr;
+    sqlite3_prepare_v2(db, "select Mobile from faxsendtemp", -1, &stored, nullptr);
+    while (sqlite3_step(stored) == SQLITE_ROW)
+        f.numbers.append(bench::ColumnText(stored, 0));
+    sqlite3_finalize(stored);
+    f.numbers.sort();
     bench::Exec(db, "delete from faxsendtemp");
     sqlite3_close(db);
     return f;
@@ -149,7 +154,7 @@ int main(int argc, char** argv)
     qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
     platform::Prompts::SetScripted(true);
-    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int records = bench::SizeArgument(argc, argv, 1, 100000);
 
     const QString path = home.filePath(QStringLiteral("bench.dat"));
     CAdoConnection db;
@@ -169,12 +174,10 @@ int main(int argc, char** argv)
     const Figures base = RunBaseline(path, entries);
     const Figures ours = RunList(frame, db, entries);
 
-    const double ratio = ours.ms / std::max(base.ms, 0.001);
-    std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on\n", records, kBlacklisted);
-    std::printf("                      DLG_SendFax   raw SQLCipher\n");
-    std::printf("add                %10.1f ms   %10.1f ms   ratio %.2f\n", ours.ms, base.ms, ratio);
-    std::printf("rows kept          %13d   %13d\n", ours.rows, base.rows);
-    const bool ok = ours.rows == base.rows && ratio <= 2.0;
-    std::printf("targets (same rows, within 2x): %s\n", ok ? "met" : "MISSED");
-    return ok ? 0 : 1;
+    std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
+                records, Blacklisted(records), ours.rows, base.rows);
+    bench::Verdict verdict("FaxListBench", records);
+    verdict.Line("add to the fax list, the kept numbers compared", ours.ms, base.ms,
+                 ours.rows == base.rows && ours.numbers == base.numbers);
+    return verdict.Exit();
 }

@@ -1,9 +1,9 @@
 // bench_FaxMmsLogBench [rows]: 1,000,000 faxlog rows (by default) on the fax log's all-rows
-// page after " 显示所有记录 ", and 10,000 unsent fax lists of 10 recipients each on the pending
+// page after " 显示所有记录 ", and one unsent fax list of 10 recipients for every hundred rows on the pending
 // fax page, each beside the same rows read with the raw SQLCipher C API and put into a
 // CReportCtrl directly (same texts, image and item data) in the same run, on two copies of one
-// encrypted database. Best of three runs; the peak resident size of each step is printed.
-// Target: the pages within 3x of raw.
+// encrypted database; every row of the lists compared. Best of three runs; the peak resident
+// size of each step is printed. Target: the pages within 2x of raw.
 #include "BenchSupport.h"
 #include "faxmms/logs/LogRecords.h"
 #include "faxmms/logs/ui/CFFaxLog.h"
@@ -28,7 +28,11 @@ namespace {
 using bench::Exec;
 using bench::Ms;
 
-constexpr int kBoxes = 10000;
+// Unsent fax lists: one for every hundred log rows.
+int Boxes(int rows)
+{
+    return std::max(20, rows / 100);
+}
 constexpr int kItemsPerBox = 10;
 
 QString Column(sqlite3_stmt* stmt, int column)
@@ -85,7 +89,7 @@ void Generate(const QString& path, int rows)
     sqlite3_stmt* item = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO faxitem (BoxID, Name, FaxNum) VALUES (?, '客户', '075581230000')", -1, &item,
                        nullptr);
-    for (int b = 0; b < kBoxes; ++b) {
+    for (int b = 0, boxes = Boxes(rows); b < boxes; ++b) {
         text(1, QStringLiteral("第%1号报价").arg(b));
         text(2, QStringLiteral("D:\\资料\\报价%1.doc").arg(b));
         text(3, QStringLiteral("2025-06-%1 %2:%3:00")
@@ -191,25 +195,6 @@ double RawBoxes(sqlite3* db, CReportCtrl& list, long long* rows)
     return Ms(t);
 }
 
-bool SameRows(CReportCtrl& a, CReportCtrl& b, int columns)
-{
-    const int rows = a.GetItemCount();
-    if (rows != b.GetItemCount())
-        return false;
-    for (int r : {0, 1, rows / 2, rows - 1}) {
-        for (int c = 0; c < columns; ++c) {
-            if (a.GetItemText(r, c) != b.GetItemText(r, c)) {
-                std::printf("row %d column %d: [%s] [%s]\n", r, c, qPrintable(a.GetItemText(r, c)),
-                            qPrintable(b.GetItemText(r, c)));
-                return false;
-            }
-        }
-        if (a.GetItemData(r) != b.GetItemData(r) || a.GetItemImage(r) != b.GetItemImage(r))
-            return false;
-    }
-    return true;
-}
-
 struct Figure {
     double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
@@ -226,7 +211,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::Prompts::SetScripted(true);
-    const int count = argc > 1 ? std::max(2000, atoi(argv[1])) : 1000000;
+    const int count = bench::SizeArgument(argc, argv, 2000, 1000000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(home.path(), [count](const QString& path) { Generate(path, count); }, db);
@@ -266,7 +251,7 @@ int main(int argc, char** argv)
         bench::ResetPeak();
         all.rawMs = std::min(all.rawMs, RawLog(rawDb, rawList, &all.rawRows));
         all.rawPeakKb = std::max(all.rawPeakKb, bench::StatusKb("VmHWM:"));
-        all.same = SameRows(*log.List(), rawList, 9);
+        all.same = bench::SameListRows(*log.List(), rawList, 9);
         app.processEvents();
 
         bench::ResetPeak();
@@ -278,22 +263,21 @@ int main(int argc, char** argv)
         bench::ResetPeak();
         pending.rawMs = std::min(pending.rawMs, RawBoxes(rawDb, rawBoxes, &pending.rawRows));
         pending.rawPeakKb = std::max(pending.rawPeakKb, bench::StatusKb("VmHWM:"));
-        pending.same = SameRows(*boxes.List(), rawBoxes, 9);
+        pending.same = bench::SameListRows(*boxes.List(), rawBoxes, 9);
         app.processEvents();
     }
     sqlite3_close(rawDb);
 
-    std::printf("FaxMmsLogBench: %d faxlog rows, %d pending fax lists, SQLCipher %s\n", count, kBoxes,
+    std::printf("FaxMmsLogBench: %d faxlog rows, %d pending fax lists, SQLCipher %s\n", count, Boxes(count),
                 sqlite3_libversion());
     std::printf("%-34s %10s %10s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "peak kB", "raw ms", "raw rows",
                 "raw peak", "x raw");
-    bool met = true;
-    for (const auto& [name, f] : {std::pair{"fax log, show all records", all}, std::pair{"pending fax page", pending}}) {
-        const double ratio = f.rawMs > 0 ? f.ms / f.rawMs : 0.0;
-        met = met && ratio <= 3.0;
-        std::printf("%-34s %10.1f %10lld %10ld %10.1f %10lld %10ld %8.2f%s\n", name, f.ms, f.rows, f.peakKb, f.rawMs,
-                    f.rawRows, f.rawPeakKb, ratio, f.same ? "" : " (rows differ!)");
+    bench::Verdict verdict("FaxMmsLogBench", count);
+    for (const auto& [name, f] : {std::pair{"fax log, show all records, every row compared", all},
+                                  std::pair{"pending fax page, every row compared", pending}}) {
+        std::printf("%-34s %10.1f %10lld %10ld %10.1f %10lld %10ld\n", name, f.ms, f.rows, f.peakKb, f.rawMs,
+                    f.rawRows, f.rawPeakKb);
+        verdict.Line(name, f.ms, f.rawMs, f.same);
     }
-    std::printf("target within 3x of raw: %s\n", met ? "met" : "NOT met");
-    return all.same && pending.same ? 0 : 1;
+    return verdict.Exit();
 }

@@ -8,6 +8,7 @@
 //   raw:     the same updates and inserts with the raw SQLCipher C API in one transaction
 //   send:    the list sent at speed 7 (120 per request, a 1000-byte attachment) to the
 //            stand-in over loopback with the detailed log, until the last result is written
+// The rows the save stored and those the writes left are compared with their baselines'.
 // Targets: save within 2x of its raw baseline; writes within 2x of theirs.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
@@ -51,9 +52,11 @@ QString Number(int i)
 
 double RawInsert(const QString& path, int rows)
 {
-    sqlite3* db = bench::OpenRaw(path);
+    // The list's save and the status worker each open and key a connection of their own: so
+    // does the baseline, inside its timer.
     QElapsedTimer t;
     t.start();
+    sqlite3* db = bench::OpenRaw(path);
     bench::Exec(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "insert into faxitem (BoxID, GroupID, Name, FaxNum, Status) values (?, ?, ?, ?, ?)", -1, &st,
@@ -97,9 +100,11 @@ std::vector<faxmms::FaxStatus> Statuses(int rows, int firstItemId)
 
 double RawResults(const QString& path, const std::vector<faxmms::FaxStatus>& results)
 {
-    sqlite3* db = bench::OpenRaw(path);
+    // The list's save and the status worker each open and key a connection of their own: so
+    // does the baseline, inside its timer.
     QElapsedTimer t;
     t.start();
+    sqlite3* db = bench::OpenRaw(path);
     bench::Exec(db, "BEGIN");
     sqlite3_stmt *up = nullptr, *in = nullptr;
     sqlite3_prepare_v2(db, "update faxitem set SendID=?, Status=? where ItemID=?", -1, &up, nullptr);
@@ -175,6 +180,9 @@ int main(int argc, char** argv)
         writes = Ms(t);
         worker.Stop();
     }
+    const char* writtenSql = "select i.ItemID, i.SendID, i.Status, l.SendID, l.FaxFileID, l.SendNum, l.Recver, l.RecvNum, "
+                             "l.Title, l.Status from faxitem i left join faxlog l on l.SendID = i.SendID order by i.ItemID";
+    const bool sameWritten = bench::FileRowsDigest(writesFile, writtenSql) == bench::FileRowsDigest(rawFile, writtenSql);
     long long written = -1;
     {
         CAdoConnection check;
@@ -214,6 +222,9 @@ int main(int argc, char** argv)
         return 1;
     list->FinishItemsSave();
     const double save = Ms(t);
+    const char* savedSql = "select GroupID, Name, FaxNum from faxitem order by FaxNum";
+    const bool sameSaved = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), savedSql)
+                           == bench::FileRowsDigest(writesFile, savedSql);
     CAdoConnection& db = *frame->GetDatabase();
     const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from faxitem"));
 
@@ -228,21 +239,15 @@ int main(int argc, char** argv)
 
     std::printf("FaxSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
-    std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x base");
-    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher inserts of the rows (baseline)", rawInsert, rows);
-    std::printf("%-52s %10.1f %10lld %8.2f\n", "SaveList until the rows hold their ItemIDs", save, saved, save / rawInsert);
-    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher result writes (baseline)", rawWrites, rows);
-    std::printf("%-52s %10.1f %10lld %8.2f\n", "status worker, queued in batches of 120", writes, written,
-                writes / rawWrites);
-    std::printf("%-52s %10.1f %10lld\n", "send at speed 7 to the last result written", send, logged);
-    const bool rowsOk = saved == rows && written == rows && logged == rows && sent == rows;
-    const bool met = save <= 2.0 * rawInsert && writes <= 2.0 * rawWrites;
-    std::printf("rows %s; targets (save and writes each within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
-                met ? "met" : "NOT met");
+    std::printf("send at speed 7 to the last result written: %.1f ms, %lld logged\n", send, logged);
+    bench::Verdict verdict("FaxSubmitBench", rows);
+    verdict.Line("SaveList until the rows hold their ItemIDs, rows compared", save, rawInsert, sameSaved);
+    verdict.Line("status worker, queued in batches of 120, rows compared", writes, rawWrites, sameWritten);
+    verdict.Check("every row saved, written, logged and sent", saved == rows && written == rows && logged == rows && sent == rows);
 
     delete list;
     frame->OnClose();
     delete frame;
     bench::StopStandIn(server, serverThread);
-    return rowsOk ? 0 : 1;
+    return verdict.Exit();
 }

@@ -2,7 +2,8 @@
 // log page, first under a preview cap of 1000 rows and then whole, and a conversation opened on
 // the groups page (its 50 newest rows read and marked read), beside the same selects through
 // the raw SQLCipher C API filling a CReportCtrl with the same texts, in the same run, on two
-// copies of one encrypted database. Best of three runs each. Target: within 2x of raw.
+// copies of one encrypted database; both lists start empty outside the timers and every row of
+// them is compared. Best of three runs each. Target: within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -174,7 +175,7 @@ struct NullChat : groupmsg::IGroupChatWindow {
 int main(int argc, char** argv)
 {
     bench::GuiRun run(argc, argv);
-    const int count = argc > 1 ? std::max(10000, atoi(argv[1])) : 1000000;
+    const int count = bench::SizeArgument(argc, argv, 10000, 1000000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
@@ -206,17 +207,18 @@ int main(int argc, char** argv)
         for (Line* line : {&capped, &all}) {
             const int cap = line == &capped ? 1000 : 0;
             page.SetPreviewRows(cap);
+            // Both lists emptied before their timers: neither pays for the rows of the last run.
+            page.List()->DeleteAllItems();
+            rawList.DeleteAllItems();
+            QCoreApplication::processEvents();
             QElapsedTimer t;
             t.start();
             page.LoadLog();
             line->ms = std::min(line->ms, Ms(t));
             line->rows = page.List()->GetItemCount();
             line->rawMs = std::min(line->rawMs, RawFill(rawDb, rawList, cap, &line->rawRows));
-            for (int r : {0, 1, int(line->rows / 2), int(line->rows - 1)}) {
-                for (int c = 0; c < 10 && same; ++c)
-                    same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
-                same = same && page.List()->GetItemData(r) == rawList.GetItemData(r);
-            }
+            if (run == 0)
+                same = same && bench::SameListRows(*page.List(), rawList);
             QCoreApplication::processEvents();
         }
         for (int k = 0; k < 20; ++k) {
@@ -241,16 +243,10 @@ int main(int argc, char** argv)
     sqlite3_close(rawDb);
 
     std::printf("GroupLogBench: %d log rows, SQLCipher %s\n", count, sqlite3_libversion());
-    std::printf("%-34s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    bool met = true;
-    for (const Line* line : {&capped, &all, &talk}) {
-        const double ratio = line->rawMs > 0 ? line->ms / line->rawMs : 0.0;
-        met = met && ratio <= 2.0;
-        std::printf("%-34s %10.2f %10lld %10.2f %10lld %8.2f\n", line->work, line->ms, line->rows, line->rawMs,
-                    line->rawRows, ratio);
-    }
     same = same && capped.rows == capped.rawRows && all.rows == all.rawRows && talk.rows == talk.rawRows;
-    std::printf("target within 2x of raw: %s%s\n", met ? "met" : "NOT met", same ? "" : " (rows differ!)");
+    bench::Verdict verdict("GroupLogBench", count);
+    for (const Line* line : {&capped, &all, &talk})
+        verdict.Line(line->work, line->ms, line->rawMs, same);
     groupmsg::SetGroupDialogMakers({});
-    return same ? 0 : 1;
+    return verdict.Exit();
 }

@@ -1,11 +1,14 @@
 // bench_GroupMemberBench [numbers]: 100,000 numbers (by default) added one by one to the group
 // settings dialog's member list through AddMember (the number cleaned and checked, the
-// duplicate test, the row written), beside inserting the same numbers into a hash set in the
-// same run. Best of three. Target: within 3x of the hash set.
+// duplicate test, the row written), beside the same work done plainly in the same run: the
+// number taken from the record with its blanks removed, checked as eleven digits from 1, a hash
+// set asked for duplicates and the row (name, number, state) appended to a CReportCtrl. Both
+// lists are compared row by row. Best of three. Target: within 2x of the plain work.
 #include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/RecordBytes.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Modify.h"
+#include "shell/WideField.h"
 #include "shell/sendlist/RecipientRecord.h"
 
 #include <QApplication>
@@ -21,7 +24,7 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int count = bench::SizeArgument(argc, argv, 1, 100000);
 
     std::vector<RecipientRecord> records;
     QStringList numbers;
@@ -34,7 +37,17 @@ int main(int argc, char* argv[])
     auto record = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
     record.State = 1;
 
+    const auto plainNumber = [](const QString& n) {
+        if (n.size() != 11 || n[0] != u'1')
+            return false;
+        for (QChar c : n) {
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+        return true;
+    };
     double add = 1e30, set = 1e30;
+    bool same = true;
     for (int run = 0; run < 3; ++run) {
         DLG_WLBox_Group_Modify dialog;
         dialog.SetGroup(nullptr, record, 2, nullptr, 0, {});
@@ -44,21 +57,26 @@ int main(int argc, char* argv[])
         for (const RecipientRecord& r : records)
             dialog.AddMember(r, -1);
         add = std::min(add, bench::Ms(t));
-        if (dialog.MemberCount() != count) {
-            std::fprintf(stderr, "AddMember kept %d of %d numbers\n", dialog.MemberCount(), count);
-            return 1;
-        }
         dialog.hide();
 
+        CReportCtrl plain;
+        plain.SetColumns(QStringLiteral("姓名,80;号码,110;状态,80;"));
         t.restart();
         QSet<QString> hash;
-        for (const QString& n : numbers)
-            hash.insert(n);
+        static const QString kNormal = QStringLiteral("正常"), kBusy = QStringLiteral("在操作");
+        for (const RecipientRecord& r : records) {
+            QString number = shell::GetWide(r.Mobile);
+            number.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+            if (!plainNumber(number) || hash.contains(number))
+                continue;
+            hash.insert(number);
+            plain.InsertItemEx(plain.GetItemCount(), shell::WideView(r.Name),
+                               {number, r.Status[0] == u'1' ? kNormal : kBusy});
+        }
         set = std::min(set, bench::Ms(t));
-        if (hash.size() != count)
-            return 1;
+        same = same && dialog.MemberCount() == count && bench::SameListRows(*dialog.List(), plain, 3);
     }
-    std::printf("AddMember of %d numbers: %.1f ms; hash set: %.1f ms; ratio %.2f (target 3)\n", count, add, set,
-                add / set);
-    return 0;
+    bench::Verdict verdict("GroupMemberBench", count);
+    verdict.Line("AddMember one by one, every row compared", add, set, same);
+    return verdict.Exit();
 }

@@ -2,7 +2,9 @@
 // in the function tree, each figure beside the same statements run on the raw SQLCipher C API
 // over the same rows in the same run (two copies of one encrypted database):
 //   fill:  the book's group nodes from one read of its group rows
-//          (raw: the same select, every row's three columns read)
+//          (raw: the same select, every row's three columns read, each made into a tree node
+//          with its name and UserID hung below the node of its parent code, the nodes hung
+//          below a root in one step; both trees compared node by node)
 //   send:  the largest group (50 subgroups, half the contacts) into the SMS list
 //          (raw: their count, then the same select of its contacts, each made into a
 //          send-list entry, and the list's copy)
@@ -31,7 +33,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,20 +131,51 @@ sqlite3_stmt* Prepare(sqlite3* db, const groups::Query& q)
     return s;
 }
 
-double RawFill(sqlite3* db, long long* rows)
+double RawFill(sqlite3* db, QTreeWidgetItem* root, long long* rows)
 {
+    qDeleteAll(root->takeChildren());
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* s = Prepare(db, groups::GroupTreeQuery(QStringLiteral("gaddress"), QString()));
+    QHash<QString, QTreeWidgetItem*> byCode;
+    QList<QTreeWidgetItem*> top;
     long long n = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         const QString code = Column(s, 0);
-        const QString name = Column(s, 1);
-        n += sqlite3_column_int(s, 2) > 0 && !code.isEmpty() && !name.isEmpty();
+        if (code.isEmpty())
+            continue;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, Column(s, 1));
+        item->setData(0, Qt::UserRole, sqlite3_column_int(s, 2));
+        const QString parentCode = code.chopped(1);
+        if (parentCode.isEmpty()) {
+            top.append(item);
+        } else if (QTreeWidgetItem* parent = byCode.value(parentCode)) {
+            parent->addChild(item);
+        } else {
+            delete item;
+            continue;
+        }
+        byCode.insert(code, item);
+        ++n;
     }
     sqlite3_finalize(s);
+    root->addChildren(top);
     *rows = n;
     return Ms(t);
+}
+
+// Whether two subtrees hold the same nodes: text and UserID, in order, all the way down.
+bool SameTree(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
+{
+    if (a->childCount() != b->childCount())
+        return false;
+    for (int i = 0; i < a->childCount(); ++i) {
+        const QTreeWidgetItem *x = a->child(i), *y = b->child(i);
+        if (x->text(0) != y->text(0) || x->data(0, Qt::UserRole) != y->data(0, Qt::UserRole) || !SameTree(x, y))
+            return false;
+    }
+    return true;
 }
 
 double RawSend(sqlite3* db, long long* rows)
@@ -189,7 +224,7 @@ double RawMove(sqlite3* db, long long* rows)
 int main(int argc, char** argv)
 {
     bench::GuiRun run(argc, argv);
-    const int contacts = argc > 1 ? std::max(2000, atoi(argv[1])) : 100000;
+    const int contacts = bench::SizeArgument(argc, argv, 2000, 100000);
 
     CAdoConnection db;
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
@@ -204,6 +239,8 @@ int main(int argc, char** argv)
     tree.SetRequestSender([](uint32_t, QByteArray) { return true; });
     QTreeWidgetItem* root = tree.NodeItem(session::Node::PublicBook);
 
+    QTreeWidget rawTree;
+    auto* rawRoot = new QTreeWidgetItem(&rawTree);
     double fill = 1e30, rawFill = 1e30, send = 1e30, rawSend = 1e30;
     long long fillRows = 0, rawFillRows = 0, sendRows = 0, rawSendRows = 0;
     ISendList* sms = tree.SendList(ISendList::SMS);
@@ -213,7 +250,7 @@ int main(int argc, char** argv)
         t.start();
         tree.FillGAddressGroups(root, QString());
         fill = std::min(fill, Ms(t));
-        rawFill = std::min(rawFill, RawFill(rawDb, &rawFillRows));
+        rawFill = std::min(rawFill, RawFill(rawDb, rawRoot, &rawFillRows));
     }
     const std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
         for (int i = 0; i < item->childCount(); ++i) {
@@ -222,6 +259,7 @@ int main(int argc, char** argv)
         }
     };
     count(root);
+    const bool sameTree = SameTree(root, rawRoot);
     for (int run = 0; run < 3; ++run) {
         sms->NewList();
         tree.setCurrentItem(tree.FindNodeByData(root, 1));
@@ -255,16 +293,10 @@ int main(int argc, char** argv)
 
     std::printf("GroupsBench: public book of %d groups and %d contacts, largest group %lld contacts, SQLCipher %s\n",
                 kGroups, contacts, rawSendRows, sqlite3_libversion());
-    std::printf("%-44s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    bool met = true;
-    auto line = [&](const char* what, double ms, long long rows, double rawMs, long long rawRows) {
-        const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
-        met = met && ratio <= 2.0 && rows == rawRows;
-        std::printf("%-44s %10.1f %10lld %10.1f %10lld %8.2f\n", what, ms, rows, rawMs, rawRows, ratio);
-    };
-    line("fill the public subtree (group nodes)", fill, fillRows, rawFill, rawFillRows);
-    line("send the largest group to the SMS list", send, sendRows, rawSend, rawSendRows);
-    line("move the largest group with its subtree", move, moveRows, rawMove, rawMoveRows);
-    std::printf("target (each within 2x of raw, same rows) %s\n", met ? "met" : "NOT met");
-    return fillRows == rawFillRows && sendRows == rawSendRows && moveRows == rawMoveRows ? 0 : 1;
+    bench::Verdict verdict("GroupsBench", contacts);
+    verdict.Line("fill the public subtree (group nodes), trees compared", fill, rawFill,
+                 sameTree && fillRows == rawFillRows);
+    verdict.Line("send the largest group to the SMS list", send, rawSend, sendRows == rawSendRows);
+    verdict.Line("move the largest group with its subtree", move, rawMove, moveRows == rawMoveRows);
+    return verdict.Exit();
 }

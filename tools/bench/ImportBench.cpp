@@ -1,9 +1,10 @@
 // bench_ImportBench [lines]: a GBK csv of 1,000,000 lines (by default) imported by the import
 // wizard into the personal book's top with the duplicate check on (the worker thread reading,
 // the user-interface thread checking and inserting in batches), beside the simplest correct
-// baseline in the same run: the same file read and split on one thread and its rows inserted
-// with the raw SQLCipher API in one transaction, on a copy of the same empty database.
-// Target: the wizard within 3x of raw.
+// baseline in the same run: the same file read and split on one thread, the same duplicate
+// look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
+// copy of the same empty database (opened and keyed before the timer). Every stored row of the
+// two books is compared. Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/TextHelpers.h"
@@ -30,12 +31,13 @@ using bench::Ms;
 
 double RawImport(const QString& dbPath, const QString& file, long long* rows)
 {
+    sqlite3* db = bench::OpenRaw(dbPath);
     QElapsedTimer t;
     t.start();
-    sqlite3* db = bench::OpenKeyed(dbPath, foundation::LocalDatabasePassword());
-    if (!db)
-        std::abort();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* duplicate = nullptr;
+    sqlite3_prepare_v2(db, "select 1 from paddress where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1",
+                       -1, &duplicate, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO paddress (UserType, GroupID, Name, Mobile, BZ, CreateTime) "
@@ -51,6 +53,11 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
         line.remove(u'\r');
         line.remove(u'\n');
         const QStringList f = line.split(u',');
+        bench::BindText(duplicate, 1, f.value(1));
+        const bool seen = sqlite3_step(duplicate) == SQLITE_ROW;
+        sqlite3_reset(duplicate);
+        if (seen)
+            continue;
         for (int i = 0; i < 3; ++i) {
             const QString s = i < f.size() ? f[i] : QString();
             bench::BindText(insert, i + 1, s);
@@ -59,9 +66,11 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
         ++*rows;
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(duplicate);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = Ms(t);
     sqlite3_close(db);
-    return Ms(t);
+    return ms;
 }
 
 }  // namespace
@@ -69,7 +78,7 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
 int main(int argc, char** argv)
 {
     bench::GuiRun run(argc, argv);
-    const int lines = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+    const int lines = bench::SizeArgument(argc, argv, 1000, 1000000);
 
     const QString password = foundation::LocalDatabasePassword();
     const QString ours = run.Home() + QStringLiteral("/ours.dat");
@@ -119,8 +128,13 @@ int main(int argc, char** argv)
     }
     long long rawRows = 0;
     const double rawMs = RawImport(raw, file, &rawRows);
-    std::printf("import of %d lines into the personal book, duplicate check on: wizard %.0f ms (%lld rows), "
-                "raw SQLCipher parse and insert %.0f ms (%lld rows), ratio %.2f (target 3)\n",
-                lines, ms, rows, rawMs, rawRows, ms / rawMs);
-    return rows == lines && rawRows == lines ? 0 : 1;
+    db.Close();
+    const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
+    const bool same = bench::FileRowsDigest(ours, rowsSql) == bench::FileRowsDigest(raw, rowsSql);
+    std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
+                lines, rows, rawRows);
+    bench::Verdict verdict("ImportBench", lines);
+    verdict.Line("import wizard, duplicate check on, every row compared", ms, rawMs, same);
+    verdict.Check("every line stored", rows == lines && rawRows == lines);
+    return verdict.Exit();
 }

@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv)
 {
-    return bench::received::RunPageBench<CFSmsJS>(argc, argv, 200000, "InboxPageBench", "the all-records page", 2.0);
+    return bench::received::RunPageBench<CFSmsJS>(argc, argv, 200000, "InboxPageBench", "the all-records page");
 }

@@ -1,17 +1,24 @@
 // The number file: 200,000 numbers imported with the duplicate and blacklist filters and
-// written as the Jet file, beside the same numbers inserted with raw SQLCipher into an indexed
-// table in one transaction, in the same run. Target: within 2x of the baseline.
+// written as the Jet file, beside the same work done plainly in the same run: each number's
+// blanks and country prefix removed, the blacklist read once into a hash set, the numbers kept
+// so far in another, and the kept numbers inserted with raw SQLCipher into an indexed table of
+// the same two columns in one transaction. The numbers read back from the Jet file are compared
+// with the table's. Target: within 2x of the baseline.
+//
+//   bench_JetWriterBench [numbers]
 #include "BenchSupport.h"
 
+#include "foundation/jet/JetReader.h"
 #include "numfiles/NumberFileWriter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 int main(int argc, char* argv[])
 {
     bench::CoreRun run(argc, argv);
-    constexpr int kNumbers = 200'000;
+    const int kNumbers = bench::SizeArgument(argc, argv, 500, 200'000);
     const QString password = foundation::LocalDatabasePassword();
 
     QStringList numbers;
@@ -45,27 +52,62 @@ int main(int argc, char* argv[])
     }
     const double writeMs = bench::Ms(t);
 
-    // Baseline: the raw numbers into an indexed SQLCipher table, one transaction.
+    // Baseline: the same filters done plainly, the kept numbers into an indexed SQLCipher table,
+    // one transaction; its connections opened and keyed before the timer.
     const QString rawPath = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawPath, password))
         std::abort();
     sqlite3* raw = bench::OpenRaw(rawPath);
+    sqlite3* rawLocal = bench::OpenRaw(localPath);
     t.restart();
+    QSet<QString> blocked;
+    {
+        sqlite3_stmt* back = nullptr;
+        sqlite3_prepare_v2(rawLocal, "select Mobile from back where Status=1", -1, &back, nullptr);
+        while (sqlite3_step(back) == SQLITE_ROW)
+            blocked.insert(bench::ColumnText(back, 0));
+        sqlite3_finalize(back);
+    }
     bench::Exec(raw, "CREATE TABLE Mobile (Mobile TEXT, Msg TEXT)");
     bench::Exec(raw, "CREATE INDEX iMobile ON Mobile (Mobile)");
     sqlite3_stmt* insert = bench::BeginInsert(raw, "INSERT INTO Mobile (Mobile) VALUES (?)");
+    QSet<QString> seen;
     for (const QString& n : numbers) {
-        bench::BindText(insert, 1, n);
+        QString number = n;
+        number.remove(u' ');
+        if (number.startsWith(QLatin1String("+86")))
+            number.remove(0, 3);
+        if (number.isEmpty() || number.size() > 16 || seen.contains(number) || blocked.contains(number))
+            continue;
+        seen.insert(number);
+        bench::BindText(insert, 1, number);
         bench::StepInsert(insert);
     }
-    bench::FinishInsert(raw, insert);
+    sqlite3_finalize(insert);
+    bench::Exec(raw, "COMMIT");
     const double rawMs = bench::Ms(t);
+    sqlite3_close(rawLocal);
+
+    // The numbers of the Jet file beside the table's, outside the timings.
+    QStringList rawNumbers;
+    {
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(raw, "select Mobile from Mobile order by rowid", -1, &read, nullptr);
+        while (sqlite3_step(read) == SQLITE_ROW)
+            rawNumbers.append(bench::ColumnText(read, 0));
+        sqlite3_finalize(read);
+    }
+    sqlite3_close(raw);
+    jet::TableData written;
+    bool same = jet::ReadTable(jetPath, QStringLiteral("Mobile"), &written, &error)
+                && written.rows.size() == size_t(rawNumbers.size()) && !rawNumbers.isEmpty();
+    for (size_t i = 0; same && i < written.rows.size(); ++i)
+        same = written.rows[i].value(0).toString() == rawNumbers[qsizetype(i)];
 
     const double ours = importMs + writeMs;
     std::printf("%d numbers: import with both filters %.1f ms, Jet file %.1f ms (%d rows, %lld bytes)\n", kNumbers,
                 importMs, writeMs, store.Count(), QFileInfo(jetPath).size());
-    std::printf("raw SQLCipher indexed insert, one transaction: %.1f ms\n", rawMs);
-    std::printf("together: %.1f ms vs %.1f ms = %.2fx (target within 2x: %s)\n", ours, rawMs, ours / rawMs,
-                ours <= 2 * rawMs ? "met" : "missed");
-    return store.Count() > 0 ? 0 : 1;
+    bench::Verdict verdict("JetWriterBench", kNumbers);
+    verdict.Line("filtered import and Jet file, numbers read back and compared", ours, rawMs, same);
+    return verdict.Exit();
 }

@@ -1,11 +1,15 @@
-// Throughput of the server link: 20,000 packets of 4 KiB sent over loopback to the platform
-// stand-in (which reads, decompresses and records each), with zlib and with LZO, beside the
-// throughput of the compression library alone on the same bodies in the same run.
+// Throughput of the server link: 20,000 packets (by default) of 4 KiB sent over loopback to the
+// platform stand-in (which reads, decompresses and records each), with zlib and with LZO, beside
+// the throughput of the compression library alone on the same bodies in the same run; every
+// packet must reach the stand-in decoded. Target: the link's time within 2x of the library's.
+//
+//   bench_LinkBench [packets]
 #include "shell/net/CommandCodes.h"
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
 #include "shell/net/ProcessSocket.h"
 #include "standin/StandIn.h"
+#include "Verdict.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,7 +23,7 @@
 #include <vector>
 
 namespace {
-constexpr int kPackets = 20000;
+int kPackets = 20000;
 constexpr int kBodyBytes = 4096;
 constexpr int kRuns = 3;
 
@@ -64,7 +68,7 @@ double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies)
     return MiBps(double(kPackets) * kBodyBytes, ns);
 }
 
-double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies)
+double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* allDecoded)
 {
     QThread serverThread;
     auto* server = new standin::StandIn;
@@ -106,6 +110,7 @@ double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies)
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
+    *allDecoded = decoded - 1 == kPackets;
     std::printf("  through link  : %8.1f MiB/s  (%d of %d packets decoded by the stand-in)\n",
                 MiBps(double(kPackets) * kBodyBytes, ns), decoded - 1, kPackets);
     return MiBps(double(kPackets) * kBodyBytes, ns);
@@ -115,6 +120,7 @@ double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    kPackets = bench::SizeArgument(argc, argv, 100, 20000);
     // The same allocator settings for both measurements: without them the library's per-call
     // work area (zlib's is about 256 KiB) is mapped and unmapped on every call in one run and
     // not in the other, which measures the allocator instead of the link.
@@ -123,7 +129,7 @@ int main(int argc, char** argv)
     const bool onlyLzo = qEnvironmentVariableIsSet("LINKBENCH_LZO_ONLY");
     const std::vector<QByteArray> bodies = MakeBodies();
     std::printf("LinkBench: %d packets of %d bytes over loopback to the stand-in\n", kPackets, kBodyBytes);
-    bool met = true;
+    bench::Verdict verdict("LinkBench", kPackets);
     for (uint8_t mode : {COMPRESS_ZLIB, COMPRESS_LZO}) {
         if (onlyLzo && mode != COMPRESS_LZO)
             continue;
@@ -133,15 +139,18 @@ int main(int argc, char** argv)
         LibraryAlone(mode, bodies);  // warm-up
         double library = 0;
         double link = 0;
+        bool decoded = true;
         for (int run = 0; run < kRuns; ++run) {
             library = std::max(library, LibraryAlone(mode, bodies));
-            link = std::max(link, ThroughLink(mode, bodies));
+            bool all = false;
+            link = std::max(link, ThroughLink(mode, bodies, &all));
+            decoded = decoded && all;
         }
-        std::printf("  best          : library %.1f MiB/s, link %.1f MiB/s\n", library, link);
-        const double ratio = 100.0 * link / library;
-        met = met && ratio >= 70.0;
-        std::printf("  link / library: %8.1f %%  (target at least 70 %%)\n", ratio);
+        // As times: the same bytes at each throughput.
+        const double mib = double(kPackets) * kBodyBytes / (1024.0 * 1024.0);
+        verdict.Line(mode == COMPRESS_ZLIB ? "zlib packets through the link vs the library alone, all decoded"
+                                           : "LZO packets through the link vs the library alone, all decoded",
+                     1000.0 * mib / link, 1000.0 * mib / library, decoded);
     }
-    std::printf("%s\n", met ? "target met" : "target NOT met");
-    return 0;
+    return verdict.Exit();
 }

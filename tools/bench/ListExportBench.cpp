@@ -1,7 +1,8 @@
 // Exports a send log of 1,000,000 rows, shown in its page's list (item value SendID), with
 // every field ticked, and prints the time beside one plain SELECT of the same rows whose
 // lines are formed and encoded alike and written with stdio (the same bytes), measured in
-// the same run.
+// the same run: three runs of each, alternating, their medians compared. The baseline's
+// connection is opened and keyed before its timer, as the page's is.
 //
 //   bench_ListExportBench [rows]
 //
@@ -27,11 +28,12 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+    const int rows = bench::SizeArgument(argc, argv, 1, 1000000);
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("log.dat"));
     const QString password = QStringLiteral("pw");
@@ -89,10 +91,10 @@ int main(int argc, char** argv)
     // as "yyyy.MM.dd hh:mm", the status's text, commas in the text made full-width), encoded
     // to the code page in one go and written with stdio: the same bytes as the export.
     const QString basePath = dir.filePath(QStringLiteral("base.txt"));
-    QElapsedTimer timer;
-    timer.start();
-    {
-        sqlite3* plain = bench::OpenKeyed(dbPath, password);
+    sqlite3* plain = bench::OpenKeyed(dbPath, password);
+    const auto baseline = [&] {
+        QElapsedTimer timer;
+        timer.start();
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(plain, "select RecvNum, Recver, SubTime, Status, Msg from smslog order by SendID", -1,
                            &select, nullptr);
@@ -124,33 +126,39 @@ int main(int argc, char** argv)
         }
         std::fclose(out);
         sqlite3_finalize(select);
-        sqlite3_close(plain);
-    }
-    const double baseMs = bench::Ms(timer);
+        return bench::Ms(timer);
+    };
 
     const QString path = dir.filePath(QStringLiteral("export.txt"));
-    DLG_SMSLog_Export dialog;
-    dialog.SetSource(nullptr, &list, 0);
-    CAdoRecordSet pageSet(&db);
-    dialog.SetSource(&pageSet, &list, 0);
-    platform::GetDlgItem<QLineEdit>(&dialog, DLG_SMSLog_Export::IDC_FILE)->setText(path);
-    timer.restart();
-    platform::GetDlgItem<QAbstractButton>(&dialog, 1)->click();
-    const double exportMs = bench::Ms(timer);
+    const auto exportRun = [&] {
+        DLG_SMSLog_Export dialog;
+        CAdoRecordSet pageSet(&db);
+        dialog.SetSource(&pageSet, &list, 0);
+        platform::GetDlgItem<QLineEdit>(&dialog, DLG_SMSLog_Export::IDC_FILE)->setText(path);
+        QElapsedTimer timer;
+        timer.start();
+        platform::GetDlgItem<QAbstractButton>(&dialog, 1)->click();
+        return bench::Ms(timer);
+    };
+    std::vector<double> baseRuns, exportRuns;
+    for (int run = 0; run < 3; ++run) {
+        baseRuns.push_back(baseline());
+        exportRuns.push_back(exportRun());
+    }
+    sqlite3_close(plain);
+    const double baseMs = bench::Median(baseRuns), exportMs = bench::Median(exportRuns);
 
     const auto prompts = platform::Prompts::Recorded();
     const bool done = !prompts.isEmpty() && prompts.last().caption == QStringLiteral("导出成功");
-    const double ratio = exportMs / std::max(baseMs, 1.0);
     QFile exported(path), based(basePath);
     const bool same = exported.open(QIODevice::ReadOnly) && based.open(QIODevice::ReadOnly)
                       && exported.readAll() == based.readAll();
-    std::printf("send log export of %d rows: %.0f ms (%lld bytes); plain select + stdio: %.0f ms (%lld bytes); "
-                "ratio %.2f (target 2); bytes %s\n",
-                rows, exportMs, qlonglong(QFileInfo(path).size()), baseMs, qlonglong(QFileInfo(basePath).size()),
-                ratio, same ? "the same" : "DIFFERENT");
-    if (!done) {
+    std::printf("send log export of %d rows (%lld bytes; baseline %lld bytes)\n", rows,
+                qlonglong(QFileInfo(path).size()), qlonglong(QFileInfo(basePath).size()));
+    bench::Verdict verdict("ListExportBench", rows);
+    verdict.Line("send log export, median of three, bytes compared", exportMs, baseMs, same);
+    verdict.Check("the export finished", done);
+    if (!done)
         std::printf("the export did not finish: %s\n", prompts.isEmpty() ? "" : prompts.last().text.toUtf8().constData());
-        return 1;
-    }
-    return ratio <= 2.0 && same ? 0 : 1;
+    return verdict.Exit();
 }

@@ -2,7 +2,11 @@
 // (all but the newest 7500 rows, one transaction over both files, rows named by SmsID) and
 // prints the time beside a baseline on an identical copy of the same file: a plain
 // ATTACH + INSERT ... SELECT + DELETE of the same rows by an id range in one transaction,
-// through the raw SQLCipher API. Target: within 2x of the baseline.
+// through the raw SQLCipher API. Both open and key their live file before their timers; the
+// rows left in the live files and those moved into the backups are compared. Target: within 2x
+// of the baseline.
+//
+//   bench_LogMoveBench [rows]   (at least 10,000)
 #define SQLITE_HAS_CODEC 1
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -24,7 +28,7 @@
 
 namespace {
 
-constexpr int kRows = 1'000'000;
+int kRows = 1'000'000;
 constexpr int kKeep = 7'500;
 
 double Milliseconds(std::chrono::steady_clock::time_point since)
@@ -63,11 +67,8 @@ int Exec(sqlite3* db, const char* sql)
 }
 
 // The baseline: the same rows by their id range.
-bool PlainMove(const QString& live, const QString& backup, const QString& password, int* moved)
+bool PlainMove(sqlite3* db, const QString& backup, const QString& password, int* moved)
 {
-    sqlite3* db = bench::OpenKeyed(live, password);
-    if (!db)
-        return false;
     const QByteArray key = ado::KeyBytes(password);
     bool ok = true;
     sqlite3_stmt* attach = nullptr;
@@ -86,7 +87,6 @@ bool PlainMove(const QString& live, const QString& backup, const QString& passwo
     ok = ok && Exec(db, remove.constData()) == SQLITE_OK;
     ok = ok && Exec(db, "COMMIT") == SQLITE_OK;
     Exec(db, "DETACH DATABASE bak");
-    sqlite3_close_v2(db);
     return ok;
 }
 
@@ -111,6 +111,7 @@ int main(int argc, char** argv)
         return 2;
     qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
+    kRows = bench::SizeArgument(argc, argv, 10'000, 1'000'000);
     const QString password = foundation::LocalDatabasePassword();
     const QString templ = home.filePath(QStringLiteral("SMSData.dat"));
     const QString liveA = home.filePath(QStringLiteral("a.dat"));
@@ -127,32 +128,43 @@ int main(int argc, char** argv)
     }
     std::printf("prepared %d rows in %.0f ms\n", kRows, Milliseconds(start));
 
-    // Baseline first, then the move (each on its own copy of the same file).
+    // Baseline first, then the move (each on its own copy of the same file, opened and keyed
+    // before its timer).
     int plainMoved = 0;
+    sqlite3* plain = bench::OpenKeyed(liveB, password);
+    if (!plain)
+        return 1;
     start = std::chrono::steady_clock::now();
-    if (!PlainMove(liveB, bakB, password, &plainMoved)) {
+    const bool plainOk = PlainMove(plain, bakB, password, &plainMoved);
+    const double plainMs = Milliseconds(start);
+    sqlite3_close_v2(plain);
+    if (!plainOk) {
         std::fprintf(stderr, "baseline failed\n");
         return 1;
     }
-    const double plainMs = Milliseconds(start);
 
     localdata::LogMoveResult result;
-    start = std::chrono::steady_clock::now();
+    double moveMs = 0;
     {
         CAdoConnection live;
         if (!live.ConnectAccess(liveA, password))
             return 1;
+        start = std::chrono::steady_clock::now();
         result = localdata::MoveSmsLogRows(live, bakA, password, kKeep);
+        moveMs = Milliseconds(start);
     }
-    const double moveMs = Milliseconds(start);
 
     const int liveLeft = Count(liveA, password);
     const int backupRows = Count(bakA, password);
-    const bool ok = result.ok && result.moved == kRows - kKeep && liveLeft == kKeep && backupRows == kRows - kKeep
-                    && plainMoved == kRows - kKeep && Count(liveB, password) == kKeep;
-    std::printf("baseline INSERT ... SELECT + DELETE: %9.0f ms (%d rows)\n", plainMs, plainMoved);
-    std::printf("log-size move:                      %9.0f ms (%d rows; live %d, backup %d)\n", moveMs, result.moved,
-                liveLeft, backupRows);
-    std::printf("ratio %.2fx (target: within 2x) %s\n", moveMs / plainMs, ok ? "" : "WRONG ROW COUNTS");
-    return ok ? 0 : 1;
+    const bool counts = result.ok && result.moved == kRows - kKeep && liveLeft == kKeep && backupRows == kRows - kKeep
+                        && plainMoved == kRows - kKeep && Count(liveB, password) == kKeep;
+    const char* rowsSql = "select * from smslog order by SmsID";
+    const bool same = bench::FileRowsDigest(liveA, rowsSql) == bench::FileRowsDigest(liveB, rowsSql)
+                      && bench::FileRowsDigest(bakA, rowsSql) == bench::FileRowsDigest(bakB, rowsSql);
+    std::printf("log-size move of %d rows (live %d, backup %d); baseline %d rows\n", result.moved, liveLeft, backupRows,
+                plainMoved);
+    bench::Verdict verdict("LogMoveBench", kRows);
+    verdict.Line("move all but the newest 7500 rows, live and backup rows compared", moveMs, plainMs, same);
+    verdict.Check("row counts", counts);
+    return verdict.Exit();
 }

@@ -7,7 +7,8 @@
 //            link with nothing else done between them (the file id, the MMS in chunks, the
 //            batches of 120), then the same mmsitem updates with the raw SQLCipher C API in
 //            one transaction (one prepared UPDATE, bound values)
-// Target: the send within 2x of link + raw writes.
+// The list's rows after the send are compared with the raw file's. Target: the send within 2x of
+// link + raw writes.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "faxmms/MediaSubmit.h"
@@ -82,7 +83,7 @@ double RawUpdates(const QString& path, int rows)
     for (int i = 0; i < rows; ++i) {
         sqlite3_bind_int(st, 1, 60000 + i);
         sqlite3_bind_text16(st, 2, u"1", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, 100 + i);
+        sqlite3_bind_int(st, 3, 100 + i);   // the template numbers items from 100
         sqlite3_step(st);
         sqlite3_reset(st);
     }
@@ -228,20 +229,21 @@ int main(int argc, char** argv)
 
     std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
-    std::printf("%-56s %10s %10s %8s\n", "work", "ms", "rows", "x base");
-    std::printf("%-56s %10.1f %10d\n", "link alone, same exchanges (start delay included)", link, batches);
-    std::printf("%-56s %10.1f %10d\n", "raw SQLCipher mmsitem updates, one transaction", raw, rows);
-    std::printf("%-56s %10.1f %10d %8.2f\n", "send at level 7 to the last reply taken", replies, rows, replies / base);
-    std::printf("%-56s %10.1f %10lld %8.2f\n", "send at level 7 to the last mmsitem status written", send, sent,
-                send / base);
-    const bool rowsOk = sent == rows;
-    std::printf("rows %s; target (send within 2x of link + raw writes) %s\n", rowsOk ? "all there" : "MISSING",
-                send <= 2.0 * base ? "met" : "NOT met");
+    const char* rowsSql = "select GroupID, Name, mmsNum, Status from mmsitem order by ItemID";
+    const bool same = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql)
+                      == bench::FileRowsDigest(rawFile, rowsSql);
+    std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
+                sqlite3_libversion());
+    std::printf("link alone, same exchanges (start delay included) %.1f ms; raw mmsitem updates %.1f ms; "
+                "to the last reply taken %.1f ms\n", link, raw, replies);
+    bench::Verdict verdict("MmsSubmitBench", rows);
+    verdict.Line("send at level 7 to the last status written, rows compared", send, base, same);
+    verdict.Check("every row sent", sent == rows);
 
     list->SetChanged(false, false);
     delete list;
     frame->OnClose();
     delete frame;
     bench::StopStandIn(server, serverThread);
-    return rowsOk ? 0 : 1;
+    return verdict.Exit();
 }

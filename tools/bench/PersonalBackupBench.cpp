@@ -2,8 +2,9 @@
 // contacts (by default, every column filled) through the book backup code, each beside the
 // raw SQLCipher baseline in the same run on a twin copy of the database: the template copied,
 // the file attached and one INSERT … SELECT of the same rows (for the restore, the book
-// emptied and filled from the file in one transaction). Best of three runs each.
-// Target: each within 2x of raw.
+// emptied and filled from the file in one transaction). Best of three runs each; the rows of
+// both backup files and of both books after the restore are compared. Target: each within 2x
+// of raw.
 #include "BenchSupport.h"
 #include "books/backup/BookBackup.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
-    const int contacts = argc > 1 ? std::max(1000, atoi(argv[1])) : 200000;
+    const int contacts = bench::SizeArgument(argc, argv, 1000, 200000);
     if (!QFile::exists(foundation::TemplateDatabasePath())
         && !foundation::CreateTemplateDatabase(foundation::TemplateDatabasePath(), foundation::LocalDatabasePassword()))
         return 1;
@@ -124,9 +125,17 @@ int main(int argc, char** argv)
             return 1;
         rawRestore = std::min(rawRestore, RawRestore(raw, rawFile));
     }
-    std::printf("personal book of %d rows\n", rows);
-    std::printf("backup:  %.0f ms, raw %.0f ms, %.2fx (target 2x)\n", backup, rawBackup, backup / rawBackup);
-    std::printf("restore: %.0f ms, raw %.0f ms, %.2fx (target 2x)\n", restore, rawRestore, restore / rawRestore);
+    const QByteArray rowsSql = QStringLiteral("select %1 from paddress order by Mobile, Name, UserType")
+                                   .arg(QLatin1String(kColumns)).toUtf8();
+    const bool sameBackup = bench::FileRowsDigest(oursFile, rowsSql.constData())
+                            == bench::FileRowsDigest(rawFile, rowsSql.constData());
+    const QByteArray rawBook = bench::RowsDigest(raw, rowsSql.constData());
     sqlite3_close(raw);
-    return 0;
+    db.Close();
+    const bool sameBook = bench::FileRowsDigest(home.path() + QStringLiteral("/ours.dat"), rowsSql.constData()) == rawBook;
+    std::printf("personal book of %d rows\n", rows);
+    bench::Verdict verdict("PersonalBackupBench", contacts);
+    verdict.Line("backup, the files' rows compared", backup, rawBackup, sameBackup);
+    verdict.Line("restore, the books' rows compared", restore, rawRestore, sameBook);
+    return verdict.Exit();
 }

@@ -5,7 +5,8 @@
 //             written into gaddress, one transaction per piece, behind the wait dialog
 //   store:    the same pieces, already in memory, written by the frame's row writer
 //   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values
-// Target: the download within 2x of the raw inserts.
+// The rows of the three books are compared. Target: the download and the store each within 2x
+// of the raw inserts.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "shell/postlogin/GAddressRecord.h"
@@ -195,16 +196,14 @@ int main(int argc, char** argv)
 
     std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
-    std::printf("%-48s %10s %10s %8s\n", "work", "ms", "rows", "x raw");
-    auto line = [&](const char* what, double ms, long long rows) {
-        std::printf("%-48s %10.1f %10lld %8.2f\n", what, ms, rows, raw > 0 ? ms / raw : 0.0);
-    };
-    line("raw SQLCipher inserts (baseline)", raw, rawRows);
-    line("frame's row writer, pieces in memory", store, storeRows);
-    line("download through the frame from the stand-in", download, downloadRows);
-    const bool rowsOk = rawRows == expected && storeRows == expected && downloadRows == expected;
-    const bool met = download <= 2.0 * raw;
-    std::printf("rows %s; target (download within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
-                met ? "met" : "NOT met");
-    return rowsOk ? 0 : 1;
+    const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, Fax, "
+                          "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
+    const QByteArray rawDigest = bench::FileRowsDigest(rawFile, rowsSql);
+    const bool sameStore = bench::FileRowsDigest(storeFile, rowsSql) == rawDigest;
+    const bool sameDownload = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql) == rawDigest;
+    bench::Verdict verdict("PublicBookBench", contacts);
+    verdict.Line("frame's row writer, pieces in memory, rows compared", store, raw, sameStore);
+    verdict.Line("download through the frame from the stand-in, rows compared", download, raw, sameDownload);
+    verdict.Check("every row there", rawRows == expected && storeRows == expected && downloadRows == expected);
+    return verdict.Exit();
 }

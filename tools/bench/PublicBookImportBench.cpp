@@ -6,7 +6,9 @@
 //            bound values, in one transaction
 //   import:  CFGAddress2::RunImport: each row sent after the previous reply, the reply's row
 //            stored in gaddress and listed, the progress moved, the running capacity count
-// Target: the import within 2x of trips + inserts.
+// Three runs of each, alternating, every run on an empty book; the medians are compared and the
+// rows stored by the import and by the raw inserts are compared. Target: the import within 2x
+// of trips + inserts.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "shell/postlogin/GAddressRecord.h"
@@ -42,6 +44,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,7 @@ double Trips(CMainFrame& frame, const QList<GAddressRecord>& rows)
 double Inserts(const QString& path, const QList<GAddressRecord>& rows, long long* count)
 {
     sqlite3* db = bench::OpenRaw(path);
+    bench::Exec(db, "DELETE FROM gaddress");
     QElapsedTimer t;
     t.start();
     sqlite3_stmt* insert = nullptr;
@@ -163,40 +167,48 @@ int main(int argc, char** argv)
     const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, foundation::LocalDatabasePassword()))
         return 1;
-    long long rawRows = 0;
-    const double inserts = Inserts(rawFile, rows, &rawRows);
-
     CMainFrame* frame = MakeFrame(run.Home(), server->Port());
-    const double trips = Trips(*frame, rows);
-
-    // The import meets the server's book as the round trips did: empty.
-    QMetaObject::invokeMethod(server, [&] { books->SetBook(kCorp, standin::GeneratePublicBook(1, 0)); },
-                              Qt::BlockingQueuedConnection);
-    auto* page = new CFGAddress2;
-    page->SetDatabase(frame->GetDatabase());
-    page->AttachServer();
-    page->ShowGroup(-1);
-    QElapsedTimer t;
-    t.start();
-    page->RunImport(rows);
-    const double import = Ms(t);
-    const long long imported = Count(*frame->GetDatabase());
-    const int listed = page->List()->GetItemCount();
-    delete page;
+    const auto emptyServerBook = [&] {
+        QMetaObject::invokeMethod(server, [&] { books->SetBook(kCorp, standin::GeneratePublicBook(1, 0)); },
+                                  Qt::BlockingQueuedConnection);
+    };
+    std::vector<double> insertRuns, tripRuns, importRuns;
+    long long rawRows = 0, imported = 0;
+    int listed = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        insertRuns.push_back(Inserts(rawFile, rows, &rawRows));
+        emptyServerBook();
+        tripRuns.push_back(Trips(*frame, rows));
+        // The import meets the server's book and the local one as the round trips did: empty.
+        emptyServerBook();
+        frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress"));
+        auto* page = new CFGAddress2;
+        page->SetDatabase(frame->GetDatabase());
+        page->AttachServer();
+        page->ShowGroup(-1);
+        QElapsedTimer t;
+        t.start();
+        page->RunImport(rows);
+        importRuns.push_back(Ms(t));
+        imported = Count(*frame->GetDatabase());
+        listed = page->List()->GetItemCount();
+        delete page;
+    }
+    const char* rowsSql = "select UserType, Name, Ltd, Mobile, BZ from gaddress order by Mobile";
+    const bool same = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql)
+                      == bench::FileRowsDigest(rawFile, rowsSql);
     frame->OnClose();
     delete frame;
+    const double inserts = bench::Median(insertRuns), trips = bench::Median(tripRuns), import = bench::Median(importRuns);
 
     bench::StopStandIn(server, serverThread);
 
     const double raw = trips + inserts;
     std::printf("PublicBookImportBench: %d contacts, capacity 10000, SQLCipher %s\n", contacts, sqlite3_libversion());
-    std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x raw");
-    std::printf("%-52s %10.1f %10d\n", "round trips over the link, replies only counted", trips, contacts);
-    std::printf("%-52s %10.1f %10lld\n", "raw SQLCipher inserts, one transaction", inserts, rawRows);
-    std::printf("%-52s %10.1f\n", "raw total (baseline)", raw);
-    std::printf("%-52s %10.1f %10lld %8.2f\n", "import run through the page", import, imported, import / raw);
-    const bool rowsOk = rawRows == contacts && imported == contacts && listed == contacts;
-    std::printf("rows %s; target (import within 2x of raw) %s\n", rowsOk ? "all there" : "MISSING",
-                import <= 2.0 * raw ? "met" : "NOT met");
-    return rowsOk ? 0 : 1;
+    std::printf("round trips over the link, replies only counted %.1f ms; raw SQLCipher inserts, one transaction %.1f ms "
+                "(medians of three)\n", trips, inserts);
+    bench::Verdict verdict("PublicBookImportBench", contacts);
+    verdict.Line("import run through the page, median of three, rows compared", import, raw, same);
+    verdict.Check("every row there", rawRows == contacts && imported == contacts && listed == contacts);
+    return verdict.Exit();
 }

@@ -1,11 +1,12 @@
 // bench_QueryLogBench [rows]: the query-service log's two heavy paths beside the raw SQLCipher
 // C API in the same run, on two copies of one encrypted database holding a personal and a public
-// book of 100,000 contacts each and 1,000,000 QueryLog rows (by default):
+// book of a tenth as many contacts each (at least 1,000) and 1,000,000 QueryLog rows (by default):
 //   - a reply 118 of 1,000 records, each querier looked up in both books by the end of its
 //     number and stored; raw: 1,000 indexed look-ups (personal book, then public) and 1,000
 //     inserts in one transaction;
 //   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
-// Best of three runs each. Target: the page within 3x of raw.
+// Best of three runs each; the stored QueryLog rows and every row of the lists are compared.
+// Target: each within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -35,7 +36,7 @@ using bench::Exec;
 using bench::Ms;
 using bench::OpenRaw;
 
-constexpr int kContacts = 100000;
+int kContacts = 100000;
 constexpr int kRecords = 1000;
 
 QString Mobile(int book, int i)
@@ -195,7 +196,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::Prompts::SetScripted(true);
-    const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+    const int count = bench::SizeArgument(argc, argv, 10000, 1000000);
+    kContacts = std::max(1000, count / 10);
 
     const QString password = foundation::LocalDatabasePassword();
     const QString ours = home.path() + QStringLiteral("/ours.dat");
@@ -259,20 +261,15 @@ int main(int argc, char** argv)
     }
     sqlite3_close(rawDb);
 
-    bool same = rows == rawRows && found == rawFound;
-    for (int r : {0, 1, int(rows / 2), int(rows - 1)})
-        for (int c = 0; c < 6 && same; ++c)
-            same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
-    const double ratio = (rawReplyMs + rawLoadMs) > 0 ? (replyMs + loadMs) / (rawReplyMs + rawLoadMs) : 0.0;
-    std::printf("QueryLogBench: books of %d contacts each, %d QueryLog rows, SQLCipher %s\n", kContacts, count,
-                sqlite3_libversion());
-    std::printf("%-44s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    std::printf("%-44s %10.1f %10d %10.1f %10d %8.2f\n", "reply 118 of 1,000 records (names found)", replyMs, found,
-                rawReplyMs, rawFound, rawReplyMs > 0 ? replyMs / rawReplyMs : 0.0);
-    std::printf("%-44s %10.1f %10lld %10.1f %10lld %8.2f\n", "load the list (all records)", loadMs, rows, rawLoadMs,
-                rawRows, rawLoadMs > 0 ? loadMs / rawLoadMs : 0.0);
-    std::printf("%-44s %10.1f %10s %10.1f %10s %8.2f\n", "both", replyMs + loadMs, "", rawReplyMs + rawLoadMs, "",
-                ratio);
-    std::printf("target within 3x of raw: %s%s\n", ratio <= 3.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
-    return same ? 0 : 1;
+    const bool sameList = rows == rawRows && found == rawFound && bench::SameListRows(*page.List(), rawList, 6);
+    db.Close();
+    const char* rowsSql = "select QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, RecvMsg, RetMsg, "
+                          "SendTime from QueryLog order by QueryLogID";
+    const bool sameStored = bench::FileRowsDigest(ours, rowsSql) == bench::FileRowsDigest(raw, rowsSql);
+    std::printf("QueryLogBench: books of %d contacts each, %d QueryLog rows, %d names found (raw %d), SQLCipher %s\n",
+                kContacts, count, found, rawFound, sqlite3_libversion());
+    bench::Verdict verdict("QueryLogBench", count);
+    verdict.Line("reply 118 of 1,000 records, stored rows compared", replyMs, rawReplyMs, sameStored);
+    verdict.Line("load the list (all records), every row compared", loadMs, rawLoadMs, sameList);
+    return verdict.Exit();
 }

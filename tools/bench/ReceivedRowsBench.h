@@ -108,13 +108,13 @@ inline void EnsureShippedTemplate(const QString& password)
 
 // The whole benchmark of a received-messages page: `count` rows (the first argument, at least
 // 1000) listed on the page's all-records view beside RawFill on a twin database, best of five
-// runs each, the rows compared; `where` names the page in the heading and `target` is the
-// ratio to raw the page must stay within. 0 when the rows agree.
+// runs each, every row compared; `where` names the page in the heading. 0 when the page is
+// within 2x of raw with the same rows.
 template <typename Page>
-int RunPageBench(int argc, char** argv, int defaultCount, const char* name, const char* where, double target)
+int RunPageBench(int argc, char** argv, int defaultCount, const char* name, const char* where)
 {
     GuiRun run(argc, argv);
-    const int count = argc > 1 ? std::max(1000, atoi(argv[1])) : defaultCount;
+    const int count = SizeArgument(argc, argv, 1000, defaultCount);
 
     CAdoConnection db;
     sqlite3* rawDb = MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, count); }, db);
@@ -143,21 +143,11 @@ int RunPageBench(int argc, char** argv, int defaultCount, const char* name, cons
     }
     sqlite3_close(rawDb);
 
-    bool same = rows == rawRows;
-    for (int r : {0, 1, int(rows / 2), int(rows - 1)}) {
-        for (int c = 0; c < 7 && same; ++c)
-            same = page.List()->GetItemText(r, c) == rawList.GetItemText(r, c);
-        same = same && page.List()->GetItemData(r) == rawList.GetItemData(r)
-               && page.List()->GetItemImage(r) == rawList.GetItemImage(r);
-    }
-    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+    const bool same = rows == rawRows && SameListRows(*page.List(), rawList, 7);
     std::printf("%s: %d received messages on %s, SQLCipher %s\n", name, count, where, sqlite3_libversion());
-    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    std::printf("%-40s %10.1f %10lld %10.1f %10lld %8.2f\n", "load the list (all records)", ms, rows, rawMs, rawRows,
-                ratio);
-    std::printf("target within %.0fx of raw: %s%s\n", target, ratio <= target ? "met" : "NOT met",
-                same ? "" : " (rows differ!)");
-    return same ? 0 : 1;
+    Verdict verdict(name, count);
+    verdict.Line("load the list (all records), every row compared", ms, rawMs, same);
+    return verdict.Exit();
 }
 
 }  // namespace bench::received

@@ -4,8 +4,9 @@
 //
 //   bench_ReportBench [rows]
 //
-// Targets: fill and each sort within 3x of the vector, the list's peak under 1 GiB. The
-// exit code is 1 when a target is missed.
+// The vector orders amounts by value as the list does; the rows' final order (their first
+// column) is compared. Targets: fill and each sort within 2x of the vector, the list's peak
+// under 1 GiB. The exit code is 1 when a target is missed.
 #include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 
@@ -129,7 +130,20 @@ struct Figures {
     qint64 sortNumber = 0;
     long peakKb = 0;       // the process's peak while the run went on (VmHWM)
     long startKb = 0;      // the process's size when it began
+    QByteArray order;      // a digest of the first column's texts in the final order
 };
+
+template <typename TextAt>
+QByteArray OrderDigest(int rows, TextAt text)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < rows; ++r) {
+        const QString t = text(r);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2));
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    return hash.result();
+}
 
 // A list with the six columns, on the screen, so that the view follows every change.
 void ShowEmptyList(CReportCtrl& list)
@@ -160,17 +174,17 @@ Figures RunList(int rows)
             list.InsertItemEx(list.GetItemCount(), maker.Cell(0), std::span<const QStringView>(others));
         }
         QCoreApplication::processEvents();   // the view takes the new rows
-        f.fill = timer.elapsed();
+        f.fill = timer.nsecsElapsed() / 1000;
 
         timer.restart();
         list.SortByColumn(1, true);
         QCoreApplication::processEvents();
-        f.sortText = timer.elapsed();
+        f.sortText = timer.nsecsElapsed() / 1000;
 
         timer.restart();
         list.SortByColumn(4, true);
         QCoreApplication::processEvents();
-        f.sortNumber = timer.elapsed();
+        f.sortNumber = timer.nsecsElapsed() / 1000;
 
         // Check the result while it is there: amounts ascending by value.
         double last = -1;
@@ -184,6 +198,7 @@ Figures RunList(int rows)
             last = v;
         }
         f.peakKb = StatusKb("VmHWM:");
+        f.order = OrderDigest(list.GetItemCount(), [&](int r) { return list.GetItemText(r, 0); });
         std::printf("list store: %.1f MiB for %d rows (%.0f bytes a row)\n",
                     static_cast<double>(list.StoreBytes()) / 1048576.0, list.GetItemCount(),
                     static_cast<double>(list.StoreBytes()) / std::max(list.GetItemCount(), 1));
@@ -203,7 +218,7 @@ Figures RunList(int rows)
                 list.SetItemText(row, c, maker.Cell(c).toString());
         }
         QCoreApplication::processEvents();
-        f.fillByCells = timer.elapsed();
+        f.fillByCells = timer.nsecsElapsed() / 1000;
         f.peakKb = std::max(f.peakKb, StatusKb("VmHWM:"));
     }
     malloc_trim(0);
@@ -227,31 +242,32 @@ Figures RunVector(int rows)
                 row[static_cast<size_t>(c)] = maker.Cell(c).toString();
             table.push_back(std::move(row));
         }
-        f.fill = timer.elapsed();
+        f.fill = timer.nsecsElapsed() / 1000;
 
-        // The rows put in the order of one column's texts: the order found as a permutation
-        // (equal texts keep their rows' order), then the rows moved into it.
-        auto sortColumn = [&table](size_t column) {
+        // The rows put in the order of one column's keys: the order found as a permutation (equal
+        // keys keep their rows' order), then the rows moved into it. Texts compare as texts,
+        // amounts by value, as the list orders a number column.
+        const auto sortBy = [&table](size_t column, auto key) {
             QElapsedTimer clock;
             clock.start();
-            std::vector<std::pair<QString, int>> keys;
+            std::vector<std::pair<decltype(key(table[0][column])), int>> keys;
             keys.reserve(table.size());
             for (size_t i = 0; i < table.size(); ++i)
-                keys.emplace_back(table[i][column], static_cast<int>(i));
-            std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-                const int c = QStringView(a.first).compare(QStringView(b.first));
-                return c != 0 ? c < 0 : a.second < b.second;
-            });
+                keys.emplace_back(key(table[i][column]), static_cast<int>(i));
+            std::sort(keys.begin(), keys.end());
             std::vector<std::array<QString, kColumns>> sorted;
             sorted.reserve(table.size());
-            for (const auto& key : keys)
-                sorted.push_back(std::move(table[static_cast<size_t>(key.second)]));
+            for (const auto& k : keys)
+                sorted.push_back(std::move(table[static_cast<size_t>(k.second)]));
             table.swap(sorted);
-            return clock.elapsed();
+            return clock.nsecsElapsed() / 1000;
         };
-        f.sortText = sortColumn(1);
-        f.sortNumber = sortColumn(4);
+        const auto sortText = [&](size_t column) { return sortBy(column, [](const QString& t) { return t; }); };
+        const auto sortNumber = [&](size_t column) { return sortBy(column, [](const QString& t) { return t.toDouble(); }); };
+        f.sortText = sortText(1);
+        f.sortNumber = sortNumber(4);
         f.peakKb = StatusKb("VmHWM:");
+        f.order = OrderDigest(int(table.size()), [&](int r) { return table[size_t(r)][0]; });
     }
     malloc_trim(0);
     return f;
@@ -264,29 +280,24 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const int rows = bench::SizeArgument(argc, argv, 1, 1000000);
 
     const Figures list = RunList(rows);
     const Figures vec = RunVector(rows);
 
-    auto ratio = [](qint64 a, qint64 b) { return static_cast<double>(a) / static_cast<double>(std::max<qint64>(b, 1)); };
-    std::printf("\n%d rows x %d columns            CReportCtrl   std::vector   ratio\n", rows, kColumns);
-    std::printf("fill (InsertItemEx / push_back)    %8lld ms   %8lld ms   %5.2f\n", static_cast<long long>(list.fill),
-                static_cast<long long>(vec.fill), ratio(list.fill, vec.fill));
-    std::printf("sort by text column (names)        %8lld ms   %8lld ms   %5.2f\n", static_cast<long long>(list.sortText),
-                static_cast<long long>(vec.sortText), ratio(list.sortText, vec.sortText));
-    std::printf("sort by number column (amounts)    %8lld ms   %8lld ms   %5.2f\n",
-                static_cast<long long>(list.sortNumber), static_cast<long long>(vec.sortNumber),
-                ratio(list.sortNumber, vec.sortNumber));
-    std::printf("fill by InsertItem + SetItemText   %8lld ms\n", static_cast<long long>(list.fillByCells));
+    // The figures are in microseconds.
+    const auto ms = [](qint64 us) { return double(us) / 1000.0; };
+    std::printf("\n%d rows x %d columns; fill by InsertItem + SetItemText %.1f ms\n", rows, kColumns,
+                ms(list.fillByCells));
     std::printf("process peak (VmHWM) during run    %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb), Mb(vec.peakKb));
     std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb - list.startKb),
                 Mb(vec.peakKb - vec.startKb));
-    std::printf("(the vector orders its rows by the column's text; the list sorts amounts by value)\n");
-
-    bool ok = list.sortNumber >= 0;
-    ok = ok && ratio(list.fill, vec.fill) <= 3.0 && ratio(list.sortText, vec.sortText) <= 3.0
-         && ratio(list.sortNumber, vec.sortNumber) <= 3.0 && list.peakKb < 1024 * 1024;
-    std::printf("targets (each within 3x, list under 1 GiB): %s\n", ok ? "met" : "MISSED");
-    return ok ? 0 : 1;
+    const bool same = list.order == vec.order;
+    bench::Verdict verdict("ReportBench", rows);
+    verdict.Line("fill (InsertItemEx / push_back)", ms(list.fill), ms(vec.fill), true);
+    verdict.Line("sort by text column (names)", ms(list.sortText), ms(vec.sortText), true);
+    verdict.Line("sort by number column (amounts), final order compared", ms(list.sortNumber), ms(vec.sortNumber),
+                 same && list.sortNumber >= 0);
+    verdict.Check("list under 1 GiB", list.peakKb < 1024 * 1024);
+    return verdict.Exit();
 }

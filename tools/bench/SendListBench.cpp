@@ -1,13 +1,14 @@
-// Adds 1,000,000 recipients to the SMS send list with the duplicate check on: 10% of them
-// repeat an earlier number, 10,000 numbers are in the blacklist (table Back) and names are
-// matched against a personal book of 100,000 contacts. Beside it, in the same run, the
+// Adds 1,000,000 recipients (by default) to the SMS send list with the duplicate check on: 10%
+// of them repeat an earlier number, one number in a hundred is in the blacklist (table Back)
+// and names are matched against a personal book of 100,000 contacts (a user's book does not
+// grow with the recipients added: at the small size its reading is what the user waits for). Beside it, in the same run, the
 // simplest correct filter: std hash sets for the blacklist and the numbers seen, a hash map
 // of the book's numbers for the names (both read once for the run), and a report list filled
-// with the rows kept. Both are fed in chunks of 100,000 records.
+// with the rows kept. Both are fed in chunks of 100,000 records; every row's texts are compared.
 //
 //   bench_SendListBench [records]
 //
-// Targets: within 3x of the baseline, the process's peak under 1 GiB. Exit code 1 when a
+// Targets: within 2x of the baseline, the process's peak under 1 GiB. Exit code 1 when a
 // target is missed.
 #include "BenchSupport.h"
 #include "foundation/database/Schema.h"
@@ -38,8 +39,16 @@
 namespace {
 
 constexpr int kChunk = 100000;
-constexpr int kBlacklisted = 10000;
-constexpr int kContacts = 100000;
+
+int Blacklisted(int records)
+{
+    return std::max(10, records / 100);
+}
+
+int Contacts(int)
+{
+    return 100000;
+}
 
 // A distinct 11-digit mobile number for every k below 10^9.
 QString Number(qint64 k)
@@ -81,12 +90,13 @@ bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
     for (const dbschema::Index& index : dbschema::Indexes())
         Run(db, dbschema::CreateIndexSql(index));
     db.BeginTrans();
-    const int step = std::max(1, records / kBlacklisted);
-    for (int k = 0; k < kBlacklisted; ++k)
+    const int blacklisted = Blacklisted(records), contacts = Contacts(records);
+    const int step = std::max(1, records / blacklisted);
+    for (int k = 0; k < blacklisted; ++k)
         Run(db, QStringLiteral("insert into Back (Status, Mobile, BZ) values (1, ?, '')"),
                    {CAdoVariant(Number(qint64(k) * step + 3))});
-    const int every = std::max(1, records / kContacts);
-    for (int k = 0; k < kContacts; ++k)
+    const int every = std::max(1, records / contacts);
+    for (int k = 0; k < contacts; ++k)
         Run(db, QStringLiteral("insert into paddress (UserID, UserType, GroupID, Name, NickName, Mobile, BZ) "
                                   "values (?, '1', '(', ?, '', ?, '')"),
                    {CAdoVariant(int32_t(k + 1)), CAdoVariant(QStringLiteral("联系人%1").arg(k)),
@@ -95,11 +105,26 @@ bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
 }
 
 struct Figures {
-    qint64 ms = 0;
+    double ms = 0;
     int rows = 0;
     long peakKb = 0;
     int named = 0;
+    QByteArray rows_;   // a digest of every row's texts
 };
+
+QByteArray RowTexts(const CReportCtrl& list)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const QStringView t = list.ItemTextView(r, c);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2));
+            hash.addData(QByteArrayView("\t", 1));
+        }
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    return hash.result();
+}
 
 Figures RunList(CMainFrame& frame, CAdoConnection& db, int records)
 {
@@ -119,13 +144,14 @@ Figures RunList(CMainFrame& frame, CAdoConnection& db, int records)
         QElapsedTimer t;
         t.start();
         list.AddRecipients(count, chunk.data());
-        elapsed += t.elapsed();
+        elapsed += t.nsecsElapsed();
     }
-    f.ms = elapsed;
+    f.ms = double(elapsed) / 1e6;
     f.rows = list.RowCount();
     for (int r = 0; r < f.rows; ++r)
         f.named += list.List()->ItemTextView(r, 0).isEmpty() ? 0 : 1;
     f.peakKb = StatusKb("VmHWM:");
+    f.rows_ = RowTexts(*list.List());
     return f;
 }
 
@@ -171,13 +197,14 @@ Figures RunBaseline(CAdoConnection& db, int records)
             const QStringView others[] = {u"", QStringView(number.data(), qsizetype(number.size())), u"未发", u"", u""};
             list.InsertItemEx(list.GetItemCount(), name, std::span<const QStringView>(others));
         }
-        elapsed += t.elapsed();
+        elapsed += t.nsecsElapsed();
     }
-    f.ms = elapsed;
+    f.ms = double(elapsed) / 1e6;
     f.rows = list.GetItemCount();
     for (int r = 0; r < f.rows; ++r)
         f.named += list.ItemTextView(r, 0).isEmpty() ? 0 : 1;
     f.peakKb = StatusKb("VmHWM:");
+    f.rows_ = RowTexts(list);
     return f;
 }
 
@@ -191,7 +218,7 @@ int main(int argc, char** argv)
     qputenv("PRAVLEN_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
     platform::Prompts::SetScripted(true);
-    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const int records = bench::SizeArgument(argc, argv, 1, 1000000);
 
     CAdoConnection db;
     if (!MakeDatabase(db, home.filePath(QStringLiteral("bench.dat")), records)) {
@@ -208,17 +235,14 @@ int main(int argc, char** argv)
     malloc_trim(0);
     const Figures ours = RunList(frame, db, records);
 
-    const double ratio = double(ours.ms) / double(std::max<qint64>(base.ms, 1));
-    std::printf("%d records, 10%% repeated, %d blacklisted numbers, %d contacts to match\n", records, kBlacklisted,
-                kContacts);
-    std::printf("                      DLG_Send   hash sets + list\n");
-    std::printf("add                %8lld ms   %8lld ms   ratio %.2f\n", static_cast<long long>(ours.ms),
-                static_cast<long long>(base.ms), ratio);
-    std::printf("rows kept          %11d   %11d\n", ours.rows, base.rows);
-    std::printf("rows named         %11d   %11d\n", ours.named, base.named);
-    std::printf("process peak       %8.1f MiB  %8.1f MiB\n", double(ours.peakKb) / 1024.0, double(base.peakKb) / 1024.0);
-    const bool same = ours.rows == base.rows && ours.named == base.named;
-    const bool ok = same && ratio <= 3.0 && ours.peakKb < 1024 * 1024;
-    std::printf("targets (same rows, within 3x, under 1 GiB): %s\n", ok ? "met" : "MISSED");
-    return ok ? 0 : 1;
+    std::printf("%d records, 10%% repeated, %d blacklisted numbers, %d contacts to match\n", records,
+                Blacklisted(records), Contacts(records));
+    std::printf("rows kept %d (baseline %d), named %d (baseline %d); process peak %.1f MiB (baseline %.1f MiB)\n",
+                ours.rows, base.rows, ours.named, base.named, double(ours.peakKb) / 1024.0,
+                double(base.peakKb) / 1024.0);
+    bench::Verdict verdict("SendListBench", records);
+    verdict.Line("add to the SMS list, every row's texts compared", ours.ms, base.ms,
+                 ours.rows == base.rows && ours.named == base.named && ours.rows_ == base.rows_);
+    verdict.Check("process peak under 1 GiB", ours.peakKb < 1024 * 1024);
+    return verdict.Exit();
 }

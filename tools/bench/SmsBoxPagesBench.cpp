@@ -124,7 +124,7 @@ double RawFill(sqlite3* db, CReportCtrl& list, long long* rows)
 int main(int argc, char** argv)
 {
     bench::GuiRun run(argc, argv);
-    const int boxes = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
+    const int boxes = bench::SizeArgument(argc, argv, 100, 10000);
     const int items = argc > 2 ? std::max(1, atoi(argv[2])) : 100;
 
     CAdoConnection db;
@@ -150,18 +150,10 @@ int main(int argc, char** argv)
     }
     sqlite3_close(rawDb);
 
-    bool same = rows == rawRows && rows > 0;
-    for (long long r : {0LL, rows / 2, rows - 1}) {
-        for (int c = 0; same && c < 5; ++c)
-            same = page.List()->GetItemText(int(r), c) == rawList.GetItemText(int(r), c);
-        same = same && page.List()->GetItemData(int(r)) == rawList.GetItemData(int(r));
-    }
-    const double ratio = rawMs > 0 ? ms / rawMs : 0.0;
+    const bool same = rows == rawRows && rows > 0 && bench::SameListRows(*page.List(), rawList, 5);
     std::printf("SmsBoxPagesBench: %d sent boxes of %d recipients, all records, SQLCipher %s\n", boxes, items,
                 sqlite3_libversion());
-    std::printf("%-40s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "raw ms", "raw rows", "x raw");
-    std::printf("%-40s %10.1f %10lld %10.1f %10lld %8.2f\n", "list the sent boxes with counts", ms, rows, rawMs, rawRows,
-                ratio);
-    std::printf("target within 2x of raw: %s%s\n", ratio <= 2.0 ? "met" : "NOT met", same ? "" : " (rows differ!)");
-    return same ? 0 : 1;
+    bench::Verdict verdict("SmsBoxPagesBench", boxes);
+    verdict.Line("list the sent boxes with counts, every row compared", ms, rawMs, same);
+    return verdict.Exit();
 }

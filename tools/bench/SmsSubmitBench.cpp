@@ -10,7 +10,10 @@
 //          transaction, prepared UPDATE and INSERT)
 // Targets: save within 2x of raw; send within 2x of link + raw writes; one loopback round
 // trip of the link well under 1 ms (each request leaves at once, without waiting for the
-// peer's delayed acknowledgement).
+// peer's delayed acknowledgement). Then 2,000 numbers are sent the same way to a second
+// stand-in that writes each reply's head and body apart without TCP_NODELAY, as many servers
+// do: each batch's round trip must stay under 10 ms (the client acknowledges at once instead
+// of holding the server's body back for its delayed acknowledgement).
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -56,11 +59,13 @@ QString Number(int i)
 
 double RawInsert(const QString& path, int rows)
 {
+    // The list's save and the result worker each open and key a connection of their own: so
+    // does the baseline, inside its timer.
+    QElapsedTimer t;
+    t.start();
     sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
     if (!db)
         std::abort();
-    QElapsedTimer t;
-    t.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
@@ -87,11 +92,13 @@ double RawInsert(const QString& path, int rows)
 
 double RawResults(const QString& path, int rows, const QString& text)
 {
+    // The list's save and the result worker each open and key a connection of their own: so
+    // does the baseline, inside its timer.
+    QElapsedTimer t;
+    t.start();
     sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
     if (!db)
         std::abort();
-    QElapsedTimer t;
-    t.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *up = nullptr, *in = nullptr;
     sqlite3_prepare_v2(db, "update smsitem set SendID=?, Status=? where ItemID=?", -1, &up, nullptr);
@@ -122,6 +129,54 @@ double RawResults(const QString& path, int rows, const QString& text)
     const double ms = Ms(t);
     sqlite3_close(db);
     return ms;
+}
+
+// A list of `numbers` recipients sent at speed level 7 through `frame`, linked for the run to a
+// stand-in that writes each reply's head and body apart without TCP_NODELAY; the milliseconds
+// from the first request to the last result, per batch of 200, or a negative figure on failure.
+double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QString& text, int numbers, bool split = true)
+{
+    auto script = std::make_shared<standin::SmsSubmitScript>();
+    QThread thread;
+    standin::StandIn* server = bench::StartStandIn(thread, [&](standin::StandIn& s) {
+        s.SetSplitReplies(split);
+        standin::InstallSmsSubmit(s, script);
+    });
+    if (!server)
+        return -1;
+    LinkOptions options;
+    options.server = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+    frame->GetSocket()->Close();
+    frame->GetSocket()->Connect(options, true);
+    double perBatch = -1;
+    {
+        auto* list = new DLG_Send;
+        list->SetMainFrame(frame);
+        platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
+        std::vector<RecipientRecord> records;
+        for (int i = 0; i < numbers; ++i)
+            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(500000 + i), {}, {}));
+        list->AddRecipients(int(records.size()), records.data());
+        list->SetMessageText(text);
+        platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
+        list->OnSendButton();
+        // From the first batch's arrival at the stand-in to the last reply taken: the round
+        // trips, each next batch sent from the reply before (the save and the start delay before
+        // them are not part of it).
+        QElapsedTimer t;
+        const bool started = bench::WaitUntil([&] { return server->RequestCount() >= 1; }, 600000);
+        t.start();
+        const bool sent = started && bench::WaitUntil([&] { return !list->IsSending(); }, 600000);
+        const double ms = Ms(t);
+        if (sent && list->Results().WaitIdle(600000))
+            perBatch = ms / ((numbers + 199) / 200);
+        delete list;
+    }
+    frame->GetSocket()->Close();
+    options.server = QStringLiteral("127.0.0.1:%1").arg(normalPort);
+    frame->GetSocket()->Connect(options, true);
+    bench::StopStandIn(server, thread);
+    return perBatch;
 }
 
 }  // namespace
@@ -214,23 +269,31 @@ int main(int argc, char** argv)
     const long long logged = bench::CountOf(db, QStringLiteral("select count(*) from smslog"));
     const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
 
-    std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
-    std::printf("%-52s %10s %10s %8s\n", "work", "ms", "rows", "x base");
-    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher inserts of the rows (baseline)", rawInsert, rows);
-    std::printf("%-52s %10.1f %10lld %8.2f\n", "SaveBox until the rows hold their ItemIDs", save, saved, save / rawInsert);
+    const QString ours = run.Home() + QStringLiteral("/100000_bench.dat");
+    const char* itemsSql = "select Name, Mobile, Status from smsitem order by ItemID";
+    const char* logSql = "select Recver, RecvNum, Msg from smslog order by RecvNum";
+    const bool same = bench::FileRowsDigest(ours, itemsSql) == bench::FileRowsDigest(rawFile, itemsSql)
+                      && bench::FileRowsDigest(ours, logSql) == bench::FileRowsDigest(rawFile, logSql);
     const double base = link + rawResults;
-    std::printf("%-52s %10.1f %10d\n", "link alone, same round trips (start delay included)", link, batches);
-    std::printf("%-52s %10.3f\n", "one loopback round trip (ms, target well under 1)", (link - 200.0) / batches);
-    std::printf("%-52s %10.1f %10d\n", "raw SQLCipher writes of the results", rawResults, rows);
-    std::printf("%-52s %10.1f %10lld %8.2f\n", "send to the last result written (detailed log)", send, logged, send / base);
-    const bool rowsOk = saved == rows && logged == rows && sent == rows;
-    const bool met = save <= 2.0 * rawInsert && send <= 2.0 * base;
-    std::printf("rows %s; targets (save within 2x of raw, send within 2x of link + raw writes) %s\n",
-                rowsOk ? "all there" : "MISSING", met ? "met" : "NOT met");
+    std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
+    std::printf("link alone, same round trips (start delay included) %.1f ms, one round trip %.3f ms; raw writes of "
+                "the results %.1f ms\n", link, (link - 200.0) / batches, rawResults);
+    bench::Verdict verdict("SmsSubmitBench", rows);
+    verdict.Line("SaveBox until the rows hold their ItemIDs", save, rawInsert, saved == rows);
+    verdict.Line("send to the last result written (detailed log), items and log compared", send, base, same);
+    verdict.Check("every row saved, sent and logged", saved == rows && logged == rows && sent == rows);
+    const double wholeBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000, false);
+    std::printf("2000 numbers to a stand-in writing each reply whole with TCP_NODELAY: %.2f ms per batch of 200\n",
+                wholeBatch);
+    const double splitBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000);
+    std::printf("2000 numbers to a stand-in writing head and body apart without TCP_NODELAY: %.2f ms per batch of 200\n",
+                splitBatch);
+    verdict.Check("per-batch round trip against a peer writing head and body apart under 10 ms",
+                  splitBatch >= 0 && splitBatch < 10.0);
 
     delete list;
     frame->OnClose();
     delete frame;
     bench::StopStandIn(server, serverThread);
-    return rowsOk ? 0 : 1;
+    return verdict.Exit();
 }

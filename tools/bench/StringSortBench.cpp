@@ -2,6 +2,7 @@
 // time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
 // std::unique in one go, best of three each. Target: CStringSort within 3x of the baseline.
 #include "foundation/StringSort.h"
+#include "Verdict.h"
 
 #include <QString>
 
@@ -21,9 +22,9 @@ double Milliseconds(std::chrono::steady_clock::time_point since)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    constexpr int kCount = 1'000'000;
+    const int kCount = bench::SizeArgument(argc, argv, 10, 1'000'000);
     // i * 2654435761 is a bijection modulo 10^10 (the factor is prime to 10), so the numbers
     // are distinct; the shuffle takes away any order.
     std::vector<QString> numbers;
@@ -74,9 +75,8 @@ int main()
     std::printf("CStringSort::Add of all:          %8.1f ms  (%.2fx baseline)\n", addMs, addMs / baselineMs);
     std::printf("CStringSort::Add of 100000 dups:  %8.1f ms  (%d refused)\n", duplicateMs, refused);
     std::printf("CStringSort::GetAt of all:        %8.1f ms\n", readMs);
-    if (!same || refused != kCount / 10) {
-        std::printf("FAILED: the list differs from the baseline\n");
-        return 1;
-    }
-    return 0;
+    bench::Verdict verdict("StringSortBench", kCount);
+    verdict.Line("CStringSort::Add of all, every string compared", addMs, baselineMs, same);
+    verdict.Check("every tenth number refused again", refused == (kCount + 9) / 10);
+    return verdict.Exit();
 }

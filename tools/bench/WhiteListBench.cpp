@@ -5,6 +5,7 @@
 // Target: AddNumber within 2x of the baseline.
 #include "platform/RecordBytes.h"
 #include "services/whitelist/ui/DLG_White2.h"
+#include "Verdict.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    constexpr int kCount = 1'000'000;
+    const int kCount = bench::SizeArgument(argc, argv, 20, 1'000'000);
     // i * 2654435761 is a bijection modulo 10^10 (the factor is prime to 10): distinct
     // numbers; 5% of them come twice.
     std::vector<QString> numbers;
@@ -53,9 +54,8 @@ int main(int argc, char** argv)
     bool same = dialog.ImportedCount() == int(baseline.size()) && first == baseline.front();
     for (int i = 0; same && i < dialog.ImportedCount(); ++i)
         same = dialog.Numbers().At(i) == baseline[size_t(i)];
-    std::printf("AddNumber: %d numbers (%d distinct) in %.0f ms; std::sort + std::unique %.0f ms; ratio %.2fx "
-                "(target 2x)%s\n",
-                kCount, dialog.ImportedCount(), addMs, baselineMs, addMs / baselineMs,
-                same ? "" : " NUMBERS DIFFER");
-    return same ? 0 : 1;
+    std::printf("AddNumber: %d numbers (%d distinct)\n", kCount, dialog.ImportedCount());
+    bench::Verdict verdict("WhiteListBench", kCount);
+    verdict.Line("AddNumber of all, every number compared", addMs, baselineMs, same);
+    return verdict.Exit();
 }

@@ -2,7 +2,10 @@
 // and numbers) and of a 65,535-row x 10-column .xls through CVeskExcel, beside the raw
 // libraries alone in the same run: libzip inflating the sheet and its shared strings with the
 // XML reader walking every element, and libfreexl fetching every cell.
+// Three runs of each, alternating; the medians are compared.
 // Targets: CVeskExcel within 2x of raw; peak memory for the .xlsx under 300 MiB.
+//
+//   bench_WorkbookBench [xlsx rows] [xls rows]
 #include "BenchSupport.h"
 #include "foundation/TextRow.h"
 #include "transfer/XlsWriter.h"
@@ -16,7 +19,9 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -136,8 +141,8 @@ double Vesk(const QString& path, long long* cells, long long* chars)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int xlsxRows = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int xlsRows = argc > 2 ? std::atoi(argv[2]) : 65535;
+    const int xlsxRows = bench::SizeArgument(argc, argv, 1, 100000);
+    const int xlsRows = argc > 2 ? std::atoi(argv[2]) : std::min(65535, xlsxRows);
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("big.xlsx"));
     const QString xls = dir.filePath(QStringLiteral("big.xls"));
@@ -146,23 +151,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    long long elements = 0, xlsxCells = 0, xlsxChars = 0;
-    const double rawXlsx = RawXlsx(xlsx, &elements);
-    bench::ResetPeak();
-    const long rssBefore = bench::StatusKb("VmRSS:");
-    const double vxlsx = Vesk(xlsx, &xlsxCells, &xlsxChars);
-    const long peakKb = bench::StatusKb("VmHWM:");
-    std::printf(".xlsx %d rows x %d columns: CVeskExcel %.0f ms (%lld cells), raw libzip + XML walk %.0f ms "
-                "(%lld elements), ratio %.2f (target 2); peak resident %.1f MiB (%.1f MiB before; target 300)\n",
-                xlsxRows, kColumns, vxlsx, xlsxCells, rawXlsx, elements, vxlsx / rawXlsx, peakKb / 1024.0,
-                rssBefore / 1024.0);
-
-    long long rawCells = 0, xlsCells = 0, xlsChars = 0;
-    const double rawXls = RawXls(xls, &rawCells);
-    const double vxls = Vesk(xls, &xlsCells, &xlsChars);
-    std::printf(".xls %d rows x %d columns: CVeskExcel %.0f ms (%lld cells), raw libfreexl %.0f ms (%lld cells), "
-                "ratio %.2f (target 2)\n",
-                xlsRows, kColumns, vxls, xlsCells, rawXls, rawCells, vxls / rawXls);
-    const bool complete = xlsxCells == (long long)xlsxRows * kColumns && xlsCells == rawCells;
-    return complete ? 0 : 1;
+    std::vector<double> rawXlsxRuns, vxlsxRuns, rawXlsRuns, vxlsRuns;
+    long long elements = 0, xlsxCells = 0, xlsxChars = 0, rawCells = 0, xlsCells = 0, xlsChars = 0;
+    long peakKb = 0, rssBefore = 0;
+    for (int run = 0; run < 3; ++run) {
+        elements = xlsxCells = xlsxChars = rawCells = xlsCells = xlsChars = 0;
+        rawXlsxRuns.push_back(RawXlsx(xlsx, &elements));
+        bench::ResetPeak();
+        rssBefore = bench::StatusKb("VmRSS:");
+        vxlsxRuns.push_back(Vesk(xlsx, &xlsxCells, &xlsxChars));
+        peakKb = std::max(peakKb, bench::StatusKb("VmHWM:"));
+        rawXlsRuns.push_back(RawXls(xls, &rawCells));
+        vxlsRuns.push_back(Vesk(xls, &xlsCells, &xlsChars));
+    }
+    std::printf(".xlsx %d rows x %d columns: %lld cells, raw %lld elements; peak resident %.1f MiB (%.1f MiB "
+                "before; target 300)\n", xlsxRows, kColumns, xlsxCells, elements, peakKb / 1024.0, rssBefore / 1024.0);
+    std::printf(".xls %d rows x %d columns: %lld cells, raw %lld cells\n", xlsRows, kColumns, xlsCells, rawCells);
+    bench::Verdict verdict("WorkbookBench", xlsxRows);
+    verdict.Line(".xlsx every cell through CVeskExcel vs libzip + XML walk, median of three",
+                 bench::Median(vxlsxRuns), bench::Median(rawXlsxRuns), xlsxCells == (long long)xlsxRows * kColumns);
+    verdict.Line(".xls every cell through CVeskExcel vs libfreexl, median of three, cell counts compared",
+                 bench::Median(vxlsRuns), bench::Median(rawXlsRuns), xlsCells == rawCells);
+    verdict.Check(".xlsx peak under 300 MiB above the start", peakKb - rssBefore < 300 * 1024);
+    return verdict.Exit();
 }

@@ -42,6 +42,7 @@ struct StandIn::Connection {
     };
     std::deque<Piece> out;
     bool pumping = false;
+    bool splitReplies = false;   // each packet's head and body written apart
 };
 
 Reply Reply::Packet(uint32_t command, QByteArray body, int compression)
@@ -178,6 +179,11 @@ void StandIn::ClearRecord()
     m_count = 0;
 }
 
+void StandIn::SetSplitReplies(bool on)
+{
+    m_splitReplies = on;
+}
+
 void StandIn::SetRecordBodies(bool on)
 {
     std::lock_guard lock(m_recordMutex);
@@ -210,8 +216,10 @@ void StandIn::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setReadBufferSize(kSocketReadBuffer);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // each reply leaves at once
+        if (!m_splitReplies)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // each reply leaves at once
         auto c = std::make_unique<Connection>();
+        c->splitReplies = m_splitReplies;
         c->socket = socket;
         c->number = ++m_connectionsSeen;
         c->assembler.SetMaxBytes(m_maxBytes);
@@ -440,7 +448,13 @@ void StandIn::Pump(Connection* c)
         Connection::Piece next = std::move(piece);
         c->out.pop_front();
         if (!next.bytes.isEmpty()) {
-            c->socket->write(next.bytes);
+            if (c->splitReplies && c->kind != Connection::Kind::Http && next.bytes.size() > SOCKET_HEAD_SIZE) {
+                c->socket->write(next.bytes.first(SOCKET_HEAD_SIZE));
+                c->socket->flush();
+                c->socket->write(next.bytes.sliced(SOCKET_HEAD_SIZE));
+            } else {
+                c->socket->write(next.bytes);
+            }
             c->socket->flush();
         }
         if (next.close) {

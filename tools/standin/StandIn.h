@@ -110,6 +110,10 @@ public:
     void ClearRecord();
     // Off: the record keeps heads only (benchmarks); the count still grows.
     void SetRecordBodies(bool on);
+    // On: connections accepted from now on answer as many servers do, without TCP_NODELAY and
+    // with each reply's head and body in two writes (the body then waits for the client's
+    // acknowledgement of the head). Off (the default): TCP_NODELAY, each reply in one write.
+    void SetSplitReplies(bool on);
     int ConnectionCount() const;
 
     // A packet as the stand-in frames it: head and wire body.
@@ -147,6 +151,7 @@ private:
     QList<Request> m_record;
     int m_count = 0;
     bool m_recordBodies = true;
+    bool m_splitReplies = false;
 };
 
 }  // namespace standin

@@ -112,8 +112,10 @@ int CBookPage::FillGroup(int userId, int limit)
     GetGroupPath(m_groupPath, m_groupCode);
 
     const books::ContactQuery query = books::GroupContactsQuery(m_table, m_groupCode, books::kListColumns, limit);
+    // Read once, forward: the rows stream from the statement without a snapshot of them first.
     CAdoRecordSet rs(db);
-    const int rows = rs.OpenWith(query.sql, query.params) ? AppendRows(rs) : 0;
+    const int rows =
+        rs.OpenWith(query.sql, query.params, adCmdText, adOpenForwardOnly, adLockReadOnly) ? AppendRows(rs) : 0;
     m_list->show();
     return rows;
 }

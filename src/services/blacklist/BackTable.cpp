@@ -60,7 +60,7 @@ bool IsBlacklisted(CAdoConnection* db, const QString& mobile)
     if (!db)
         return false;
     CAdoRecordSet rs(db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1 limit 1"),
+    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and +Status=1 limit 1"),
                        {CAdoVariant(mobile)})
            && !rs.IsEOF();
 }

@@ -7,10 +7,33 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 // Received bytes the socket takes from the system before they are read; beyond them the peer
 // waits (the system's flow control), so a reader that takes its time holds a bounded amount.
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
+
+// Acknowledges what arrives at once instead of after the delayed-acknowledgement wait. A server
+// that writes a reply's head and body in two writes without TCP_NODELAY holds the body until
+// the head is acknowledged; with delayed acknowledgements every exchange would wait some 40 ms.
+// The system clears the mode on its own, so it is set again after every read. Linux only.
+void RearmQuickAck(const QTcpSocket* socket)
+{
+#if defined(Q_OS_LINUX) && defined(TCP_QUICKACK)
+    const qintptr fd = socket ? socket->socketDescriptor() : -1;
+    if (fd < 0)
+        return;
+    const int on = 1;
+    setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)socket;
+#endif
+}
 }  // namespace
 
 CAsyncProxySocket::CAsyncProxySocket(QObject* parent) : QObject(parent) {}
@@ -85,6 +108,7 @@ void CAsyncProxySocket::HandleConnected()
     // Each request waits for its answer: small writes go out at once instead of waiting for
     // the peer's delayed acknowledgement. Only a connected socket takes the option.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    RearmQuickAck(m_socket);
     if (!m_handshake) {
         m_state = State::Up;
         OnConnect(0);
@@ -101,6 +125,7 @@ void CAsyncProxySocket::HandleConnected()
 
 void CAsyncProxySocket::HandleReadyRead()
 {
+    RearmQuickAck(m_socket);
     if (m_state == State::Up) {
         OnReceive(0);
         return;

@@ -3,6 +3,7 @@
 #include "shell/WideField.h"
 #include "transfer/import/ImportText.h"
 #include "transfer/workbook/CVeskExcel.h"
+#include "transfer/workbook/Workbook.h"
 
 #include <algorithm>
 #include <memory>
@@ -70,12 +71,13 @@ QString CleanSheetCell(QString cell)
 RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
                        const std::function<void(ImportRow&)>& accept, const std::function<void(int, int)>& afterRow)
 {
+    // One pass over the sheet: its rows are read in order until they end, with no pass before
+    // to find its extent.
     CVeskExcel book;
-    if (!book.Open(s.path) || !book.SelectSheet(s.sheet))
+    if (!book.Open(s.path) || !book.SelectSheet(s.sheet, CVeskExcel::Reading::OnePass))
         return RunResult::OpenFailed;
-    const int rows = book.GetRowCount();
     const int columns = book.GetColumnCount();
-    if (rows < 1 || columns < 1)
+    if (!book.HasRowFrom(1) || columns < 1)
         return RunResult::EmptySheet;
     // Only the first 60 columns can carry a field.
     const int mapped = std::min(columns, kMaxImportFields);
@@ -83,7 +85,7 @@ RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
     options.workbook = true;
     auto row = std::make_unique<ImportRow>();
     Acceptor rowEnd(s, accept);
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; book.HasRowFrom(r + 1); ++r) {
         if (!running.load(std::memory_order_relaxed))
             return RunResult::Cancelled;
         row->Clear(s.target);
@@ -96,7 +98,10 @@ RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
                 PlaceField(*row, s.target, id, cell, options);
         }
         rowEnd(*row);
-        afterRow(r + 1, rows);
+        // The rows in all, as far as the share of the sheet read so far tells.
+        const double read = book.ReadFraction();
+        const int estimate = read > 0 ? int(std::min<double>(workbook::kMaxRows, double(r + 1) / read)) : r + 1;
+        afterRow(r + 1, std::max(r + 1, estimate));
     }
     return RunResult::Finished;
 }

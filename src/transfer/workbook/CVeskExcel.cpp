@@ -28,18 +28,43 @@ int CVeskExcel::GetSheetNames(QStringList& names) const
     return count;
 }
 
-bool CVeskExcel::SelectSheet(const QString& name)
+bool CVeskExcel::SelectSheet(const QString& name, Reading reading)
 {
+    m_selected = false;
     if (!m_book)
         return false;
     const int index = int(m_book->SheetNames().indexOf(name));
-    return index >= 0 && SelectSheetByIndex(index + 1);
+    return index >= 0 && SelectSheetByIndex(index + 1, reading);
 }
 
-bool CVeskExcel::SelectSheetByIndex(int index)
+bool CVeskExcel::SelectSheetByIndex(int index, Reading reading)
 {
-    m_selected = m_book && m_book->SelectSheet(index - 1);
+    if (!m_book) {
+        m_selected = false;
+        return false;
+    }
+    switch (reading) {
+    case Reading::Whole:
+        m_selected = m_book->SelectSheet(index - 1);
+        break;
+    case Reading::Preview:
+        m_selected = m_book->SelectSheetHead(index - 1, kPreviewRows);
+        break;
+    case Reading::OnePass:
+        m_selected = m_book->SelectSheetOnePass(index - 1);
+        break;
+    }
     return m_selected;
+}
+
+bool CVeskExcel::HasRowFrom(int row)
+{
+    return m_selected && m_book->HasRowFrom(row);
+}
+
+double CVeskExcel::ReadFraction() const
+{
+    return m_selected ? m_book->ReadFraction() : 1.0;
 }
 
 int CVeskExcel::GetRowCount() const

@@ -19,6 +19,14 @@ class CVeskExcel {
 public:
     // GetSheetNames lists at most this many worksheets.
     static constexpr int kMaxSheetNames = 100;
+    // The rows holding a value that a preview selection reads.
+    static constexpr int kPreviewRows = 100;
+
+    // How a worksheet is selected: its extent found from all its rows (Whole), from its first
+    // kPreviewRows rows holding a value only, the rest unread (Preview), or not at all, for one
+    // reading of the rows in order to their end (OnePass: the row and column counts are the
+    // largest sheet's, HasRowFrom tells where the rows end).
+    enum class Reading { Whole, Preview, OnePass };
 
     CVeskExcel();
     virtual ~CVeskExcel();
@@ -31,8 +39,12 @@ public:
     // Appends the worksheet names in book order (at most kMaxSheetNames); the number appended.
     int GetSheetNames(QStringList& names) const;
     // Makes the worksheet of that exact name (or 1-based index) current.
-    bool SelectSheet(const QString& name);
-    bool SelectSheetByIndex(int index);
+    bool SelectSheet(const QString& name, Reading reading = Reading::Whole);
+    bool SelectSheetByIndex(int index, Reading reading = Reading::Whole);
+    // Whether the current worksheet has a row at or after `row` (1-based) in its used range.
+    bool HasRowFrom(int row);
+    // How much of the current worksheet has been read, from 0 to 1.
+    double ReadFraction() const;
     // The current worksheet's last used row and column; 0 without one.
     int GetRowCount() const;
     int GetColumnCount() const;

@@ -44,6 +44,24 @@ public:
     virtual QString Cell(int row, int column) = 0;
     // The same cell with its kind (Empty when its text is empty).
     virtual CellValue Value(int row, int column) = 0;
+
+    // Makes sheet `index` current with its extent found from its first `rows` rows that hold
+    // a value only, the rest of the sheet not read (a preview). Formats read whole select as
+    // SelectSheet does.
+    virtual bool SelectSheetHead(int index, int rows)
+    {
+        (void)rows;
+        return SelectSheet(index);
+    }
+    // Makes sheet `index` current for one reading of its rows in order, without a pass to find
+    // its extent first: RowCount and ColumnCount give the largest sheet, and HasRowFrom tells
+    // where the rows end. Formats read whole select as SelectSheet does.
+    virtual bool SelectSheetOnePass(int index) { return SelectSheet(index); }
+    // Whether the current sheet has a row at or after `row` (1-based) in its used range; with
+    // one pass, the sheet is read on to it.
+    virtual bool HasRowFrom(int row) { return row >= 1 && row <= RowCount(); }
+    // How much of the current sheet has been read, from 0 to 1; 1 when the format reads it whole.
+    virtual double ReadFraction() const { return 1.0; }
 };
 
 enum class BookKind { None, Xls, Xlsx };

@@ -116,6 +116,10 @@ public:
         m_xml.clear();
         m_limiter = RunLimiter();
         m_eof = false;
+        m_read = 0;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        m_size = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         return m_file != nullptr;
     }
     void Close()
@@ -136,6 +140,8 @@ public:
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof || !m_file)
                 return QXmlStreamReader::Invalid;
             const zip_int64_t got = zip_fread(m_file, m_buffer, sizeof m_buffer);
+            if (got > 0)
+                m_read += zip_uint64_t(got);
             m_kept.clear();
             if (got <= 0 || !m_limiter.Feed(m_buffer, qsizetype(got), m_kept)) {
                 m_eof = true;
@@ -146,8 +152,11 @@ public:
         }
     }
     QXmlStreamReader& Xml() { return m_xml; }
+    // The share of the part's unpacked bytes read so far; 1 when its size is unknown.
+    double Fraction() const { return m_size > 0 ? std::min(1.0, double(m_read) / double(m_size)) : 1.0; }
 
 private:
+    zip_uint64_t m_size = 0, m_read = 0;
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
     RunLimiter m_limiter;
@@ -250,8 +259,10 @@ class ExtentScan {
 public:
     enum class Result { Done, GaveUp, NoPart };
 
-    Result Run(zip_t* zip, const QString& part, int& rows, int& columns)
+    // `stopAfter` > 0: the scan ends after that many rows holding a value.
+    Result Run(zip_t* zip, const QString& part, int& rows, int& columns, int stopAfter = 0)
     {
+        m_stopAfter = stopAfter;
         const QByteArray utf8 = part.toUtf8();
         zip_int64_t index = zip_name_locate(zip, utf8.constData(), 0);
         if (index < 0)
@@ -417,9 +428,12 @@ private:
         if (m_rowLastColumn > 0) {
             m_rows = std::max(m_rows, m_rowNumber);
             m_columns = std::max(m_columns, m_rowLastColumn);
+            ++m_rowsWithValues;
         }
         m_inRow = false;
     }
+
+    bool Enough() const { return m_stopAfter > 0 && m_rowsWithValues >= m_stopAfter; }
 
     void EndCell()
     {
@@ -491,6 +505,8 @@ private:
                 if (name == "row") {
                     if (m_inRow)
                         EndRow();
+                    if (Enough())
+                        break;
                 } else if (name == "c") {
                     if (m_inRow && m_inCell)
                         EndCell();
@@ -520,6 +536,8 @@ private:
                 m_inRow = true;
                 if (selfClosing)
                     EndRow();
+                if (Enough())
+                    break;
             } else if (name == "c") {
                 bool unsafe = false;
                 const std::string_view r = Attribute(tag.substr(nameEnd), "r", unsafe);
@@ -548,6 +566,7 @@ private:
     int m_rows = 0, m_columns = 0;
     int m_lastRowNumber = 0, m_rowNumber = 0, m_rowLastColumn = 0, m_column = 0;
     bool m_inRow = false, m_rowValid = false, m_inCell = false, m_hasValue = false;
+    int m_stopAfter = 0, m_rowsWithValues = 0;
 };
 
 class XlsxBook final : public Book {
@@ -617,36 +636,23 @@ public:
         return names;
     }
 
-    bool SelectSheet(int index) override
+    bool SelectSheet(int index) override { return Select(index, Extent::Whole, 0); }
+    bool SelectSheetHead(int index, int rows) override { return Select(index, Extent::Head, std::max(1, rows)); }
+    bool SelectSheetOnePass(int index) override { return Select(index, Extent::Unknown, 0); }
+
+    bool HasRowFrom(int row) override
     {
-        if (index < 0 || size_t(index) >= m_sheets.size())
+        if (m_current < 0 || row < 1)
             return false;
-        if (!m_tablesRead) {
-            m_tablesRead = true;
-            ReadSharedStrings();
-            ReadStyles();
-        }
-        m_current = index;
-        m_rows = m_columns = 0;
-        if (!Restart())
+        if (m_extent != Extent::Unknown)
+            return row <= m_rows;
+        if (row < m_requested && !Restart())
             return false;
-        // The last used row and column come first, from the part's bytes where it can; the
-        // cells are not kept.
-        ExtentScan scan;
-        if (scan.Run(m_zip, m_sheets[size_t(m_current)].part, m_rows, m_columns) == ExtentScan::Result::GaveUp) {
-            m_rows = m_columns = 0;
-            Row row;
-            while (ReadRow(row, false)) {
-                if (row.lastColumn > 0) {
-                    m_rows = std::max(m_rows, row.number);
-                    m_columns = std::max(m_columns, row.lastColumn);
-                }
-            }
-        }
-        m_cells.assign(size_t(m_columns), QString());
-        m_kinds.assign(size_t(m_columns), Kind{});
-        return Restart();
+        ReadOnTo(row);
+        return !m_ended || row <= m_lastRowNumber;
     }
+
+    double ReadFraction() const override { return m_sheet.Fraction(); }
 
     int RowCount() const override { return m_rows; }
     int ColumnCount() const override { return m_columns; }
@@ -658,12 +664,7 @@ public:
         if (row < m_requested && !Restart())
             return {};
         m_requested = row;
-        while (m_buffered.number < row && !m_ended) {
-            if (!ReadRow(m_buffered, true)) {
-                m_ended = true;
-                m_buffered.number = kMaxRows + 1;
-            }
-        }
+        ReadOnTo(row);
         if (m_buffered.number != row)
             return {};
         return m_cells[size_t(column - 1)];
@@ -685,6 +686,60 @@ private:
         QString name;
         QString part;
     };
+    // How the current sheet's extent was found: from all its rows, from its first rows only, or
+    // not at all (one pass: the largest sheet, the rows read until they end).
+    enum class Extent { Whole, Head, Unknown };
+
+    bool Select(int index, Extent extent, int headRows)
+    {
+        if (index < 0 || size_t(index) >= m_sheets.size())
+            return false;
+        if (!m_tablesRead) {
+            m_tablesRead = true;
+            ReadSharedStrings();
+            ReadStyles();
+        }
+        m_current = index;
+        m_extent = extent;
+        m_rows = m_columns = 0;
+        if (!Restart())
+            return false;
+        if (extent == Extent::Unknown) {
+            m_rows = kMaxRows;
+            m_columns = kMaxColumns;
+        } else {
+            // The last used row and column come first, from the part's bytes where it can; the
+            // cells are not kept.
+            ExtentScan scan;
+            if (scan.Run(m_zip, m_sheets[size_t(m_current)].part, m_rows, m_columns, headRows)
+                == ExtentScan::Result::GaveUp) {
+                m_rows = m_columns = 0;
+                Row row;
+                int withValues = 0;
+                while ((headRows == 0 || withValues < headRows) && ReadRow(row, false)) {
+                    if (row.lastColumn > 0) {
+                        m_rows = std::max(m_rows, row.number);
+                        m_columns = std::max(m_columns, row.lastColumn);
+                        ++withValues;
+                    }
+                }
+            }
+        }
+        m_cells.assign(size_t(m_columns), QString());
+        m_kinds.assign(size_t(m_columns), Kind{});
+        return Restart();
+    }
+
+    // Reads rows until the buffered one is at or past `row` or the rows end.
+    void ReadOnTo(int row)
+    {
+        while (m_buffered.number < row && !m_ended) {
+            if (!ReadRow(m_buffered, true)) {
+                m_ended = true;
+                m_buffered.number = kMaxRows + 1;
+            }
+        }
+    }
     struct Kind {
         CellKind kind = CellKind::Empty;
         double number = 0;
@@ -971,6 +1026,7 @@ private:
     std::vector<bool> m_dateStyles;
 
     int m_current = -1;
+    Extent m_extent = Extent::Whole;
     int m_rows = 0, m_columns = 0;
     PartReader m_sheet;
     int m_lastRowNumber = 0;

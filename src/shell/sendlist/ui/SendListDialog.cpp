@@ -288,7 +288,9 @@ bool SendListDialog::IsBlacklisted(const QString& number)
     if (!db)
         return false;
     CAdoRecordSet rs(db);
-    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and Status=1 limit 1"),
+    // "+Status" keeps the planner on the Mobile index: through the Status index (nearly every
+    // row enabled) each look-up would walk the whole blacklist.
+    return rs.OpenWith(QStringLiteral("select BackID from Back where Mobile=? and +Status=1 limit 1"),
                        {CAdoVariant(number)})
            && !rs.IsEOF();
 }

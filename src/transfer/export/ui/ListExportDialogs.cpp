@@ -230,7 +230,8 @@ QString StatusText(const KeyedRowReader* r, int field)
 {
     QString text;
     const CAdoVariant& v = r->Value(field);
-    sms::GetSmsStatusText(v.IsNull() ? -1 : int(r->Text(field).toInt()), &text);
+    const int status = v.IsNull() ? -1 : v.vt() == VT_I4 ? int(v.Integer()) : int(r->Text(field).toInt());
+    sms::GetSmsStatusText(status, &text);
     return text;
 }
 

@@ -295,7 +295,8 @@ bool DLG_User_InportP2::PreviewWorkbook(const QString& path)
         sheet = chooser.SheetName();
     }
     m_sheet = sheet;
-    book.SelectSheet(sheet);
+    // The preview needs the first rows only: the rest of the sheet is read once, by the run.
+    book.SelectSheet(sheet, CVeskExcel::Reading::Preview);
     const int rows = book.GetRowCount();
     const int columns = book.GetColumnCount();
     m_columnCount = columns;
