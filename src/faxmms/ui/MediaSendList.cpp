@@ -556,6 +556,10 @@ void MediaSendList::OnSendButton()
     m_stage = STAGE_FILE_ID;
     m_awaiting = 0;
     ResetUpload();
+    // The status worker's connection is opened now, not when the first results come: from the
+    // first reply on, a result waits for no more than a commit.
+    if (m_runFlag)
+        m_statuses.Open(WorkerFile());
     m_timers->SetTimer(TIMER_START, kStartDelayMs);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A worker thread that writes the results a list hands it, on a connection of its own. Results
-// go through a locked queue; each time the worker wakes it takes every result queued by then
-// (up to kMaxGroup) and writes them in one transaction: the replies that arrived while it
-// wrote the last group share one commit. The worker writes everything still queued before it
-// ends.
+// go through a locked queue; an idle worker wakes for every result pushed and takes every
+// result queued by then (up to kMaxGroup), writing them in one transaction: the replies that
+// arrived while it wrote the last group share one commit. A list opens the worker when its
+// send starts, so the connection is ready before the first reply comes and a result waits at
+// most for the commit in progress and its own. The worker writes everything still queued
+// before it ends.
 #include "public/ado/AdoConnection.h"
 
 #include <QString>
@@ -48,9 +50,37 @@ public:
         {
             std::lock_guard lock(m_lock);
             m_stop = false;
+            m_opened = false;
         }
+        m_path = path;
         m_thread = std::thread([this, path, password] { Run(path, password); });
         return true;
+    }
+    // Has the thread running on the file: started when it is not, started anew when it runs on
+    // another file (after writing what is queued there). False when no file is given.
+    bool Open(const QString& path, const QString& password)
+    {
+        if (path.isEmpty())
+            return false;
+        if (m_thread.joinable() && m_path == path)
+            return true;
+        Stop();
+        return Start(path, password);
+    }
+    // The same for a list's file record (its `path` and `password`).
+    template <class File>
+    bool Open(const File& file)
+    {
+        return Open(file.path, file.password);
+    }
+    // Blocks until the thread has opened its connection (or failed to), at most `ms`
+    // milliseconds; false when it has not by then or does not run.
+    bool WaitOpen(int ms) const
+    {
+        if (!m_thread.joinable())
+            return false;
+        std::unique_lock lock(m_lock);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_opened; });
     }
     bool IsRunning() const { return m_thread.joinable(); }
     void Push(std::vector<Result> results)
@@ -100,6 +130,8 @@ private:
         CAdoConnection db;
         const bool open = db.ConnectAccess(path, password);
         std::unique_lock lock(m_lock);
+        m_opened = true;
+        m_wake.notify_all();
         for (;;) {
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_queue.empty()) {
@@ -137,6 +169,8 @@ private:
     std::deque<Result> m_queue;
     size_t m_inFlight = 0;
     bool m_stop = false;
+    bool m_opened = false;   // the connection was tried
+    QString m_path;          // the file of the running thread (the owner's thread only)
     std::atomic<size_t> m_written{0};
     Write m_write;
     std::thread m_thread;

@@ -115,7 +115,7 @@ public:
     void OnTimer(unsigned id) override;
     void SeedSubmitIds(uint32_t seed) { m_random.seed(seed); }
     int SubmittedCount() const { return m_submitted; }
-    int32_t SubmitIdInFlight() const { return m_submitId; }
+    int32_t SubmitIdInFlight() const { return m_batch.submitId; }
     // Request 2062 from the rows (task mode).
     void SubmitTask();
 
@@ -207,9 +207,11 @@ private:
     void StopSend();
     void ReloadPages(std::initializer_list<const char*> pages);
     void SendLargeNotice();
-    // The status table for one result: marks its row, counts it and adds its status record;
-    // false (and no record) for a code that stops the send.
-    bool ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out);
+    struct Sent;
+    // The status table for one result: marks its row (when the row still holds the result's
+    // ItemID), counts it and adds its status record, with name, number and text from `from`
+    // when given; false (and no record) for a code that stops the send.
+    bool ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out);
     // Hands the results to the status thread.
     void QueueResults(std::vector<sms::SaveItemStatus> results);
     // Stops the send for result code `status` and tells the user why.
@@ -279,18 +281,25 @@ private:
     int m_submitted = 0;
     int m_blacklisted = 0, m_unsupported = 0, m_empty = 0;
     uint32_t m_startTick = 0;
-    int32_t m_submitId = 0;
     bool m_review = false;
     bool m_individual = false;
     bool m_logResults = false;
     QDateTime m_scheduleTime;
     std::mt19937 m_random{std::random_device{}()};
-    // The batch in flight: its items' names, numbers and texts.
+    // A request 2109 not answered yet: its submit id (never 0) and its items' names, numbers
+    // and texts.
     struct Sent {
         int32_t row, itemId;
         QString name, mobile, text;
     };
-    std::vector<Sent> m_inFlight;
+    struct Batch {
+        int32_t submitId = 0;
+        std::vector<Sent> sent;
+    };
+    // The batch in flight of the running send; the one a stop left unanswered, whose late
+    // answer is still stored (the server took those messages), until it comes or another stop
+    // leaves a batch.
+    Batch m_batch, m_stopped;
 };
 
 namespace sms {

@@ -400,7 +400,11 @@ void DLG_Send::StopSend()
     setWindowTitle(kTitle);
     sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
-    m_submitId = 0;
+    // The batch in flight stays answerable: the server may have taken its messages, and
+    // its answer, when it comes, is stored so that no later send submits them again.
+    if (m_batch.submitId != 0)
+        m_stopped = std::move(m_batch);
+    m_batch = {};
     m_timers->KillTimer(TIMER_TIMEOUT);
     m_timers->KillTimer(TIMER_START);
     m_timers->KillTimer(TIMER_PACE);
@@ -468,8 +472,6 @@ void DLG_Send::OnSendButton()
     m_reportPending = true;
     m_keywordHit = false;
     m_review = false;
-    m_submitId = 0;
-    m_inFlight.clear();
     if (IsTaskMode()) {
         SubmitTask();
         return;
@@ -489,6 +491,10 @@ void DLG_Send::OnSendButton()
         return;
     }
     m_logResults = m_log->isChecked();
+    // The status thread's connection is opened now, not when the first results come: from
+    // the first reply on, a result waits for no more than a commit.
+    if (m_running)
+        m_results.Open(WorkerFile());
     m_startTick = platform::Clock::GetTickCount();
     m_timers->SetTimer(TIMER_START, 200);
 }
@@ -500,7 +506,10 @@ void DLG_Send::SubmitNextBatch()
     const ConnectionSettings& settings = m_frame->Settings();
     const int batch = sms::BatchSize(settings.SubmitSpeed);
     auto head = platform::ZeroRecord<sms::SmsBatchSubmitHeader>();
-    head.SubmitID = int32_t(m_random());
+    // 0 marks no batch; the id of a stopped batch still answerable is not given again.
+    do
+        head.SubmitID = int32_t(m_random());
+    while (head.SubmitID == 0 || head.SubmitID == m_stopped.submitId);
     head.CorpID = m_frame->m_nCorpID;
     head.UserID = m_frame->m_nUserID;
     head.LongSms = m_longSms->isChecked() ? 1 : 0;
@@ -581,15 +590,14 @@ void DLG_Send::SubmitNextBatch()
             if (m_individual)
                 body += sms::WideBytes(sent[i].text);
         }
-        m_submitId = head.SubmitID;
-        m_inFlight = std::move(sent);
+        m_batch = {head.SubmitID, std::move(sent)};
         setWindowTitle(QStringLiteral("短信发送列表   正在发送... %1/%2").arg(m_currentRow).arg(rows));
         m_frame->SendRequest(CMD_SUBMIT_SMS_BATCH, std::move(body));
         m_timers->SetTimer(TIMER_TIMEOUT, kTimeoutMs);
         return;
     }
     // Nothing left: the list is sent.
-    m_inFlight.clear();
+    m_batch = {};
     m_boxType = 1;
     // The box is written once the results queued before it are (the status thread holds the
     // file's write lock while it writes them).
@@ -607,10 +615,12 @@ void DLG_Send::SubmitNextBatch()
     ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
 }
 
-bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batch, std::vector<sms::SaveItemStatus>* out)
+bool DLG_Send::ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out)
 {
     const bool ok = r.status == 0 || r.status == 1;
-    if (r.row >= 0 && r.row < RowCount()) {
+    // A late answer may find the list changed since its request: a row that no longer holds
+    // the result's item is left alone (the stored item still gets its result).
+    if (r.row >= 0 && r.row < RowCount() && m_list->GetItemData(r.row) == CReportCtrl::ItemValue(uint32_t(r.itemId))) {
         m_list->SetItemText(r.row, 3, ok ? QStringLiteral("提交成功") : QStringLiteral("提交失败"));
         if (ok)
             ++m_submitted;
@@ -626,11 +636,10 @@ bool DLG_Send::ApplyResult(const sms::SubmitResult& r, int queueIndex, bool batc
     s.status = r.status;
     s.kf = batch ? r.kf : 0;
     s.sendNum = r.sendNum;
-    if (batch && queueIndex >= 0 && size_t(queueIndex) < m_inFlight.size()) {
-        const Sent& from = m_inFlight[size_t(queueIndex)];
-        s.name = from.name;
-        s.mobile = from.mobile;
-        s.text = from.text;
+    if (from) {
+        s.name = from->name;
+        s.mobile = from->mobile;
+        s.text = from->text;
     } else {
         s.name = r.name;
         s.mobile = r.mobile;
@@ -646,7 +655,7 @@ void DLG_Send::QueueResults(std::vector<sms::SaveItemStatus> results)
     if (results.empty())
         return;
     if (!m_results.IsRunning() && m_running)
-        m_results.Start(WorkerFile());
+        m_results.Open(WorkerFile());
     m_results.Push(std::move(results));
 }
 
@@ -705,32 +714,51 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
     }
     if (block.Code != int32_t(CMD_SUBMIT_SMS_BATCH))
         return 0;
-    const auto reply = sms::ParseBatchReply(body, int(m_inFlight.size()));
-    // Only the answer to the batch in flight, for this account, acts.
-    if (!reply || !m_sending || !m_frame || m_submitId == 0 || reply->submitId != m_submitId
-        || reply->corpId != m_frame->m_nCorpID || reply->userId != m_frame->m_nUserID)
+    auto reply = sms::ParseBatchReply(body, -1);
+    if (!reply || !m_frame)
         return 1;
-    m_timers->KillTimer(TIMER_TIMEOUT);
-    m_submitId = 0;
+    // A refusal of a whole request stops the send, whichever batch it names.
     if (reply->count <= 0) {
-        StopSend();
+        for (Batch* answered : {&m_batch, &m_stopped}) {
+            if (answered->submitId == reply->submitId)
+                *answered = {};
+        }
+        if (m_sending)
+            StopSend();
         Prompts::MessageBox(this, QStringLiteral("短信提交出错,错误代码:%1。\r\n%2").arg(reply->count).arg(reply->text),
                             QStringLiteral("错误"));
         ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
         return 1;
     }
+    if (reply->corpId != m_frame->m_nCorpID || reply->userId != m_frame->m_nUserID || reply->submitId == 0)
+        return 1;
+    // The answer to the batch in flight moves the send on; the answer to the batch a stop
+    // left is stored only. Any other answer is not ours.
+    Batch answered;
+    const bool current = reply->submitId == m_batch.submitId;
+    if (current)
+        std::swap(answered, m_batch);
+    else if (reply->submitId == m_stopped.submitId)
+        std::swap(answered, m_stopped);
+    else
+        return 1;
+    if (current)
+        m_timers->KillTimer(TIMER_TIMEOUT);
+    // Never more results than items were sent.
+    if (reply->items.size() > answered.sent.size())
+        reply->items.resize(answered.sent.size());
     // Every result the server gave is queued for storing before anything is shown: a message
     // box waits for the user, and what the server accepted must not wait with it.
     std::vector<sms::SaveItemStatus> results;
     const sms::SubmitResult* stop = nullptr;
     for (size_t i = 0; i < reply->items.size() && !stop; ++i) {
-        if (!ApplyResult(reply->items[i], int(i), true, &results))
+        if (!ApplyResult(reply->items[i], &answered.sent[i], true, &results))
             stop = &reply->items[i];
     }
     QueueResults(std::move(results));
     if (stop)
         StopOnResult(stop->status, true, reply->text);
-    else
+    else if (current)
         PaceNext();
     return 1;
 }
@@ -755,7 +783,7 @@ int DLG_Send::OnSubmitReply(const dispatch::Reply& packet)
     std::vector<sms::SaveItemStatus> results;
     for (sms::SubmitResult r : reply->items) {
         r.row = -1;
-        ApplyResult(r, -1, false, &results);
+        ApplyResult(r, nullptr, false, &results);
     }
     QueueResults(std::move(results));
     return 1;
@@ -767,6 +795,10 @@ void DLG_Send::OnTimer(unsigned id)
     case TIMER_START:
     case TIMER_PACE:
         m_timers->KillTimer(id);
+        // The first request goes out once the status thread's connection is open (it
+        // normally is by now).
+        if (id == TIMER_START && m_sending)
+            m_results.WaitOpen(ado::BusyTimeoutMs());
         SubmitNextBatch();
         break;
     case TIMER_TIMEOUT:
@@ -774,7 +806,6 @@ void DLG_Send::OnTimer(unsigned id)
         if (!m_sending)
             break;
         StopSend();
-        m_submitId = 0;
         if (m_frame && m_frame->Settings().ResendOnTimeout) {
             setWindowTitle(QStringLiteral("短信发送列表   提交超时，准备重发！"));
             m_timers->SetTimer(kResendTimer, 2000);

@@ -250,6 +250,23 @@ TEST_F(FaxRun, TimeOutStartsANewRunThatSkipsSubmittedRows)
     EXPECT_EQ(Prompted().value(0), QStringLiteral("是否继续使用上次已上传的传真附件！\r\n如果附件已修改过请选择\"否\"。"));
 }
 
+// The answer to a submit that comes after the user stopped the run marks its rows and is stored.
+TEST_F(FaxRun, ASubmitAnswerAfterAStopIsStored)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(3);
+    testui::HeldReplies held(client->server, CMD_FAX_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }, 60000));
+    list->OnSendButton();
+    ASSERT_FALSE(list->IsSending());
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Count(QStringLiteral("select count(*) from faxlog")) == 3; }, 10000));
+    EXPECT_EQ(testui::Column(list->List(), 2), QStringList(3, QStringLiteral("提交成功")));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 3);
+}
+
 TEST_F(FaxRun, ClosingRightAfterTheLastReplyKeepsEveryResult)
 {
     Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));

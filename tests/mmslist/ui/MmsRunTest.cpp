@@ -353,6 +353,23 @@ TEST_F(MmsRun, ARefusalNamingAnotherAccountIsShownAndEndsTheRun)
     EXPECT_FALSE(list->IsSent());
 }
 
+// The answer to a submit that comes after the user stopped the run marks its rows and is stored.
+TEST_F(MmsRun, ASubmitAnswerAfterAStopIsStored)
+{
+    AddRows(2);
+    FillMms(6000);
+    testui::HeldReplies held(client->server, CMD_MMS_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }, 60000));
+    list->OnSendButton();
+    ASSERT_FALSE(list->IsSending());
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return States() == QStringList(2, QStringLiteral("提交成功")); }, 10000));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0")), 2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from mmslog")), 2);
+}
+
 // The results before a stopping code are stored before its message waits for the user.
 TEST_F(MmsRun, AcceptedResultsAreStoredBeforeTheStopMessageIsShown)
 {

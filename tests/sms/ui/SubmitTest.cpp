@@ -318,10 +318,7 @@ TEST_F(Submit, OnlyTheAnswerToTheBatchInFlightActsAndTheTimeOutStillFires)
     const QByteArray quickBody = platform::RecordBytes(head) + platform::RecordBytes(item);
     quick.body = quickBody;
     list->OnSubmitReply(quick);
-    // A stale answer: another submit id, with an error count, is ignored as well.
-    QByteArray stale = ReplyTo(first, 1);
-    std::memset(stale.data() + 12, 0xff, 4);
-    Deliver(CMD_SUBMIT_SMS_BATCH, stale);
+    // A stale answer: another submit id.
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first, 1));
     EXPECT_TRUE(list->IsSending());
     EXPECT_EQ(list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT), std::optional<uint32_t>(1000200));
@@ -336,9 +333,151 @@ TEST_F(Submit, OnlyTheAnswerToTheBatchInFlightActsAndTheTimeOutStillFires)
     EXPECT_FALSE(list->IsSending());
     ASSERT_GT(Prompts::Recorded().size(), before);
     EXPECT_EQ(Prompts::Recorded().last().text, QStringLiteral("提交短信超时，请检查网络连接!"));
-    // The late answer to the timed-out batch no longer acts.
+}
+
+// The server may take a batch whose answer comes after the send stopped (by the button or the
+// time-out): its results are stored, and the next send submits only the other rows.
+class Stopped : public Submit {
+protected:
+    // Starts a send of 25 rows against a silent stand-in; its first request (10 rows).
+    QByteArray StartSilent()
+    {
+        script->SetSilent(true);
+        FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+        AddRows(25);
+        list->SetMessageText(QStringLiteral("通知"));
+        list->OnSendButton();
+        Advance(200);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+        return Bodies(CMD_SUBMIT_SMS_BATCH).value(0);
+    }
+    // The same, stopped while the first batch waits for its answer; that batch's request.
+    QByteArray StopWithBatchUnanswered(bool byTimeOut)
+    {
+        const QByteArray first = StartSilent();
+        if (byTimeOut) {
+            Advance(DLG_Send::kTimeoutMs);
+        } else {
+            Advance(1000);
+            list->OnSendButton();
+        }
+        EXPECT_FALSE(list->IsSending());
+        return first;
+    }
+    // The next send's first request, once it went out.
+    QByteArray SendAgain()
+    {
+        const qsizetype before = Bodies(CMD_SUBMIT_SMS_BATCH).size();
+        list->OnSendButton();
+        Advance(200);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == before + 1; }));
+        return Bodies(CMD_SUBMIT_SMS_BATCH).value(before);
+    }
+    static QList<int> RowsOf(const QByteArray& request)
+    {
+        QList<int> rows;
+        for (int i = 0; i < Int(request, 100); ++i)
+            rows << Int(request, 136 + Int(request, 96) + i * 224);
+        return rows;
+    }
+    QStringList States() const { return Column(3); }
+    static QStringList FirstTenSent()
+    {
+        return QStringList(10, QStringLiteral("提交成功")) + QStringList(15, QStringLiteral("未发"));
+    }
+    QList<QStringList> Logged() const { return Rows(QStringLiteral("select SendID, RecvNum from smslog order by SendID")); }
+    static QList<QStringList> FirstTenLogged()
+    {
+        QList<QStringList> rows;
+        for (int i = 0; i < 10; ++i)
+            rows << QStringList{QString::number(900 + i), Number(i)};
+        return rows;
+    }
+};
+
+class LateAnswer : public Stopped, public testing::WithParamInterface<bool> {};
+
+TEST_P(LateAnswer, IsStoredAndTheNextSendSkipsItsRows)
+{
+    const QByteArray first = StopWithBatchUnanswered(GetParam());
+    ASSERT_FALSE(first.isEmpty());
+    // Answers that are not ours change nothing: another submit id, user or enterprise.
+    QByteArray otherUser = ReplyTo(first), otherCorp = ReplyTo(first);
+    const int32_t stranger = 424242;
+    std::memcpy(otherUser.data() + 8, &stranger, 4);
+    std::memcpy(otherCorp.data() + 4, &stranger, 4);
+    for (const QByteArray& stray : {ReplyTo(first, 1), otherUser, otherCorp})
+        Deliver(CMD_SUBMIT_SMS_BATCH, stray);
+    EXPECT_EQ(States(), QStringList(25, QStringLiteral("未发")));
+
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
-    EXPECT_EQ(Column(3), QStringList(25, QStringLiteral("未发")));
+    EXPECT_EQ(States(), FirstTenSent());
+    EXPECT_FALSE(list->IsSending());
+    // The same answer once more is not stored twice.
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
+    ASSERT_TRUE(list->Results().WaitIdle(5000));
+    QList<QStringList> stored;
+    for (int i = 0; i < 10; ++i)
+        stored << QStringList{Number(i), QStringLiteral("1"), QString::number(900 + i)};
+    EXPECT_EQ(Rows(QStringLiteral("select Mobile, Status, SendID from smsitem where Status<>'0' order by ItemID")), stored);
+    EXPECT_EQ(Logged(), FirstTenLogged());
+
+    const QByteArray next = SendAgain();
+    QList<int> expected;
+    for (int r = 10; r < 20; ++r)
+        expected << r;
+    EXPECT_EQ(RowsOf(next), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedBy, LateAnswer, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "TimeOut" : "Button"; });
+
+// Sent again before the late answer came: the answer is stored and the new send goes on at
+// its own pace, moved on by its own answers only.
+TEST_F(Stopped, ALateAnswerComingDuringTheNextSendLeavesThatSendsPace)
+{
+    const QByteArray first = StopWithBatchUnanswered(false);
+    const QByteArray second = SendAgain();
+    EXPECT_EQ(RowsOf(second), RowsOf(first));   // the same rows, still unanswered
+    const std::optional<uint32_t> timeOut = list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT);
+
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
+    EXPECT_EQ(States(), FirstTenSent());
+    EXPECT_TRUE(list->IsSending());
+    EXPECT_EQ(list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT), timeOut);
+    testlink::Pump(50);
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 2);
+    ASSERT_TRUE(list->Results().WaitIdle(5000));
+    EXPECT_EQ(Logged(), FirstTenLogged());
+
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(second));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 3; }));
+    EXPECT_EQ(RowsOf(Bodies(CMD_SUBMIT_SMS_BATCH)[2]).value(0), 10);
+}
+
+// A refusal of a whole request is shown and ends the send whatever submit id it carries; the
+// batch it did not name stays answerable.
+TEST_F(Stopped, ARefusalNamingAnotherBatchStopsTheSend)
+{
+    const QByteArray first = StartSilent();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   正在发送... 10/25"));
+    auto head = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
+    head.SubmitID = Int(first, 0) + 1;
+    head.CorpID = Int(first, 4);
+    head.UserID = Int(first, 8);
+    head.Count = -3;
+    shell::SetWide(head.Text, QStringLiteral("余额不足"));
+    Deliver(CMD_SUBMIT_SMS_BATCH, platform::RecordBytes(head));
+
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表"));
+    EXPECT_FALSE(list->Timers().IsArmed(DLG_Send::TIMER_TIMEOUT));
+    ASSERT_FALSE(Prompts::Recorded().isEmpty());
+    EXPECT_EQ(Prompts::Recorded().last().text, QStringLiteral("短信提交出错,错误代码:-3。\r\n余额不足"));
+    EXPECT_EQ(Prompts::Recorded().last().caption, QStringLiteral("错误"));
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
+    EXPECT_EQ(States(), FirstTenSent());
 }
 
 TEST_F(Submit, ATimeOutWithResendOnStartsAgainTwoSecondsLater)

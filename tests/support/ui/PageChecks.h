@@ -1,7 +1,7 @@
 #pragma once
 // What tests of list pages read back: one column of a report list, the entries of a context
 // menu, the texts of the prompts shown, and the bodies of the requests the stand-in received
-// with one code; and a send list's run to its end.
+// with one code; a send list's run to its end; answers of the stand-in held back.
 #include "foundation/ui/CReportCtrl.h"
 #include "lib/LinkHelpers.h"
 #include "platform/Prompt.h"
@@ -13,6 +13,8 @@
 #include <QList>
 #include <QMenu>
 #include <QStringList>
+
+#include <memory>
 
 namespace testui {
 
@@ -71,5 +73,30 @@ inline QList<QByteArray> Bodies(const standin::StandIn& server, uint32_t code)
             out << r.body;
     return out;
 }
+
+// Keeps the stand-in's answers to `code` instead of sending them (a platform slow to answer);
+// Release sends the ones kept so far.
+class HeldReplies {
+public:
+    HeldReplies(standin::StandIn& server, uint32_t code) : m_server(server)
+    {
+        const standin::Handler answer = server.HandlerFor(code);
+        server.SetHandler(code, [kept = m_kept, answer](standin::StandIn& s, const standin::Request& r) {
+            *kept += answer(s, r);
+            return QList<standin::Reply>();
+        });
+    }
+    qsizetype Count() const { return m_kept->size(); }
+    void Release()
+    {
+        for (const standin::Reply& r : *m_kept)
+            m_server.Push(r);
+        m_kept->clear();
+    }
+
+private:
+    standin::StandIn& m_server;
+    std::shared_ptr<QList<standin::Reply>> m_kept = std::make_shared<QList<standin::Reply>>();
+};
 
 }  // namespace testui
