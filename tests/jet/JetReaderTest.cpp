@@ -6,6 +6,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 
+#include "SanitizerReports.h"
 #include "TestEnv.h"
 
 #include <QFile>
@@ -98,7 +99,13 @@ TEST(JetReader, ADamagedCatalogEndsOnlyTheHelper)
     ASSERT_TRUE(IsJetFile(damaged));
     const QString target = testenv::Path(QStringLiteral("copy.db"));
     QString error;
-    EXPECT_FALSE(CopyToSqliteApart(damaged, target, QString(), &error));
+    {
+        // The helper's end on this file is meant; under a sanitizer it reports it, to this test.
+        const testenv::ExpectedReports helperEnd;
+        EXPECT_FALSE(CopyToSqliteApart(damaged, target, QString(), &error));
+        if (helperEnd.Active())
+            EXPECT_EQ(helperEnd.Reports().size(), 1) << helperEnd.Reports().join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
 

@@ -107,22 +107,20 @@ TEST_F(Gateway, ReplyLongerThanHalfAMegabyteIsReadWhole)
 
 TEST_F(Gateway, ManyPacketsOfOneReplyAreHandedOnInOrderATurnAtATime)
 {
-    testlink::PaintingOwner painting;
-    socket.SetOwner(&painting);
     QList<Reply> replies;
     for (int i = 0; i < 600; ++i)
         replies.append(Reply::Packet(CMD_SYNC_PUBLIC_BOOK, QByteArray::number(i), i % 3));
     server.Script(CMD_SYNC_PUBLIC_BOOK, replies);
     ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_SYNC_PUBLIC_BOOK), QByteArray(136, 'q')));
-    ASSERT_TRUE(WaitUntil([&] { return painting.packets.size() == 600; }, 10000));
+    const testlink::Passes passes = testlink::HandOnByPasses(owner, 600);
+    ASSERT_TRUE(passes.complete) << owner.packets.size();
     for (int i = 0; i < 600; ++i)
-        ASSERT_EQ(painting.packets[i].body, QByteArray::number(i));
-    EXPECT_LE(painting.longestRun, size_t(2 * net::kPacketsPerTurn));
+        ASSERT_EQ(owner.packets[i].body, QByteArray::number(i));
+    EXPECT_LE(passes.most, size_t(2 * net::kPacketsPerTurn));
     testlink::Pump(50);
     EXPECT_EQ(socket.Budget().Used(), 0u);
     socket.Close();
-    socket.SetOwner(&owner);
 }
 
 TEST_F(Gateway, ReplyPastTheBudgetClosesTheLinkAndTheNextRequestReopensIt)

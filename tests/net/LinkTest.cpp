@@ -295,32 +295,26 @@ TEST_F(Link, BufferedBytesPastTheBudgetCloseTheLinkAndTheNextRequestReconnects)
 TEST_F(Link, ManyPacketsInOneReadAreHandedOnATurnAtATime)
 {
     static_assert(4 * net::kPacketsPerTurn <= 500, "the burst must span several turns");
-    testlink::PaintingOwner painting;
-    socket.SetOwner(&painting);
     QByteArray burst;
     for (int i = 0; i < 500; ++i)
         burst += testlink::FramePacket(2063, COMPRESS_NONE, QByteArray::number(i));
     // Also when the server closes right behind them: all are still handed on.
     for (bool closeAfter : {false, true}) {
-        painting.packets.clear();
-        painting.longestRun = 0;
-        painting.repaints = 0;
+        owner.packets.clear();
         QList<Reply> replies{Reply::Raw({burst})};
         if (closeAfter)
             replies.append(Reply::CloseLink());
         server.Script(CMD_LIST_SMS_TASKS, replies);
         ASSERT_TRUE(Connect());
         ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
-        ASSERT_TRUE(WaitUntil([&] { return painting.packets.size() == 500; })) << closeAfter;
+        const testlink::Passes passes = testlink::HandOnByPasses(owner, 500);
+        ASSERT_TRUE(passes.complete) << closeAfter << " " << owner.packets.size();
         for (int i = 0; i < 500; ++i)
-            ASSERT_EQ(painting.packets[i].body, QByteArray::number(i)) << closeAfter;
+            ASSERT_EQ(owner.packets[i].body, QByteArray::number(i)) << closeAfter;
         if (!closeAfter) {
-            // A turn's packets, and at most the next turn's queued ahead of the repaint.
-            EXPECT_LE(painting.longestRun, size_t(2 * net::kPacketsPerTurn));
-            EXPECT_GE(painting.repaints, size_t(500 / (2 * net::kPacketsPerTurn)));
+            EXPECT_LE(passes.most, size_t(2 * net::kPacketsPerTurn));
         }
     }
-    socket.SetOwner(&owner);
 }
 
 TEST_F(Link, FailedDecompressionDropsOnlyThatPacket)

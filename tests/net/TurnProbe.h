@@ -1,51 +1,40 @@
 #pragma once
-// An owner window that paints the way a widget does: a handled packet asks for a repaint with
-// a low-priority posted event (as QWidget::update does), and the repaint records how many
-// packets were handled since the last one. Packets that all come in one turn of the event loop
-// show as one long run without a repaint.
+// Counts the turns of the owner's event loop over which received packets are handed on. A turn
+// of receiving reads at most net::kPacketsPerTurn packets and posts them; they reach the owner
+// on a later pass of its event loop. One pass can deliver the packets of at most two turns
+// (the one the receive timer ran and the one the socket or the gateway's wake ran), so no pass
+// hands on more than twice a turn's worth, however the machine's load spreads the passes.
 #include "lib/LinkHelpers.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace testlink {
 
-class PaintingOwner : public LinkOwner {
-public:
-    size_t repaints = 0;
-    size_t longestRun = 0;  // packets handled between two repaints, at most
-
-    bool event(QEvent* e) override
-    {
-        if (e->type() == RepaintType()) {
-            m_repaintAsked = false;
-            ++repaints;
-            m_run = 0;
-            return true;
-        }
-        const size_t before = packets.size();
-        const bool handled = LinkOwner::event(e);
-        if (packets.size() > before) {
-            longestRun = std::max(longestRun, ++m_run);
-            if (!m_repaintAsked) {
-                m_repaintAsked = true;
-                QCoreApplication::postEvent(this, new QEvent(RepaintType()), Qt::LowEventPriority);
-            }
-        }
-        return handled;
-    }
-
-private:
-    static QEvent::Type RepaintType()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    bool m_repaintAsked = false;
-    size_t m_run = 0;
+struct Passes {
+    bool complete = false;  // the owner got all the packets in time
+    size_t most = 0;        // packets one pass handed on, at most
 };
+
+// Runs the event loop one pass at a time until `owner` holds `count` packets.
+inline Passes HandOnByPasses(const LinkOwner& owner, size_t count, int timeoutMs = 10000)
+{
+    QTimer tick;  // ends a pass that waits while nothing else is due
+    tick.start(20);
+    const QDeadlineTimer deadline(timeoutMs);
+    Passes passes;
+    while (owner.packets.size() < count && !deadline.hasExpired()) {
+        const size_t before = owner.packets.size();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const size_t handed = owner.packets.size() - before;
+        passes.most = std::max(passes.most, handed);
+    }
+    passes.complete = owner.packets.size() >= count;
+    return passes;
+}
 
 }  // namespace testlink

@@ -1,22 +1,25 @@
 // Backup files of the books: what a backup holds, what a restore brings back, and the files a
 // restore refuses without touching the book.
 #include "PersonalBookTestUtil.h"
+#include "SanitizerReports.h"
 #include "TestPaths.h"
 
 #include "books/backup/BookBackup.h"
 #include "foundation/jet/JetReader.h"
 #include "foundation/jet/JetWriter.h"
-#include "platform/Config.h"
+#include "public/ado/AdoEngine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,41 +224,46 @@ TEST_F(BookBackupTest, AProcessKilledDuringTheRestoreLeavesTheOldBook)
         before = BookRows(live);
     }
     ASSERT_EQ(before.size(), 6);
-    // The gate: while this connection holds it, the restoring process stops at its first row.
-    const QString gatePath = testenv::Path(QStringLiteral("gate.dat"));
-    CAdoConnection gate;
-    ASSERT_TRUE(CAdoConnection::CreateDB(gatePath, QString()));
-    ASSERT_TRUE(gate.ConnectAccess(gatePath, QString()));
-    ASSERT_TRUE(gate.Execute(QStringLiteral("create table g (x)")));
-    ASSERT_GE(gate.BeginTrans(), 0);
-    ASSERT_TRUE(gate.Execute(QStringLiteral("insert into g values (1)")));
-
+    // The gate: the restoring process tells this one when its first row has gone in, inside the
+    // restore's transaction, and then waits there until it is killed.
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::Config::Set(QStringLiteral("LocalDatabase/BusyTimeoutMs"), 120000);
+        close(toParent[0]);
         CAdoConnection live;
         if (!live.ConnectAccess(livePath, QStringLiteral("pw")))
             _exit(2);
-        live.Execute(QStringLiteral("ATTACH DATABASE ? AS gate KEY ''"), {CAdoVariant(gatePath)});
-        live.Execute(QStringLiteral("create temp trigger wait_gate after insert on main.paddress "
-                                    "begin insert into gate.g values (2); end"));
+        static int gateWrite = -1;
+        gateWrite = toParent[1];
+        const auto atGate = [](sqlite3_context*, int, sqlite3_value**) {
+            const char reached = 'g';
+            if (write(gateWrite, &reached, 1) != 1)
+                _exit(3);
+            for (;;)
+                pause();
+        };
+        if (sqlite3_create_function(live.Object()->Db(), "at_gate", 0, SQLITE_UTF8, nullptr, atGate, nullptr, nullptr)
+                != SQLITE_OK
+            || !live.Execute(QStringLiteral("create temp trigger wait_gate after insert on main.paddress "
+                                            "begin select at_gate(); end")))
+            _exit(4);
         RestoreBackup(live, *SpecOfBook(1), path, kPassword);
         _exit(0);
     }
-    // The restore has begun writing once the book's journal exists.
-    const QString journal = livePath + QStringLiteral("-journal");
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(journal) && waited.elapsed() < 60000)
-        usleep(2000);
-    EXPECT_TRUE(QFile::exists(journal));
+    close(toParent[1]);
+    pollfd gateRead{toParent[0], POLLIN, 0};
+    char reached = 0;
+    const bool atGate = poll(&gateRead, 1, 60000) == 1 && read(toParent[0], &reached, 1) == 1;
+    close(toParent[0]);
+    EXPECT_TRUE(atGate) << "the restoring process did not reach its first row";
+    // Its transaction has begun writing the book.
+    EXPECT_TRUE(QFile::exists(livePath + QStringLiteral("-journal")));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    gate.RollbackTrans();
-    gate.Close();
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
 
     CAdoConnection reopened;
     ASSERT_TRUE(reopened.ConnectAccess(livePath, QStringLiteral("pw")));
@@ -359,7 +367,11 @@ TEST_F(BookBackupTest, ADamagedJetBackupIsRefusedAndChangesNothing)
     const QString damaged = QStringLiteral(PRAVLEN_FUZZ_CORPUS "/jet/jet-catalog-tdef-10-bytes-zeroed.mdb");
     ASSERT_TRUE(jet::IsJetFile(damaged));
     const QStringList before = BookRows(books.db);
+    // The Jet helper's end on this file is meant; under a sanitizer it reports it, to this test.
+    const testenv::ExpectedReports helperEnd;
     const Result restored = RestoreBackup(books.db, *SpecOfBook(1), damaged, kPassword);
+    if (helperEnd.Active())
+        EXPECT_EQ(helperEnd.Reports().size(), 1) << helperEnd.Reports().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(restored.status, Status::OpenFailed);
     EXPECT_EQ(BookRows(books.db), before);
 }

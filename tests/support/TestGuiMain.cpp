@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "platform/ui/DialogKeys.h"
+#include "ui/ModalWatch.h"
 #include "transfer/ReportExportSheet.h"
 
 #include <QApplication>
@@ -14,5 +15,6 @@ int main(int argc, char** argv)
     transfer::RegisterReportExport();
     testing::InitGoogleTest(&argc, argv);
     testenv::Install();
+    testui::InstallModalWatch();  // every modal box the tests meet is checked
     return RUN_ALL_TESTS();
 }

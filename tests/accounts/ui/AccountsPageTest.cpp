@@ -459,19 +459,23 @@ TEST_F(AccountsPage, EditorAddsAccountsWithTheGeneratedPasswordUntilCancelled)
     QString password;
     QPointer<QDialog> editor;
     const auto reset = [&] { return platform::GetDlgItem<QPushButton>(editor, DLG_User_Modify::IDC_RESET_PASSWORD); };
-    steps.Then([&] {
-        editor = qobject_cast<DLG_User_Modify*>(QApplication::activeModalWidget());
+    testui::ModalExpectation first;
+    first.takes = [](const QWidget* w) { return qobject_cast<const DLG_User_Modify*>(w) != nullptr; };
+    first.act = [&](QWidget* w) {
+        editor = static_cast<QDialog*>(w);
         // The first password comes from the editor's timer.
-        return editor && reset() && reset()->text() != QStringLiteral("重置密码");
-    }, [&] {
+        if (!reset() || reset()->text() == QStringLiteral("重置密码"))
+            return false;
         password = reset()->text();
-        // However the test goes, the editor does not stay up.
-        QTimer::singleShot(30000, editor, [dialog = editor] { dialog->done(QDialog::Rejected); });
         platform::GetDlgItem<QLineEdit>(editor, DLG_User_Modify::IDC_NAME)->setText(QStringLiteral("周杰"));
         platform::GetDlgItem<QLineEdit>(editor, DLG_User_Modify::IDC_LOGIN_NAME)->setText(QStringLiteral("zhoujie2024"));
         Shot(editor, "account_editor.png");
         editor->accept();
-    });
+        return true;
+    };
+    first.helper = QStringLiteral("the account editor's first account");
+    first.closeWithinMs = 30000;  // it stays open for the next account until the step below
+    testui::ExpectModal(std::move(first));
     steps.Then([&] { return !Bodies(CMD_ADD_USER).isEmpty(); }, [&] {
         EXPECT_TRUE(editor->isVisible()) << "the editor stays open for the next account";
         Prompts::QueueAnswer(platform::IDYES);   // cancel although a new password was made

@@ -7,6 +7,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "sms/boxes/Phrases.h"
 #include "sms/boxes/ui/DLG_SmsDY.h"
+#include "ui/ModalWatch.h"
 #include "ui/NextModal.h"
 
 #include <QLabel>
@@ -52,11 +53,9 @@ protected:
     // Runs the dialog; `act` runs inside it, then the dialog is cancelled unless `act` closed it.
     int Run(DLG_SmsDY& dialog, std::function<void()> act)
     {
-        QTimer::singleShot(0, &dialog, [&dialog, act] {
-            act();
-            if (dialog.isVisible())
-                dialog.reject();
-        });
+        testui::ModalExpectation e = testui::NextOf<DLG_SmsDY>([act](DLG_SmsDY*) { act(); }, QStringLiteral("Phrases::Run"), 5000);
+        e.closeAfterAct = true;
+        testui::ExpectModal(std::move(e));
         return dialog.DoModal();
     }
     BoxDb d;

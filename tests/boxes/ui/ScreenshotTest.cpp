@@ -1,5 +1,6 @@
 // Pictures of the four pages and the phrase, search and viewer dialogs (only when
 // PRAVLEN_SHOT_DIR names a folder).
+#include "ui/NextModal.h"
 #include "BoxesFixture.h"
 
 #include "public/ado/AdoRecordSet.h"
@@ -72,7 +73,7 @@ TEST_F(Pictures, PagesAndDialogs)
     CAdoRecordSet phraseSet(db);
     DLG_SmsDY phrases(frame());
     phrases.SetRecordSet(&phraseSet);
-    QTimer::singleShot(0, &phrases, [&] {
+    testui::OnNextModal([&](QDialog*) {
         phrases.Categories()->UnselectAll();
         phrases.Categories()->SelectItem(phrases.Categories()->GetItemCount() - 1);
         phrases.Phrases()->SelectItem(0);

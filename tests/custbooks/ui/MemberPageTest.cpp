@@ -157,17 +157,8 @@ TEST_F(MemberPage, WholeBookFindRefusesAddCopyPasteAndImport)
     // The commands themselves refuse too: no dialog comes up, nothing is pasted.
     for (int id : {int(CFSAddress::ID_ADD), int(CFSAddress::ID_ADD_GROUP), int(CFSAddress::ID_IMPORT),
                    int(CFSAddress::ID_PASTE)}) {
-        bool opened = false;
-        // Runs inside a dialog's loop if one opens, else right after the command.
-        QTimer::singleShot(0, [&opened] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened = true;
-                d->reject();
-            }
-        });
-        page->OnCommand(id);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(opened) << id;
+        SCOPED_TRACE(id);
+        page->OnCommand(id);  // a dialog opening here fails the test
     }
     EXPECT_EQ(books.Rows("saddress").size(), 5);
     page->OnCommand(CFSAddress::ID_CUT);   // refused: the earlier copy stays, no cut is marked

@@ -12,6 +12,7 @@
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
 #include "ui/ModalScript.h"
+#include "ui/ModalWatch.h"
 #include "ui/NextModal.h"
 #include "ui/TabChain.h"
 
@@ -44,15 +45,11 @@ namespace {
 using platform::Prompts;
 
 // Handles every modal dialog that opens while it lives: once the frame has the answers to
-// what the dialog asked, the dialog is pictured, described and rejected.
+// what the dialog asked, the dialog is pictured, described and rejected. A progress window of a
+// download closes itself once its data is in, and is left to do so.
 class DialogWatch {
 public:
-    DialogWatch(CMainFrame* frame, QString shots) : m_frame(frame), m_shots(std::move(shots))
-    {
-        m_poll.setInterval(20);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
-        m_poll.start();
-    }
+    DialogWatch(CMainFrame* frame, QString shots) : m_frame(frame), m_shots(std::move(shots)) {}
     // The dialogs seen since the last call.
     QStringList Take() { return std::exchange(m_seen, {}); }
     // What the Tab walks of the dialogs seen found wrong.
@@ -60,37 +57,27 @@ public:
     void SetName(const QString& name) { m_name = name; }
 
 private:
-    void Poll()
+    bool Describe(QDialog* dialog)
     {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || (m_frame && m_frame->Timers().IsArmed(3)))
-            return;
-        // A progress window of a download closes itself once its data is in; only one still
-        // up after a minute counts.
-        if (qobject_cast<DLG_GetUser*>(dialog)) {
-            if (m_progress != dialog) {
-                m_progress = dialog;
-                m_progressSince.start();
-            }
-            if (!m_progressSince.hasExpired(demotest::kWaitMs))
-                return;
-        }
+        if (m_frame && m_frame->Timers().IsArmed(3))
+            return false;
         m_seen << testui::DescribeWindow(dialog);
         for (const QString& fault : testui::CheckTabChain(dialog))
             m_tabFaults << dialog->windowTitle() + QStringLiteral(": ") + fault;
         if (!m_shots.isEmpty())
             dialog->grab().save(QStringLiteral("%1/%2-dialog%3.png").arg(m_shots, m_name).arg(m_seen.size()));
         dialog->reject();
+        return true;
     }
 
     QPointer<CMainFrame> m_frame;
     QString m_shots;
     QString m_name;
-    QTimer m_poll;
     QStringList m_seen;
     QStringList m_tabFaults;
-    QPointer<QDialog> m_progress;
-    QElapsedTimer m_progressSince;
+    const testui::StandingModal m_every{
+        [](const QWidget* w) { return qobject_cast<const QDialog*>(w) && !qobject_cast<const DLG_GetUser*>(w); },
+        [this](QWidget* w) { return Describe(static_cast<QDialog*>(w)); }, QStringLiteral("DialogWatch"), demotest::kWaitMs};
 };
 
 std::string Joined(const QStringList& texts)

@@ -2,6 +2,7 @@
 // Helpers of the group dialog tests: recorded message texts, files of a given size, pictures,
 // screenshots and acting on a modal dialog while it runs.
 #include "platform/Prompt.h"
+#include "ui/ModalWatch.h"
 #include "ui/Shot.h"
 #include "support/BodyFields.h"
 #include "support/TestEnv.h"
@@ -60,23 +61,11 @@ inline QString WriteFile(const QString& name, const QByteArray& bytes)
 
 using testui::Shot;
 
-// Runs `act` on the next modal dialog once it is open; `act` ends it. Gives up after 10 s.
+// Runs `act` on the next modal dialog once it is open; `act` ends it. None opening within 10 s
+// fails the test (see ModalWatch.h).
 inline void WhenModal(std::function<void(QWidget*)> act)
 {
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && clock->elapsed() < 10000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start();
+    testui::ExpectModal(testui::NextOf<QWidget>(std::move(act), QStringLiteral("WhenModal"), 10000));
 }
 
 }  // namespace groupdlg

@@ -1,5 +1,6 @@
 // The personal book's and the tree's book commands against the platform stand-in: a public
 // group renamed through the server, and the number regions refreshed in batches.
+#include "ui/NextModal.h"
 #include "books/ui/BookTestUtil.h"
 #include "postlogin/ui/SessionFixture.h"
 
@@ -71,8 +72,8 @@ TEST_F(PersonalServer, APublicGroupRenamedThroughTheServer)
 {
     QTreeWidgetItem* node = tree->FindNodeByData(tree->NodeItem(Node::PublicBook), 100011);
     ASSERT_NE(node, nullptr);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DLG_Group_Modify*>(QApplication::activeModalWidget());
+    testui::OnNextModal([](QDialog* opened) {
+        auto* dialog = qobject_cast<DLG_Group_Modify*>(opened);
         ASSERT_NE(dialog, nullptr);
         platform::GetDlgItem<QLineEdit>(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->setText(QStringLiteral("销售中心"));
         dialog->accept();

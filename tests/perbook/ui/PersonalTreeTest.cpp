@@ -1,6 +1,7 @@
 // The tree's book commands carried out by the personal page: keys on the personal groups,
 // public renames through the server, backup and restore, the copy of a public group, the
 // region refresh and the personal menus.
+#include "ui/NextModal.h"
 #include "session/ui/BookTree.h"
 
 #include "books/PAddress.h"
@@ -134,8 +135,8 @@ TEST_F(PersonalTree, KeysOnThePersonalRootAndGroups)
 
 TEST_F(PersonalTree, ARenameWithAnApostropheIsStored)
 {
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DLG_Group_Modify*>(QApplication::activeModalWidget());
+    testui::OnNextModal([](QDialog* opened) {
+        auto* dialog = qobject_cast<DLG_Group_Modify*>(opened);
         ASSERT_NE(dialog, nullptr);
         platform::GetDlgItem<QLineEdit>(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->setText(QStringLiteral("O'Neil组"));
         dialog->accept();
@@ -147,8 +148,8 @@ TEST_F(PersonalTree, ARenameWithAnApostropheIsStored)
 
 TEST_F(PersonalTree, APublicRenameGoesToTheServerAndItsReplyRenames)
 {
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DLG_Group_Modify*>(QApplication::activeModalWidget());
+    testui::OnNextModal([](QDialog* opened) {
+        auto* dialog = qobject_cast<DLG_Group_Modify*>(opened);
         ASSERT_NE(dialog, nullptr);
         platform::GetDlgItem<QLineEdit>(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->setText(QStringLiteral("新公用"));
         dialog->accept();

@@ -4,6 +4,7 @@
 // start-up timer, the login dialog filled in by the test.
 #include "TestEnv.h"
 #include "lib/LinkHelpers.h"
+#include "ui/ModalWatch.h"
 #include "ui/NextModal.h"
 
 #include "platform/Clock.h"
@@ -104,16 +105,19 @@ inline std::shared_ptr<standin::PublicBookDirectory> Serve(standin::StandIn& ser
     return books;
 }
 
-// Fills in the next login dialog and presses 登 录.
+// Fills in the next login dialog and presses 登 录; the dialog stays up while the login runs.
 inline void AnswerLogin(int corp, const QString& user, const QString& password)
 {
-    testui::OnNextModal([=](QDialog* dialog) {
-        ASSERT_TRUE(qobject_cast<DLG_Login*>(dialog));
-        platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_CORP_ID)->setText(QString::number(corp));
-        platform::GetDlgItem<QComboBox>(dialog, DLG_Login::IDC_USER_NAME)->setEditText(user);
-        platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_PASSWORD)->setText(password);
-        platform::GetDlgItem<QPushButton>(dialog, DLG_Login::IDC_LOGIN)->click();
-    }, 20000);
+    testui::ModalExpectation login = testui::NextOf<DLG_Login>(
+        [=](DLG_Login* dialog) {
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_CORP_ID)->setText(QString::number(corp));
+            platform::GetDlgItem<QComboBox>(dialog, DLG_Login::IDC_USER_NAME)->setEditText(user);
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_Login::IDC_PASSWORD)->setText(password);
+            platform::GetDlgItem<QPushButton>(dialog, DLG_Login::IDC_LOGIN)->click();
+        },
+        QStringLiteral("AnswerLogin"), 20000);
+    login.closeWithinMs = 60000;
+    testui::ExpectModal(std::move(login));
 }
 
 // Where the tests on the frozen program clock start.

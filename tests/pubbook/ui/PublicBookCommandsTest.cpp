@@ -1,5 +1,6 @@
 // The public book page's context menu as the user sees it, its send entries, and the message
 // history of a contact's number.
+#include "ui/NextModal.h"
 #include "books/ui/BookTestUtil.h"
 #include "pubbook/ui/PubbookTestUtil.h"
 #include "shell/ui/ModalHelper.h"
@@ -62,8 +63,8 @@ protected:
 
 TEST_F(PublicBookCommands, AddGroupSendsTheTypedGroupUnderTheCurrentOne)
 {
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DLG_Group_Modify*>(QApplication::activeModalWidget());
+    testui::OnNextModal([](QDialog* opened) {
+        auto* dialog = qobject_cast<DLG_Group_Modify*>(opened);
         ASSERT_NE(dialog, nullptr);
         platform::GetDlgItem<QLineEdit>(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->setText(QStringLiteral("华东区"));
         dialog->accept();

@@ -8,10 +8,7 @@
 #include "services/small/ui/SmallPages.h"
 #include "shell/session/ui/BaseView.h"
 #include "standin/StandinSmall.h"
-#include "ui/RunningTest.h"
-
-#include <QApplication>
-#include <QTimer>
+#include "ui/ModalWatch.h"
 
 #include <memory>
 
@@ -21,41 +18,14 @@ using formstest::Boxes;
 using formstest::Int;
 using formstest::Shot;
 
-// Runs `act` on the next modal dialog of class T (dialogs of other classes, such as the one
-// that opens it, are passed over); a dialog the action leaves open is rejected after the
-// time-out.
+// Runs `act` on the next modal dialog of class T, which `act` ends; other boxes are for other
+// helpers (see ModalWatch.h). None opening within `timeoutMs` fails the test.
 template <typename T>
 void OnModalOf(std::function<void(T*)> act, int timeoutMs = 60000)
 {
-    auto shared = std::make_shared<std::function<void(T*)>>(std::move(act));
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [shared, poll, test = testui::RunningTest()](int remaining) {
-        if (test.Ended()) {
-            *poll = nullptr;
-            return;
-        }
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            QTimer::singleShot(std::max(remaining, 1), dialog, [dialog] {
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            (*shared)(dialog);
-            *poll = nullptr;
-            return;
-        }
-        if (remaining <= 0) {
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(5, [poll, remaining] {
-            if (*poll)
-                (*poll)(remaining - 5);
-        });
-    };
-    QTimer::singleShot(0, [poll, timeoutMs] {
-        if (*poll)
-            (*poll)(timeoutMs);
-    });
+    testui::ExpectModal(testui::NextOf<T>(
+        std::move(act), QStringLiteral("OnModalOf<%1>").arg(QString::fromLatin1(T::staticMetaObject.className())),
+        timeoutMs));
 }
 
 class Session : public testing::Test {

@@ -1,8 +1,8 @@
 #pragma once
-// Drives a modal dialog of our own from a test: `act` runs on the next modal dialog once it
-// is up (inside its event loop), and whatever modal dialog is still up after `timeoutMs` is
-// rejected, so that no test can hang. No dialog opening within `timeoutMs` fails the test; a time-out of 0 only looks whether one
-// is up (none is no failure).
+// Drives a modal dialog of our own from a test: `act` runs on the next modal dialog once it is up
+// (inside its event loop) and must end it. No dialog opening within `timeoutMs` fails the test,
+// and so does a dialog still open some seconds after `act` (it is then closed); a time-out of 0
+// only takes a dialog that is opening now (none is no failure). See ModalWatch.h.
 #include <QDialog>
 #include <functional>
 

@@ -13,6 +13,7 @@
 #include "shell/login/ui/DLG_GetUser.h"
 #include "sms/ui/RecipientDialogs.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
+#include "ui/ModalWatch.h"
 #include "ui/NextModal.h"
 
 #include <QAction>
@@ -60,15 +61,10 @@ bool EndMessageShown()
 struct WarningScript {
     bool allow = false, dontAsk = false, ok = true;
     int shown = 0;
-    QTimer timer;
-    QList<QPointer<QDialog>> seen;
-    WarningScript()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* w = qobject_cast<DLG_AddWarning*>(QApplication::activeModalWidget());
-            if (!w || seen.contains(w))
-                return;
-            seen << w;
+    const testui::StandingModal every{
+        [](const QWidget* w) { return qobject_cast<const DLG_AddWarning*>(w) != nullptr; },
+        [this](QWidget* box) {
+            auto* w = static_cast<DLG_AddWarning*>(box);
             ++shown;
             EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("[")));
             platform::GetDlgItem<QRadioButton>(w, allow ? CAnswerDialog::IDC_ALLOW : CAnswerDialog::IDC_REFUSE)->setChecked(true);
@@ -77,9 +73,9 @@ struct WarningScript {
                 w->accept();
             else
                 w->reject();
-        });
-        timer.start(2);
-    }
+            return true;
+        },
+        QStringLiteral("WarningScript")};
 };
 
 class ImportWizard : public testing::Test {
