@@ -8,8 +8,8 @@
 #include "platform/ui/PromptUi.h"
 #include "shell/ShellCommands.h"
 #include "standin/StandinReplies.h"
+#include "ui/ModalWatch.h"
 
-#include <QApplication>
 #include <QDialog>
 
 using platform::Prompts;
@@ -67,20 +67,30 @@ TEST(CloseWhileWaiting, TheWindowOutlivesEveryLoopOfOursAndClosesAfterwards)
             ASSERT_TRUE(c.LoginRepliesTaken());
             const QPointer<CMainFrame> frame = c.frame;
 
-            bool waitedInside = false;
-            sessiontest::Steps steps;
-            steps.Then([] { return QApplication::activeModalWidget() != nullptr; }, [&] { route.ask(c); });
-            steps.Then([&] { return frame && frame->IsCloseDeferred(); }, [&] {
+            // Inside the loop: the close is asked for, then the loop ends once the window has
+            // taken the request (and has waited with it).
+            bool asked = false, waitedInside = false;
+            testui::ModalExpectation inside;
+            inside.helper = QStringLiteral("CloseWhileWaiting");
+            inside.openWithinMs = 20000;
+            inside.act = [&](QWidget* box) {
+                if (!asked) {
+                    asked = true;
+                    route.ask(c);
+                    return false;
+                }
+                if (!frame || !frame->IsCloseDeferred())
+                    return false;
                 waitedInside = frame->isVisible();
-                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                ASSERT_TRUE(modal);
-                modal->reject();
-            });
+                qobject_cast<QDialog*>(box)->reject();
+                return true;
+            };
+            testui::ExpectModal(std::move(inside));
             loop.run(c);
 
             // The loop has returned into a window that is still whole; the close comes next.
             ASSERT_TRUE(frame) << "the window was destroyed under the loop";
-            EXPECT_TRUE(steps.Done());
+            EXPECT_EQ(testui::WaitingModals(), 0);
             EXPECT_TRUE(waitedInside);
             EXPECT_TRUE(testlink::WaitUntil([&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
