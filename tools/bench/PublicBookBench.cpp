@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -268,17 +269,28 @@ int main(int argc, char** argv)
     const QString storeFile = run.Home() + QStringLiteral("/store.dat");
     const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     const QString rawLinkFile = run.Home() + QStringLiteral("/rawlink.dat");
-    if (!foundation::CreateTemplateDatabase(storeFile, password) || !foundation::CreateTemplateDatabase(rawFile, password)
-        || !foundation::CreateTemplateDatabase(rawLinkFile, password))
+    if (!foundation::CreateTemplateDatabase(storeFile, password) || !foundation::CreateTemplateDatabase(rawFile, password))
         return 1;
 
     long long rawRows = 0, rawLinkRows = 0, storeRows = 0, downloadRows = 0;
     const double raw = Raw(rawFile, PieceSource(bodies), &rawRows);
-    const int rawSocket = ConnectRaw(server->Port());
-    const double rawLink = Raw(rawLinkFile, PieceSource(rawSocket), &rawLinkRows);
-    ::close(rawSocket);
     const double store = Store(storeFile, bodies, &storeRows);
-    const double download = Download(run.Home(), server->Port(), &downloadRows);
+    // A small book downloads in a few tens of milliseconds, where the machine's other work
+    // weighs as much as the download: three runs of each, alternating, their medians compared.
+    // Each raw run and each frame writes a fresh file.
+    const int runs = contacts <= 10000 ? 3 : 1;
+    std::vector<double> rawLinkRuns, downloadRuns;
+    for (int k = 0; k < runs; ++k) {
+        QFile::remove(rawLinkFile);
+        if (!foundation::CreateTemplateDatabase(rawLinkFile, password))
+            return 1;
+        const int rawSocket = ConnectRaw(server->Port());
+        rawLinkRuns.push_back(Raw(rawLinkFile, PieceSource(rawSocket), &rawLinkRows));
+        ::close(rawSocket);
+        QFile::remove(run.Home() + QStringLiteral("/100000_bench.dat"));   // each frame makes its own
+        downloadRuns.push_back(Download(run.Home(), server->Port(), &downloadRows));
+    }
+    const double rawLink = bench::Median(rawLinkRuns), download = bench::Median(downloadRuns);
 
     bench::StopStandIn(server, serverThread);
 
@@ -292,7 +304,10 @@ int main(int argc, char** argv)
                               && bench::FileRowsDigest(rawLinkFile, rowsSql) == rawDigest;
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, rows compared", store, raw, sameStore);
-    verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket), rows compared",
+    verdict.Line(runs > 1 ? "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
+                            "median of three, rows compared"
+                          : "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
+                            "rows compared",
                  download, rawLink, sameDownload);
     verdict.Check("every row there",
                   rawRows == expected && rawLinkRows == expected && storeRows == expected && downloadRows == expected);
