@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -155,31 +156,54 @@ int main(int argc, char** argv)
     if (!server)
         return 1;
 
-    // Raw baselines, each on a fresh file.
-    const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
-    const QString writesFile = run.Home() + QStringLiteral("/writes.dat");
-    if (!foundation::CreateTemplateDatabase(rawFile, password) || !foundation::CreateTemplateDatabase(writesFile, password))
+    // Raw baselines, each on a fresh file. The writes change their file, so each run of the
+    // status worker and of its baseline has a fresh file of its own, filled alike beforehand.
+    const auto freshFile = [&](const QString& name) {
+        const QString path = run.Home() + QLatin1Char('/') + name;
+        return foundation::CreateTemplateDatabase(path, password) ? path : QString();
+    };
+    const QString rawFile = freshFile(QStringLiteral("raw.dat"));
+    const QString writesFile = freshFile(QStringLiteral("writes.dat"));
+    if (rawFile.isEmpty() || writesFile.isEmpty())
         return 1;
     const double rawInsert = RawInsert(rawFile, rows);
     RawInsert(writesFile, rows);
     const std::vector<faxmms::FaxStatus> results = Statuses(rows, 100);
-    const double rawWrites = RawResults(rawFile, results);
 
     // The status worker on the same kind of file, results queued as the replies queue them.
-    double writes = 0;
-    {
+    const auto workerRun = [&](const QString& file) {
         faxmms::FaxStatusWriter worker;
         QElapsedTimer t;
         t.start();
-        worker.Start({writesFile, password});
+        worker.Start({file, password});
         for (size_t at = 0; at < results.size(); at += 120)
             worker.Push(std::vector<faxmms::FaxStatus>(results.begin() + std::ptrdiff_t(at),
                                                        results.begin() + std::ptrdiff_t(std::min(results.size(), at + 120))));
-        if (!worker.WaitIdle(900000))
-            return 1;
-        writes = Ms(t);
+        const bool idle = worker.WaitIdle(900000);
+        const double ms = Ms(t);
         worker.Stop();
+        return idle ? ms : -1.0;
+    };
+    // A small list's writes take a few milliseconds, where the machine's other work weighs as
+    // much as the work itself: three runs of each, alternating, their medians compared.
+    const int runs = rows <= 10000 ? 3 : 1;
+    std::vector<double> rawRuns, workerRuns;
+    for (int k = 0; k < runs; ++k) {
+        QString rawK = rawFile, writesK = writesFile;
+        if (k > 0) {
+            rawK = freshFile(QStringLiteral("raw%1.dat").arg(k));
+            writesK = freshFile(QStringLiteral("writes%1.dat").arg(k));
+            if (rawK.isEmpty() || writesK.isEmpty())
+                return 1;
+            RawInsert(rawK, rows);
+            RawInsert(writesK, rows);
+        }
+        rawRuns.push_back(RawResults(rawK, results));
+        workerRuns.push_back(workerRun(writesK));
+        if (workerRuns.back() < 0)
+            return 1;
     }
+    const double rawWrites = bench::Median(rawRuns), writes = bench::Median(workerRuns);
     const char* writtenSql = "select i.ItemID, i.SendID, i.Status, l.SendID, l.FaxFileID, l.SendNum, l.Recver, l.RecvNum, "
                              "l.Title, l.Status from faxitem i left join faxlog l on l.SendID = i.SendID order by i.ItemID";
     const bool sameWritten = bench::FileRowsDigest(writesFile, writtenSql) == bench::FileRowsDigest(rawFile, writtenSql);
@@ -242,7 +266,9 @@ int main(int argc, char** argv)
     std::printf("send at speed 7 to the last result written: %.1f ms, %lld logged\n", send, logged);
     bench::Verdict verdict("FaxSubmitBench", rows);
     verdict.Line("SaveList until the rows hold their ItemIDs, rows compared", save, rawInsert, sameSaved);
-    verdict.Line("status worker, queued in batches of 120, rows compared", writes, rawWrites, sameWritten);
+    verdict.Line(runs > 1 ? "status worker, queued in batches of 120, median of three, rows compared"
+                            : "status worker, queued in batches of 120, rows compared",
+                 writes, rawWrites, sameWritten);
     verdict.Check("every row saved, written, logged and sent", saved == rows && written == rows && logged == rows && sent == rows);
 
     delete list;

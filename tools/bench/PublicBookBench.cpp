@@ -4,9 +4,11 @@
 //             loopback): request 2095, the pieces (1000 records each) read, decoded and
 //             written into gaddress, one transaction per piece, behind the wait dialog
 //   store:    the same pieces, already in memory, written by the frame's row writer
-//   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values
-// The rows of the three books are compared. Target: the download and the store each within 2x
-// of the raw inserts.
+//   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values; for
+//             the download, the same exchange over a plain socket first (the request written,
+//             each piece's head and body read as they come, then inserted)
+// The rows of the four books are compared. Target: the download and the store each within 2x
+// of their raw work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "shell/postlogin/GAddressRecord.h"
@@ -19,7 +21,9 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
+#include "shell/net/CommandCodes.h"
 #include "shell/net/ProcessSocket.h"
+#include "shell/net/SocketHead.h"
 #include "shell/postlogin/PublicBook.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
@@ -41,11 +45,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int32_t kCorp = 100000;
 constexpr int kPieceSize = 1000;
+constexpr uint32_t kUserId = 1001;   // the frame's account
 
 using bench::Ms;
 
@@ -92,13 +104,81 @@ double Store(const QString& path, const QList<QByteArray>& bodies, long long* ro
     return ms;
 }
 
-double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows)
+// Reads exactly `size` bytes from a connected socket; false when the link ends first.
+bool ReadAll(int fd, char* into, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, into, size, 0);
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The pieces a raw run writes: the bodies in memory, or (with a socket) the same exchange as
+// the frame's over a plain socket: the sync request written, then each reply's head and body
+// read until the piece that says it is the last.
+class PieceSource {
+public:
+    explicit PieceSource(const QList<QByteArray>& bodies) : m_bodies(&bodies) {}
+    explicit PieceSource(int fd) : m_fd(fd) {}
+
+    bool Start()
+    {
+        if (m_fd < 0)
+            return true;
+        const QByteArray body = postlogin::MakePublicBookSyncRequest(kCorp, 0);
+        const QByteArray packet = HeadBytes(MakeHead(CMD_SYNC_PUBLIC_BOOK, COMPRESS_NONE, kUserId, uint32_t(body.size()))) + body;
+        return ::send(m_fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL) == packet.size();
+    }
+    // The next piece's body; empty after the last.
+    QByteArray Next(bool lastWasFinal)
+    {
+        if (m_fd < 0)
+            return m_at < m_bodies->size() ? m_bodies->at(m_at++) : QByteArray();
+        if (lastWasFinal)
+            return {};
+        char head[SOCKET_HEAD_SIZE];
+        if (!ReadAll(m_fd, head, sizeof head))
+            return {};
+        QByteArray body(qsizetype(WireBodyLength(ReadHead(head))), Qt::Uninitialized);
+        if (!ReadAll(m_fd, body.data(), size_t(body.size())))
+            return {};
+        return body;
+    }
+
+private:
+    const QList<QByteArray>* m_bodies = nullptr;
+    qsizetype m_at = 0;
+    int m_fd = -1;
+};
+
+// A plain socket connected to the stand-in, before any timer, as the frame's link is.
+int ConnectRaw(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+        std::abort();
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+double Raw(const QString& path, PieceSource source, long long* rows)
 {
     sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
     if (!db)
         std::abort();
     QElapsedTimer t;
     t.start();
+    if (!source.Start())
+        std::abort();
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, "
@@ -122,8 +202,12 @@ double Raw(const QString& path, const QList<QByteArray>& bodies, long long* rows
         const QString s = when.ToDbText();
         sqlite3_bind_text16(insert, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
     };
-    for (const QByteArray& body : bodies) {
+    bool final = false;
+    for (QByteArray body = source.Next(final); !body.isEmpty(); body = source.Next(final)) {
         const auto piece = postlogin::ParsePublicBookPiece(body);
+        if (!piece)
+            std::abort();
+        final = piece->piecesDone >= piece->piecesTotal;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < piece->recordCount; ++i) {
             const GAddressRecord r = postlogin::RecordAt(*piece, i);
@@ -171,7 +255,7 @@ int main(int argc, char** argv)
     standin::PublicBook book = standin::GeneratePublicBook(20, contacts);
     book.pieceSize = kPieceSize;
     books->SetBook(kCorp, std::move(book));
-    const QList<QByteArray> bodies = books->AnswerSync(postlogin::MakePublicBookSyncRequest(kCorp, 0), 1001);
+    const QList<QByteArray> bodies = books->AnswerSync(postlogin::MakePublicBookSyncRequest(kCorp, 0), kUserId);
     const long long expected = books->Book(kCorp)->rows.size();
 
     QThread serverThread;
@@ -184,13 +268,29 @@ int main(int argc, char** argv)
     const QString password = foundation::LocalDatabasePassword();
     const QString storeFile = run.Home() + QStringLiteral("/store.dat");
     const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
+    const QString rawLinkFile = run.Home() + QStringLiteral("/rawlink.dat");
     if (!foundation::CreateTemplateDatabase(storeFile, password) || !foundation::CreateTemplateDatabase(rawFile, password))
         return 1;
 
-    long long rawRows = 0, storeRows = 0, downloadRows = 0;
-    const double raw = Raw(rawFile, bodies, &rawRows);
+    long long rawRows = 0, rawLinkRows = 0, storeRows = 0, downloadRows = 0;
+    const double raw = Raw(rawFile, PieceSource(bodies), &rawRows);
     const double store = Store(storeFile, bodies, &storeRows);
-    const double download = Download(run.Home(), server->Port(), &downloadRows);
+    // A small book downloads in a few tens of milliseconds, where the machine's other work
+    // weighs as much as the download: three runs of each, alternating, their medians compared.
+    // Each raw run and each frame writes a fresh file.
+    const int runs = contacts <= 10000 ? 3 : 1;
+    std::vector<double> rawLinkRuns, downloadRuns;
+    for (int k = 0; k < runs; ++k) {
+        QFile::remove(rawLinkFile);
+        if (!foundation::CreateTemplateDatabase(rawLinkFile, password))
+            return 1;
+        const int rawSocket = ConnectRaw(server->Port());
+        rawLinkRuns.push_back(Raw(rawLinkFile, PieceSource(rawSocket), &rawLinkRows));
+        ::close(rawSocket);
+        QFile::remove(run.Home() + QStringLiteral("/100000_bench.dat"));   // each frame makes its own
+        downloadRuns.push_back(Download(run.Home(), server->Port(), &downloadRows));
+    }
+    const double rawLink = bench::Median(rawLinkRuns), download = bench::Median(downloadRuns);
 
     bench::StopStandIn(server, serverThread);
 
@@ -200,10 +300,16 @@ int main(int argc, char** argv)
                           "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
     const QByteArray rawDigest = bench::FileRowsDigest(rawFile, rowsSql);
     const bool sameStore = bench::FileRowsDigest(storeFile, rowsSql) == rawDigest;
-    const bool sameDownload = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql) == rawDigest;
+    const bool sameDownload = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql) == rawDigest
+                              && bench::FileRowsDigest(rawLinkFile, rowsSql) == rawDigest;
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, rows compared", store, raw, sameStore);
-    verdict.Line("download through the frame from the stand-in, rows compared", download, raw, sameDownload);
-    verdict.Check("every row there", rawRows == expected && storeRows == expected && downloadRows == expected);
+    verdict.Line(runs > 1 ? "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
+                            "median of three, rows compared"
+                          : "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
+                            "rows compared",
+                 download, rawLink, sameDownload);
+    verdict.Check("every row there",
+                  rawRows == expected && rawLinkRows == expected && storeRows == expected && downloadRows == expected);
     return verdict.Exit();
 }

@@ -2,8 +2,9 @@
 // C API in the same run, on two copies of one encrypted database holding a personal and a public
 // book of a tenth as many contacts each (at least 1,000) and 1,000,000 QueryLog rows (by default):
 //   - a reply 118 of 1,000 records, each querier looked up in both books by the end of its
-//     number and stored; raw: 1,000 indexed look-ups (personal book, then public) and 1,000
-//     inserts in one transaction;
+//     number and stored; raw: each book's numbers read from its Mobile index, their endings
+//     looked up in a hash of the queriers' numbers (personal book, then public), the names read
+//     by rowid, and 1,000 inserts in one transaction;
 //   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
 // Best of three runs each; the stored QueryLog rows and every row of the lists are compared.
 // Target: each within 2x of raw.
@@ -29,6 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -97,14 +102,62 @@ QString Text(sqlite3_stmt* stmt, int column)
     return text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
 }
 
-// The raw side of a reply: look each number up by the books' Mobile index and store it.
+// The raw side of a reply: each number matched by the end of the books' numbers, as the page
+// matches them (a number stands for every contact whose number ends with it; the book's first
+// such row decides, and a row without a name leaves the number to the next book), and stored.
+// The books' numbers are read once each from their Mobile index and their endings looked up in
+// a hash of the open numbers; the names then by rowid.
 double RawReply(sqlite3* db, const std::vector<querylog::QueryLogRecord>& records, int* found)
 {
     QElapsedTimer t;
     t.start();
-    sqlite3_stmt* look[2] = {};
-    sqlite3_prepare_v2(db, "select Name from paddress where Mobile=? limit 1", -1, &look[0], nullptr);
-    sqlite3_prepare_v2(db, "select Name from gaddress where Mobile=? limit 1", -1, &look[1], nullptr);
+    std::unordered_map<std::u16string, QString> names;
+    for (const querylog::QueryLogRecord& r : records) {
+        const std::u16string number(r.SendNum);
+        if (!number.empty())
+            names.emplace(number, QString());
+    }
+    for (const char* table : {"paddress", "gaddress"}) {
+        std::unordered_map<std::u16string_view, QString*> open;
+        std::vector<size_t> lengths;
+        for (auto& [number, name] : names) {
+            if (!name.isEmpty())
+                continue;
+            open.emplace(number, &name);
+            if (std::find(lengths.begin(), lengths.end(), number.size()) == lengths.end())
+                lengths.push_back(number.size());
+        }
+        if (open.empty())
+            break;
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, (std::string("select rowid, Mobile from ") + table).c_str(), -1, &scan, nullptr);
+        std::unordered_map<QString*, sqlite3_int64> first;
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(scan, 1));
+            const std::u16string_view mobile(text ? text : u"", text ? size_t(sqlite3_column_bytes16(scan, 1) / 2) : 0);
+            for (size_t length : lengths) {
+                if (length > mobile.size())
+                    continue;
+                const auto it = open.find(mobile.substr(mobile.size() - length));
+                if (it == open.end())
+                    continue;
+                const sqlite3_int64 rowid = sqlite3_column_int64(scan, 0);
+                const auto [at, added] = first.emplace(it->second, rowid);
+                if (!added && rowid < at->second)
+                    at->second = rowid;
+            }
+        }
+        sqlite3_finalize(scan);
+        sqlite3_stmt* name = nullptr;
+        sqlite3_prepare_v2(db, (std::string("select Name from ") + table + " where rowid=?").c_str(), -1, &name, nullptr);
+        for (const auto& [slot, rowid] : first) {
+            sqlite3_bind_int64(name, 1, rowid);
+            if (sqlite3_step(name) == SQLITE_ROW)
+                *slot = Text(name, 0);
+            sqlite3_reset(name);
+        }
+        sqlite3_finalize(name);
+    }
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, "
@@ -114,15 +167,8 @@ double RawReply(sqlite3* db, const std::vector<querylog::QueryLogRecord>& record
     *found = 0;
     for (const querylog::QueryLogRecord& r : records) {
         const QString number = QString::fromUtf16(r.SendNum);
-        QString name;
-        for (sqlite3_stmt* s : look) {
-            sqlite3_bind_text16(s, 1, number.utf16(), int(number.size() * 2), SQLITE_STATIC);
-            if (sqlite3_step(s) == SQLITE_ROW)
-                name = Text(s, 0);
-            sqlite3_reset(s);
-            if (!name.isEmpty())
-                break;
-        }
+        const auto known = names.find(std::u16string(r.SendNum));
+        const QString name = known == names.end() ? QString() : known->second;
         *found += name.isEmpty() ? 0 : 1;
         const QString recv = QString::fromUtf16(r.RecvMsg), ret = QString::fromUtf16(r.RetMsg);
         const QByteArray time = platform::FromSystemTime(r.SendTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
@@ -140,8 +186,6 @@ double RawReply(sqlite3* db, const std::vector<querylog::QueryLogRecord>& record
         sqlite3_reset(insert);
     }
     Exec(db, "commit");
-    for (sqlite3_stmt* s : look)
-        sqlite3_finalize(s);
     sqlite3_finalize(insert);
     return Ms(t);
 }

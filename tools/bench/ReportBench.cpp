@@ -154,6 +154,14 @@ void ShowEmptyList(CReportCtrl& list)
     QCoreApplication::processEvents();
 }
 
+// A small list sorts by a text column in a few milliseconds, where the machine's other work
+// weighs as much as the sort: three sorts from the fill's order on each side, their medians
+// compared.
+int TextSortRuns(int rows)
+{
+    return rows <= 10000 ? 3 : 1;
+}
+
 Figures RunList(int rows)
 {
     Figures f;
@@ -176,10 +184,18 @@ Figures RunList(int rows)
         QCoreApplication::processEvents();   // the view takes the new rows
         f.fill = timer.nsecsElapsed() / 1000;
 
-        timer.restart();
-        list.SortByColumn(1, true);
-        QCoreApplication::processEvents();
-        f.sortText = timer.nsecsElapsed() / 1000;
+        std::vector<double> textRuns;
+        for (int k = 0; k < TextSortRuns(rows); ++k) {
+            if (k > 0) {   // back in the fill's order (by the row number), outside the timer
+                list.SortByColumn(0, true);
+                QCoreApplication::processEvents();
+            }
+            timer.restart();
+            list.SortByColumn(1, true);
+            QCoreApplication::processEvents();
+            textRuns.push_back(double(timer.nsecsElapsed() / 1000));
+        }
+        f.sortText = qint64(bench::Median(textRuns));
 
         timer.restart();
         list.SortByColumn(4, true);
@@ -264,7 +280,13 @@ Figures RunVector(int rows)
         };
         const auto sortText = [&](size_t column) { return sortBy(column, [](const QString& t) { return t; }); };
         const auto sortNumber = [&](size_t column) { return sortBy(column, [](const QString& t) { return t.toDouble(); }); };
-        f.sortText = sortText(1);
+        std::vector<double> textRuns;
+        for (int k = 0; k < TextSortRuns(rows); ++k) {
+            if (k > 0)   // back in the fill's order (by the row number), outside the timer
+                sortNumber(0);
+            textRuns.push_back(double(sortText(1)));
+        }
+        f.sortText = qint64(bench::Median(textRuns));
         f.sortNumber = sortNumber(4);
         f.peakKb = StatusKb("VmHWM:");
         f.order = OrderDigest(int(table.size()), [&](int r) { return table[size_t(r)][0]; });
@@ -295,7 +317,8 @@ int main(int argc, char** argv)
     const bool same = list.order == vec.order;
     bench::Verdict verdict("ReportBench", rows);
     verdict.Line("fill (InsertItemEx / push_back)", ms(list.fill), ms(vec.fill), true);
-    verdict.Line("sort by text column (names)", ms(list.sortText), ms(vec.sortText), true);
+    verdict.Line(TextSortRuns(rows) > 1 ? "sort by text column (names), median of three" : "sort by text column (names)",
+                 ms(list.sortText), ms(vec.sortText), true);
     verdict.Line("sort by number column (amounts), final order compared", ms(list.sortNumber), ms(vec.sortNumber),
                  same && list.sortNumber >= 0);
     verdict.Check("list under 1 GiB", list.peakKb < 1024 * 1024);

@@ -133,7 +133,8 @@ double RawResults(const QString& path, int rows, const QString& text)
 
 // A list of `numbers` recipients sent at speed level 7 through `frame`, linked for the run to a
 // stand-in that writes each reply's head and body apart without TCP_NODELAY; the milliseconds
-// from the first request to the last result, per batch of 200, or a negative figure on failure.
+// between the first request's arrival and the last one's, per round trip of a batch of 200, or a
+// negative figure on failure.
 double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QString& text, int numbers, bool split = true)
 {
     auto script = std::make_shared<standin::SmsSubmitScript>();
@@ -160,16 +161,19 @@ double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QStri
         list->SetMessageText(text);
         platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
         list->OnSendButton();
-        // From the first batch's arrival at the stand-in to the last reply taken: the round
-        // trips, each next batch sent from the reply before (the save and the start delay before
-        // them are not part of it).
+        // From the first batch's arrival at the stand-in to the last one's: each next batch
+        // leaves from the reply to the one before, so each interval is one round trip with the
+        // client's work on a batch. The save and the start delay before them, and the results'
+        // writes and the box's save after the last reply, are not part of it.
+        const int batches = (numbers + 199) / 200;
         QElapsedTimer t;
         const bool started = bench::WaitUntil([&] { return server->RequestCount() >= 1; }, 600000);
         t.start();
-        const bool sent = started && bench::WaitUntil([&] { return !list->IsSending(); }, 600000);
+        const bool last = started && bench::WaitUntil([&] { return server->RequestCount() >= batches; }, 600000);
         const double ms = Ms(t);
-        if (sent && list->Results().WaitIdle(600000))
-            perBatch = ms / ((numbers + 199) / 200);
+        const bool sent = last && bench::WaitUntil([&] { return !list->IsSending(); }, 600000);
+        if (sent && list->Results().WaitIdle(600000) && batches > 1)
+            perBatch = ms / (batches - 1);
         delete list;
     }
     frame->GetSocket()->Close();
