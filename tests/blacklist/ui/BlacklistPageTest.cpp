@@ -214,7 +214,8 @@ TEST_F(Blacklist, ImportThroughTheWizard)
         }
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    script.ThenKeepOpen([](QDialog*) {});
+    // The import's progress box ends itself once the rows are in (it may close before a watch
+    // could see it): the modal watch lets it run.
     page->OnCommand(CFBack::ID_IMPORT);
     EXPECT_EQ(target, IMPORT_BLACKLIST);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("手机号码7"), QStringLiteral("说明12"), QStringLiteral("状态13")}));

@@ -256,7 +256,8 @@ protected:
             platform::GetDlgItem<QAction>(wizard->ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST)->trigger();
             QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
         });
-        script.ThenKeepOpen([](QDialog*) {});
+        // The import's progress box ends itself once the rows are in (it may close before a watch
+        // could see it): the modal watch lets it run.
         page->OnListKey(Qt::Key_I);
         EXPECT_EQ(target, IMPORT_CHANNEL_BINDING);
     }

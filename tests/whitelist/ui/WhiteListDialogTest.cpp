@@ -376,7 +376,8 @@ TEST_F(WhiteDialog, ImportingAFileThroughTheWizardCountsDistinctNumbers)
             platform::GetDlgItem<QAction>(wizard->ColumnMenu(), DLG_User_InportP2::ID_FIELD_FIRST)->trigger();
             QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
         });
-        script.ThenKeepOpen([](QDialog*) {});
+        // The import's progress box ends itself once the rows are in (it may close before a watch
+        // could see it): the modal watch lets it run.
         Click(DLG_White2::IDC_IMPORT);
         EXPECT_EQ(target, IMPORT_WHITE_LIST);
         EXPECT_EQ(Item<QLineEdit>(DLG_White2::IDC_IMPORTED)->text(), QStringLiteral("300")) << run;
