@@ -42,17 +42,15 @@ TEST_F(SendListImport, ImportedRowsJoinTheListThroughItsChecks)
         // Started outside the script's poll, which keeps answering the dialogs of the run.
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    // The progress window may come and go before it is seen; the question is the next answer
-    // dialog, whenever it comes.
+    // The progress window ends itself (and may come and go before a watch could see it): the
+    // modal watch lets it run. The question is the next answer dialog, whenever it comes.
     int questions = 0;
-    const auto questionOrProgress = [&](QDialog* dialog) {
-        if (!qobject_cast<CAnswerDialog*>(dialog))
-            return;
-        ++questions;
-        dialog->reject();
-    };
-    script.ThenKeepOpen(questionOrProgress);
-    script.ThenKeepOpen(questionOrProgress);
+    testui::ExpectModal(testui::NextOf<CAnswerDialog>(
+        [&](CAnswerDialog* dialog) {
+            ++questions;
+            dialog->reject();
+        },
+        QStringLiteral("SendListImport"), 20000));
     list->OnCommand(DLG_Send::ID_IMPORT);
     EXPECT_EQ(questions, 1);
 
