@@ -294,18 +294,16 @@ TEST_F(FaxList, ImportThroughTheWizardAsksOnTheListsThread)
         }
         QTimer::singleShot(0, wizard, [wizard] { wizard->accept(); });
     });
-    // The import's progress window may come and go before it is seen; the question is the
-    // next answer dialog, whenever it comes.
+    // The progress window ends itself (and may come and go before a watch could see it): the
+    // modal watch lets it run. The question is the next answer dialog, whenever it comes.
     int questions = 0;
-    const auto questionOrProgress = [&](QDialog* dialog) {
-        if (!qobject_cast<CAnswerDialog*>(dialog))
-            return;
-        ++questions;
-        questionThread = QThread::currentThreadId();
-        Answer(true, false)(dialog);
-    };
-    script.ThenKeepOpen(questionOrProgress);
-    script.ThenKeepOpen(questionOrProgress);
+    testui::ExpectModal(testui::NextOf<CAnswerDialog>(
+        [&](CAnswerDialog* dialog) {
+            ++questions;
+            questionThread = QThread::currentThreadId();
+            Answer(true, false)(dialog);
+        },
+        QStringLiteral("FaxList"), 20000));
     list->OnCommand(DLG_SendFax::ID_IMPORT);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(questionThread, QThread::currentThreadId());
