@@ -594,7 +594,15 @@ int MediaSendList::RunStage()
     switch (m_stage) {
     case STAGE_FILE_ID: inFlight = RequestFileId(); break;
     case STAGE_UPLOAD: inFlight = UploadNextChunk(); break;
-    case STAGE_SUBMIT: inFlight = SubmitNextBatch(); break;
+    case STAGE_SUBMIT:
+        // No further request while the status worker is behind; the run goes on once it
+        // caught up.
+        if (m_statuses.IsBehind()) {
+            m_timers->SetTimer(TIMER_START, faxmms::FaxStatusWriter::kCatchUpPollMs);
+            return 1;
+        }
+        inFlight = SubmitNextBatch();
+        break;
     case STAGE_STOP: break;
     default: Warn(this, Text(u"发送%1产生未知异常！")); break;
     }

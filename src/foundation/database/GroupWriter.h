@@ -5,7 +5,10 @@
 // arrived while it wrote the last group share one commit. A list opens the worker when its
 // send starts, so the connection is ready before the first reply comes and a result waits at
 // most for the commit in progress and its own. The worker writes everything still queued
-// before it ends.
+// before it ends. A list sends no further request while the worker is behind (more than
+// kMaxBehind results unwritten): the results of a fast send never pile up beyond what one
+// commit stores in a few tens of milliseconds, so a client killed soon after the last reply
+// has lost none.
 #include "public/ado/AdoConnection.h"
 
 #include <QString>
@@ -35,6 +38,10 @@ public:
     // A group that failed is tried again in pieces of this many, each once, before a piece is
     // given up: a failing result costs no more of its neighbours than that.
     static constexpr size_t kRetryPiece = 2000;
+    // The most results a list lets wait for the worker before it sends its next request.
+    static constexpr size_t kMaxBehind = 2000;
+    // How long a list waits before it looks again whether the worker caught up.
+    static constexpr int kCatchUpPollMs = 5;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
     ~GroupWriter() { Stop(); }
@@ -111,6 +118,8 @@ public:
         std::lock_guard lock(m_lock);
         return m_queue.size() + m_inFlight;
     }
+    // Too many results wait to be written for a list to send its next request.
+    bool IsBehind() const { return Pending() > kMaxBehind; }
     // Results taken and written (or given up) since the start.
     size_t Written() const { return m_written.load(); }
     // Blocks until the queue is empty and written, at most `ms` milliseconds.

@@ -93,7 +93,7 @@ public:
     void SetMainFrame(CMainFrame* frame);
 
     // ---- Boxes.
-    enum : int { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_PACE = 11 };
+    enum : int { TIMER_TIMEOUT = 1, TIMER_START = 10, TIMER_PACE = 11, TIMER_CATCH_UP = 13 };
     static constexpr int kTimeoutMs = 60000;
     int SaveBox(int force);
     int GetBoxId() const { return m_boxId; }

@@ -408,6 +408,7 @@ void DLG_Send::StopSend()
     m_timers->KillTimer(TIMER_TIMEOUT);
     m_timers->KillTimer(TIMER_START);
     m_timers->KillTimer(TIMER_PACE);
+    m_timers->KillTimer(TIMER_CATCH_UP);
     EnableEditing(m_boxType != 1);
     ApplyTaskModeControls();
     platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
@@ -676,6 +677,8 @@ void DLG_Send::PaceNext()
         return;
     if (m_frame->Settings().SubmitSpeed == 0 && (!m_scheduleTime.isValid() || m_scheduleTime.date().year() < 2025))
         m_timers->SetTimer(TIMER_PACE, 1000);
+    else if (m_results.IsBehind())
+        m_timers->SetTimer(TIMER_CATCH_UP, sms::ResultWriter::kCatchUpPollMs);
     else
         SubmitNextBatch();
 }
@@ -800,6 +803,10 @@ void DLG_Send::OnTimer(unsigned id)
         if (id == TIMER_START && m_sending)
             m_results.WaitOpen(ado::BusyTimeoutMs());
         SubmitNextBatch();
+        break;
+    case TIMER_CATCH_UP:
+        m_timers->KillTimer(id);
+        PaceNext();
         break;
     case TIMER_TIMEOUT:
         m_timers->KillTimer(id);

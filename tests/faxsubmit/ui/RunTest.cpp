@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cstring>
 
 using platform::Prompts;
@@ -265,6 +266,46 @@ TEST_F(FaxRun, ASubmitAnswerAfterAStopIsStored)
     EXPECT_EQ(testui::Column(list->List(), 2), QStringList(3, QStringLiteral("提交成功")));
     ASSERT_TRUE(list->Statuses().WaitIdle(10000));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 3);
+}
+
+// While more results than the status worker's limit wait to be written, the run sends no
+// further request; it goes on once they are.
+TEST_F(FaxRun, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(2200);
+    settings().SubmitSpeed = 7;   // requests of 120
+    // Another connection reads the file inside a transaction from the first submit on (taken
+    // by the stand-in before it answers): the worker cannot commit until it ends.
+    CAdoConnection gate;
+    CAdoRecordSet held(&gate);
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    auto gated = std::make_shared<std::atomic<bool>>(false);
+    const standin::Handler submit = client->server.HandlerFor(CMD_FAX_SUBMIT);
+    client->server.SetHandler(CMD_FAX_SUBMIT, [&, gated, submit](standin::StandIn& s, const standin::Request& r) {
+        if (!gated->load()) {
+            const bool ok = gate.ConnectAccess(path, foundation::LocalDatabasePassword()) && gate.BeginTrans() >= 0
+                            && held.Open(QStringLiteral("select count(*) from faxitem"));
+            EXPECT_TRUE(ok);
+            *gated = true;
+        }
+        return submit(s, r);
+    });
+    list->OnSendButton();
+
+    const int requests = int(faxmms::FaxStatusWriter::kMaxBehind / 120) + 1;
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Statuses().Pending() == size_t(requests * 120); }, 60000));
+    // The reply that put the worker behind sent nothing after it.
+    EXPECT_EQ(captions.last(), QStringLiteral("传真发送列表   正在发送... %1/2200").arg(requests * 120));
+    EXPECT_TRUE(list->IsSending());
+
+    ASSERT_TRUE(gated->load());
+    held.Close();
+    gate.RollbackTrans();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 60000));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+    EXPECT_EQ(Bodies(CMD_FAX_SUBMIT).size(), (2200 + 119) / 120);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 2200);
 }
 
 TEST_F(FaxRun, ClosingRightAfterTheLastReplyKeepsEveryResult)

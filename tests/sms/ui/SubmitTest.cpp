@@ -6,11 +6,13 @@
 #include "lib/ReadBack.h"
 #include "ui/MessageShown.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
@@ -478,6 +480,52 @@ TEST_F(Stopped, ARefusalNamingAnotherBatchStopsTheSend)
     EXPECT_EQ(Prompts::Recorded().last().caption, QStringLiteral("错误"));
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
     EXPECT_EQ(States(), FirstTenSent());
+}
+
+// A fast send never runs far ahead of its stored results: while more than the writer's limit
+// wait to be written, no further request goes out, so a client killed after the last reply
+// has lost at most what one commit stores.
+TEST_F(Submit, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
+{
+    script->SetSilent(true);
+    settings().SubmitSpeed = 7;   // requests of 200
+    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+    AddRows(2600);
+    list->SetMessageText(QStringLiteral("通知"));
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+
+    // Another connection reads the file inside a transaction: the writer cannot commit until
+    // it ends, so every result stays unwritten meanwhile.
+    CAdoConnection gate;
+    ASSERT_TRUE(gate.ConnectAccess(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword()));
+    ASSERT_GE(gate.BeginTrans(), 0);
+    CAdoRecordSet held(&gate);
+    ASSERT_TRUE(held.Open(QStringLiteral("select count(*) from smsitem")));
+
+    const int requests = int(sms::ResultWriter::kMaxBehind / 200) + 1;
+    for (int k = 0; k < requests; ++k) {
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == k + 1; })) << k;
+        Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[k]));
+    }
+    const QString waiting = QStringLiteral("短信发送列表   正在发送... %1/2600").arg(requests * 200);
+    EXPECT_EQ(list->windowTitle(), waiting);
+    EXPECT_TRUE(list->Results().IsBehind());
+    for (int i = 0; i < 4; ++i)
+        Advance(sms::ResultWriter::kCatchUpPollMs);
+    EXPECT_TRUE(list->IsSending());
+    EXPECT_EQ(list->windowTitle(), waiting);
+
+    // Once the results are written the send goes on.
+    held.Close();
+    gate.RollbackTrans();
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    Advance(sms::ResultWriter::kCatchUpPollMs);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   正在发送... %1/2600").arg((requests + 1) * 200));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == requests + 1; }));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")),
+              QList<QStringList>{{QString::number(requests * 200)}});
 }
 
 TEST_F(Submit, ATimeOutWithResendOnStartsAgainTwoSecondsLater)
