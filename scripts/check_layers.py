@@ -6,9 +6,10 @@ platform < public < foundation < shell < the subsystem folders < program < app.
 A subsystem folder may include another subsystem folder. Every include of the form
 #include "folder/..." is checked; each upward one is named with its file and line.
 """
-import pathlib
 import re
 import sys
+
+import source_check
 
 LAYERS = {"platform": 0, "public": 1, "foundation": 2, "shell": 3, "program": 5, "app": 6}
 SUBSYSTEM = 4  # every other folder of src/
@@ -40,18 +41,7 @@ def upward_includes(src):
 
 
 def main(argv):
-    src = pathlib.Path(argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent / "src")
-    if not src.is_dir():
-        print(f"no such folder: {src}", file=sys.stderr)
-        return 2
-    found = upward_includes(src)
-    for line in found:
-        print(line)
-    if found:
-        print(f"{len(found)} upward include(s)")
-        return 1
-    print("no upward includes")
-    return 0
+    return source_check.run(argv, upward_includes, lambda n: f"{n} upward include(s)", "no upward includes")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ import re
 import sys
 import tempfile
 
+import source_check
+
 CALL = re.compile(r'(?<![\w:])(?:[\w\]\)]+\s*(?:\.|->)\s*)?exec\s*\(')
 ALLOWED_DIRS = {"platform", "app"}
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
@@ -57,18 +59,10 @@ def self_test():
 def main(argv):
     if len(argv) > 1 and argv[1] == "--self-test":
         return self_test()
-    src = pathlib.Path(argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent / "src")
-    if not src.is_dir():
-        print(f"no such folder: {src}", file=sys.stderr)
-        return 2
-    found = stray_loops(src)
-    for line in found:
-        print(line)
-    if found:
-        print(f"{len(found)} nested loop(s) run past platform::RunModal, RunMenu, RunLoop or NestedLoop")
-        return 1
-    print("every nested loop runs through the platform's helpers")
-    return 0
+    return source_check.run(
+        argv, stray_loops,
+        lambda n: f"{n} nested loop(s) run past platform::RunModal, RunMenu, RunLoop or NestedLoop",
+        "every nested loop runs through the platform's helpers")
 
 
 if __name__ == "__main__":

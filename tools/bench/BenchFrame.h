@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks of the client against the stand-in share: the stand-in on a thread of
 // its own, a main frame set up as the login leaves it with its link up to the stand-in,
-// waiting on the event loop, and one number read from the database.
+// waiting on the event loop, an SMS send list filled on such a frame, and one number read
+// from the database.
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -13,10 +14,12 @@
 #include "shell/net/ProcessSocket.h"
 #include "shell/session/ui/FuncView.h"
 #include "shell/ui/CMainFrame.h"
+#include "sms/ui/DLG_Send.h"
 #include "standin/StandIn.h"
 #include "Verdict.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -144,6 +147,23 @@ inline CMainFrame* MakeSenderFrame(const QString& home, uint16_t port, FrameSetu
     frame->Settings().SubmitSpeed = 7;
     frame->Settings().ResendOnTimeout = 0;
     return frame;
+}
+
+// An SMS send list of the frame holding `rows` recipients ("客户<i>" with number(i)) and the
+// text, with the duplicate check off.
+inline DLG_Send* MakeSmsSendList(CMainFrame* frame, int rows, const std::function<QString(int)>& number,
+                                 const QString& text)
+{
+    auto* list = new DLG_Send;
+    list->SetMainFrame(frame);
+    platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
+    std::vector<RecipientRecord> records;
+    records.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i)
+        records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, number(i), {}, {}));
+    list->AddRecipients(int(records.size()), records.data());
+    list->SetMessageText(text);
+    return list;
 }
 
 }  // namespace bench

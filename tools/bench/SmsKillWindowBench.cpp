@@ -18,7 +18,6 @@
 #include "standin/StandinSms.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -60,15 +59,7 @@ int Client(int argc, char** argv)
     bench::FrameSetup setup;
     setup.corp = kCorp;
     CMainFrame* frame = bench::MakeSenderFrame(home, port, setup);
-    auto* list = new DLG_Send;
-    list->SetMainFrame(frame);
-    platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
-    std::vector<RecipientRecord> records;
-    records.reserve(size_t(rows));
-    for (int i = 0; i < rows; ++i)
-        records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, {}));
-    list->AddRecipients(int(records.size()), records.data());
-    list->SetMessageText(kText);
+    DLG_Send* list = bench::MakeSmsSendList(frame, rows, Number, kText);
     if (!bench::WaitUntil([&] { return frame->GetSocket()->IsLinkUp(); }, 10000))
         return 2;
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log

@@ -37,7 +37,6 @@
 #include "standin/StandinSms.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -151,14 +150,7 @@ double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QStri
     frame->GetSocket()->Connect(options, true);
     double perBatch = -1;
     {
-        auto* list = new DLG_Send;
-        list->SetMainFrame(frame);
-        platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
-        std::vector<RecipientRecord> records;
-        for (int i = 0; i < numbers; ++i)
-            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(500000 + i), {}, {}));
-        list->AddRecipients(int(records.size()), records.data());
-        list->SetMessageText(text);
+        DLG_Send* list = bench::MakeSmsSendList(frame, numbers, [](int i) { return Number(500000 + i); }, text);
         platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
         list->OnSendButton();
         // From the first batch's arrival at the stand-in to the last one's: each next batch
@@ -208,17 +200,7 @@ int main(int argc, char** argv)
     bench::FrameSetup setup;
     setup.corp = kCorp;
     CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
-    auto* list = new DLG_Send;
-    list->SetMainFrame(frame);
-    platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_DUPLICATES)->setChecked(false);
-    {
-        std::vector<RecipientRecord> records;
-        records.reserve(size_t(rows));
-        for (int i = 0; i < rows; ++i)
-            records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, {}));
-        list->AddRecipients(int(records.size()), records.data());
-    }
-    list->SetMessageText(text);
+    DLG_Send* list = bench::MakeSmsSendList(frame, rows, Number, text);
 
     QElapsedTimer t;
     t.start();
