@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         wizard.OnFieldMenu(DLG_User_InportP2::ID_FIELD_FIRST + descriptor);
     }
     wizard.show();
+    QCoreApplication::processEvents();   // on screen before the user presses 完成
     platform::GetDlgItem<QCheckBox>(&wizard, DLG_User_InportP2::IDC_DUPLICATES)->setChecked(true);
     QElapsedTimer t;
     t.start();
