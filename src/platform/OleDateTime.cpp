@@ -136,6 +136,29 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& out) const
     return true;
 }
 
+QString COleDateTime::ListText() const
+{
+    int year = 0, month = 0, day = 0;
+    m_date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d.%02d.%02d %02d:%02d", year, month, day, m_time.hour(), m_time.minute());
+    char16_t text[16];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'.';
+    put(5, month, 2);
+    text[7] = u'.';
+    put(8, day, 2);
+    text[10] = u' ';
+    put(11, m_time.hour(), 2);
+    text[13] = u':';
+    put(14, m_time.minute(), 2);
+    return QString::fromUtf16(text, 16);
+}
+
 QString COleDateTime::Format(const char* format) const
 {
     QString out;

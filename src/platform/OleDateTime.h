@@ -76,6 +76,9 @@ public:
 
     // strftime conventions: %Y %y %m %d %H %M %S %% (other characters copied).
     QString Format(const char* format) const;
+    // "YYYY.MM.DD HH:MM", the form lists show times in (built digit by digit: a log page
+    // shows two a row).
+    QString ListText() const;
     // "YYYY-MM-DD HH:MM:SS": the form dates are stored and compared in.
     QString ToDbText() const { return Format("%Y-%m-%d %H:%M:%S"); }
 

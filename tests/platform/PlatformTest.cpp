@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
+#include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowTimers.h"
@@ -144,3 +145,25 @@ TEST(ControlId, FindByNumber)
     EXPECT_EQ(FindControl(&dialog, 999), nullptr);
     EXPECT_EQ(GetControlId(inner), 1002);
 }
+
+namespace {
+
+TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
+{
+    const struct {
+        int y, mo, d, h, mi;
+        const char* text;
+    } cases[] = {{2026, 12, 15, 9, 5, "2026.12.15 09:05"},
+                 {2024, 2, 29, 23, 59, "2024.02.29 23:59"},
+                 {100, 1, 1, 0, 0, "0100.01.01 00:00"},
+                 {9999, 12, 31, 12, 30, "9999.12.31 12:30"}};
+    for (const auto& c : cases) {
+        COleDateTime t;
+        ASSERT_EQ(t.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, 42), 0) << c.text;
+        EXPECT_EQ(t.ListText(), QString::fromLatin1(c.text));
+        EXPECT_EQ(t.ListText(), QString::asprintf("%04d.%02d.%02d %02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
+                                                  t.GetHour(), t.GetMinute()));
+    }
+}
+
+}  // namespace

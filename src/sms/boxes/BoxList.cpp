@@ -9,8 +9,7 @@ QString FormatBoxTime(const COleDateTime& time)
 {
     if (time.GetStatus() != COleDateTime::valid)
         return {};
-    return QString::asprintf("%04d.%02d.%02d %02d:%02d", time.GetYear(), time.GetMonth(), time.GetDay(), time.GetHour(),
-                             time.GetMinute());
+    return time.ListText();
 }
 
 void AppendBoxConditions(const BoxQuery& query, const QString& textColumn, QString& sql, AdoParams& params)

@@ -24,8 +24,7 @@ QString ListTime(const COleDateTime& t, int32_t status)
 {
     if (!CAdoFaxLog::Present(t, status))
         return {};
-    return QString::asprintf("%04d.%02d.%02d %02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(),
-                             t.GetMinute());
+    return t.ListText();
 }
 
 QString TimesText(int32_t times)

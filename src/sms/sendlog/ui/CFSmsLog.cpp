@@ -75,8 +75,7 @@ QString ListTime(const COleDateTime& t)
 {
     if (t.GetStatus() != COleDateTime::valid)
         return {};
-    return QString::asprintf("%04d.%02d.%02d %02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(),
-                             t.GetMinute());
+    return t.ListText();
 }
 
 // The memo of a text sent again: without the account's signature where the text begins with
