@@ -108,26 +108,7 @@ QString ListDateText(const COleDateTime& date)
 {
     if (date.GetStatus() != COleDateTime::valid)
         return {};
-    // "yyyy.MM.dd hh:mm", put together digit by digit: an export writes one for every row.
-    QString text(16, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const auto put = [&out](int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i) {
-            out[i] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-        out += digits;
-    };
-    put(date.GetYear(), 4);
-    *out++ = u'.';
-    put(date.GetMonth(), 2);
-    *out++ = u'.';
-    put(date.GetDay(), 2);
-    *out++ = u' ';
-    put(date.GetHour(), 2);
-    *out++ = u':';
-    put(date.GetMinute(), 2);
-    return text;
+    return date.ListText();
 }
 
 QString BookDateText(const COleDateTime& date)
