@@ -2,7 +2,8 @@
 // spreadsheet add-in, with skip existing and no target group, into a personal book of as many
 // contacts without a group (half of the block's numbers are there already), beside the same
 // look-ups and inserts made with raw SQLCipher prepared statements in one transaction, in the
-// same run, on two copies of one encrypted database. Target: within 2x of raw.
+// same run, on two copies of one encrypted database (at 10,000 contacts or fewer, three rounds of
+// each, alternating, their medians compared). Target: within 2x of raw.
 #include "BenchSupport.h"
 #include "books/PAddress.h"
 #include "foundation/database/DatabasePassword.h"
@@ -11,6 +12,7 @@
 #include "addin/AddinContacts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -126,19 +129,36 @@ int main(int argc, char** argv)
     bench::CoreRun run(argc, argv);
     const int contacts = bench::SizeArgument(argc, argv, 1000, 100000);
 
-    CAdoConnection db;
-    sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
-    const QString ours = run.Home() + QStringLiteral("/ours.dat");
     const QByteArray block = Block(contacts);
+    // A small block is added in a few milliseconds, where one slow commit of the machine's other
+    // work weighs as much as the work: three rounds then, alternating, their medians compared,
+    // each on fresh twin copies of one filled book.
+    const int rounds = contacts <= 10000 ? 3 : 1;
+    std::vector<double> pathRuns, rawRuns;
+    int added = 0, rawAdded = 0;
+    QString ours;
+    sqlite3* rawDb = nullptr;
+    for (int round = 0; round < rounds; ++round) {
+        const QString folder = run.Home() + QStringLiteral("/round%1").arg(round);
+        if (!QDir().mkpath(folder))
+            return 1;
+        CAdoConnection db;
+        if (rawDb)
+            sqlite3_close(rawDb);
+        rawDb = bench::MakeTwinDatabases(folder, [&](const QString& path) { Generate(path, contacts); }, db);
+        ours = folder + QStringLiteral("/ours.dat");
 
-    QElapsedTimer t;
-    t.start();
-    const int added = addin::AddContacts(db, contacts, block);
-    const double ms = Ms(t);
-    db.Close();
-    double rawMs = 0;
-    const int rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
-    // Every row of both books, compared outside the timings.
+        QElapsedTimer t;
+        t.start();
+        added = addin::AddContacts(db, contacts, block);
+        pathRuns.push_back(Ms(t));
+        db.Close();
+        double rawMs = 0;
+        rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
+        rawRuns.push_back(rawMs);
+    }
+    const double ms = bench::Median(pathRuns), rawMs = bench::Median(rawRuns);
+    // Every row of both books (the last round's), compared outside the timings.
     const char* rowsSql = "select UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,Email,QQ,BZ "
                           "from paddress order by Mobile, Name";
     long long rawRows = 0, rows = 0;
@@ -150,6 +170,8 @@ int main(int argc, char** argv)
     std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d (%lld rows after), SQLCipher %s\n",
                 contacts, contacts, rows, sqlite3_libversion());
     bench::Verdict verdict("AddinContactsBench", contacts);
-    verdict.Line("add the block (look-up, insert), every row compared", ms, rawMs, same);
+    verdict.Line(rounds > 1 ? "add the block (look-up, insert), median of three, every row compared"
+                            : "add the block (look-up, insert), every row compared",
+                 ms, rawMs, same);
     return verdict.Exit();
 }

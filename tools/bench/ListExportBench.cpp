@@ -1,8 +1,9 @@
-// Exports a send log of 1,000,000 rows, shown in its page's list (item value SendID), with
-// every field ticked, and prints the time beside one plain SELECT of the same rows whose
-// lines are formed and encoded alike and written with stdio (the same bytes), measured in
-// the same run: three runs of each, alternating, their medians compared. The baseline's
-// connection is opened and keyed before its timer, as the page's is.
+// Exports a send log of 1,000,000 rows, shown in its page's list newest first (item value
+// SendID), with every field ticked, and prints the time beside plain prepared SELECTs of the
+// same rows by key in the list's order, whose lines are formed and encoded alike and written
+// with stdio (the same bytes), measured in the same run: three runs of each, alternating,
+// their medians compared. The baseline's connection is opened and keyed before its timer, as
+// the page's is.
 //
 //   bench_ListExportBench [rows]
 //
@@ -78,26 +79,30 @@ int main(int argc, char** argv)
     sqlite3_finalize(insert);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
 
-    // The page's list: one row per record, item value SendID.
+    // The page's list: one row per record, newest first, item value SendID. The list can stand
+    // in any order the user sorts it in, so the export reads each row by its key.
     CReportCtrl list;
     list.SetColumns(QStringLiteral("接收号码,100;"));
     for (int i = 0; i < rows; ++i) {
-        const QString number = QStringLiteral("139") + QString::number(10000000 + i);
+        const int record = rows - 1 - i;
+        const QString number = QStringLiteral("139") + QString::number(10000000 + record);
         list.InsertItemEx(i, number, {});
-        list.SetItemData(i, CReportCtrl::ItemValue(i + 1));
+        list.SetItemData(i, CReportCtrl::ItemValue(record + 1));
     }
 
-    // Baseline: one plain SELECT in key order, each line formed as the export forms it (dates
-    // as "yyyy.MM.dd hh:mm", the status's text, commas in the text made full-width), encoded
-    // to the code page in one go and written with stdio: the same bytes as the export.
+    // Baseline: one plain prepared SELECT by key for each of the list's rows, in the list's
+    // order, each line formed as the export forms it (dates as "yyyy.MM.dd hh:mm", the status's
+    // text, commas in the text made full-width), encoded to the code page in one go and written
+    // with stdio: the same bytes as the export.
     const QString basePath = dir.filePath(QStringLiteral("base.txt"));
     sqlite3* plain = bench::OpenKeyed(dbPath, password);
     const auto baseline = [&] {
         QElapsedTimer timer;
         timer.start();
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(plain, "select RecvNum, Recver, SubTime, Status, Msg from smslog order by SendID", -1,
+        sqlite3_prepare_v2(plain, "select RecvNum, Recver, SubTime, Status, Msg from smslog where SendID=?", -1,
                            &select, nullptr);
+        sqlite3_exec(plain, "BEGIN", nullptr, nullptr, nullptr);
         FILE* out = std::fopen(QFile::encodeName(basePath).constData(), "wb");
         QStringEncoder encoder(platform::AnsiCodePage().constData(), QStringConverter::Flag::Stateless);
         QString line;
@@ -105,7 +110,11 @@ int main(int argc, char** argv)
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, c)),
                                      sqlite3_column_bytes(select, c));
         };
-        while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int row = 0; row < rows; ++row) {
+            sqlite3_reset(select);
+            sqlite3_bind_int64(select, 1, qint64(int32_t(list.GetItemData(row))));
+            if (sqlite3_step(select) != SQLITE_ROW)
+                continue;
             line.clear();
             line += text(0);
             line += QLatin1Char(',');
@@ -126,6 +135,7 @@ int main(int argc, char** argv)
         }
         std::fclose(out);
         sqlite3_finalize(select);
+        sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
         return bench::Ms(timer);
     };
 

@@ -2,7 +2,8 @@
 // (all but the newest 7500 rows, one transaction over both files, rows named by SmsID) and
 // prints the time beside a baseline on an identical copy of the same file: a plain
 // ATTACH + INSERT ... SELECT + DELETE of the same rows by an id range in one transaction,
-// through the raw SQLCipher API. Both open and key their live file before their timers; the
+// through the raw SQLCipher API. Both open and key their live file before their timers (at
+// 100,000 rows or fewer, three rounds of each, alternating, their medians compared); the
 // rows left in the live files and those moved into the backups are compared. Target: within 2x
 // of the baseline.
 //
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -114,46 +116,59 @@ int main(int argc, char** argv)
     kRows = bench::SizeArgument(argc, argv, 10'000, 1'000'000);
     const QString password = foundation::LocalDatabasePassword();
     const QString templ = home.filePath(QStringLiteral("SMSData.dat"));
-    const QString liveA = home.filePath(QStringLiteral("a.dat"));
-    const QString liveB = home.filePath(QStringLiteral("b.dat"));
-    const QString bakA = home.filePath(QStringLiteral("a.bak"));
-    const QString bakB = home.filePath(QStringLiteral("b.bak"));
+    const QString filled = home.filePath(QStringLiteral("filled.dat"));
 
     auto start = std::chrono::steady_clock::now();
-    if (!foundation::CreateTemplateDatabase(templ, password) || !localdata::CopyTemplateTo(templ, liveA, false)
-        || !Fill(liveA, password) || !QFile::copy(liveA, liveB) || !localdata::CopyTemplateTo(templ, bakA, false)
-        || !localdata::CopyTemplateTo(templ, bakB, false)) {
+    if (!foundation::CreateTemplateDatabase(templ, password) || !localdata::CopyTemplateTo(templ, filled, false)
+        || !Fill(filled, password)) {
         std::fprintf(stderr, "cannot prepare the files\n");
         return 1;
     }
     std::printf("prepared %d rows in %.0f ms\n", kRows, Milliseconds(start));
 
-    // Baseline first, then the move (each on its own copy of the same file, opened and keyed
-    // before its timer).
-    int plainMoved = 0;
-    sqlite3* plain = bench::OpenKeyed(liveB, password);
-    if (!plain)
-        return 1;
-    start = std::chrono::steady_clock::now();
-    const bool plainOk = PlainMove(plain, bakB, password, &plainMoved);
-    const double plainMs = Milliseconds(start);
-    sqlite3_close_v2(plain);
-    if (!plainOk) {
-        std::fprintf(stderr, "baseline failed\n");
-        return 1;
-    }
-
+    // A small log moves in a few hundred milliseconds, where one slow commit of the machine's
+    // other work weighs as much as the move: three rounds then, alternating, their medians
+    // compared. Each round moves fresh copies of the same file, opened and keyed before its timer.
+    const int rounds = kRows <= 100'000 ? 3 : 1;
+    std::vector<double> plainRuns, moveRuns;
+    QString liveA, liveB, bakA, bakB;
     localdata::LogMoveResult result;
-    double moveMs = 0;
-    {
+    int plainMoved = 0;
+    for (int round = 0; round < rounds; ++round) {
+        liveA = home.filePath(QStringLiteral("a%1.dat").arg(round));
+        liveB = home.filePath(QStringLiteral("b%1.dat").arg(round));
+        bakA = home.filePath(QStringLiteral("a%1.bak").arg(round));
+        bakB = home.filePath(QStringLiteral("b%1.bak").arg(round));
+        if (!QFile::copy(filled, liveA) || !QFile::copy(filled, liveB) || !localdata::CopyTemplateTo(templ, bakA, false)
+            || !localdata::CopyTemplateTo(templ, bakB, false)) {
+            std::fprintf(stderr, "cannot copy the files\n");
+            return 1;
+        }
+
+        sqlite3* plain = bench::OpenKeyed(liveB, password);
+        if (!plain)
+            return 1;
+        start = std::chrono::steady_clock::now();
+        const bool plainOk = PlainMove(plain, bakB, password, &plainMoved);
+        plainRuns.push_back(Milliseconds(start));
+        sqlite3_close_v2(plain);
+        if (!plainOk) {
+            std::fprintf(stderr, "baseline failed\n");
+            return 1;
+        }
+
         CAdoConnection live;
         if (!live.ConnectAccess(liveA, password))
             return 1;
         start = std::chrono::steady_clock::now();
         result = localdata::MoveSmsLogRows(live, bakA, password, kKeep);
-        moveMs = Milliseconds(start);
+        moveRuns.push_back(Milliseconds(start));
+        if (!result.ok)
+            break;
     }
+    const double plainMs = bench::Median(plainRuns), moveMs = bench::Median(moveRuns);
 
+    // The last round's files are compared.
     const int liveLeft = Count(liveA, password);
     const int backupRows = Count(bakA, password);
     const bool counts = result.ok && result.moved == kRows - kKeep && liveLeft == kKeep && backupRows == kRows - kKeep
@@ -164,7 +179,9 @@ int main(int argc, char** argv)
     std::printf("log-size move of %d rows (live %d, backup %d); baseline %d rows\n", result.moved, liveLeft, backupRows,
                 plainMoved);
     bench::Verdict verdict("LogMoveBench", kRows);
-    verdict.Line("move all but the newest 7500 rows, live and backup rows compared", moveMs, plainMs, same);
+    verdict.Line(rounds > 1 ? "move all but the newest 7500 rows, median of three, live and backup rows compared"
+                            : "move all but the newest 7500 rows, live and backup rows compared",
+                 moveMs, plainMs, same);
     verdict.Check("row counts", counts);
     return verdict.Exit();
 }
