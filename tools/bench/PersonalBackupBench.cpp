@@ -1,8 +1,9 @@
 // bench_PersonalBackupBench [contacts]: backup and restore of a personal book of 200,000
 // contacts (by default, every column filled) through the book backup code, each beside the
 // raw SQLCipher baseline in the same run on a twin copy of the database: the template copied,
-// the file attached and one INSERT … SELECT of the same rows (for the restore, the book
-// emptied and filled from the file in one transaction). Best of three runs each; the rows of
+// the copy opened on a connection of its own, then attached, and one INSERT … SELECT of the
+// same rows (for the restore, the file opened apart and counted, then the book emptied and
+// filled from it in one transaction). Best of three runs each; the rows of
 // both backup files and of both books after the restore are compared. Target: each within 2x
 // of raw.
 #include "BenchSupport.h"
@@ -60,6 +61,16 @@ void Attach(sqlite3* db, const QString& path)
     sqlite3_finalize(attach);
 }
 
+// The file opened and keyed on a connection of its own and read once (`check`), then closed, as
+// both commands open it before they touch the book: the backup to bring the copy to the current
+// schema, the restore to see that the file is a book before the book is emptied.
+void OpenApart(const QString& path, const char* check)
+{
+    sqlite3* file = bench::OpenRaw(path);
+    Exec(file, check);
+    sqlite3_close(file);
+}
+
 double RawBackup(sqlite3* db, const QString& path)
 {
     QFile::remove(path);
@@ -67,6 +78,7 @@ double RawBackup(sqlite3* db, const QString& path)
     t.start();
     if (!QFile::copy(foundation::TemplateDatabasePath(), path))
         std::abort();
+    OpenApart(path, "SELECT count(*) FROM sqlite_master");
     Attach(db, path);
     Exec(db, "BEGIN");
     Exec(db, QStringLiteral("INSERT INTO f.paddress (%1) SELECT %1 FROM main.paddress").arg(QLatin1String(kColumns)).toUtf8().constData());
@@ -79,6 +91,7 @@ double RawRestore(sqlite3* db, const QString& path)
 {
     QElapsedTimer t;
     t.start();
+    OpenApart(path, "SELECT count(*) FROM paddress");
     Attach(db, path);
     Exec(db, "BEGIN");
     Exec(db, "DELETE FROM main.paddress");

@@ -1,7 +1,8 @@
 // bench_PublicBookImportBench [contacts]: an import run of the public book page against the
 // stand-in (capacity 10,000), beside its raw parts in the same run.
 //   trips:   the same 2097 requests sent over the client's link to the stand-in one after the
-//            other, each when the previous reply has come, with nothing done with the replies
+//            other, each when the previous reply has come, with nothing done with the replies;
+//            the thread waits for each reply in an event loop, as the import's window does
 //   inserts: the same rows inserted with the raw SQLCipher C API, one prepared INSERT with
 //            bound values, in one transaction
 //   import:  CFGAddress2::RunImport: each row sent after the previous reply, the reply's row
@@ -37,10 +38,11 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,31 +72,30 @@ CMainFrame* MakeFrame(const QString& home, uint16_t port)
     return bench::MakeFrame(home, port, setup);
 }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(600000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// The requests one after the other over the frame's link; replies only counted.
+// The requests one after the other over the frame's link; replies only counted. Between the
+// replies the thread sleeps in an event loop, as it does in the import's progress window (a
+// loop that polled for events without sleeping would hide each reply's wake-up).
 double Trips(CMainFrame& frame, const QList<GAddressRecord>& rows)
 {
     int answered = 0;
+    QEventLoop loop;
     frame.Router().Register(dispatch::ReplyOwner::PublicBook, [&](const dispatch::Reply&) {
         if (++answered < rows.size())
             frame.SendRequest(CMD_ADD_PUBLIC_CONTACT, pubbook::MakeAddRequest(rows[answered], false));
+        else
+            loop.quit();
     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(600000);
     QElapsedTimer t;
     t.start();
     frame.SendRequest(CMD_ADD_PUBLIC_CONTACT, pubbook::MakeAddRequest(rows[0], false));
-    if (!WaitFor([&] { return answered >= rows.size(); }))
-        std::abort();
+    loop.exec();
     const double ms = Ms(t);
+    if (answered < rows.size())
+        std::abort();
     frame.Router().Unregister(dispatch::ReplyOwner::PublicBook);
     return ms;
 }
