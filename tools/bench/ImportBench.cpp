@@ -3,8 +3,9 @@
 // the user-interface thread checking and inserting in batches), beside the simplest correct
 // baseline in the same run: the same file read and split on one thread, the same duplicate
 // look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
-// copy of the same empty database (opened and keyed before the timer). Every stored row of the
-// two books is compared. Target: the wizard within 2x of raw.
+// copy of the same empty database (opened and keyed before the timer). Three rounds of each,
+// alternating, their medians compared; every stored row of the last round's two books is
+// compared. Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/TextHelpers.h"
@@ -24,6 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,9 +84,8 @@ int main(int argc, char** argv)
     const int lines = bench::SizeArgument(argc, argv, 1000, 1000000);
 
     const QString password = foundation::LocalDatabasePassword();
-    const QString ours = run.Home() + QStringLiteral("/ours.dat");
-    const QString raw = run.Home() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password) || !QFile::copy(ours, raw))
+    const QString empty = run.Home() + QStringLiteral("/empty.dat");
+    if (!foundation::CreateTemplateDatabase(empty, password))
         return 1;
     const QString file = run.Home() + QStringLiteral("/contacts.csv");
     {
@@ -94,48 +96,69 @@ int main(int argc, char** argv)
             out.write(platform::ToAnsi(QStringLiteral("联系人%1,139%2,导入的备注\r\n").arg(i).arg(i, 8, 10, QLatin1Char('0'))));
     }
 
-    CAdoConnection db;
-    if (!db.ConnectAccess(ours, password))
-        return 1;
-    CFPAddress page;
-    page.SetDatabase(&db);
-    const char16_t* titles[] = {u"姓名", u"昵称", u"性别", u"生日", u"公司", u"职务", u"地址",
-                                u"手机号码", u"电话号码", u"传真号码", u"Email", u"QQ号码", u"备注"};
-    std::vector<ImportFieldDesc> fields;
-    for (int i = 0; i < 13; ++i)
-        fields.push_back(MakeImportField(QString::fromUtf16(titles[i]), i));
-    DLG_User_InportP2 wizard(&page);
-    wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK);
-    if (!wizard.PreviewFile(file))
-        return 1;
-    for (auto [column, descriptor] : {std::pair{0, 0}, {1, 7}, {2, 12}}) {
-        wizard.OnColumnClick(column);
-        wizard.OnFieldMenu(DLG_User_InportP2::ID_FIELD_FIRST + descriptor);
-    }
-    wizard.show();
-    QCoreApplication::processEvents();   // on screen before the user presses 完成
-    platform::GetDlgItem<QCheckBox>(&wizard, DLG_User_InportP2::IDC_DUPLICATES)->setChecked(true);
-    QElapsedTimer t;
-    t.start();
-    wizard.accept();
-    const double ms = Ms(t);
-    long long rows = 0;
-    {
+    // One import through the wizard into a fresh copy of the empty book; its time, and the rows
+    // stored. Null time when the wizard does not take the file.
+    const auto wizardRun = [&](const QString& ours, long long* rows) -> std::optional<double> {
+        CAdoConnection db;
+        if (!QFile::copy(empty, ours) || !db.ConnectAccess(ours, password))
+            return std::nullopt;
+        CFPAddress page;
+        page.SetDatabase(&db);
+        const char16_t* titles[] = {u"姓名", u"昵称", u"性别", u"生日", u"公司", u"职务", u"地址",
+                                    u"手机号码", u"电话号码", u"传真号码", u"Email", u"QQ号码", u"备注"};
+        std::vector<ImportFieldDesc> fields;
+        for (int i = 0; i < 13; ++i)
+            fields.push_back(MakeImportField(QString::fromUtf16(titles[i]), i));
+        DLG_User_InportP2 wizard(&page);
+        wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK);
+        if (!wizard.PreviewFile(file))
+            return std::nullopt;
+        for (auto [column, descriptor] : {std::pair{0, 0}, {1, 7}, {2, 12}}) {
+            wizard.OnColumnClick(column);
+            wizard.OnFieldMenu(DLG_User_InportP2::ID_FIELD_FIRST + descriptor);
+        }
+        wizard.show();
+        QCoreApplication::processEvents();   // on screen before the user presses 完成
+        platform::GetDlgItem<QCheckBox>(&wizard, DLG_User_InportP2::IDC_DUPLICATES)->setChecked(true);
+        QElapsedTimer t;
+        t.start();
+        wizard.accept();
+        const double ms = Ms(t);
         CAdoRecordSet rs(&db);
         rs.Open(QStringLiteral("select count(*) from paddress where UserType='1'"));
         int32_t n = 0;
         rs.GetCollect(0, n);
-        rows = n;
+        *rows = n;
+        return ms;
+    };
+
+    // A small file imports in a few milliseconds and a large one writes for seconds, where the
+    // machine's other work weighs as much as the import: three rounds of each, alternating,
+    // their medians compared; each round on fresh copies of the empty book.
+    std::vector<double> wizardRuns, rawRuns;
+    long long rows = 0, rawRows = 0;
+    QString ours, raw;
+    for (int round = 0; round < 3; ++round) {
+        ours = run.Home() + QStringLiteral("/ours%1.dat").arg(round);
+        raw = run.Home() + QStringLiteral("/raw%1.dat").arg(round);
+        const std::optional<double> ms = wizardRun(ours, &rows);
+        if (!ms || !QFile::copy(empty, raw))
+            return 1;
+        wizardRuns.push_back(*ms);
+        rawRuns.push_back(RawImport(raw, file, &rawRows));
+        // The finished round's files are not needed again but its last pair is compared.
+        if (round > 0) {
+            QFile::remove(run.Home() + QStringLiteral("/ours%1.dat").arg(round - 1));
+            QFile::remove(run.Home() + QStringLiteral("/raw%1.dat").arg(round - 1));
+        }
     }
-    long long rawRows = 0;
-    const double rawMs = RawImport(raw, file, &rawRows);
-    db.Close();
+    const double ms = bench::Median(wizardRuns), rawMs = bench::Median(rawRuns);
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
     const bool same = bench::FileRowsDigest(ours, rowsSql) == bench::FileRowsDigest(raw, rowsSql);
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
-    verdict.Line("import wizard, duplicate check on, every row compared", ms, rawMs, same);
+    verdict.Line("import wizard, duplicate check on, median of three, every row compared", ms, rawMs, same);
     verdict.Check("every line stored", rows == lines && rawRows == lines);
     return verdict.Exit();
 }
