@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     const QByteArray block = Block(contacts);
     // A small block is added in a few milliseconds, where one slow commit of the machine's other
     // work weighs as much as the work: three rounds then, alternating, their medians compared,
-    // each on fresh twin copies of one filled book.
+    // each on a freshly filled book and its twin copy.
     const int rounds = contacts <= 10000 ? 3 : 1;
     std::vector<double> pathRuns, rawRuns;
     int added = 0, rawAdded = 0;
