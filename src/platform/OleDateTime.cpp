@@ -138,6 +138,8 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& out) const
 
 QString COleDateTime::ListText() const
 {
+    if (m_status != valid)
+        return {};
     int year = 0, month = 0, day = 0;
     m_date.getDate(&year, &month, &day);
     if (year < 0 || year > 9999)

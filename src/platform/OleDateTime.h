@@ -76,8 +76,9 @@ public:
 
     // strftime conventions: %Y %y %m %d %H %M %S %% (other characters copied).
     QString Format(const char* format) const;
-    // "YYYY.MM.DD HH:MM", the form lists and exports show times in (built digit by digit:
-    // a log page or an export writes one or two for every row).
+    // "YYYY.MM.DD HH:MM", the form lists and exports show times in, or empty for a null or
+    // invalid time (built digit by digit: a log page or an export writes one or two for every
+    // row).
     QString ListText() const;
     // "YYYY-MM-DD HH:MM:SS": the form dates are stored and compared in.
     QString ToDbText() const { return Format("%Y-%m-%d %H:%M:%S"); }

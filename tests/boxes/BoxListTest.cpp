@@ -18,7 +18,7 @@ std::vector<Listed> List(CAdoConnection& db, const BoxQuery& q)
 {
     std::vector<Listed> out;
     EXPECT_TRUE(ReadBoxes(db, q, [&](const BoxRow& r) {
-        out.push_back({r.boxId, FormatBoxTime(r.created), FormatBoxTime(r.timer), r.msg, r.recipients});
+        out.push_back({r.boxId, r.created.ListText(), r.timer.ListText(), r.msg, r.recipients});
     }));
     return out;
 }

@@ -116,7 +116,7 @@ TEST_F(Store, BoxesCarryTheirCountsFileNamesAndSizes)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].size, 1536);
     EXPECT_EQ(rows[0].recipients, 4);
-    EXPECT_EQ(sms::boxes::FormatBoxTime(rows[0].timer), QStringLiteral("2026.03.20 08:30"));
+    EXPECT_EQ(rows[0].timer.ListText(), QStringLiteral("2026.03.20 08:30"));
 }
 
 TEST_F(Store, SearchesBindTheirTitleAndDates)

@@ -146,8 +146,6 @@ TEST(ControlId, FindByNumber)
     EXPECT_EQ(GetControlId(inner), 1002);
 }
 
-namespace {
-
 TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
 {
     const struct {
@@ -161,9 +159,11 @@ TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
         COleDateTime t;
         ASSERT_EQ(t.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, 42), 0) << c.text;
         EXPECT_EQ(t.ListText(), QString::fromLatin1(c.text));
-        EXPECT_EQ(t.ListText(), QString::asprintf("%04d.%02d.%02d %02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
-                                                  t.GetHour(), t.GetMinute()));
     }
+    // A null or invalid time shows as nothing.
+    COleDateTime none;
+    none.SetStatus(COleDateTime::null);
+    EXPECT_EQ(none.ListText(), QString());
+    none.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ(none.ListText(), QString());
 }
-
-}  // namespace

@@ -5,13 +5,6 @@
 
 namespace sms::boxes {
 
-QString FormatBoxTime(const COleDateTime& time)
-{
-    if (time.GetStatus() != COleDateTime::valid)
-        return {};
-    return time.ListText();
-}
-
 void AppendBoxConditions(const BoxQuery& query, const QString& textColumn, QString& sql, AdoParams& params)
 {
     if (query.since) {

@@ -40,8 +40,6 @@ struct BoxQuery {
     std::optional<BoxSearch> search;
 };
 
-// "%04d.%02d.%02d %02d:%02d"; empty for a null or invalid time.
-QString FormatBoxTime(const COleDateTime& time);
 // The text with '\', '%' and '_' led by '\' (for "LIKE ? ESCAPE '\'").
 using foundation::EscapeLike;
 

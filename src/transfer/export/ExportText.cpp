@@ -104,13 +104,6 @@ QString CleanLogText(QString text)
     return text;
 }
 
-QString ListDateText(const COleDateTime& date)
-{
-    if (date.GetStatus() != COleDateTime::valid)
-        return {};
-    return date.ListText();
-}
-
 QString BookDateText(const COleDateTime& date)
 {
     if (date.GetStatus() != COleDateTime::valid)

@@ -53,8 +53,6 @@ private:
 QString CleanListText(QString text);
 // Every "," replaced by "，", then TAB, CR LF, CR and LF each replaced by one blank.
 QString CleanLogText(QString text);
-// "%04d.%02d.%02d %02d:%02d"; empty for a null or invalid date.
-QString ListDateText(const COleDateTime& date);
 // "%04d-%02d-%02d"; empty for a null or invalid date.
 QString BookDateText(const COleDateTime& date);
 

@@ -75,6 +75,19 @@ protected:
             rows.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, memo));
         list->AddRecipients(int(rows.size()), rows.data());
     }
+    // Starts a send of `rows` rows against a silent stand-in; its first request (empty when
+    // none came).
+    QByteArray StartSilent(int rows = 25)
+    {
+        script->SetSilent(true);
+        FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
+        AddRows(rows);
+        list->SetMessageText(QStringLiteral("通知"));
+        list->OnSendButton();
+        Advance(200);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+        return Bodies(CMD_SUBMIT_SMS_BATCH).value(0);
+    }
     QList<QByteArray> Bodies(uint32_t code) const
     {
         QList<QByteArray> out;
@@ -341,18 +354,6 @@ TEST_F(Submit, OnlyTheAnswerToTheBatchInFlightActsAndTheTimeOutStillFires)
 // time-out): its results are stored, and the next send submits only the other rows.
 class Stopped : public Submit {
 protected:
-    // Starts a send of 25 rows against a silent stand-in; its first request (10 rows).
-    QByteArray StartSilent()
-    {
-        script->SetSilent(true);
-        FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
-        AddRows(25);
-        list->SetMessageText(QStringLiteral("通知"));
-        list->OnSendButton();
-        Advance(200);
-        EXPECT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
-        return Bodies(CMD_SUBMIT_SMS_BATCH).value(0);
-    }
     // The same, stopped while the first batch waits for its answer; that batch's request.
     QByteArray StopWithBatchUnanswered(bool byTimeOut)
     {
@@ -487,14 +488,8 @@ TEST_F(Stopped, ARefusalNamingAnotherBatchStopsTheSend)
 // has lost at most what one commit stores.
 TEST_F(Submit, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
 {
-    script->SetSilent(true);
     settings().SubmitSpeed = 7;   // requests of 200
-    FreezeAt(QDateTime(QDate(2026, 6, 1), QTime(10, 0)));
-    AddRows(2600);
-    list->SetMessageText(QStringLiteral("通知"));
-    list->OnSendButton();
-    Advance(200);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 1; }));
+    ASSERT_FALSE(StartSilent(2600).isEmpty());
 
     // Another connection reads the file inside a transaction: the writer cannot commit until
     // it ends, so every result stays unwritten meanwhile.

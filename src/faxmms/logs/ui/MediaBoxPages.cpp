@@ -50,7 +50,7 @@ void CMediaBoxPage::ReadRows(CAdoConnection& db, const sms::boxes::BoxQuery& que
                                         QStringView(r.files[3]), QStringView(r.files[4])});
         } else {
             const QString size = faxmms::logs::SizeText(r.size);
-            const QString timer = sms::boxes::FormatBoxTime(r.timer);
+            const QString timer = r.timer.ListText();
             row = m_list->InsertItemEx(m_list->GetItemCount(), number,
                                        {QStringView(created), QStringView(count), QStringView(size),
                                         QStringView(timer), QStringView(r.title)});

@@ -102,7 +102,7 @@ protected:
     {
         for (size_t i = rows.size(); i-- > 0;) {
             const Row& r = rows[i];
-            const int row = insert(r, QString::number(i + 1), sms::boxes::FormatBoxTime(r.created),
+            const int row = insert(r, QString::number(i + 1), r.created.ListText(),
                                    QString::number(r.recipients));
             SetBoxId(row, r.boxId);
         }

@@ -36,7 +36,7 @@ void CSmsBoxPage::ReadRows(CAdoConnection& db, const sms::boxes::BoxQuery& query
     sms::boxes::ReadBoxes(db, query, [&rows](const sms::boxes::BoxRow& r) { rows.push_back(r); });
     InsertNewestFirst(rows, [this](const sms::boxes::BoxRow& r, const QString& number, const QString& created,
                                    const QString& count) {
-        const QString timer = sms::boxes::FormatBoxTime(r.timer);
+        const QString timer = r.timer.ListText();
         return m_list->InsertItemEx(m_list->GetItemCount(), number, {created, count, timer, r.msg});
     });
 }

@@ -71,13 +71,6 @@ QString ReceiverText(const QString& number, const QString& name, bool hidden)
     return text;
 }
 
-QString ListTime(const COleDateTime& t)
-{
-    if (t.GetStatus() != COleDateTime::valid)
-        return {};
-    return t.ListText();
-}
-
 // The memo of a text sent again: without the account's signature where the text begins with
 // it, or ends with it and holds it nowhere before.
 QString MemoOf(const QString& text, const QString& signature)
@@ -177,7 +170,7 @@ int CFSmsLog::LoadList()
                 image = sms::GetSmsStatusText(r.m_Status, &state);
             AppendRow(serial, state, image, QStringView(r.m_SendNum),
                       ReceiverText(QString::fromUtf16(r.m_RecvNum), QString::fromUtf16(r.m_Recver), hidden),
-                      QStringView(r.m_Msg), ListTime(r.m_SubTime), ItemValue(r.m_SendID, r.m_SmsID));
+                      QStringView(r.m_Msg), r.m_SubTime.ListText(), ItemValue(r.m_SendID, r.m_SmsID));
         });
     }
     RefreshStatus(true);
@@ -426,7 +419,7 @@ void CFSmsLog::MatchReplies()
         if (r && !r->recvNum.isEmpty()) {
             if (const auto found = sendlog::FirstReply(*db, r->recvNum, dialog.Start(), dialog.End())) {
                 reply = found->msg;
-                time = ListTime(found->time);
+                time = found->time.ListText();
                 ++matched;
             }
         }

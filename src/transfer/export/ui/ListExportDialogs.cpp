@@ -131,7 +131,7 @@ QString DLG_SMSJS_Export::FieldValue(int id, int, const KeyedRowReader* r) const
     case 2:
         return r->Text(id);
     case 3:
-        return transfer::ListDateText(r->Date(3));
+        return r->Date(3).ListText();
     case 4:
         return transfer::CleanListText(r->Text(4));
     case 5: {
@@ -244,7 +244,7 @@ QString DLG_SMSLog_Export::FieldValue(int id, int, const KeyedRowReader* r) cons
     case 1:
         return r->Text(id);
     case 2:
-        return transfer::ListDateText(r->Date(2));
+        return r->Date(2).ListText();
     case 3:
         return m_allSent ? QStringLiteral("发送成功") : StatusText(r, 3);
     case 4:
@@ -291,7 +291,7 @@ QString DLG_SmsQueryLog_Export::FieldValue(int id, int, const KeyedRowReader* r)
     case 3:
         return StatusText(r, 3);
     case 4:
-        return transfer::ListDateText(r->Date(4));
+        return r->Date(4).ListText();
     default:
         return {};
     }
