@@ -87,11 +87,11 @@ int AddContacts(CAdoConnection& db, int64_t count, QByteArrayView block)
         }
         sqlite3_reset(insert);
     }
-    db.CommitTrans();
     if (exists)
         connection->Release(exists);
     connection->Release(insert);
-    return added;
+    // A commit that fails is rolled back: nothing of the block was added.
+    return db.CommitTrans() ? added : 0;
 }
 
 }  // namespace addin

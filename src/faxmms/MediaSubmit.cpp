@@ -70,27 +70,37 @@ QString StateText(QStringView stateCode)
     return kStateUnsent;
 }
 
+std::optional<MediaSubmitItem> TakeRow(ISubmitRows& rows, int row, const QSet<QString>& blocked, RunCounters& counters)
+{
+    const RecipientRecord r = rows.ReadRow(row);
+    if (shell::GetWide(r.Status) == u"1")
+        return std::nullopt;
+    const QString number = shell::GetWide(r.Mobile);
+    if (blocked.contains(number)) {
+        rows.SetStateText(row, kStateFailed);
+        ++counters.blacklisted;
+        return std::nullopt;
+    }
+    auto item = platform::ZeroRecord<MediaSubmitItem>();
+    item.Row = row;
+    item.ItemID = r.ItemID;
+    shell::SetWide(item.Name, shell::GetWide(r.Name));
+    shell::SetWide(item.Mobile, number);
+    return item;
+}
+
 std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, int* nextRow, int maxItems, const QSet<QString>& blocked,
-                                        RunCounters& counters)
+                                        RunCounters& counters, const QSet<int32_t>& awaited, std::vector<int>* deferred)
 {
     std::vector<MediaSubmitItem> items;
     while (int(items.size()) < maxItems && *nextRow < rows.RowCount()) {
         const int row = (*nextRow)++;
-        const RecipientRecord r = rows.ReadRow(row);
-        if (shell::GetWide(r.Status) == u"1")
-            continue;
-        const QString number = shell::GetWide(r.Mobile);
-        if (blocked.contains(number)) {
-            rows.SetStateText(row, kStateFailed);
-            ++counters.blacklisted;
+        if (!awaited.isEmpty() && deferred && awaited.contains(rows.ReadRow(row).ItemID)) {
+            deferred->push_back(row);
             continue;
         }
-        auto item = platform::ZeroRecord<MediaSubmitItem>();
-        item.Row = row;
-        item.ItemID = r.ItemID;
-        shell::SetWide(item.Name, shell::GetWide(r.Name));
-        shell::SetWide(item.Mobile, number);
-        items.push_back(item);
+        if (std::optional<MediaSubmitItem> item = TakeRow(rows, row, blocked, counters))
+            items.push_back(*item);
     }
     return items;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace faxmms {
@@ -68,8 +69,14 @@ public:
 // The items of the next batch, from row `*nextRow` on; every row visited moves `*nextRow` on.
 // Rows in state "1" are skipped; a number in `blocked` makes its row "提交失败" and counts as
 // blacklisted. An empty result: the list is finished.
+// Rows whose ItemID is in `awaited` (an earlier request of theirs still awaits its answer)
+// are passed over into `deferred`.
 std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, int* nextRow, int maxItems, const QSet<QString>& blocked,
-                                        RunCounters& counters);
+                                        RunCounters& counters, const QSet<int32_t>& awaited = {},
+                                        std::vector<int>* deferred = nullptr);
+// The request item of one row, or nothing when the row is skipped (sent, or blocked: then
+// marked "提交失败" and counted).
+std::optional<MediaSubmitItem> TakeRow(ISubmitRows& rows, int row, const QSet<QString>& blocked, RunCounters& counters);
 
 // One status record to be written by the list's status worker: the result item and the
 // status character '1' or '2'.

@@ -1,7 +1,9 @@
 #include "sms/SubmitStore.h"
 
+#include "foundation/database/BoxItemKeys.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+
 
 namespace sms {
 
@@ -23,16 +25,28 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
         db.RollbackTrans();
         return std::nullopt;
     };
-    if (replace && !Exec(db, QStringLiteral("delete from smsitem where BoxID=?"), {CAdoVariant(int32_t(boxId))}))
-        return fail();
+    // A row saved again keeps its ItemID when the box held it: a late answer to a request
+    // still finds the row it names.
+    QSet<int32_t> earlier;
+    if (replace) {
+        std::optional<QSet<int32_t>> keys = foundation::BoxItemKeys(db, QStringLiteral("smsitem"), boxId);
+        if (!keys)
+            return fail();
+        earlier = std::move(*keys);
+        if (!Exec(db, QStringLiteral("delete from smsitem where BoxID=?"), {CAdoVariant(int32_t(boxId))}))
+            return fail();
+    }
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
     {
         // One prepared insert for every row.
         CAdoRecordSet rs(&db);
-        if (!rs.Open(QStringLiteral("select BoxID, GroupID, Name, NikeName, Mobile, BZ, Status from smsitem where 0=1"),
+        if (!rs.Open(QStringLiteral("select BoxID, GroupID, Name, NikeName, Mobile, BZ, Status, ItemID from smsitem where 0=1"),
                      adCmdText, adOpenStatic, adLockOptimistic))
             return fail();
         const CAdoVariant box{int32_t(boxId)};
         for (const BoxItemRow& r : rows) {
+            const bool keep = r.itemId > 0 && earlier.remove(r.itemId);
             rs.AddNew();
             rs.PutCollect(0, box);
             rs.PutCollect(1, CAdoVariant(r.groupId));
@@ -41,27 +55,15 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
             rs.PutCollect(4, CAdoVariant(r.mobile));
             rs.PutCollect(5, CAdoVariant(r.memo));
             rs.PutCollect(6, CAdoVariant(r.status));
+            if (keep)
+                rs.PutCollect(7, CAdoVariant(r.itemId));
             if (!rs.Update())
                 return fail();
+            ids.push_back(keep ? r.itemId : int32_t(db.GetLastInsertId()));
         }
     }
-    // One writer in one transaction: the keys rise in the order of the inserts.
-    std::vector<int32_t> ids;
-    ids.reserve(rows.size());
-    {
-        CAdoRecordSet rs(&db);
-        if (!rs.OpenWith(QStringLiteral("select ItemID from smsitem where BoxID=? order by ItemID"),
-                         {CAdoVariant(int32_t(boxId))}))
-            return fail();
-        while (!rs.IsEOF()) {
-            CAdoVariant v;
-            rs.GetCollect(0, v);
-            ids.push_back(int32_t(v.Integer()));
-            rs.MoveNext();
-        }
-    }
-    if (ids.size() != rows.size() || !db.CommitTrans())
-        return fail();
+    if (!db.CommitTrans())
+        return std::nullopt;   // rolled back by the commit
     return ids;
 }
 
@@ -83,6 +85,7 @@ bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results
             return false;
         }
     }
+    // A commit that fails is rolled back by it.
     return db.CommitTrans();
 }
 

@@ -35,6 +35,7 @@ struct SaveItemStatus {
 // One list row as it is saved.
 struct BoxItemRow {
     QString groupId, name, nickName, mobile, memo, status;
+    int32_t itemId = 0;   // the row's key when it was saved before (0: a new row)
 };
 
 // Where a worker opens its own connection.
@@ -44,7 +45,8 @@ struct DatabaseFile {
 };
 
 // Writes the rows of box `boxId`, first deleting its earlier rows when `replace` is set, in
-// one transaction. The new ItemIDs in row order; nothing when anything failed (rolled back).
+// one transaction; a row whose `itemId` the box held keeps it. The ItemIDs in row order;
+// nothing when anything failed (rolled back).
 std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId, const std::vector<BoxItemRow>& rows,
                                                   bool replace);
 

@@ -292,6 +292,44 @@ TEST_F(Connection, AShortLockIsWaitedFor)
               (QStringList{"TOP-SECRET-MARKER 13800138000", "first", "second"}));
 }
 
+// A commit that another connection's read lock holds up past the busy time-out is rolled back
+// and reported: the connection is out of the transaction, the next BeginTrans opens a new one
+// (not a savepoint in the failed one), and its commit stores only its own work.
+TEST_F(Connection, ACommitHeldUpByAReadLockIsRolledBackAndTheNextTransactionStandsAlone)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    const QString path = NewDatabase(QStringLiteral("commit.dat"), kSecretRow);
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(path, kPassword));
+    ASSERT_EQ(reader.BeginTrans(), 1);
+    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from notes")));
+
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    ASSERT_EQ(c.BeginTrans(), 1);
+    ASSERT_TRUE(c.Execute(QStringLiteral("insert into notes (Body) values ('lost')")));
+    EXPECT_FALSE(c.CommitTrans());
+    EXPECT_TRUE(c.LastFailureIsStore());
+    EXPECT_TRUE(c.GetLastError().contains(QLatin1String("database is locked"))) << c.GetLastError().toStdString();
+    EXPECT_EQ(c.Object()->TransactionLevel(), 0);
+    EXPECT_FALSE(c.RollbackTrans());   // nothing left to roll back, and the cause stays reported
+    EXPECT_TRUE(c.GetLastError().contains(QLatin1String("database is locked")));
+
+    EXPECT_EQ(c.BeginTrans(), 1);
+    ASSERT_TRUE(c.Execute(QStringLiteral("insert into notes (Body) values ('kept')")));
+    held.reset();
+    ASSERT_TRUE(reader.RollbackTrans());
+    EXPECT_TRUE(c.CommitTrans());
+    EXPECT_EQ(c.Object()->TransactionLevel(), 0);
+
+    CAdoConnection check;
+    ASSERT_TRUE(check.ConnectAccess(path, kPassword));
+    CAdoRecordSet rs(&check);
+    EXPECT_EQ(Rows(rs, QStringLiteral("select Body from notes order by ID")),
+              (QStringList{"TOP-SECRET-MARKER 13800138000", "kept"}));
+}
+
 // A connection whose file was moved away is really gone: the statement reconnects to the
 // file now at the path and runs there; with no file there the reconnect fails at once.
 TEST_F(Connection, AConnectionReallyGoneReconnects)

@@ -1,5 +1,6 @@
 #include "faxmms/fax/FaxStore.h"
 
+#include "foundation/database/BoxItemKeys.h"
 #include "foundation/database/DatabasePassword.h"
 #include "platform/PostCall.h"
 #include "public/ado/AdoConnection.h"
@@ -22,7 +23,7 @@ FaxDatabaseFile DatabaseFileOf(CAdoConnection* db, const QString& password)
 }
 
 std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
-                                                 bool replace, const QString& deleteSql, const QString& insertSql,
+                                                 bool replace, const QString& table, const QString& columns,
                                                  const std::function<AdoParams(const FaxItemRow&)>& valuesOf)
 {
     if (db.BeginTrans() < 0)
@@ -32,27 +33,44 @@ std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, 
         return std::nullopt;
     };
     const CAdoVariant box{int32_t(boxId)};
-    if (replace && !db.Execute(deleteSql, {box}))
-        return fail();
+    // A row saved again keeps its ItemID when the box held it: a late answer to a request
+    // still finds the row it names.
+    QSet<int32_t> earlier;
+    if (replace) {
+        std::optional<QSet<int32_t>> keys = foundation::BoxItemKeys(db, table, boxId);
+        if (!keys)
+            return fail();
+        earlier = std::move(*keys);
+        if (!db.Execute(QStringLiteral("delete from %1 where BoxID=?").arg(table), {box}))
+            return fail();
+    }
+    const int count = int(columns.count(QLatin1Char(','))) + 2;   // BoxID and the columns
+    QString marks = QStringLiteral("?");
+    for (int i = 1; i < count; ++i)
+        marks += QStringLiteral(", ?");
+    const QString insertNew = QStringLiteral("insert into %1 (BoxID, %2) values (%3)").arg(table, columns, marks);
+    const QString insertKept = QStringLiteral("insert into %1 (ItemID, BoxID, %2) values (?, %3)").arg(table, columns, marks);
     std::vector<int32_t> ids;
     ids.reserve(rows.size());
     for (const FaxItemRow& r : rows) {
-        AdoParams values{box};
-        values << valuesOf(r);
-        if (!db.Execute(insertSql, values))
+        const bool keep = r.itemId > 0 && earlier.remove(r.itemId);
+        AdoParams values;
+        if (keep)
+            values << CAdoVariant(r.itemId);
+        values << box << valuesOf(r);
+        if (!db.Execute(keep ? insertKept : insertNew, values))
             return fail();
-        ids.push_back(int32_t(db.GetLastInsertId()));
+        ids.push_back(keep ? r.itemId : int32_t(db.GetLastInsertId()));
     }
     if (!db.CommitTrans())
-        return fail();
+        return std::nullopt;   // rolled back by the commit
     return ids;
 }
 
 std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
                                                   bool replace)
 {
-    return WriteBoxRows(db, boxId, rows, replace, QStringLiteral("delete from faxitem where BoxID=?"),
-                        QStringLiteral("insert into faxitem (BoxID, GroupID, Name, FaxNum, Status) values (?, ?, ?, ?, ?)"),
+    return WriteBoxRows(db, boxId, rows, replace, QStringLiteral("faxitem"), QStringLiteral("GroupID, Name, FaxNum, Status"),
                         [](const FaxItemRow& r) {
                             return AdoParams{CAdoVariant(r.groupId), CAdoVariant(r.name), CAdoVariant(r.faxNum),
                                              CAdoVariant(r.status)};
@@ -96,6 +114,7 @@ bool WriteStatusRows(CAdoConnection& db, const std::vector<FaxStatus>& results, 
             return false;
         }
     }
+    // A commit that fails is rolled back by it.
     return db.CommitTrans();
 }
 

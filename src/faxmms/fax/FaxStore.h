@@ -38,6 +38,7 @@ FaxDatabaseFile DatabaseFileOf(CAdoConnection* db, const QString& password);
 struct FaxItemRow {
     QString groupId, name, faxNum, status;
     QString nickName, memo;   // the MMS list's rows only
+    int32_t itemId = 0;       // the row's key when it was saved before (0: a new row)
 };
 
 // Writes the rows of box `boxId` in one transaction, first deleting its earlier rows when
@@ -45,11 +46,12 @@ struct FaxItemRow {
 std::optional<std::vector<int32_t>> WriteFaxItems(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
                                                   bool replace);
 
-// The skeleton of a box's row writer: one transaction, the box's earlier rows removed first
-// by `deleteSql` when `replace` is set, one `insertSql` per row with the box and then
-// `valuesOf` the row. The new ItemIDs in row order; nothing when anything failed.
+// The skeleton of a box's row writer: one transaction, the box's earlier rows of `table`
+// removed first when `replace` is set, one insert per row of BoxID and `columns` (a list
+// written in code) with the box and then `valuesOf` the row. A row whose `itemId` the box
+// held keeps it. The ItemIDs in row order; nothing when anything failed.
 std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, const std::vector<FaxItemRow>& rows,
-                                                 bool replace, const QString& deleteSql, const QString& insertSql,
+                                                 bool replace, const QString& table, const QString& columns,
                                                  const std::function<AdoParams(const FaxItemRow&)>& valuesOf);
 
 // One queued result of a run.

@@ -6,8 +6,7 @@ std::optional<std::vector<int32_t>> WriteMmsItems(CAdoConnection& db, int boxId,
                                                   bool replace)
 {
     return WriteBoxRows(
-        db, boxId, rows, replace, QStringLiteral("delete from mmsitem where BoxID=?"),
-        QStringLiteral("insert into mmsitem (BoxID, GroupID, Name, NikeName, mmsNum, BZ, Status) values (?, ?, ?, ?, ?, ?, ?)"),
+        db, boxId, rows, replace, QStringLiteral("mmsitem"), QStringLiteral("GroupID, Name, NikeName, mmsNum, BZ, Status"),
         [](const FaxItemRow& r) {
             return AdoParams{CAdoVariant(r.groupId), CAdoVariant(r.name), CAdoVariant(r.nickName), CAdoVariant(r.faxNum),
                              CAdoVariant(r.memo), CAdoVariant(r.status)};

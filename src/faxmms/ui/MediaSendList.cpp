@@ -135,6 +135,7 @@ faxmms::FaxItemRow MediaSendList::SavedRow(int r) const
     row.faxNum = m_list->GetItemText(r, m_kind.numberColumn);
     row.status = faxmms::StateCode(m_list->ItemTextView(r, m_kind.stateColumn));
     row.groupId = m_list->GetItemText(r, m_kind.stateColumn + 1);
+    row.itemId = int32_t(uint32_t(m_list->GetItemData(r)));
     if (HasNickAndMemo()) {
         row.nickName = m_list->GetItemText(r, 1);
         row.memo = m_list->GetItemText(r, m_kind.stateColumn + 2);
@@ -551,6 +552,9 @@ void MediaSendList::OnSendButton()
     send->setEnabled(true);
     m_nextRow = 0;
     m_counters = {};
+    m_deferred.clear();
+    m_lateAnswered.clear();
+    m_waitingForAnswers = false;
     sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
     m_startTick = platform::Clock::GetTickCount();
     m_stage = STAGE_FILE_ID;
@@ -569,12 +573,33 @@ void MediaSendList::StopSending()
     sendlistui::ShowSendButton(platform::GetDlgItem<QPushButton>(this, IDC_SEND), false);
     m_sending = false;
     m_awaiting = 0;
+    m_storeWait.Reset();
     m_timers->KillTimer(TIMER_START);
     m_timers->KillTimer(TIMER_TIMEOUT);
     SetEditing(!m_sent);
     platform::GetDlgItem<QWidget>(this, IDC_NEW)->setEnabled(true);
     platform::GetDlgItem<QWidget>(this, IDC_RESEND)->setEnabled(true);
     ResetUpload();
+}
+
+bool MediaSendList::WaitForStore(bool all)
+{
+    const sendlistui::StoreWait::Decision d = m_storeWait.Check(m_statuses, all, m_timeoutMs, m_counters.submitted);
+    switch (d.step) {
+    case sendlistui::StoreWait::Step::Go:
+        return false;
+    case sendlistui::StoreWait::Step::Stop:
+        StopSending();
+        Warn(this, Text(u"%1") + d.stopText);
+        MarkListPagesStale();
+        return true;
+    case sendlistui::StoreWait::Step::Wait:
+        if (!d.titleTail.isEmpty())
+            setWindowTitle(Text(u"%1发送列表   ") + d.titleTail);
+        m_timers->SetTimer(TIMER_START, d.pollMs);
+        return true;
+    }
+    return false;
 }
 
 void MediaSendList::Send(uint32_t code, QByteArray body)
@@ -595,12 +620,10 @@ int MediaSendList::RunStage()
     case STAGE_FILE_ID: inFlight = RequestFileId(); break;
     case STAGE_UPLOAD: inFlight = UploadNextChunk(); break;
     case STAGE_SUBMIT:
-        // No further request while the status worker is behind; the run goes on once it
-        // caught up.
-        if (m_statuses.IsBehind()) {
-            m_timers->SetTimer(TIMER_START, faxmms::FaxStatusWriter::kCatchUpPollMs);
+        // No further request while the status worker is behind or its store fails; the run
+        // goes on once it caught up.
+        if (WaitForStore(false))
             return 1;
-        }
         inFlight = SubmitNextBatch();
         break;
     case STAGE_STOP: break;
@@ -610,7 +633,20 @@ int MediaSendList::RunStage()
         return 1;
     if (!m_sending)
         return 0;
+    if (m_waitingForAnswers) {
+        m_waitingForAnswers = false;
+        return 1;
+    }
     if (m_sent) {
+        // The list is stored as sent once every result is.
+        if (WaitForStore(true))
+            return 1;
+        if (!m_sending)
+            return 0;
+        if (m_savePending) {
+            m_savePending = false;
+            SaveList(1);
+        }
         StopSending();
         const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
         Prompts::MessageBox(this,
@@ -626,18 +662,61 @@ int MediaSendList::RunStage()
     return 0;
 }
 
+QSet<int32_t> MediaSendList::AwaitedItems() const
+{
+    QSet<int32_t> awaited;
+    const uint32_t now = platform::Clock::GetTickCount();
+    for (const Awaited& a : m_awaitedRequests) {
+        if (now - a.sentTick < uint32_t(m_timeoutMs))
+            awaited.unite(a.items);
+    }
+    return awaited;
+}
+
 std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
 {
     const CMainFrame* frame = Frame();
     static const QSet<QString> kNone;
+    const QSet<QString>& blocked = frame ? frame->m_blockedNumberSet : kNone;
+    const QSet<int32_t> awaited = m_awaitedRequests.empty() ? QSet<int32_t>() : AwaitedItems();
     std::vector<faxmms::MediaSubmitItem> items =
-        faxmms::BuildBatch(*this, &m_nextRow, size, frame ? frame->m_blockedNumberSet : kNone, m_counters);
-    if (items.empty()) {
+        faxmms::BuildBatch(*this, &m_nextRow, size, blocked, m_counters, awaited, &m_deferred);
+    // At the end of the list, the rows passed over whose answer came are done; those whose
+    // request timed out unanswered are submitted now.
+    if (m_nextRow >= RowCount() && !m_deferred.empty() && int(items.size()) < size) {
+        std::vector<int> waiting;
+        size_t at = 0;
+        for (; at < m_deferred.size() && int(items.size()) < size; ++at) {
+            const int row = m_deferred[at];
+            const int32_t itemId = int32_t(uint32_t(m_list->GetItemData(row)));
+            if (awaited.contains(itemId))
+                waiting.push_back(row);
+            else if (!m_lateAnswered.contains(itemId)) {
+                if (std::optional<faxmms::MediaSubmitItem> item = faxmms::TakeRow(*this, row, blocked, m_counters))
+                    items.push_back(*item);
+            }
+        }
+        waiting.insert(waiting.end(), m_deferred.begin() + std::ptrdiff_t(at), m_deferred.end());
+        m_deferred = std::move(waiting);
+        if (items.empty() && !m_deferred.empty()) {
+            setWindowTitle(Text(u"%1发送列表   ") + QStringLiteral("正在等待先前提交的回复... %1个号码").arg(m_deferred.size()));
+            m_waitingForAnswers = true;
+            m_timers->SetTimer(TIMER_START, 500);
+            return items;
+        }
+    }
+    if (!items.empty()) {
+        Awaited sent;
+        sent.sentTick = platform::Clock::GetTickCount();
+        for (const faxmms::MediaSubmitItem& item : items)
+            sent.items.insert(item.ItemID);
+        m_awaitedRequests.push_back(std::move(sent));
+        if (m_awaitedRequests.size() > kAwaitedKept)
+            m_awaitedRequests.pop_front();
+    }
+    if (items.empty() && !m_sent) {
         m_sent = true;
-        // The list is written once the results queued before it are (the status worker holds
-        // the file's write lock while it writes them).
-        m_statuses.WaitIdle(ado::BusyTimeoutMs());
-        SaveList(1);
+        m_savePending = true;
     }
     return items;
 }
@@ -688,6 +767,17 @@ bool MediaSendList::OnSubmitItems(int32_t error, int32_t count, QByteArrayView i
 {
     const faxmms::ReplyOutcome outcome =
         faxmms::HandleSubmitReply(m_kind.media, error, count, items, serverText, *this, m_counters);
+    // The answered items await nothing more.
+    for (const faxmms::ResultStatus& answered : outcome.statuses) {
+        for (Awaited& a : m_awaitedRequests) {
+            if (a.items.remove(answered.item.ItemID)) {
+                if (!current)
+                    m_lateAnswered.insert(answered.item.ItemID);
+                break;
+            }
+        }
+    }
+    std::erase_if(m_awaitedRequests, [](const Awaited& a) { return a.items.isEmpty(); });
     m_statuses.Queue(faxmms::StatusesOf(outcome, fileId, title, mmSize, m_log->isChecked()), m_runFlag, WorkerFile(),
                      Database());
     if (outcome.stop) {

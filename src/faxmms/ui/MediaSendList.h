@@ -10,8 +10,12 @@
 #include "platform/RecordBytes.h"
 #include "platform/SystemTime.h"
 #include "shell/sendlist/ui/SendListDialog.h"
+#include "shell/sendlist/ui/SendListSteps.h"
 #include "transfer/import/ImportRecords.h"
 
+#include <QSet>
+
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -161,6 +165,10 @@ protected:
     void StopSending();
     void Send(uint32_t code, QByteArray body);
     int RunStage();
+    // When the run must wait for the results' store: arms the poll, shows it in the title,
+    // and stops the run with an error once the store failed for the run's time-out; true
+    // then. `all`: every result must be stored (the end of the run).
+    bool WaitForStore(bool all);
     // Whether `code` answers the request in flight; its time-out ends when it does.
     bool TakeReply(uint32_t code);
     // The warning, then the run ends.
@@ -225,6 +233,8 @@ protected:
     bool m_runFlag = true;
     bool m_changed = false;
     bool m_sent = false;
+    bool m_savePending = false;          // the list is sent and waits to be saved as sent
+    sendlistui::StoreWait m_storeWait;
     int m_boxId = 0;
     int m_fileId = 0;
 
@@ -239,6 +249,19 @@ protected:
     int m_stage = STAGE_FILE_ID;
     uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none
     int m_nextRow = 0;
+    // The items of every request sent and not answered yet, with the tick it went out: the
+    // server may have taken them, so a row of one is not submitted again before the run's
+    // time-out has passed since that request.
+    struct Awaited {
+        uint32_t sentTick = 0;
+        QSet<int32_t> items;
+    };
+    std::deque<Awaited> m_awaitedRequests;
+    static constexpr size_t kAwaitedKept = 256;
+    std::vector<int> m_deferred;        // rows this run passed over for that
+    QSet<int32_t> m_lateAnswered;       // items answered since they were passed over
+    bool m_waitingForAnswers = false;   // only passed-over rows are left: the run polls
+    QSet<int32_t> AwaitedItems() const;
     faxmms::RunCounters m_counters;
     uint32_t m_startTick = 0;
     faxmms::FaxStatusWriter m_statuses;

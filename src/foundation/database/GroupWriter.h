@@ -4,11 +4,18 @@
 // result queued by then (up to kMaxGroup), writing them in one transaction: the replies that
 // arrived while it wrote the last group share one commit. A list opens the worker when its
 // send starts, so the connection is ready before the first reply comes and a result waits at
-// most for the commit in progress and its own. The worker writes everything still queued
-// before it ends. A list sends no further request while the worker is behind (more than
-// kMaxBehind results unwritten): the results of a fast send never pile up beyond what one
-// commit stores in a few tens of milliseconds, so a client killed soon after the last reply
-// has lost none.
+// most for the commit in progress and its own. A list sends no further request while the
+// worker is behind (more than kMaxBehind results unwritten) or failing: the results of a fast
+// send never pile up beyond what one commit stores in a few milliseconds, so a client killed
+// soon after the last reply has lost none.
+//
+// A group the database cannot take now (another connection's lock outlasting the busy
+// time-out, a file or journal that cannot be written, a connection that cannot be opened) is
+// kept, in its order, and tried again every kRetryMs until it is stored: such a result is
+// never counted as written, and never dropped while the worker runs. Only a result that fails
+// for a reason of its own (the store took its neighbours) is given up. Stop writes what is
+// queued and ends; a store that still fails then is given kStopGraceMs before what remains is
+// given up.
 #include "public/ado/AdoConnection.h"
 
 #include <QString>
@@ -22,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,13 +43,18 @@ public:
     using Write = std::function<bool(CAdoConnection&, const std::vector<Result>&)>;
     // The most results one transaction takes.
     static constexpr size_t kMaxGroup = 20000;
-    // A group that failed is tried again in pieces of this many, each once, before a piece is
-    // given up: a failing result costs no more of its neighbours than that.
+    // A group that failed for a reason other than the store is tried again in pieces of this
+    // many, each once, before a piece is given up: a failing result costs no more of its
+    // neighbours than that.
     static constexpr size_t kRetryPiece = 2000;
     // The most results a list lets wait for the worker before it sends its next request.
-    static constexpr size_t kMaxBehind = 2000;
+    static constexpr size_t kMaxBehind = 400;
     // How long a list waits before it looks again whether the worker caught up.
     static constexpr int kCatchUpPollMs = 5;
+    // How long the worker waits before it tries a store that failed again.
+    static constexpr int kRetryMs = 200;
+    // How long Stop goes on trying a failing store before it gives up what is left.
+    static constexpr int kStopGraceMs = 10000;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
     ~GroupWriter() { Stop(); }
@@ -80,8 +93,8 @@ public:
     {
         return Open(file.path, file.password);
     }
-    // Blocks until the thread has opened its connection (or failed to), at most `ms`
-    // milliseconds; false when it has not by then or does not run.
+    // Blocks until the thread has tried its connection, at most `ms` milliseconds; false when
+    // it has not by then or does not run.
     bool WaitOpen(int ms) const
     {
         if (!m_thread.joinable())
@@ -112,7 +125,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // Results queued or being written.
+    // Results queued or being written (kept ones included).
     size_t Pending() const
     {
         std::lock_guard lock(m_lock);
@@ -120,8 +133,19 @@ public:
     }
     // Too many results wait to be written for a list to send its next request.
     bool IsBehind() const { return Pending() > kMaxBehind; }
-    // Results taken and written (or given up) since the start.
+    // The store's error while the last try to write failed (empty once a write succeeds, and
+    // while nothing failed).
+    QString Failure() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_failure;
+    }
+    bool IsFailing() const { return !Failure().isEmpty(); }
+    // Results committed since the start.
     size_t Written() const { return m_written.load(); }
+    // Results given up since the start: refused for a reason of their own, or left when Stop
+    // found the store failing past its grace.
+    size_t GivenUp() const { return m_givenUp.load(); }
     // Blocks until the queue is empty and written, at most `ms` milliseconds.
     bool WaitIdle(int ms) const
     {
@@ -134,43 +158,97 @@ protected:
     const Write& Writer() const { return m_write; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // The database layer logged the error of a failed write; the failure of the connection
+    // itself is named here.
+    static QString StoreError(const CAdoConnection& db)
+    {
+        QString text = db.GetLastError().trimmed();
+        return text.isEmpty() ? QStringLiteral("database is locked or cannot be written") : text;
+    }
+
     void Run(const QString& path, const QString& password)
     {
         CAdoConnection db;
-        const bool open = db.ConnectAccess(path, password);
+        bool open = db.ConnectAccess(path, password);
         std::unique_lock lock(m_lock);
         m_opened = true;
+        if (!open)
+            m_failure = StoreError(db);
         m_wake.notify_all();
+        std::optional<Clock::time_point> giveUpAt;   // set once Stop meets a failing store
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_failure.isEmpty())
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            else if (!m_stop)
+                m_wake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return m_stop; });
             if (m_queue.empty()) {
                 if (m_stop)
                     break;
                 continue;
+            }
+            if (m_stop && !m_failure.isEmpty()) {
+                if (!giveUpAt)
+                    giveUpAt = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+                else if (Clock::now() >= *giveUpAt) {
+                    m_givenUp += m_queue.size();
+                    m_queue.clear();
+                    m_wake.notify_all();
+                    break;
+                }
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+                lock.lock();
             }
             const auto end = m_queue.begin() + std::ptrdiff_t(std::min(kMaxGroup, m_queue.size()));
             std::vector<Result> group(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(end));
             m_queue.erase(m_queue.begin(), end);
             m_inFlight = group.size();
             lock.unlock();
+            QString failure;
+            if (!open && !(open = db.ConnectAccess(path, password)))
+                failure = StoreError(db);
+            size_t kept = 0;
             if (open)
-                WriteGroup(db, group);
-            m_written += group.size();
+                kept = WriteGroup(db, group, &failure);
+            else
+                kept = group.size();
             lock.lock();
+            // What the store could not take goes back to the head of the queue, in its order.
+            if (kept > 0)
+                m_queue.insert(m_queue.begin(), std::make_move_iterator(group.end() - std::ptrdiff_t(kept)),
+                               std::make_move_iterator(group.end()));
+            m_failure = kept > 0 ? failure : QString();
             m_inFlight = 0;
             m_wake.notify_all();
         }
     }
-    // The database layer logged the error of a failed write.
-    void WriteGroup(CAdoConnection& db, const std::vector<Result>& group)
+    // Writes the group; the count of results at its end that the store could not take now.
+    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, QString* failure)
     {
-        if (m_write(db, group))
-            return;
+        if (m_write(db, group)) {
+            m_written += group.size();
+            return 0;
+        }
+        if (db.LastFailureIsStore()) {
+            *failure = StoreError(db);
+            return group.size();
+        }
         for (size_t at = 0; at < group.size(); at += kRetryPiece) {
             const auto from = group.begin() + std::ptrdiff_t(at);
-            const std::vector<Result> piece(from, from + std::ptrdiff_t(std::min(kRetryPiece, group.size() - at)));
-            m_write(db, piece);
+            const size_t n = std::min(kRetryPiece, group.size() - at);
+            const std::vector<Result> piece(from, from + std::ptrdiff_t(n));
+            if (m_write(db, piece)) {
+                m_written += n;
+            } else if (db.LastFailureIsStore()) {
+                *failure = StoreError(db);
+                return group.size() - at;
+            } else {
+                m_givenUp += n;
+            }
         }
+        return 0;
     }
 
     mutable std::mutex m_lock;
@@ -179,8 +257,10 @@ private:
     size_t m_inFlight = 0;
     bool m_stop = false;
     bool m_opened = false;   // the connection was tried
+    QString m_failure;       // the store's error while its last write failed
     QString m_path;          // the file of the running thread (the owner's thread only)
     std::atomic<size_t> m_written{0};
+    std::atomic<size_t> m_givenUp{0};
     Write m_write;
     std::thread m_thread;
 };

@@ -237,7 +237,7 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             const QString errors = GetLastError();
             // A time-out or a lost link: reconnect and retry, but only when the connection is
             // really gone; a lock that another connection holds fails this statement alone.
-            if ((e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) && IsGone()) {
+            if ((e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) && CanReconnect()) {
                 ado::LogSqlError(QStringLiteral("超时状态2，重新连接数据库..."));
                 Close();
                 if (Open(QString(), -1)) {
@@ -319,4 +319,27 @@ bool CAdoConnection::CopyDB(const QString& source, const QString& sourcePassword
 bool CAdoConnection::IsGone() const
 {
     return !m_object || m_object->IsGone();
+}
+
+bool CAdoConnection::CanReconnect() const
+{
+    return IsGone() && (!m_object || m_object->TransactionLevel() == 0);
+}
+
+bool CAdoConnection::LastFailureIsStore() const
+{
+    if (!m_object || m_object->Errors().empty())
+        return false;
+    switch (m_object->Errors().front().native & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+        return true;
+    default:
+        return false;
+    }
 }

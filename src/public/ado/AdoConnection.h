@@ -93,6 +93,13 @@ public:
     // or failing to read or write it): the only case in which a time-out or a lost link is
     // answered with a reconnect. A lock held by another connection is not that.
     bool IsGone() const;
+    // Gone, and no transaction open on it: reopening would silently drop the work of an open
+    // transaction and run what follows outside it, so a statement inside one fails instead.
+    bool CanReconnect() const;
+    // The last failure was the file's, not the statement's: another connection's lock that
+    // outlasted the busy time-out, or the file or its journal that cannot be read, written or
+    // made. The same work can succeed later.
+    bool LastFailureIsStore() const;
 
     // The connection string with its password replaced by "******" (for logs).
     static QString MaskPassword(const QString& connectionString);

@@ -773,6 +773,7 @@ QByteArray ConnectionObject::Rewritten(const QString& sql)
 sqlite3_stmt* ConnectionObject::Prepare(const QString& sql)
 {
     RequireOpen();
+    RequireLiveTransaction();
     const QByteArray utf8 = Rewritten(sql);
     for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
         if (it->sql == utf8) {
@@ -933,9 +934,27 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     return changed;
 }
 
+bool ConnectionObject::TransactionLost() const
+{
+    return m_db && m_transactionLevel > 0 && sqlite3_get_autocommit(m_db);
+}
+
+void ConnectionObject::RequireLiveTransaction()
+{
+    if (TransactionLost())
+        Fail(QStringLiteral("The transaction was rolled back by the database; it must be ended before more work is done."),
+             QStringLiteral("25000"));
+}
+
+void ConnectionObject::Quietly(const char* sql)
+{
+    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
 long ConnectionObject::BeginTrans()
 {
     RequireOpen();
+    RequireLiveTransaction();
     if (m_transactionLevel == 0)
         ExecNoRows(QStringLiteral("BEGIN"));
     else
@@ -943,30 +962,64 @@ long ConnectionObject::BeginTrans()
     return ++m_transactionLevel;
 }
 
+// The level always follows the database: a commit that fails, after the busy handler waited
+// out the busy time-out for another connection's lock, is rolled back before it is reported,
+// so that no later work runs inside a transaction that will never be committed.
 void ConnectionObject::CommitTrans()
 {
     RequireOpen();
     if (m_transactionLevel == 0)
         Fail(QStringLiteral("No transaction is active."), QStringLiteral("25000"));
-    if (m_transactionLevel == 1)
-        ExecNoRows(QStringLiteral("COMMIT"));
-    else
-        ExecNoRows(QStringLiteral("RELEASE level%1").arg(m_transactionLevel));
+    if (TransactionLost()) {
+        --m_transactionLevel;
+        Fail(QStringLiteral("The transaction was rolled back by the database; nothing of it was committed."),
+             QStringLiteral("25000"));
+    }
+    const int level = m_transactionLevel;
+    try {
+        if (level == 1)
+            ExecNoRows(QStringLiteral("COMMIT"));
+        else
+            ExecNoRows(QStringLiteral("RELEASE level%1").arg(level));
+    } catch (const CAdoError&) {
+        const std::vector<ErrorRecord> failure = m_errors;
+        if (level == 1) {
+            if (!sqlite3_get_autocommit(m_db))
+                Quietly("ROLLBACK");
+            m_transactionLevel = 0;
+        } else {
+            const QByteArray back = QStringLiteral("ROLLBACK TO level%1; RELEASE level%1").arg(level).toLatin1();
+            if (!sqlite3_get_autocommit(m_db))
+                Quietly(back.constData());
+            --m_transactionLevel;
+        }
+        m_errors = failure;
+        throw;
+    }
     --m_transactionLevel;
 }
 
 void ConnectionObject::RollbackTrans()
 {
     RequireOpen();
+    // Nothing to roll back (a failed commit rolled it back already): the error of what
+    // failed stays the one reported.
     if (m_transactionLevel == 0)
-        Fail(QStringLiteral("No transaction is active."), QStringLiteral("25000"));
-    if (m_transactionLevel == 1) {
+        throw CAdoError(QStringLiteral("No transaction is active."));
+    // The database rolled the whole transaction back already (a failed write it could not
+    // keep): what the caller asks for is done.
+    if (TransactionLost()) {
+        --m_transactionLevel;
+        return;
+    }
+    const int level = m_transactionLevel;
+    --m_transactionLevel;
+    if (level == 1) {
         ExecNoRows(QStringLiteral("ROLLBACK"));
     } else {
-        ExecNoRows(QStringLiteral("ROLLBACK TO level%1").arg(m_transactionLevel));
-        ExecNoRows(QStringLiteral("RELEASE level%1").arg(m_transactionLevel));
+        ExecNoRows(QStringLiteral("ROLLBACK TO level%1").arg(level));
+        ExecNoRows(QStringLiteral("RELEASE level%1").arg(level));
     }
-    --m_transactionLevel;
 }
 
 void ConnectionObject::Register(RecordsetObject* rs)

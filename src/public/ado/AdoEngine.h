@@ -118,10 +118,16 @@ public:
     // Runs a statement that returns no rows; the rows changed.
     int64_t ExecNoRows(const QString& sql, const AdoParams& params = {});
 
+    // Transactions nest as savepoints. A commit that fails is rolled back and thrown: the level
+    // is then lower by one (0 for the outer transaction), as the database's own state is.
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     int TransactionLevel() const { return m_transactionLevel; }
+    // The database ended the transaction by itself (rolled back after a failed write) while
+    // its caller has not ended it yet: no statement runs then but the rollback or commit that
+    // ends it, so that no work is done outside the transaction its caller believes open.
+    bool TransactionLost() const;
 
     void Register(RecordsetObject* rs);
     void Unregister(RecordsetObject* rs);
@@ -166,6 +172,11 @@ private:
         QByteArray sql;
         sqlite3_stmt* stmt;
     };
+    // Throws while the transaction is lost (TransactionLost).
+    void RequireLiveTransaction();
+    // Runs SQL whose failure changes nothing that is reported (the clean-up after a failure).
+    void Quietly(const char* sql);
+
     std::vector<IdleStatement> m_idle;   // most recently used last
     std::vector<std::pair<QString, QByteArray>> m_rewritten;   // most recently used last
 

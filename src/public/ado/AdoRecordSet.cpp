@@ -104,7 +104,7 @@ bool CAdoRecordSet::OpenImpl(const QString& source, const AdoParams* params, lon
                 // Only a connection that is really gone is reopened: a lock that another
                 // connection holds fails this statement alone, and the other sets and the
                 // transaction on the connection stay as they are.
-                if (ado::IsRetryState(errors) && m_connection->IsGone()) {
+                if (ado::IsRetryState(errors) && m_connection->CanReconnect()) {
                     ado::LogSqlError(QStringLiteral("超时状态，重新连接数据库..."));
                     Close();
                     if (m_connection->Open(QString(), -1)) {

@@ -8,16 +8,19 @@
 // Rows live in the report list's store; the numbers of the rows are counted in a hash, so a
 // duplicate allowed twice stays counted while one of the two rows remains.
 #include "shell/sendlist/ui/SendListDialog.h"
+#include "shell/sendlist/ui/SendListSteps.h"
 #include "sms/RecipientLookup.h"
 #include "sms/SmsText.h"
 #include "sms/SubmitRecords.h"
 #include "sms/SubmitStore.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QPointer>
 
 #include <QByteArrayView>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -294,12 +297,33 @@ private:
     };
     struct Batch {
         int32_t submitId = 0;
+        uint32_t sentTick = 0;   // when its request went out
         std::vector<Sent> sent;
     };
-    // The batch in flight of the running send; the one a stop left unanswered, whose late
-    // answer is still stored (the server took those messages), until it comes or another stop
-    // leaves a batch.
-    Batch m_batch, m_stopped;
+    // The batch in flight of the running send.
+    Batch m_batch;
+    // The batches that stops and time-outs left unanswered, oldest first. The server may have
+    // taken their messages: each answer, whenever it comes, is stored once, and a row of one
+    // is not submitted again before the send's time-out has passed since its request.
+    std::deque<Batch> m_unanswered;
+    static constexpr size_t kUnansweredKept = 256;
+    // Rows this send passed over because a request of theirs awaits its answer; they are
+    // taken up at the end of the list once the answer came or the time-out passed.
+    std::vector<int> m_deferred;
+    // The items whose late answer came during this send.
+    QSet<int32_t> m_lateAnswered;
+    sendlistui::StoreWait m_storeWait;
+    // The ItemIDs of rows in batches still awaiting their answer within the time-out.
+    QSet<int32_t> AwaitedItems() const;
+    // Builds the request item for the row (and its name, number and text); false when the
+    // row is skipped (marked 提交失败) or a keyword stopped the send (`stopped` set).
+    bool TakeRow(int row, std::vector<sms::SmsBatchSubmitItem>* items, std::vector<Sent>* sent, bool* stopped);
+    // When the send must wait for the results' store: arms the poll, shows it in the title,
+    // and stops the send with an error once the store failed for the send's time-out; true
+    // then. `all`: every result must be stored (the end of the send), not only most of them.
+    bool WaitForStore(bool all);
+    // The end of the list: the box saved as sent and the summary shown.
+    void FinishSend();
 };
 
 namespace sms {

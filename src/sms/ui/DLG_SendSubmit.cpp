@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include <algorithm>
 #include <cstring>
 
 using platform::Prompts;
@@ -174,6 +175,7 @@ void DLG_Send::StartItemsSave(bool replace)
         row.status = sms::StatusCode(m_list->ItemTextView(r, 3));
         row.groupId = m_list->GetItemText(r, 4);
         row.memo = m_list->GetItemText(r, 5).left(1023);
+        row.itemId = int32_t(uint32_t(m_list->GetItemData(r)));
         rows.push_back(std::move(row));
     }
     const uint64_t generation = m_generation;
@@ -402,9 +404,13 @@ void DLG_Send::StopSend()
     m_sending = false;
     // The batch in flight stays answerable: the server may have taken its messages, and
     // its answer, when it comes, is stored so that no later send submits them again.
-    if (m_batch.submitId != 0)
-        m_stopped = std::move(m_batch);
+    if (m_batch.submitId != 0) {
+        m_unanswered.push_back(std::move(m_batch));
+        if (m_unanswered.size() > kUnansweredKept)
+            m_unanswered.pop_front();
+    }
     m_batch = {};
+    m_storeWait.Reset();
     m_timers->KillTimer(TIMER_TIMEOUT);
     m_timers->KillTimer(TIMER_START);
     m_timers->KillTimer(TIMER_PACE);
@@ -470,6 +476,9 @@ void DLG_Send::OnSendButton()
     send->setEnabled(true);
     m_currentRow = m_submitted = 0;
     m_blacklisted = m_unsupported = m_empty = 0;
+    m_deferred.clear();
+    m_lateAnswered.clear();
+    m_storeWait.Reset();
     m_reportPending = true;
     m_keywordHit = false;
     m_review = false;
@@ -500,6 +509,68 @@ void DLG_Send::OnSendButton()
     m_timers->SetTimer(TIMER_START, 200);
 }
 
+QSet<int32_t> DLG_Send::AwaitedItems() const
+{
+    QSet<int32_t> awaited;
+    const uint32_t now = platform::Clock::GetTickCount();
+    for (const Batch& b : m_unanswered) {
+        if (now - b.sentTick >= uint32_t(kTimeoutMs))
+            continue;
+        for (const Sent& item : b.sent)
+            awaited.insert(item.itemId);
+    }
+    return awaited;
+}
+
+bool DLG_Send::TakeRow(int row, std::vector<sms::SmsBatchSubmitItem>* items, std::vector<Sent>* sent, bool* stopped)
+{
+    const ConnectionSettings& settings = m_frame->Settings();
+    const RecipientRecord r = GetRecipientAt(row);
+    QString text = m_textToSend;
+    if (m_individual) {
+        auto value = [](const QString& field, const QString& fallback) { return field.isEmpty() ? fallback : field; };
+        text.replace(QStringLiteral("\"%Name%\""), value(Field(r.Name), Field(settings.DefaultName)));
+        text.replace(QStringLiteral("\"%NickName%\""), value(Field(r.NickName), Field(settings.DefaultNickName)));
+        text.replace(QStringLiteral("\"%Memo%\""), value(Field(r.BZ), Field(settings.DefaultMemo)));
+        if (!m_review && !CheckKeywords(text, -1)) {
+            StopSend();
+            *stopped = true;
+            return false;
+        }
+    }
+    const QString mobile = Field(r.Mobile);
+    if (m_frame->m_blockedNumberSet.contains(mobile)) {
+        m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
+        ++m_blacklisted;
+        return false;
+    }
+    if (text.isEmpty()) {
+        m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
+        ++m_empty;
+        return false;
+    }
+    auto item = platform::ZeroRecord<sms::SmsBatchSubmitItem>();
+    item.Row = row;
+    item.ItemID = r.ItemID;
+    if (m_review || m_keywordHit) {
+        item.Review = 1;
+        item.ReviewReason = m_keywordHit ? 1 : 2;
+    }
+    QDateTime when = m_scheduleTime;
+    if (m_datedMode && m_scheduleTime.isValid())
+        when = sms::DatedSendTime(Field(r.BZ), m_scheduleTime, platform::Clock::Now().toUTC());
+    else if (settings.SubmitSpeed == 0 && m_scheduleTime.isValid())
+        when = m_scheduleTime.addSecs(row);
+    item.SendTime = platform::ToSystemTime(when);
+    shell::SetWide(item.Name, Field(r.Name).left(11));
+    shell::SetWide(item.Mobile, mobile.left(11));
+    if (m_individual)
+        item.TextBytes = int32_t((text.size() + 1) * 2);
+    items->push_back(item);
+    sent->push_back({row, r.ItemID, Field(r.Name), mobile, text});
+    return true;
+}
+
 void DLG_Send::SubmitNextBatch()
 {
     if (!m_sending || !m_frame)
@@ -507,10 +578,13 @@ void DLG_Send::SubmitNextBatch()
     const ConnectionSettings& settings = m_frame->Settings();
     const int batch = sms::BatchSize(settings.SubmitSpeed);
     auto head = platform::ZeroRecord<sms::SmsBatchSubmitHeader>();
-    // 0 marks no batch; the id of a stopped batch still answerable is not given again.
+    // 0 marks no batch; the id of a batch still answerable is not given again.
+    auto answerable = [this](int32_t id) {
+        return std::any_of(m_unanswered.begin(), m_unanswered.end(), [id](const Batch& b) { return b.submitId == id; });
+    };
     do
         head.SubmitID = int32_t(m_random());
-    while (head.SubmitID == 0 || head.SubmitID == m_stopped.submitId);
+    while (head.SubmitID == 0 || answerable(head.SubmitID));
     head.CorpID = m_frame->m_nCorpID;
     head.UserID = m_frame->m_nUserID;
     head.LongSms = m_longSms->isChecked() ? 1 : 0;
@@ -526,60 +600,46 @@ void DLG_Send::SubmitNextBatch()
     const int rows = RowCount();
     head.RowCount = rows;
 
-    const QString defName = Field(settings.DefaultName), defNick = Field(settings.DefaultNickName),
-                  defMemo = Field(settings.DefaultMemo);
-    const QDateTime nowUtc = platform::Clock::Now().toUTC();
+    auto unsent = [this](int row) {
+        const QString code = sms::StatusCode(m_list->ItemTextView(row, 3));
+        return code == QLatin1String("0") || code == QLatin1String("2");
+    };
+    // A row whose earlier request may still be answered waits: the server may have its
+    // message already.
+    const QSet<int32_t> awaited = m_unanswered.empty() ? QSet<int32_t>() : AwaitedItems();
     std::vector<sms::SmsBatchSubmitItem> items;
     std::vector<Sent> sent;
+    bool stopped = false;
     while (m_currentRow < rows && int(items.size()) < batch) {
-        const int row = m_currentRow;
-        const QStringView state = m_list->ItemTextView(row, 3);
-        const QString code = sms::StatusCode(state);
-        if (code != QLatin1String("0") && code != QLatin1String("2")) {
-            ++m_currentRow;
+        const int row = m_currentRow++;
+        if (!unsent(row))
+            continue;
+        if (!awaited.isEmpty() && awaited.contains(int32_t(uint32_t(m_list->GetItemData(row))))) {
+            m_deferred.push_back(row);
             continue;
         }
-        const RecipientRecord r = GetRecipientAt(row);
-        QString text = m_textToSend;
-        if (m_individual) {
-            auto value = [](const QString& field, const QString& fallback) { return field.isEmpty() ? fallback : field; };
-            text.replace(QStringLiteral("\"%Name%\""), value(Field(r.Name), defName));
-            text.replace(QStringLiteral("\"%NickName%\""), value(Field(r.NickName), defNick));
-            text.replace(QStringLiteral("\"%Memo%\""), value(Field(r.BZ), defMemo));
-            if (!m_review && !CheckKeywords(text, -1)) {
-                StopSend();
-                return;
+        TakeRow(row, &items, &sent, &stopped);
+        if (stopped)
+            return;
+    }
+    // At the end of the list, the rows passed over whose answer came are done; those whose
+    // request timed out unanswered are submitted now.
+    if (m_currentRow >= rows && !m_deferred.empty() && int(items.size()) < batch) {
+        std::vector<int> waiting;
+        size_t at = 0;
+        for (; at < m_deferred.size() && int(items.size()) < batch; ++at) {
+            const int row = m_deferred[at];
+            const int32_t itemId = int32_t(uint32_t(m_list->GetItemData(row)));
+            if (awaited.contains(itemId))
+                waiting.push_back(row);
+            else if (!m_lateAnswered.contains(itemId) && unsent(row)) {
+                TakeRow(row, &items, &sent, &stopped);
+                if (stopped)
+                    return;
             }
         }
-        const QString mobile = Field(r.Mobile);
-        if (m_frame->m_blockedNumberSet.contains(mobile)) {
-            m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
-            ++m_blacklisted;
-        } else if (text.isEmpty()) {
-            m_list->SetItemText(row, 3, QStringLiteral("提交失败"));
-            ++m_empty;
-        } else {
-            auto item = platform::ZeroRecord<sms::SmsBatchSubmitItem>();
-            item.Row = row;
-            item.ItemID = r.ItemID;
-            if (m_review || m_keywordHit) {
-                item.Review = 1;
-                item.ReviewReason = m_keywordHit ? 1 : 2;
-            }
-            QDateTime when = m_scheduleTime;
-            if (m_datedMode && m_scheduleTime.isValid())
-                when = sms::DatedSendTime(Field(r.BZ), m_scheduleTime, nowUtc);
-            else if (settings.SubmitSpeed == 0 && m_scheduleTime.isValid())
-                when = m_scheduleTime.addSecs(row);
-            item.SendTime = platform::ToSystemTime(when);
-            shell::SetWide(item.Name, Field(r.Name).left(11));
-            shell::SetWide(item.Mobile, mobile.left(11));
-            if (m_individual)
-                item.TextBytes = int32_t((text.size() + 1) * 2);
-            items.push_back(item);
-            sent.push_back({row, r.ItemID, Field(r.Name), mobile, text});
-        }
-        ++m_currentRow;
+        waiting.insert(waiting.end(), m_deferred.begin() + std::ptrdiff_t(at), m_deferred.end());
+        m_deferred = std::move(waiting);
     }
     if (!items.empty()) {
         head.Count = int32_t(items.size());
@@ -591,20 +651,30 @@ void DLG_Send::SubmitNextBatch()
             if (m_individual)
                 body += sms::WideBytes(sent[i].text);
         }
-        m_batch = {head.SubmitID, std::move(sent)};
+        m_batch = {head.SubmitID, platform::Clock::GetTickCount(), std::move(sent)};
         setWindowTitle(QStringLiteral("短信发送列表   正在发送... %1/%2").arg(m_currentRow).arg(rows));
         m_frame->SendRequest(CMD_SUBMIT_SMS_BATCH, std::move(body));
         m_timers->SetTimer(TIMER_TIMEOUT, kTimeoutMs);
         return;
     }
-    // Nothing left: the list is sent.
     m_batch = {};
+    if (!m_deferred.empty()) {
+        // Only rows awaiting an earlier request's answer are left: look again soon.
+        setWindowTitle(QStringLiteral("短信发送列表   正在等待先前提交的回复... %1个号码").arg(m_deferred.size()));
+        m_timers->SetTimer(TIMER_CATCH_UP, 500);
+        return;
+    }
+    FinishSend();
+}
+
+void DLG_Send::FinishSend()
+{
+    // Nothing left: the list is sent once every result is stored.
+    if (WaitForStore(true))
+        return;
     m_boxType = 1;
-    // The box is written once the results queued before it are (the status thread holds the
-    // file's write lock while it writes them).
-    m_results.WaitIdle(ado::BusyTimeoutMs());
     // A schedule that passed while sending does not keep the list from being stored as sent.
-    SaveBoxChecked(1, false);
+    const bool saved = SaveBoxChecked(1, false) != 0;
     StopSend();
     const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
     Prompts::MessageBox(this,
@@ -613,7 +683,31 @@ void DLG_Send::SubmitNextBatch()
                             .arg(seconds)
                             .arg(sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
                         QStringLiteral("信息"));
+    if (!saved) {
+        Prompts::MessageBox(this, QStringLiteral("发送列表未能保存为已发送，请稍后保存列表。\r\n%1")
+                                      .arg(Database() ? Database()->GetLastError() : QString()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+    }
     ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});
+}
+
+bool DLG_Send::WaitForStore(bool all)
+{
+    const sendlistui::StoreWait::Decision d = m_storeWait.Check(m_results, all, kTimeoutMs, m_submitted);
+    switch (d.step) {
+    case sendlistui::StoreWait::Step::Go:
+        return false;
+    case sendlistui::StoreWait::Step::Stop:
+        StopSend();
+        Prompts::MessageBox(this, QStringLiteral("短信") + d.stopText, QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return true;
+    case sendlistui::StoreWait::Step::Wait:
+        if (!d.titleTail.isEmpty())
+            setWindowTitle(kTitle + QStringLiteral("   ") + d.titleTail);
+        m_timers->SetTimer(TIMER_CATCH_UP, d.pollMs);
+        return true;
+    }
+    return false;
 }
 
 bool DLG_Send::ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out)
@@ -677,9 +771,7 @@ void DLG_Send::PaceNext()
         return;
     if (m_frame->Settings().SubmitSpeed == 0 && (!m_scheduleTime.isValid() || m_scheduleTime.date().year() < 2025))
         m_timers->SetTimer(TIMER_PACE, 1000);
-    else if (m_results.IsBehind())
-        m_timers->SetTimer(TIMER_CATCH_UP, sms::ResultWriter::kCatchUpPollMs);
-    else
+    else if (!WaitForStore(false))
         SubmitNextBatch();
 }
 
@@ -722,10 +814,9 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
         return 1;
     // A refusal of a whole request stops the send, whichever batch it names.
     if (reply->count <= 0) {
-        for (Batch* answered : {&m_batch, &m_stopped}) {
-            if (answered->submitId == reply->submitId)
-                *answered = {};
-        }
+        if (m_batch.submitId == reply->submitId)
+            m_batch = {};
+        std::erase_if(m_unanswered, [&](const Batch& b) { return b.submitId == reply->submitId; });
         if (m_sending)
             StopSend();
         Prompts::MessageBox(this, QStringLiteral("短信提交出错,错误代码:%1。\r\n%2").arg(reply->count).arg(reply->text),
@@ -735,16 +826,22 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
     }
     if (reply->corpId != m_frame->m_nCorpID || reply->userId != m_frame->m_nUserID || reply->submitId == 0)
         return 1;
-    // The answer to the batch in flight moves the send on; the answer to the batch a stop
-    // left is stored only. Any other answer is not ours.
+    // The answer to the batch in flight moves the send on; the answer to a batch a stop or a
+    // time-out left is stored only, once. Any other answer is not ours.
     Batch answered;
     const bool current = reply->submitId == m_batch.submitId;
-    if (current)
+    if (current) {
         std::swap(answered, m_batch);
-    else if (reply->submitId == m_stopped.submitId)
-        std::swap(answered, m_stopped);
-    else
-        return 1;
+    } else {
+        const auto late = std::find_if(m_unanswered.begin(), m_unanswered.end(),
+                                       [&](const Batch& b) { return b.submitId == reply->submitId; });
+        if (late == m_unanswered.end())
+            return 1;
+        std::swap(answered, *late);
+        m_unanswered.erase(late);
+        for (const Sent& item : answered.sent)
+            m_lateAnswered.insert(item.itemId);
+    }
     if (current)
         m_timers->KillTimer(TIMER_TIMEOUT);
     // Never more results than items were sent.
@@ -802,11 +899,16 @@ void DLG_Send::OnTimer(unsigned id)
         // normally is by now).
         if (id == TIMER_START && m_sending)
             m_results.WaitOpen(ado::BusyTimeoutMs());
+        if (id == TIMER_PACE && WaitForStore(false))
+            break;
         SubmitNextBatch();
         break;
     case TIMER_CATCH_UP:
         m_timers->KillTimer(id);
-        PaceNext();
+        if (m_sending && m_batch.submitId == 0 && m_currentRow >= RowCount())
+            SubmitNextBatch();   // the end of the list: passed-over rows, then the store
+        else
+            PaceNext();
         break;
     case TIMER_TIMEOUT:
         m_timers->KillTimer(id);

@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest/QTest>
@@ -266,6 +267,35 @@ TEST_F(FaxRun, ASubmitAnswerAfterAStopIsStored)
     EXPECT_EQ(testui::Column(list->List(), 2), QStringList(3, QStringLiteral("提交成功")));
     ASSERT_TRUE(list->Statuses().WaitIdle(10000));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 3);
+}
+
+// Run, stop, run, stop, run, stop with the peer holding every answer: a new run leaves out the
+// rows of a request still awaiting its answer, so each number reaches the peer once, and every
+// answer is stored.
+TEST_F(FaxRun, StopsAndNewRunsSubmitEachNumberOnce)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(50);   // requests of 20
+    testui::HeldReplies held(client->server, CMD_FAX_SUBMIT);
+    for (int run = 0; run < 3; ++run) {
+        if (run > 0)
+            Prompts::QueueAnswer(platform::IDYES);   // reuse the upload
+        list->OnSendButton();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == run + 1; }, 60000)) << run;
+        list->OnSendButton();
+        ASSERT_FALSE(list->IsSending());
+    }
+    QList<int> rows;
+    for (const QByteArray& request : Bodies(CMD_FAX_SUBMIT)) {
+        for (int i = 0; i < Int(request, 156); ++i)
+            rows << Int(request, 288 + i * int(sizeof(faxmms::MediaSubmitItem)) + 8);
+    }
+    const QSet<int> distinct(rows.begin(), rows.end());
+    EXPECT_EQ(distinct.size(), rows.size());
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Count(QStringLiteral("select count(*) from faxlog")) == rows.size(); }, 10000));
+    ASSERT_TRUE(list->Statuses().WaitIdle(10000));
+    EXPECT_EQ(Count(QStringLiteral("select count(distinct RecvNum) from faxlog")), rows.size());
 }
 
 // While more results than the status worker's limit wait to be written, the run sends no

@@ -9,6 +9,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
+#include "platform/Config.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
@@ -30,7 +31,9 @@
 #include <QTimeZone>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 using platform::Prompts;
 
@@ -62,6 +65,7 @@ protected:
     {
         platform::Clock::UseSystem();
         client.reset();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
         sendlist::ClearSendListRegistrations();
         Prompts::ResetScript();
     }
@@ -153,6 +157,15 @@ protected:
         block.Code = int32_t(code);
         block.BodyLength = int32_t(body.size());
         list->OnServerReply(block, body);
+    }
+    // After the last answer the send ends once its results are stored (the clock moved on
+    // to the list's next look at the store).
+    void EndOnceStored()
+    {
+        ASSERT_TRUE(testlink::WaitUntil([&] {
+            Advance(sms::ResultWriter::kCatchUpPollMs);
+            return !list->IsSending();
+        }));
     }
     // The clock stands still from here; timers run when the test moves it.
     void FreezeAt(const QDateTime& now) { platform::Clock::Freeze(now, 1000000); }
@@ -435,17 +448,21 @@ TEST_P(LateAnswer, IsStoredAndTheNextSendSkipsItsRows)
 INSTANTIATE_TEST_SUITE_P(StoppedBy, LateAnswer, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "TimeOut" : "Button"; });
 
-// Sent again before the late answer came: the answer is stored and the new send goes on at
-// its own pace, moved on by its own answers only.
+// Sent again before the late answer came: the rows still awaiting it stay out of the new send,
+// the answer is stored, and the new send goes on at its own pace, moved on by its own answers
+// only.
 TEST_F(Stopped, ALateAnswerComingDuringTheNextSendLeavesThatSendsPace)
 {
     const QByteArray first = StopWithBatchUnanswered(false);
     const QByteArray second = SendAgain();
-    EXPECT_EQ(RowsOf(second), RowsOf(first));   // the same rows, still unanswered
+    QList<int> next;
+    for (int r = 10; r < 20; ++r)
+        next << r;
+    EXPECT_EQ(RowsOf(second), next);
     const std::optional<uint32_t> timeOut = list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT);
 
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
-    EXPECT_EQ(States(), FirstTenSent());
+    EXPECT_EQ(States().mid(0, 10), QStringList(10, QStringLiteral("提交成功")));
     EXPECT_TRUE(list->IsSending());
     EXPECT_EQ(list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT), timeOut);
     testlink::Pump(50);
@@ -455,7 +472,90 @@ TEST_F(Stopped, ALateAnswerComingDuringTheNextSendLeavesThatSendsPace)
 
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(second));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 3; }));
-    EXPECT_EQ(RowsOf(Bodies(CMD_SUBMIT_SMS_BATCH)[2]).value(0), 10);
+    EXPECT_EQ(RowsOf(Bodies(CMD_SUBMIT_SMS_BATCH)[2]), (QList<int>{20, 21, 22, 23, 24}));
+}
+
+// Send, stop, send, stop, send, stop with the peer holding every answer: each number reaches
+// the peer once, and every answer, from any earlier stop, is stored once.
+TEST_F(Stopped, EachNumberReachesThePeerOnceThroughStopsAndResends)
+{
+    const QByteArray a = StopWithBatchUnanswered(false);
+    const QByteArray b = SendAgain();
+    Advance(1000);
+    list->OnSendButton();
+    const QByteArray c = SendAgain();
+    Advance(1000);
+    list->OnSendButton();
+    ASSERT_FALSE(list->IsSending());
+    for (const QByteArray& answer : {c, a, b})
+        Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(answer));
+    for (const QByteArray& answer : {a, b})   // answered twice: stored once
+        Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(answer));
+    EXPECT_EQ(States(), QStringList(25, QStringLiteral("提交成功")));
+
+    // A further send has nothing left to submit.
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }));
+    QList<int> submitted;
+    for (const QByteArray& request : Bodies(CMD_SUBMIT_SMS_BATCH))
+        submitted += RowsOf(request);
+    std::sort(submitted.begin(), submitted.end());
+    QList<int> once;
+    for (int r = 0; r < 25; ++r)
+        once << r;
+    EXPECT_EQ(submitted, once);
+    ASSERT_TRUE(list->Results().WaitIdle(5000));
+    QList<QStringList> numbers;
+    for (int r = 0; r < 25; ++r)
+        numbers << QStringList{Number(r)};
+    EXPECT_EQ(Rows(QStringLiteral("select RecvNum from smslog order by RecvNum")), numbers);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("25")}});
+}
+
+// The rows of a request that is never answered wait at the end of the next send, and go
+// again only once the send's time-out has passed since that request.
+TEST_F(Stopped, RowsOfAnUnansweredRequestGoAgainOnlyAfterTheTimeOut)
+{
+    const QByteArray a = StopWithBatchUnanswered(false);
+    const QByteArray b = SendAgain();
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(b));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 3; }));
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[2]));
+    EXPECT_TRUE(list->IsSending());
+    EXPECT_TRUE(list->windowTitle().startsWith(QStringLiteral("短信发送列表   正在等待先前提交的回复"))) << list->windowTitle().toStdString();
+    Advance(30000);
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 3);
+
+    Advance(DLG_Send::kTimeoutMs - 30000);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 4; }));
+    EXPECT_EQ(RowsOf(Bodies(CMD_SUBMIT_SMS_BATCH)[3]), RowsOf(a));
+}
+
+// The list saved again (a number added) before the late answer: the rows keep their ItemIDs,
+// so the answer marks them, and the next send leaves them out.
+TEST_F(Stopped, AListSavedAgainBeforeTheLateAnswerKeepsItsRowsFound)
+{
+    const QByteArray a = StopWithBatchUnanswered(false);
+    const QString itemIds = QStringLiteral("select Mobile, ItemID from smsitem order by ItemID");
+    const QList<QStringList> before = Rows(itemIds);
+    const RecipientRecord added = MakeRecipient(QStringLiteral("新客户"), {}, QStringLiteral("13900009999"), {}, {});
+    list->AddRecipients(1, &added);
+    ASSERT_TRUE(list->IsModified());
+    ASSERT_EQ(list->SaveBox(1), 1);
+    list->FinishItemsSave();
+    EXPECT_EQ(Rows(itemIds).mid(0, 25), before);
+
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(a));
+    EXPECT_EQ(States().mid(0, 10), QStringList(10, QStringLiteral("提交成功")));
+    ASSERT_TRUE(list->Results().WaitIdle(5000));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("10")}});
+    EXPECT_EQ(Logged(), FirstTenLogged());
+    const QByteArray b = SendAgain();
+    QList<int> next;
+    for (int r = 10; r < 20; ++r)
+        next << r;
+    EXPECT_EQ(RowsOf(b), next);
 }
 
 // A refusal of a whole request is shown and ends the send whatever submit id it carries; the
@@ -484,43 +584,93 @@ TEST_F(Stopped, ARefusalNamingAnotherBatchStopsTheSend)
 }
 
 // A fast send never runs far ahead of its stored results: while more than the writer's limit
-// wait to be written, no further request goes out, so a client killed after the last reply
-// has lost at most what one commit stores.
+// wait to be written, or the store fails, no further request goes out, so a client killed after
+// the last reply has lost at most what one commit stores. Here another connection reads the
+// file in a transaction past the busy time-out, so that every commit of the writer fails
+// meanwhile; once the lock goes, every result is stored and the send goes on to its end.
 TEST_F(Submit, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
 {
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
     settings().SubmitSpeed = 7;   // requests of 200
     ASSERT_FALSE(StartSilent(2600).isEmpty());
 
-    // Another connection reads the file inside a transaction: the writer cannot commit until
-    // it ends, so every result stays unwritten meanwhile.
     CAdoConnection gate;
     ASSERT_TRUE(gate.ConnectAccess(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword()));
     ASSERT_GE(gate.BeginTrans(), 0);
-    CAdoRecordSet held(&gate);
-    ASSERT_TRUE(held.Open(QStringLiteral("select count(*) from smsitem")));
+    auto held = std::make_unique<CAdoRecordSet>(&gate);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from smsitem")));
 
     const int requests = int(sms::ResultWriter::kMaxBehind / 200) + 1;
     for (int k = 0; k < requests; ++k) {
         ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == k + 1; })) << k;
         Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[k]));
     }
-    const QString waiting = QStringLiteral("短信发送列表   正在发送... %1/2600").arg(requests * 200);
-    EXPECT_EQ(list->windowTitle(), waiting);
-    EXPECT_TRUE(list->Results().IsBehind());
-    for (int i = 0; i < 4; ++i)
-        Advance(sms::ResultWriter::kCatchUpPollMs);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 20000));
+    Advance(sms::ResultWriter::kRetryMs);
     EXPECT_TRUE(list->IsSending());
-    EXPECT_EQ(list->windowTitle(), waiting);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   数据库暂时无法写入，等待保存%1个提交结果...")
+                                       .arg(requests * 200));
+    for (int i = 0; i < 4; ++i)
+        Advance(sms::ResultWriter::kRetryMs);
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), requests);
+    EXPECT_EQ(list->Results().Written(), 0u);
 
-    // Once the results are written the send goes on.
-    held.Close();
+    held.reset();
     gate.RollbackTrans();
     ASSERT_TRUE(list->Results().WaitIdle(20000));
-    Advance(sms::ResultWriter::kCatchUpPollMs);
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("短信发送列表   正在发送... %1/2600").arg((requests + 1) * 200));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == requests + 1; }));
-    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")),
-              QList<QStringList>{{QString::number(requests * 200)}});
+    // The send goes on to its end, every answer stored.
+    for (int k = requests; list->IsSending(); ++k) {
+        Advance(sms::ResultWriter::kRetryMs);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == k + 1 || !list->IsSending(); }))
+            << k;
+        if (Bodies(CMD_SUBMIT_SMS_BATCH).size() == k + 1)
+            Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[k]));
+        else
+            break;
+    }
+    EndOnceStored();
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 13);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct ItemID) from smsitem where Status='1'")),
+              (QList<QStringList>{{QStringLiteral("2600"), QStringLiteral("2600")}}));
+    ASSERT_FALSE(Prompts::Recorded().isEmpty());
+    EXPECT_TRUE(Prompts::Recorded().last().text.startsWith(QStringLiteral("短信发送完成,成功提交2600个号码!")))
+        << Prompts::Recorded().last().text.toStdString();
+}
+
+// A store that stays unwritable past the send's time-out stops the send with its cause;
+// nothing is counted as stored, and the results are written once the database lets them.
+TEST_F(Submit, AStoreThatStaysUnwritableStopsTheSendWithItsCause)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QByteArray first = StartSilent();
+    ASSERT_FALSE(first.isEmpty());
+    CAdoConnection gate;
+    ASSERT_TRUE(gate.ConnectAccess(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 20000));
+    Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(Bodies(CMD_SUBMIT_SMS_BATCH)[1]));
+    Advance(sms::ResultWriter::kRetryMs);
+    EXPECT_TRUE(list->IsSending());
+    EXPECT_EQ(Bodies(CMD_SUBMIT_SMS_BATCH).size(), 2);
+
+    const int before = int(Prompts::Recorded().size());
+    Advance(DLG_Send::kTimeoutMs);
+    EXPECT_FALSE(list->IsSending());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    const QString shown = Prompts::Recorded().last().text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("短信发送已停止：提交结果无法保存到本地数据库。\r\n共已提交20个号码，其中20个号码的结果尚未保存")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("database is locked"))) << shown.toStdString();
+    EXPECT_EQ(Prompts::Recorded().last().caption, QStringLiteral("错误"));
+    EXPECT_EQ(list->Results().Written(), 0u);
+
+    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("20")}});
+    EXPECT_EQ(Rows(QStringLiteral("select BoxType from smsbox")), QList<QStringList>{{QStringLiteral("0")}});
 }
 
 TEST_F(Submit, ATimeOutWithResendOnStartsAgainTwoSecondsLater)
@@ -585,7 +735,7 @@ TEST_F(Submit, LevelZeroPacesUnscheduledSendsAndStepsScheduledOnes)
         Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(body));
         EXPECT_FALSE(list->Timers().IsArmed(DLG_Send::TIMER_PACE));
     }
-    EXPECT_FALSE(list->IsSending());
+    EndOnceStored();
 }
 
 TEST_F(Submit, DatedModeSendsOnTheMemosDay)

@@ -141,4 +141,39 @@ void MarkPagesStale(CMainFrame* frame, std::initializer_list<const char*> pages)
     }
 }
 
+StoreWait::Decision StoreWait::Check(const QString& failure, bool behind, size_t pending, int timeoutMs, int submitted,
+                                     int catchUpMs, int retryMs)
+{
+    Decision d;
+    if (failure.isEmpty() && !behind) {
+        Reset();
+        return d;
+    }
+    const uint32_t now = platform::Clock::GetTickCount();
+    if (m_waitSince == 0)
+        m_waitSince = now ? now : 1;
+    if (failure.isEmpty()) {
+        m_failingSince = 0;
+    } else if (m_failingSince == 0) {
+        m_failingSince = now ? now : 1;
+    } else if (now - m_failingSince >= uint32_t(timeoutMs)) {
+        d.step = Step::Stop;
+        d.stopText = QStringLiteral("发送已停止：提交结果无法保存到本地数据库。\r\n"
+                                    "共已提交%1个号码，其中%2个号码的结果尚未保存，数据库可写后将自动保存。\r\n错误原因：%3")
+                         .arg(submitted)
+                         .arg(pending)
+                         .arg(failure);
+        Reset();
+        return d;
+    }
+    d.step = Step::Wait;
+    d.pollMs = failure.isEmpty() ? catchUpMs : retryMs;
+    // A wait of a few milliseconds is the normal pace; a longer one is shown.
+    if (!failure.isEmpty())
+        d.titleTail = QStringLiteral("数据库暂时无法写入，等待保存%1个提交结果...").arg(pending);
+    else if (now - m_waitSince >= 500)
+        d.titleTail = QStringLiteral("正在保存%1个提交结果...").arg(pending);
+    return d;
+}
+
 }  // namespace sendlistui

@@ -58,6 +58,37 @@ bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& inser
 void AfterTimeOut(QWidget* dialog, const CMainFrame* frame, platform::WindowTimers& timers, unsigned resendTimer,
                   int resendMs, const QString& caption, const QString& warning);
 
+// A run's wait for the store of its results. While the results' writer is behind (or, at the
+// end of the list, has anything unwritten) or its store fails, the run sends nothing and looks
+// again after `pollMs`; a wait longer than a moment shows in the title. A store that fails for
+// the run's time-out stops the run with `stopText`; the results stay with the writer, which
+// writes them once the database lets it.
+class StoreWait {
+public:
+    enum class Step { Go, Wait, Stop };
+    struct Decision {
+        Step step = Step::Go;
+        int pollMs = 0;          // Wait: when to look again
+        QString titleTail;       // Wait: the title's text after the list's name (empty: unchanged)
+        QString stopText;        // Stop: the message, with the count and the cause
+    };
+    template <class Writer>
+    Decision Check(const Writer& writer, bool all, int timeoutMs, int submitted)
+    {
+        const size_t pending = writer.Pending();
+        const QString failure = writer.IsRunning() || pending == 0 ? writer.Failure() : QStringLiteral("本地数据库未打开");
+        return Check(failure, all ? pending > 0 : writer.IsBehind(), pending, timeoutMs, submitted, Writer::kCatchUpPollMs,
+                     Writer::kRetryMs);
+    }
+    void Reset() { m_waitSince = m_failingSince = 0; }
+
+private:
+    Decision Check(const QString& failure, bool behind, size_t pending, int timeoutMs, int submitted, int catchUpMs,
+                   int retryMs);
+    uint32_t m_waitSince = 0;     // since when the run waits (0: it does not)
+    uint32_t m_failingSince = 0;  // since when the store fails (0: it does not)
+};
+
 // Row r of the list keeps ids[r] as its item data (the ItemID it was saved under).
 void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids);
 

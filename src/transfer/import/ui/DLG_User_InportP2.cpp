@@ -426,9 +426,15 @@ void DLG_User_InportP2::accept()
     StartRun();
     m_progress->SetTitle(QStringLiteral("正在导入..."));
     m_progress->ShowCounter();
-    const int result = m_progress->DoModal();
+    m_storeError.clear();
+    int result = m_progress->DoModal();
     m_running.store(false);
     CommitBatch();
+    if (!m_storeError.isEmpty()) {
+        Prompts::MessageBox(this, QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因：%1").arg(m_storeError),
+                            kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        result = platform::IDCANCEL;
+    }
     // A cancelled worker stops before its next line; it is waited for before the next run or
     // when the wizard goes, and its undelivered rows are dropped.
     if (m_run) {
@@ -445,8 +451,15 @@ void DLG_User_InportP2::CommitBatch()
     if (!m_batchTransaction)
         return;
     m_batchTransaction = false;
-    if (CAdoConnection* db = BookDatabase())
-        db->CommitTrans();
+    CAdoConnection* db = BookDatabase();
+    // A batch the database would not take is rolled back by its commit: the run stops, and
+    // the user is told, rather than counting rows that are not stored.
+    if (db && !db->CommitTrans() && m_storeError.isEmpty()) {
+        m_storeError = db->GetLastError().trimmed();
+        m_running.store(false);
+        if (m_progress)
+            m_progress->Fail();
+    }
 }
 
 void DLG_User_InportP2::StopWorker()

@@ -125,6 +125,8 @@ private:
     std::thread m_worker;
     std::shared_ptr<RunState> m_run;
     bool m_batchTransaction = false;
+    // The database's error when a batch of rows could not be committed (the run stops then).
+    QString m_storeError;
     QElapsedTimer m_transactionAge;
 
     QLineEdit* m_path = nullptr;
