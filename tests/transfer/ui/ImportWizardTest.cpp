@@ -7,8 +7,11 @@
 
 #include "books/ui/CFPAddress.h"
 #include "platform/CodePage.h"
+#include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "sms/ui/RecipientDialogs.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using platform::Prompts;
 
@@ -148,6 +152,38 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
     EXPECT_EQ(wizard.Field(7).column, 1);
     wizard.accept();
     EXPECT_EQ(Rows("Name, Mobile").last(), QStringLiteral("王五|83456789"));
+}
+
+// Another connection reads the book in a transaction past the busy time-out: the batch's commit
+// fails, and the run stops with the cause instead of counting rows that are not stored.
+TEST_F(ImportWizard, ABatchTheDatabaseCannotTakeStopsTheRunWithItsCause)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+    ASSERT_EQ(reader.BeginTrans(), 1);
+    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
+    const int before = Count();
+
+    const QString path = WriteGbk(QStringLiteral("held.csv"), {QStringLiteral("王五,13900000011"), QStringLiteral("赵六,13900000012")});
+    const auto fields = BookFields();
+    DLG_User_InportP2 wizard(page.get());
+    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    Assign(wizard, 0, 0);
+    Assign(wizard, 1, 7);
+    wizard.accept();
+
+    EXPECT_FALSE(EndMessageShown());
+    ASSERT_FALSE(Prompts::Recorded().isEmpty());
+    const QString shown = Prompts::Recorded().last().text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因："))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String("database is locked"))) << shown.toStdString();
+    held.reset();
+    ASSERT_TRUE(reader.RollbackTrans());
+    EXPECT_EQ(Count(), before);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
 }
 
 TEST_F(ImportWizard, RefusalsKeepTheWizardOpen)
