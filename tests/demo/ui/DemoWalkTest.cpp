@@ -7,7 +7,11 @@
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
+#include "accounts/ui/CFGAddress.h"
+#include "accounts/ui/DLG_User_Modify.h"
 #include "selfservice/ui/CFBill.h"
+#include "selfservice/ui/DLG_MsgSetup.h"
+#include "shell/ShellCommands.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
@@ -129,7 +133,7 @@ QString RowsShown(CBaseView* host)
 }
 
 // The rows the stand-in serves each account, by the tree's nodes (the lists of a page joined
-// with "+").
+// with "+"): every page that shows a row is named.
 QHash<QString, QString> AdminRows()
 {
     return {{QStringLiteral("帐号管理"), QStringLiteral("2")},
@@ -141,11 +145,17 @@ QHash<QString, QString> AdminRows()
             {QStringLiteral("公用通讯录/重要客户"), QStringLiteral("1")},
             {QStringLiteral("短信箱/短信任务"), QStringLiteral("1")},
             {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/当天记录"), QStringLiteral("2")},
             {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
             {QStringLiteral("彩信箱/彩信任务"), QStringLiteral("1")},
             {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱"), QStringLiteral("1")},
             {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真"), QStringLiteral("2")},
+            {QStringLiteral("传真箱/接收传真/当天记录"), QStringLiteral("2")},
             {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("扩展应用/实用短信"), QStringLiteral("3")},
             {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
 }
 
@@ -156,10 +166,16 @@ QHash<QString, QString> StaffRows()
             {QStringLiteral("公用通讯录(销售部)/华北区"), QStringLiteral("2")},
             {QStringLiteral("公用通讯录(销售部)/华南区"), QStringLiteral("2")},
             {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/当天记录"), QStringLiteral("2")},
             {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
             {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱"), QStringLiteral("1")},
             {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真"), QStringLiteral("2")},
+            {QStringLiteral("传真箱/接收传真/当天记录"), QStringLiteral("2")},
             {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("扩展应用/实用短信"), QStringLiteral("3")},
             {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
 }
 
@@ -183,7 +199,8 @@ protected:
     }
 
     // Every node of the tree, chosen as the user would, its page settled; the pages the
-    // stand-in fills show the rows it serves (`rows`: a node's path and the rows of its lists).
+    // stand-in fills show the rows it serves (`rows`: a node's path and the rows of its lists),
+    // every other page none.
     void WalkTree(const QString& who, const QHash<QString, QString>& rows)
     {
         CFuncView* tree = frame->GetFuncView();
@@ -192,6 +209,7 @@ protected:
             paths << PathOf(*it);
         ASSERT_GT(paths.size(), 20);
         DialogWatch dialogs(frame, shots);
+        static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
         QStringList counted;
         for (int i = 0; i < paths.size(); ++i) {
             SCOPED_TRACE(paths[i].toStdString());
@@ -211,8 +229,10 @@ protected:
             EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
             const QString shown = RowsShown(frame->GetBaseView());
             if (rows.contains(paths[i])) {
-                EXPECT_EQ(shown.toStdString(), rows.value(paths[i]).toStdString());
+                EXPECT_EQ(shown, rows.value(paths[i]));
                 counted << paths[i];
+            } else {
+                EXPECT_FALSE(shown.contains(nonZero)) << "rows on a page the table does not name: " << shown.toStdString();
             }
             CBaseView* host = frame->GetBaseView();
             if (QWidget* page = host->Page(host->CurrentPage()); page && page->isVisible()) {
@@ -381,6 +401,55 @@ protected:
         EXPECT_EQ(answer, platform::IDCANCEL);
     }
 
+    // 用户信息 shows the account's 特服号 and its MMS allowance.
+    void ExpectUserInfo(const QString& number, const QString& mms)
+    {
+        bool shown = false;
+        testui::OnNextModal([&](QDialog* dialog) {
+            ASSERT_TRUE(qobject_cast<DLG_MsgSetup*>(dialog)) << testui::DescribeWindow(dialog).toStdString();
+            const auto text = [dialog](int id) { return platform::GetDlgItem<QLineEdit>(dialog, id)->text(); };
+            EXPECT_EQ(text(DLG_MsgSetup::IDC_USER_SERVICE), number);
+            EXPECT_EQ(text(DLG_MsgSetup::IDC_USER_MMS), mms);
+            shown = true;
+            dialog->reject();
+        }, demotest::kWaitMs);
+        frame->OnCommand(shell::cmd::ID_USER_INFO);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return shown; }, demotest::kWaitMs));
+        EXPECT_TRUE(Settled());
+    }
+
+    // 帐号管理 lists each account's own digits of the 特服号 用户信息 shows and the MMS allowance
+    // it shows; Admin's own account is saved as it stands, with no complaint.
+    void CheckAccounts()
+    {
+        auto* accounts = Page<CFGAddress>(1);
+        ASSERT_NE(accounts, nullptr);
+        CReportCtrl* list = accounts->List();
+        QStringList rows;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            rows << QStringList{list->GetItemText(row, 1), list->GetItemText(row, 2), list->GetItemText(row, 4).trimmed()}.join(QLatin1Char('|'));
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("Admin|01|无限制"), QStringLiteral("staff|02|100")}));
+
+        const int admin = int(Column(list, 1).indexOf(QStringLiteral("Admin")));
+        ASSERT_GE(admin, 0);
+        ASSERT_TRUE(list->SelectItem(admin));
+        bool saved = false;
+        testui::OnNextModal([&](QDialog* dialog) {
+            ASSERT_TRUE(qobject_cast<DLG_User_Modify*>(dialog)) << testui::DescribeWindow(dialog).toStdString();
+            EXPECT_EQ(platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_SMS_NUMBER)->text(), QStringLiteral("01"));
+            dialog->accept();
+            saved = dialog->result() == QDialog::Accepted;
+            if (!saved)
+                dialog->reject();
+        }, demotest::kWaitMs);
+        accounts->OnModify();
+        EXPECT_TRUE(saved) << MessagesPrompted().toStdString();
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
+        EXPECT_EQ(list->GetItemText(admin, 2), QStringLiteral("01"));
+    }
+
     QString shots;
 };
 
@@ -390,6 +459,8 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
     WalkTree(QStringLiteral("admin"), AdminRows());
+    ExpectUserInfo(QStringLiteral("10651001"), QStringLiteral("无限制"));
+    CheckAccounts();
     // The enterprise's bill names the enterprise and the validity 用户信息 gives.
     auto* bill = Page<CFBill>(11);
     ASSERT_NE(bill, nullptr);
@@ -409,6 +480,7 @@ TEST_F(DemoWalk, StaffWalksTheTreeAndTheCommands)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
     WalkTree(QStringLiteral("staff"), StaffRows());
+    ExpectUserInfo(QStringLiteral("10651002"), QStringLiteral("100条"));
     WalkCommands(QStringLiteral("staff"));
 }
 
