@@ -84,9 +84,9 @@ private:
         [this](QWidget* w) { return Describe(static_cast<QDialog*>(w)); }, QStringLiteral("DialogWatch"), demotest::kWaitMs};
 };
 
-std::string Joined(const QStringList& texts)
+QString Joined(const QStringList& texts)
 {
-    return texts.join(QLatin1Char('|')).toStdString();
+    return texts.join(QLatin1Char('|'));
 }
 
 // The texts that hold a Latin letter once their access keys ("(&O)") are taken out.
@@ -306,8 +306,7 @@ protected:
         QCalendarWidget* calendar = date->calendarWidget();
         auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
         ASSERT_NE(month, nullptr);
-        EXPECT_EQ(month->text().toStdString(),
-                  QLocale(QLocale::Chinese, QLocale::China).standaloneMonthName(calendar->monthShown()).toStdString());
+        EXPECT_EQ(month->text(), QLocale(QLocale::Chinese, QLocale::China).standaloneMonthName(calendar->monthShown()));
         QStringList calendarTexts;
         for (const QAction* a : calendar->findChildren<QAction*>())
             calendarTexts << a->text();   // the month menu
@@ -315,7 +314,7 @@ protected:
         for (int c = 0; c < days->columnCount(); ++c)
             calendarTexts << days->data(days->index(0, c)).toString();   // the days' names
         EXPECT_EQ(calendarTexts.size(), 12 + 8);
-        EXPECT_EQ(Joined(Latin(calendarTexts + QStringList{month->text()})), "");
+        EXPECT_EQ(Joined(Latin(calendarTexts + QStringList{month->text()})), QString());
         if (!shots.isEmpty()) {
             sms->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
             calendar->resize(320, 220);
@@ -344,19 +343,19 @@ protected:
             QStringList header;
             for (int c = 0; c < 4; ++c)
                 header << model->headerData(c, Qt::Horizontal).toString();
-            EXPECT_EQ(Joined(header), "名称|大小|类型|修改日期");
-            EXPECT_EQ(cell(0, 0).toStdString(), "图片");
-            EXPECT_EQ(cell(0, 2).toStdString(), "文件夹");
-            EXPECT_EQ(cell(1, 0).toStdString(), "报价单.txt");
-            EXPECT_EQ(cell(1, 1).toStdString(), "2.73 KB");
-            EXPECT_EQ(Joined(Latin({cell(1, 2)})), "");
+            EXPECT_EQ(Joined(header), QStringLiteral("名称|大小|类型|修改日期"));
+            EXPECT_EQ(cell(0, 0), QStringLiteral("图片"));
+            EXPECT_EQ(cell(0, 2), QStringLiteral("文件夹"));
+            EXPECT_EQ(cell(1, 0), QStringLiteral("报价单.txt"));
+            EXPECT_EQ(cell(1, 1), QStringLiteral("2.73 KB"));
+            EXPECT_EQ(Joined(Latin({cell(1, 2)})), QString());
             EXPECT_TRUE(minute.match(cell(0, 3)).hasMatch()) << cell(0, 3).toStdString();
             EXPECT_TRUE(minute.match(cell(1, 3)).hasMatch()) << cell(1, 3).toStdString();
             QStringList buttons;
             for (const QPushButton* b : files->findChildren<QPushButton*>())
                 buttons << b->text();
-            EXPECT_EQ(Joined(buttons), "打开(&O)|取消");
-            EXPECT_EQ(Joined(files->nameFilters()), "文本文件 (*.txt)|所有文件 (*)");
+            EXPECT_EQ(Joined(buttons), QStringLiteral("打开(&O)|取消"));
+            EXPECT_EQ(Joined(files->nameFilters()), QStringLiteral("文本文件 (*.txt)|所有文件 (*)"));
             QStringList texts;
             for (const QLabel* l : files->findChildren<QLabel*>())
                 texts << l->text();
@@ -371,8 +370,8 @@ protected:
             for (const QAction* a : context->actions())
                 menu << a->text().section(QLatin1Char('\t'), 0, 0);   // the shortcut keys stay Ctrl+C
             menu.removeAll(QString());
-            EXPECT_EQ(Joined(menu), "撤消(&U)|重做(&R)|剪切(&T)|复制(&C)|粘贴(&P)|删除|全选");
-            EXPECT_EQ(Joined(Latin(texts + menu)), "");
+            EXPECT_EQ(Joined(menu), QStringLiteral("撤消(&U)|重做(&R)|剪切(&T)|复制(&C)|粘贴(&P)|删除|全选"));
+            EXPECT_EQ(Joined(Latin(texts + menu)), QString());
             if (!shots.isEmpty())
                 files->grab().save(shots + QStringLiteral("/zh-file-dialog.png"));
             looked = true;
@@ -397,7 +396,7 @@ protected:
         const int answer = Prompts::MessageBox(frame, QStringLiteral("是否保存？"), QStringLiteral("提示"),
                                                platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
         Prompts::SetScripted(true);
-        EXPECT_EQ(Joined(answers), "是|否|取消");
+        EXPECT_EQ(Joined(answers), QStringLiteral("是|否|取消"));
         EXPECT_EQ(answer, platform::IDCANCEL);
     }
 
