@@ -1,5 +1,4 @@
 #include "program/ui/ProgramSetup.h"
-#include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
 
 #include <QApplication>
@@ -15,12 +14,10 @@ int main(int argc, char* argv[])
         }
     }
     QApplication app(argc, argv);
-    program::InstallChinese(app);
-    program::RegisterSubsystems();
+    program::SetUpProgram(app);
 
     CPravlenApp theApp;
-    if (!theApp.InitInstance(QCoreApplication::arguments()))
+    if (!program::StartProgram(theApp, QCoreApplication::arguments()))
         return 1;
-    program::RegisterWithFrame(theApp.GetMainWnd());
-    return theApp.ExitInstance(app.exec());
+    return theApp.ExitInstance(QApplication::exec());
 }

@@ -24,12 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace dbtest {
 
 inline const QString kPassword = QStringLiteral("pa;ss=word");

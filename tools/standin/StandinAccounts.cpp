@@ -1,5 +1,6 @@
 #include "standin/StandinAccounts.h"
 
+#include "platform/OleDateTime.h"
 #include "platform/RecordBytes.h"
 #include "shell/groups/GroupRecord.h"
 #include "shell/net/CommandCodes.h"
@@ -103,8 +104,9 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
             changed.CorpID = row->CorpID;
             changed.SMSSendAll = row->SMSSendAll;
             changed.LoginCount = row->LoginCount;
-            changed.LoginTime = row->LoginTime;
-            changed.CreateTime = row->CreateTime;
+            // The times lie unaligned in the packed record: copied byte-wise.
+            PRAVLEN_SET_SYSTEMTIME(changed, UserRecord, LoginTime, PRAVLEN_SYSTEMTIME(*row, UserRecord, LoginTime));
+            PRAVLEN_SET_SYSTEMTIME(changed, UserRecord, CreateTime, PRAVLEN_SYSTEMTIME(*row, UserRecord, CreateTime));
             std::memcpy(changed.CreateUser, row->CreateUser, sizeof changed.CreateUser);
             *row = changed;
         }
@@ -150,7 +152,7 @@ void InstallAccounts(StandIn& server, std::shared_ptr<AccountDesk> desk)
         PRAVLEN_SET_WIDE(row, UserRecord, Name, platform::ReadWide(group->Name, 16));
         PRAVLEN_SET_WIDE(row, UserRecord, BZ, platform::ReadWide(group->BZ, 50));
         PRAVLEN_SET_WIDE(row, UserRecord, CreateUser, platform::ReadWide(group->CreateUser, 16));
-        row.CreateTime = group->CreateTime;
+        PRAVLEN_SET_SYSTEMTIME(row, UserRecord, CreateTime, group->CreateTime);
         desk->Rows(corpId).append(row);
         return QList<Reply>{Reply::Packet(CMD_ADD_USER_GROUP, Ints({1}) + platform::RecordBytes(*group))};
     });

@@ -20,9 +20,12 @@
 #include "standin/StandinSms.h"
 #include "standin/StandinSmsServer.h"
 
+#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include <tuple>
@@ -63,8 +66,13 @@ public:
     std::shared_ptr<FaxMmsLogDesk> mediaLog = std::make_shared<FaxMmsLogDesk>();
     std::shared_ptr<InboxQueue> inbox = std::make_shared<InboxQueue>();
 
-    // The connection whose request is being answered (0: none, or a gateway post).
-    void SetAsking(int connection) { m_asking = connection; }
+    // The connection whose request is being answered (0: none, or a gateway post) and the
+    // account that asks.
+    void SetAsking(int connection, int32_t userId)
+    {
+        m_asking = connection;
+        m_askingUser = userId;
+    }
 
     void SmsAnswered(const QString& number, const SubmitAnswer& answer, int row)
     {
@@ -112,7 +120,8 @@ private:
             return;
         ++m_pending;
         const int connection = m_asking;
-        Later(m_pace.replyMs, [this, number, serviceNumber, connection] {
+        const int32_t userId = m_askingUser;
+        Later(m_pace.replyMs, [this, number, serviceNumber, connection, userId] {
             --m_pending;
             inbox::IncomingSms sms;
             sms.msgId = ++m_nextMessageId;
@@ -123,13 +132,14 @@ private:
             sms.recvTime = Now();
             // Pushed in the fetch's form, which carries the 手机归属地 as the earlier messages do.
             if (connection == 0 || !m_server.PushTo(connection, InboxReply({sms})))
-                inbox->Add(sms);
+                inbox->Add(sms, userId);
         });
     }
 
     StandIn& m_server;
     DemoPace m_pace;
     int m_asking = 0;
+    int32_t m_askingUser = 0;
     int m_pending = 0;
     int32_t m_nextMessageId = 880000;
 };
@@ -141,9 +151,9 @@ void TellAsking(StandIn& server, const std::shared_ptr<DemoLive>& live, uint32_t
     if (!inner)
         return;
     server.SetHandler(code, [live, inner](StandIn& s, const Request& request) {
-        live->SetAsking(request.connection);
+        live->SetAsking(request.connection, int32_t(request.head.UserId));
         QList<Reply> replies = inner(s, request);
-        live->SetAsking(0);
+        live->SetAsking(0, 0);
         return replies;
     });
 }
@@ -242,25 +252,71 @@ void FillEnterprise(StandIn& server, const LoginDirectory& accounts, DemoLive& l
     }
     InstallBills(server, bills);
     InstallGroupMsg(server, groups);
+}
 
-    // Messages that came in before the demo started: the inbox and the received-fax page.
-    for (const auto& [number, text, minutesAgo] :
-         {std::tuple{QStringLiteral("13800138002"), QStringLiteral("王芳：货已发出，请注意查收。"), 90},
-          std::tuple{QStringLiteral("13600136006"), QStringLiteral("赵磊：服务器升级已完成。"), 30}}) {
-        inbox::IncomingSms sms;
-        sms.msgId = 870000 + minutesAgo;
-        sms.sendNum = number;
-        sms.recvNum = QStringLiteral("10657");
-        sms.msg = text;
-        sms.province = Province(number);
-        sms.recvTime = platform::ToSystemTime(now.addSecs(-60 * minutesAgo));
-        live.inbox->Add(sms);
+// The UserIDs listed in `path`, one a line (none when it is empty or missing).
+QSet<int32_t> ReadDelivered(const QString& path)
+{
+    QSet<int32_t> ids;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return ids;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        bool ok = false;
+        const int32_t id = line.trimmed().toInt(&ok);
+        if (ok)
+            ids.insert(id);
     }
+    return ids;
+}
+
+// Two messages that came in earlier today, queued for each account, to its own
+// 特服号. With `deliveredFile` an account gets them once: the fetch that hands them out adds
+// its UserID to the file, and an account the file lists gets none.
+void QueueEarlierMessages(StandIn& server, const LoginDirectory& accounts, DemoLive& live, const QString& deliveredFile)
+{
+    const QDateTime now = platform::Clock::Now();
+    const QSet<int32_t> delivered = ReadDelivered(deliveredFile);
+    auto waiting = std::make_shared<QSet<int32_t>>();
+    for (const Enterprise& e : accounts.Enterprises()) {
+        for (const LoginAccount& a : e.accounts) {
+            if (delivered.contains(a.userId))
+                continue;
+            waiting->insert(a.userId);
+            for (const auto& [number, text, minutesAgo] :
+                 {std::tuple{QStringLiteral("13800138002"), QStringLiteral("王芳：货已发出，请注意查收。"), 90},
+                  std::tuple{QStringLiteral("13600136006"), QStringLiteral("赵磊：服务器升级已完成。"), 30}}) {
+                inbox::IncomingSms sms;
+                sms.msgId = 870000 + 100 * (a.userId % 1000) + minutesAgo;
+                sms.sendNum = number;
+                sms.recvNum = ServiceNumberOf(e, a);
+                sms.msg = text;
+                sms.province = Province(number);
+                // Earlier today, also just after midnight.
+                sms.recvTime = platform::ToSystemTime(std::max(now.addSecs(-60 * minutesAgo), QDateTime(now.date(), QTime(0, 0))));
+                live.inbox->Add(sms, a.userId);
+            }
+        }
+    }
+    const Handler fetch = server.HandlerFor(CMD_FETCH_INBOX);
+    if (deliveredFile.isEmpty() || waiting->isEmpty() || !fetch)
+        return;
+    server.SetHandler(CMD_FETCH_INBOX, [fetch, waiting, deliveredFile](StandIn& s, const Request& request) {
+        QList<Reply> replies = fetch(s, request);
+        const int32_t userId = request.body.size() >= 8 ? platform::ReadInt32(request.body, 4) : 0;
+        if (waiting->remove(userId)) {
+            QFile file(deliveredFile);
+            if (file.open(QIODevice::Append | QIODevice::Text))
+                file.write(QByteArray::number(userId) + '\n');
+        }
+        return replies;
+    });
 }
 
 }  // namespace
 
-void InstallDemoPlatform(StandIn& server, std::shared_ptr<const LoginDirectory> accounts, DemoPace pace)
+void InstallDemoPlatform(StandIn& server, std::shared_ptr<const LoginDirectory> accounts, const QString& deliveredFile,
+                         DemoPace pace)
 {
     auto live = std::make_shared<DemoLive>(server, pace);
 
@@ -291,14 +347,21 @@ void InstallDemoPlatform(StandIn& server, std::shared_ptr<const LoginDirectory> 
     FillServerPages(server);
     if (!accounts)
         return;
+    // Each account's messages go out from its own 特服号, and its replies come back to it.
+    const auto numbers = [accounts](int32_t userId) {
+        const LoginDirectory::Match m = accounts->FindUser(userId);
+        return m.account ? ServiceNumberOf(*m.enterprise, *m.account) : QString();
+    };
+    sms->SetSendNumbers(numbers);
+    mms->SetSendNumbers(numbers);
     FillEnterprise(server, *accounts, *live);
-    // MMS balances as the bills give them: the enterprise's 2000, an administrator unlimited.
+    QueueEarlierMessages(server, *accounts, *live, deliveredFile);
+    // The enterprise's MMS balance as the bill gives it; each account's own is its allowance.
     auto self = std::make_shared<SelfServiceDesk>(accounts);
     for (const Enterprise& e : accounts->Enterprises()) {
         for (const LoginAccount& a : e.accounts) {
             if (std::optional<SelfServiceDesk::Account> account = self->Find(a.userId)) {
                 account->corpMmsBalance = 2000;
-                account->userMmsBalance = a.role == 0 ? -100 : 100;
                 self->SetAccount(*account);
             }
         }

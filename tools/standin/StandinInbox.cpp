@@ -1,20 +1,28 @@
 #include "standin/StandinInbox.h"
 
+#include "platform/RecordBytes.h"
 #include "shell/net/CommandCodes.h"
 #include "standin/StandIn.h"
 
 namespace standin {
 
-void InboxQueue::Add(const inbox::IncomingSms& message)
+void InboxQueue::Add(const inbox::IncomingSms& message, int32_t userId)
 {
     std::lock_guard lock(m_lock);
-    m_messages.push_back(message);
+    m_messages.emplace_back(userId, message);
 }
 
-std::vector<inbox::IncomingSms> InboxQueue::TakeAll()
+std::vector<inbox::IncomingSms> InboxQueue::TakeFor(int32_t userId)
 {
     std::lock_guard lock(m_lock);
-    return std::exchange(m_messages, {});
+    std::vector<inbox::IncomingSms> taken;
+    std::erase_if(m_messages, [&](const std::pair<int32_t, inbox::IncomingSms>& queued) {
+        if (queued.first != 0 && queued.first != userId)
+            return false;
+        taken.push_back(queued.second);
+        return true;
+    });
+    return taken;
 }
 
 int InboxQueue::Fetches() const
@@ -35,7 +43,7 @@ void InstallInbox(StandIn& server, std::shared_ptr<InboxQueue> queue)
         if (request.body.size() < 8)
             return {};
         queue->CountFetch();
-        return {InboxReply(queue->TakeAll())};
+        return {InboxReply(queue->TakeFor(platform::ReadInt32(request.body, 4)))};
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The stand-in's inbox: messages queued for an account are handed out by the next inbox
-// fetch (request 99, answered with all of them, then none); new messages are pushed unasked
-// as reply 53 on the test's command.
+// The stand-in's inbox: messages queued for an account are handed out by that account's next
+// inbox fetch (request 99, answered with all of them, then none), messages queued for no
+// account in particular by the next fetch of any; new messages are pushed unasked as reply 53
+// on the test's command.
 #include "sms/inbox/InboxRecords.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -16,15 +18,16 @@ struct Reply;
 
 class InboxQueue {
 public:
-    void Add(const inbox::IncomingSms& message);
-    // Every queued message, the queue left empty.
-    std::vector<inbox::IncomingSms> TakeAll();
+    // Queued for the account with this UserID, or with 0 for whichever account fetches next.
+    void Add(const inbox::IncomingSms& message, int32_t userId = 0);
+    // Every message queued for this account or for none in particular, taken from the queue.
+    std::vector<inbox::IncomingSms> TakeFor(int32_t userId);
     int Fetches() const;
     void CountFetch();
 
 private:
     mutable std::mutex m_lock;
-    std::vector<inbox::IncomingSms> m_messages;
+    std::vector<std::pair<int32_t, inbox::IncomingSms>> m_messages;
     int m_fetches = 0;
 };
 

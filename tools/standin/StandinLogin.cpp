@@ -141,6 +141,7 @@ std::optional<LoginDirectory> LoginDirectory::FromJson(const QByteArray& json, Q
         if (directory.FindEnterprise(enterprise.corpId))
             return fail(QStringLiteral("enterprise %1 twice").arg(enterprise.corpId));
         enterprise.name = Text(eo, "name");
+        enterprise.serviceNumber = Text(eo, "serviceNumber");
         if (!ReadUInt(eo.value(QLatin1String("companyFlags")), &enterprise.companyFlags))
             return fail(QStringLiteral("enterprise %1: bad companyFlags").arg(enterprise.corpId));
         for (const QJsonValue& av : eo.value(QLatin1String("accounts")).toArray()) {
@@ -159,6 +160,8 @@ std::optional<LoginDirectory> LoginDirectory::FromJson(const QByteArray& json, Q
             account.edition = Int(ao, "edition", 1);
             account.enterpriseCredit = Int(ao, "enterpriseCredit", 0);
             account.userCredit = Int(ao, "userCredit", 0);
+            account.mmsCredit = Int(ao, "mmsCredit", -100);
+            account.serviceNumber = Text(ao, "serviceNumber");
             account.defaultTextOn = Int(ao, "defaultTextOn", 0);
             account.defaultText = Text(ao, "defaultText");
             account.canLogin = ao.value(QLatin1String("canLogin")).toBool(true);
@@ -195,6 +198,17 @@ const Enterprise* LoginDirectory::FindEnterprise(int32_t corpId) const
             return &e;
     }
     return nullptr;
+}
+
+LoginDirectory::Match LoginDirectory::FindUser(int32_t userId) const
+{
+    for (const Enterprise& e : m_enterprises) {
+        for (const LoginAccount& a : e.accounts) {
+            if (a.userId == userId)
+                return {&e, &a};
+        }
+    }
+    return {};
 }
 
 QByteArray LoginDirectory::AnswerLogin(QByteArrayView requestBody, Match* match) const

@@ -61,6 +61,8 @@ struct LoginAccount {
     int32_t edition = 1;
     int32_t enterpriseCredit = 0;
     int32_t userCredit = 0;
+    int32_t mmsCredit = -100;   // the account's MMS allowance (-100: no limit)
+    QString serviceNumber;      // the account's own digits of its 特服号 (帐号管理's SMSNum)
     int32_t defaultTextOn = 0;
     QString defaultText;
     bool canLogin = true;
@@ -70,6 +72,7 @@ struct LoginAccount {
 struct Enterprise {
     int32_t corpId = 0;
     QString name;
+    QString serviceNumber;      // the enterprise's 特服号, which begins every account's
     uint32_t companyFlags = 0;
     QList<LoginAccount> accounts;
 };
@@ -94,6 +97,8 @@ public:
         const Enterprise* enterprise = nullptr;
         const LoginAccount* account = nullptr;
     };
+    // The account with this UserID (none: both null).
+    Match FindUser(int32_t userId) const;
 
     // The reply body to a login request body: the 449-byte record (Result 1 and the
     // reason when refused), followed by the 604-byte extension for an accepted account
@@ -104,6 +109,13 @@ public:
 private:
     QList<Enterprise> m_enterprises;
 };
+
+// The 特服号 an account's messages go out from and come back to: the enterprise's number
+// followed by the account's own digits.
+inline QString ServiceNumberOf(const Enterprise& enterprise, const LoginAccount& account)
+{
+    return enterprise.serviceNumber + account.serviceNumber;
+}
 
 class SessionTable;
 

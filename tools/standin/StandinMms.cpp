@@ -97,15 +97,25 @@ std::pair<int, QString> MmsDesk::TaskResult() const
     return {m_taskResult, m_taskReason};
 }
 
-MmsAnswer MmsDesk::AnswerFor(const QString& number)
+MmsAnswer MmsDesk::AnswerFor(const QString& number, int32_t userId)
 {
     std::unique_lock lock(m_lock);
-    const MmsAnswer answer = m_answers.For(number);
+    MmsAnswer answer = m_answers.For(number);
+    if (m_sendNumbers) {
+        if (const QString own = m_sendNumbers(userId); !own.isEmpty())
+            answer.sendNum = own;
+    }
     const auto observer = m_onAnswer;
     lock.unlock();
     if (observer)
         observer(number, answer);
     return answer;
+}
+
+void MmsDesk::SetSendNumbers(std::function<QString(int32_t)> numbers)
+{
+    std::lock_guard lock(m_lock);
+    m_sendNumbers = std::move(numbers);
 }
 
 void MmsDesk::SetOnAnswer(std::function<void(const QString&, const MmsAnswer&)> observer)
@@ -177,7 +187,7 @@ QList<Reply> SubmitReply(MmsDesk& desk, const QByteArray& body)
     int n = 0;
     const QByteArray items =
         AnswerItems(body, qsizetype(sizeof(faxmms::MmsSubmitHeader)), out.Error == 0 ? head->Count : 0,
-                    [&desk](const QString& number) { return desk.AnswerFor(number); }, &n);
+                    [&desk, userId = head->UserID](const QString& number) { return desk.AnswerFor(number, userId); }, &n);
     out.Count = n;
     return {Reply::Packet(CMD_MMS_SUBMIT, platform::RecordBytes(out) + items)};
 }

@@ -51,7 +51,10 @@ public:
     QString SubmitText() const;
     int ReplyUser() const;
     std::pair<int, QString> TaskResult() const;
-    MmsAnswer AnswerFor(const QString& number);
+    MmsAnswer AnswerFor(const QString& number, int32_t userId = 0);
+    // The 特服号 an account's MMS go out from, by its UserID (the demo's); the answer's own when
+    // none is set or it gives an empty text.
+    void SetSendNumbers(std::function<QString(int32_t userId)> numbers);
     // Told of every number answered, after the answer is taken (the demo's delivery states).
     void SetOnAnswer(std::function<void(const QString& number, const MmsAnswer& answer)> observer);
     // The known id when the desk holds its MMS, or a new id; `upload` tells whether the blob
@@ -63,6 +66,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::function<void(const QString&, const MmsAnswer&)> m_onAnswer;
+    std::function<QString(int32_t)> m_sendNumbers;
     NumberAnswers<MmsAnswer> m_answers{60000};
     std::map<int, QByteArray> m_blobs;
     bool m_silent = false;

@@ -29,12 +29,13 @@ SelfServiceDesk::SelfServiceDesk(std::shared_ptr<const LoginDirectory> directory
             account.corpId = e.corpId;
             account.userId = a.userId;
             account.corpName = e.name;
-            account.corpServiceNumber = QStringLiteral("1065");
+            account.corpServiceNumber = e.serviceNumber;
             account.corpSmsBalance = a.enterpriseCredit;
             account.loginName = a.user;
             account.userName = a.PersonName();
-            account.userServiceNumber = QStringLiteral("1065%1").arg(a.userId);
+            account.userServiceNumber = ServiceNumberOf(e, a);
             account.userSmsBalance = a.userCredit;
+            account.userMmsBalance = a.mmsCredit;
             account.signatureOn = a.defaultTextOn;
             account.signature = a.defaultText;
             account.expiry = kAccountExpiry;

@@ -56,17 +56,27 @@ void SmsSubmitScript::SetWrongSubmitId(bool wrong)
     m_wrongId = wrong;
 }
 
-SubmitAnswer SmsSubmitScript::AnswerFor(const QString& number, int row)
+SubmitAnswer SmsSubmitScript::AnswerFor(const QString& number, int row, int32_t userId)
 {
     std::unique_lock lock(m_lock);
     SubmitAnswer a = m_answers.value(number);
     if (a.sendId == 0)
         a.sendId = m_nextSendId++;
+    if (m_sendNumbers) {
+        if (const QString own = m_sendNumbers(userId); !own.isEmpty())
+            a.sendNum = own;
+    }
     const auto observer = m_onAnswer;
     lock.unlock();
     if (observer)
         observer(number, a, row);
     return a;
+}
+
+void SmsSubmitScript::SetSendNumbers(std::function<QString(int32_t)> numbers)
+{
+    std::lock_guard lock(m_lock);
+    m_sendNumbers = std::move(numbers);
 }
 
 void SmsSubmitScript::SetOnAnswer(std::function<void(const QString&, const SubmitAnswer&, int)> observer)
@@ -118,7 +128,7 @@ QList<Reply> BatchReply(SmsSubmitScript& script, const QByteArray& body)
         if (!item)
             break;
         at += qsizetype(sizeof(sms::SmsBatchSubmitItem)) + item->TextBytes;
-        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row);
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row, head->UserID);
         auto r = platform::ZeroRecord<sms::SmsBatchReplyItem>();
         r.Status = a.status;
         r.Row = item->Row;
@@ -133,7 +143,7 @@ QList<Reply> BatchReply(SmsSubmitScript& script, const QByteArray& body)
     return {Reply::Packet(CMD_SUBMIT_SMS_BATCH, platform::RecordBytes(out) + items)};
 }
 
-QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
+QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body, int32_t userId)
 {
     const auto head = platform::ReadRecord<sms::SmsSubmitHeader>(body);
     if (!head || script.Silent())
@@ -145,7 +155,7 @@ QList<Reply> SingleReply(SmsSubmitScript& script, const QByteArray& body)
         const auto item = platform::ReadRecord<sms::SmsSubmitItem>(QByteArrayView(body).sliced(std::min(at, body.size())));
         if (!item)
             break;
-        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row);
+        const SubmitAnswer a = script.AnswerFor(shell::GetWide(item->Mobile), item->Row, userId);
         sms::SmsSubmitItem r = *item;
         r.Status = a.status;
         r.SendID = a.sendId;
@@ -164,7 +174,9 @@ void InstallSmsSubmit(StandIn& server, std::shared_ptr<SmsSubmitScript> script)
 {
     server.SetHandler(CMD_SUBMIT_SMS_BATCH,
                       [script](StandIn&, const Request& request) { return BatchReply(*script, request.body); });
-    server.SetHandler(CMD_SUBMIT_SMS, [script](StandIn&, const Request& request) { return SingleReply(*script, request.body); });
+    server.SetHandler(CMD_SUBMIT_SMS, [script](StandIn&, const Request& request) {
+        return SingleReply(*script, request.body, int32_t(request.head.UserId));
+    });
     server.SetHandler(CMD_SUBMIT_SMS_TASK, [script](StandIn&, const Request& request) {
         if (request.body.size() < qsizetype(sizeof(sms::SmsTaskSubmitHeader)) || script->Silent())
             return QList<Reply>();

@@ -49,12 +49,16 @@ public:
     // A different submit id in the next batch replies (a stale answer).
     void SetWrongSubmitId(bool wrong);
 
+    // The 特服号 an account's messages go out from, by its UserID (the demo's); the answer's own
+    // when none is set or it gives an empty text.
+    void SetSendNumbers(std::function<QString(int32_t userId)> numbers);
+
     // Told of every item answered, with its list row (-100: not from a list row), after the
     // answer is taken (the demo's delivery states and replies).
     void SetOnAnswer(std::function<void(const QString& number, const SubmitAnswer& answer, int row)> observer);
 
     // Used by the handlers.
-    SubmitAnswer AnswerFor(const QString& number, int row = 0);
+    SubmitAnswer AnswerFor(const QString& number, int row = 0, int32_t userId = 0);
     bool Silent() const;
     bool WrongSubmitId() const;
     int TaskResult() const;
@@ -69,6 +73,7 @@ private:
     QString m_taskText;
     int m_nextSendId = 5000;
     std::function<void(const QString&, const SubmitAnswer&, int)> m_onAnswer;
+    std::function<QString(int32_t)> m_sendNumbers;
 };
 
 // Handlers for 2109, 101, 2062 and 73.

@@ -30,8 +30,9 @@ UserRecord ToUserRecord(const Enterprise& enterprise, const LoginAccount& accoun
     r.CreateTime = platform::ToSystemTime(kCreated);
     r.PurviewType = account.role;
     r.Purview = static_cast<int32_t>(account.rights);
+    PRAVLEN_SET_WIDE(r, UserRecord, SMSNum, account.serviceNumber);
     r.SMSUsed = account.userCredit < 0 ? -100 : account.userCredit;
-    r.MmsUsed = -100;
+    r.MmsUsed = account.mmsCredit < 0 ? -100 : account.mmsCredit;
     return r;
 }
 

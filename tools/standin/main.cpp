@@ -1,5 +1,8 @@
 // pravlen-standin: the platform stand-in for the demo run.
-//   pravlen-standin [--port N] [--compression 0|1|2] [--data FILE]
+//   pravlen-standin [--port N] [--compression 0|1|2] [--data FILE] [--delivered FILE]
+// --delivered names a file, kept in the client's data folder, that lists the accounts that
+// have had the demo inbox's earlier messages: a later run on that folder does not add them
+// again.
 #include "standin/Handlers.h"
 #include "standin/StandIn.h"
 #include "standin/StandinDemo.h"
@@ -8,12 +11,55 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_stopWrite = -1;   // the write end of the stop pipe
+
+void OnStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_stopWrite, &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop as a server ends: what the program holds is destroyed
+// and the process exits normally (so that sanitizer reports are written). The handler only
+// writes to a socket pair; the loop reads it and quits.
+bool StopOnSignals(QCoreApplication& app)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+        return false;
+    g_stopWrite = ends[0];
+    auto* notifier = new QSocketNotifier(ends[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pravlen-standin"));
+    if (!StopOnSignals(app)) {
+        QTextStream(stderr) << "cannot catch SIGTERM" << Qt::endl;
+        return 1;
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in for the messaging platform (loopback only)."));
     parser.addHelpOption();
@@ -23,6 +69,9 @@ int main(int argc, char** argv)
                       QStringLiteral("mode"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("data"),
                       QStringLiteral("Data file of enterprises and accounts (default: the demo data beside the program)."),
+                      QStringLiteral("file")});
+    parser.addOption({QStringLiteral("delivered"),
+                      QStringLiteral("File listing the accounts that have had the earlier inbox messages."),
                       QStringLiteral("file")});
     parser.process(app);
 
@@ -58,7 +107,7 @@ int main(int argc, char** argv)
     const auto directory = std::make_shared<const standin::LoginDirectory>(std::move(*accounts));
     standin::InstallDefaultHandlers(server, directory, std::make_shared<standin::PublicBookDirectory>(std::move(*books)));
     // The demo enterprise's platform: submissions answered, states moving on, replies coming in.
-    standin::InstallDemoPlatform(server, directory);
+    standin::InstallDemoPlatform(server, directory, parser.value(QStringLiteral("delivered")));
     server.SetCompression(mode);
     server.SetRecordBodies(false);
     if (!server.Listen(static_cast<uint16_t>(port))) {
@@ -66,5 +115,5 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream(stdout) << "pravlen-standin listening on 127.0.0.1:" << server.Port() << Qt::endl;
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -32,6 +32,7 @@
 #include "services/small/ui/SmallPages.h"
 #include "selfservice/ui/UserInfoHooks.h"
 #include "shell/ui/CMainFrame.h"
+#include "shell/ui/CPravlenApp.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/boxes/ui/SmsBoxPages.h"
 #include "sms/mas/ui/DLG_MasSetup.h"
@@ -136,6 +137,20 @@ void RegisterWithFrame(CMainFrame* frame)
     calllog::RegisterCallLogDialogs(frame);
     selfservice::RegisterSelfServiceDialogs(frame);
     calls::RegisterCalls(frame);
+}
+
+void SetUpProgram(QCoreApplication& app)
+{
+    InstallChinese(app);
+    RegisterSubsystems();
+}
+
+bool StartProgram(CPravlenApp& theApp, const QStringList& arguments)
+{
+    if (!theApp.InitInstance(arguments))
+        return false;
+    RegisterWithFrame(theApp.GetMainWnd());
+    return true;
 }
 
 }  // namespace program

@@ -35,35 +35,63 @@ inline QStringList Column(const CReportCtrl* list, int column)
 
 constexpr int kWaitMs = 60000;   // a guard against a hang; every wait ends on its event
 
-// The stand-in program on a free port, as the run command starts it.
+// The stand-in program on a free port, as the run command starts it, and stopped as the run
+// command stops it: SIGTERM, then a wait for its exit.
 class StandinProcess {
 public:
-    bool Start()
+    bool Start(const QStringList& arguments = {})
     {
         m_process.setProgram(testenv::StandinProgram());
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
         m_process.start();
         if (!m_process.waitForStarted(kWaitMs))
             return false;
         const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QString out;
         return testlink::WaitUntil([&] {
-            out += QString::fromUtf8(m_process.readAllStandardOutput());
-            const QRegularExpressionMatch m = listening.match(out);
+            m_out += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(m_out));
             if (m.hasMatch())
                 m_port = m.captured(1).toInt();
             return m_port > 0 || m_process.state() == QProcess::NotRunning;
         }, kWaitMs) && m_port > 0;
     }
+    // Ends the program with SIGTERM and waits for it. It ends well when it exits by itself
+    // with 0 (a sanitizer that found a fault, a leak at exit among them, makes that non-zero);
+    // otherwise the failure names how it ended with what it wrote.
+    testing::AssertionResult Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return Ended();
+        m_process.terminate();
+        if (!m_process.waitForFinished(kWaitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+            return testing::AssertionFailure() << "the stand-in did not end on SIGTERM";
+        }
+        return Ended();
+    }
     ~StandinProcess()
     {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kWaitMs);
+        }
     }
     int Port() const { return m_port; }
 
 private:
+    testing::AssertionResult Ended()
+    {
+        if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0)
+            return testing::AssertionSuccess();
+        m_out += m_process.readAllStandardOutput();
+        return testing::AssertionFailure()
+               << "the stand-in " << (m_process.exitStatus() == QProcess::NormalExit ? "exited with " : "crashed, signal ")
+               << m_process.exitCode() << "\n" << m_out.constData() << m_process.readAllStandardError().constData();
+    }
+
     QProcess m_process;
+    QByteArray m_out;
     int m_port = 0;
 };
 
@@ -71,25 +99,24 @@ class Demo : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin.Start());
+        ASSERT_TRUE(standin.Start({QStringLiteral("--delivered"), testenv::Path(QStringLiteral("standin-delivered.txt"))}));
         ASSERT_EQ(QProcess::execute(testenv::DemoSettingsProgram(),
                                     {QStringLiteral("--home"), testenv::Home(), QStringLiteral("--server"),
                                      QStringLiteral("127.0.0.1:%1").arg(standin.Port())}),
                   0);
         testenv::EnsureShippedTemplate();
-        static bool registered = false;
-        if (!registered) {
-            program::InstallChinese(*QCoreApplication::instance());
-            program::RegisterSubsystems();
-            registered = true;
+        // The program's own start: set up once per process, as its main does once.
+        static bool setUp = false;
+        if (!setUp) {
+            program::SetUpProgram(*QCoreApplication::instance());
+            setUp = true;
         }
         // The program's prompts are real dialogs; the test's are scripted.
         platform::Prompts::SetScripted(true);
         platform::Prompts::ResetScript();
         app = std::make_unique<CPravlenApp>();
-        ASSERT_TRUE(app->InitInstance({QStringLiteral("Pravlen")}));
+        ASSERT_TRUE(program::StartProgram(*app, {QStringLiteral("Pravlen")}));
         frame = app->GetMainWnd();
-        program::RegisterWithFrame(frame);
     }
     void TearDown() override
     {
@@ -98,6 +125,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
         platform::Prompts::ResetScript();
+        EXPECT_TRUE(standin.Stop());
     }
 
     // Logs in through the start-up timer and the login dialog. The demo's notice of yesterday

@@ -3,12 +3,14 @@
 // program registers them) logging in through its own start-up. As Admin: two contacts of the
 // public book and a number ending in 9 get an SMS that the send log follows to 接收成功 (接收失败
 // for the 9-number); the contacts' replies rise in the new-message pop-up and reach the inbox
-// under the contacts' names; an MMS with a picture and a fax go out; a contact is added to the
-// public book.
+// under the contacts' names; an MMS with a picture and a fax go out, each to a contact and a
+// 9-number, and their logs follow them to 接收成功 and 接收失败; a contact is added to the public
+// book.
 #include "DemoFixture.h"
 
 #include "shell/postlogin/GAddressRecord.h"
 #include "books/ui/CFGAddress2.h"
+#include "faxmms/logs/ui/CFFaxLog.h"
 #include "faxmms/mms/MmsFile.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/ui/DLG_SendFax.h"
@@ -44,6 +46,9 @@ using platform::Prompts;
 using demotest::Column;
 using DemoRoad = demotest::Demo;
 
+// Admin's 特服号: the enterprise's 106510 and Admin's own 01.
+const QString kAdminNumber = QStringLiteral("10651001");
+
 // The texts of every new-message pop-up that shows while it lives.
 class PopupWatch : public QObject {
 public:
@@ -71,6 +76,19 @@ private:
 int RowOf(const CReportCtrl* list, int column, const QString& text)
 {
     return int(Column(list, column).indexOf(text));
+}
+
+// The states (column 1) of the rows of a send log, sorted; a row whose receiver (column
+// `receiver`) holds `unreachable` is marked "9:".
+QStringList States(const CReportCtrl* list, int receiver, const QString& unreachable)
+{
+    QStringList states;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const bool failing = list->GetItemText(row, receiver).contains(unreachable);
+        states << (failing ? QStringLiteral("9:") : QString()) + list->GetItemText(row, 1);
+    }
+    states.sort();
+    return states;
 }
 
 // The run's only message is its end message, which begins with `start`; the record is cleared.
@@ -114,18 +132,11 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     log->LoadList();
     ASSERT_EQ(Column(log->List(), 1).size(), 3);
     EXPECT_TRUE(Column(log->List(), 1).contains(QStringLiteral("提交成功")) || Column(log->List(), 1).contains(QStringLiteral("发送成功")));
-    const auto finalStates = [&] {
-        QStringList states;
-        for (int row = 0; row < log->List()->GetItemCount(); ++row) {
-            const bool failing = log->List()->GetItemText(row, 3).contains(unreachable);
-            states << (failing ? QStringLiteral("9:") : QString()) + log->List()->GetItemText(row, 1);
-        }
-        states.sort();
-        return states;
-    };
     EXPECT_TRUE(ReloadUntil([&] { log->LoadList(); }, [&] {
-        return finalStates() == QStringList{QStringLiteral("9:接收失败"), QStringLiteral("接收成功"), QStringLiteral("接收成功")};
-    })) << finalStates().join(QLatin1Char(',')).toStdString();
+        return States(log->List(), 3, unreachable) == QStringList{QStringLiteral("9:接收失败"), QStringLiteral("接收成功"), QStringLiteral("接收成功")};
+    })) << States(log->List(), 3, unreachable).join(QLatin1Char(',')).toStdString();
+    // Every row went out from Admin's 特服号.
+    EXPECT_EQ(Column(log->List(), 2), QStringList(3, kAdminNumber));
 
     // The replies of both contacts rise in the pop-up and are pushed into the inbox, under the
     // contacts' names, from where the platform places the numbers.
@@ -155,11 +166,14 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
         }
     }
     EXPECT_FALSE(Column(inbox->List(), 1).contains(unreachable));
+    // The replies and the two earlier messages came to Admin's 特服号.
+    EXPECT_EQ(Column(inbox->List(), 3), QStringList(4, kAdminNumber));
 
     // An MMS with a picture, within the account's limit.
     auto* mms = dynamic_cast<DLG_SendMms*>(frame->GetFuncView()->SendList(ISendList::MMS));
     ASSERT_NE(mms, nullptr);
-    mms->AddRecipients(1, std::vector<RecipientRecord>{MakeRecipient(QStringLiteral("李娜"), {}, QStringLiteral("13900139003"), {}, {})}.data());
+    mms->AddRecipients(2, std::vector<RecipientRecord>{MakeRecipient(QStringLiteral("李娜"), {}, QStringLiteral("13900139003"), {}, {}),
+                                                       MakeRecipient({}, {}, unreachable, {}, {})}.data());
     const QString picture = testenv::Path(QStringLiteral("新品.png"));
     {
         QFile f(picture);
@@ -176,12 +190,14 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     mms->SetChanged(true, true);
     testui::RunToEnd(mms);
     EXPECT_TRUE(mms->IsSent()) << MessagesPrompted().toStdString();
-    ExpectOnlyTheEndMessage(QStringLiteral("彩信发送完成,成功提交1条!"));
+    ExpectOnlyTheEndMessage(QStringLiteral("彩信发送完成,成功提交2条!"));
 
     // A fax with an attachment.
     auto* fax = dynamic_cast<DLG_SendFax*>(frame->GetFuncView()->SendList(ISendList::FAX));
     ASSERT_NE(fax, nullptr);
-    fax->AddRecipients(1, std::vector<RecipientRecord>{MakeRecipient(QStringLiteral("赵磊"), {}, QStringLiteral("01062345678"), {}, {})}.data());
+    const QString unreachableFax = QStringLiteral("01062345679");
+    fax->AddRecipients(2, std::vector<RecipientRecord>{MakeRecipient(QStringLiteral("赵磊"), {}, QStringLiteral("01062345678"), {}, {}),
+                                                       MakeRecipient({}, {}, unreachableFax, {}, {})}.data());
     platform::GetDlgItem<QLineEdit>(fax, DLG_SendFax::IDC_TITLE)->setText(QStringLiteral("季度报价单"));
     const QString attachment = testenv::Path(QStringLiteral("报价单.txt"));
     {
@@ -193,7 +209,20 @@ TEST_F(DemoRoad, AdminSendsSmsMmsAndFaxAndAddsAContact)
     fax->OnChooseAttachment(1);
     testui::RunToEnd(fax);
     EXPECT_TRUE(fax->IsSent()) << MessagesPrompted().toStdString();
-    ExpectOnlyTheEndMessage(QStringLiteral("传真发送完成,成功提交1份传真!"));
+    ExpectOnlyTheEndMessage(QStringLiteral("传真发送完成,成功提交2份传真!"));
+
+    // The fax and MMS logs follow their rows to 接收成功, the 9-numbers' to 接收失败.
+    auto* mmsLog = Page<CFMmsLog>(58);
+    ASSERT_NE(mmsLog, nullptr);
+    EXPECT_TRUE(ReloadUntil([&] { mmsLog->LoadList(); }, [&] {
+        return States(mmsLog->List(), 3, unreachable) == QStringList{QStringLiteral("9:接收失败"), QStringLiteral("接收成功")};
+    })) << States(mmsLog->List(), 3, unreachable).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(Column(mmsLog->List(), 2), QStringList(2, kAdminNumber));
+    auto* faxLog = Page<CFFaxLog>(45);
+    ASSERT_NE(faxLog, nullptr);
+    EXPECT_TRUE(ReloadUntil([&] { faxLog->LoadList(); }, [&] {
+        return States(faxLog->List(), 5, unreachableFax) == QStringList{QStringLiteral("9:接收失败"), QStringLiteral("接收成功")};
+    })) << States(faxLog->List(), 5, unreachableFax).join(QLatin1Char(',')).toStdString();
 
     // A contact added to the public book comes back from the platform into the list.
     book = Page<CFGAddress2>(34);

@@ -7,7 +7,11 @@
 // dialog a command opens is written there, and the walk is printed as a table.
 #include "DemoFixture.h"
 
+#include "accounts/ui/CFGAddress.h"
+#include "accounts/ui/DLG_User_Modify.h"
 #include "selfservice/ui/CFBill.h"
+#include "selfservice/ui/DLG_MsgSetup.h"
+#include "shell/ShellCommands.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
@@ -80,9 +84,9 @@ private:
         [this](QWidget* w) { return Describe(static_cast<QDialog*>(w)); }, QStringLiteral("DialogWatch"), demotest::kWaitMs};
 };
 
-std::string Joined(const QStringList& texts)
+QString Joined(const QStringList& texts)
 {
-    return texts.join(QLatin1Char('|')).toStdString();
+    return texts.join(QLatin1Char('|'));
 }
 
 // The texts that hold a Latin letter once their access keys ("(&O)") are taken out.
@@ -129,7 +133,7 @@ QString RowsShown(CBaseView* host)
 }
 
 // The rows the stand-in serves each account, by the tree's nodes (the lists of a page joined
-// with "+").
+// with "+"): every page that shows a row is named.
 QHash<QString, QString> AdminRows()
 {
     return {{QStringLiteral("帐号管理"), QStringLiteral("2")},
@@ -141,11 +145,17 @@ QHash<QString, QString> AdminRows()
             {QStringLiteral("公用通讯录/重要客户"), QStringLiteral("1")},
             {QStringLiteral("短信箱/短信任务"), QStringLiteral("1")},
             {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/当天记录"), QStringLiteral("2")},
             {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
             {QStringLiteral("彩信箱/彩信任务"), QStringLiteral("1")},
             {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱"), QStringLiteral("1")},
             {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真"), QStringLiteral("2")},
+            {QStringLiteral("传真箱/接收传真/当天记录"), QStringLiteral("2")},
             {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("扩展应用/实用短信"), QStringLiteral("3")},
             {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
 }
 
@@ -156,10 +166,16 @@ QHash<QString, QString> StaffRows()
             {QStringLiteral("公用通讯录(销售部)/华北区"), QStringLiteral("2")},
             {QStringLiteral("公用通讯录(销售部)/华南区"), QStringLiteral("2")},
             {QStringLiteral("短信箱/定时短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信"), QStringLiteral("2")},
+            {QStringLiteral("短信箱/接收短信/当天记录"), QStringLiteral("2")},
             {QStringLiteral("短信箱/接收短信/全部记录"), QStringLiteral("2")},
             {QStringLiteral("彩信箱/定时彩信"), QStringLiteral("1")},
+            {QStringLiteral("Welo箱"), QStringLiteral("1")},
             {QStringLiteral("Welo箱/群组管理"), QStringLiteral("1")},
+            {QStringLiteral("传真箱/接收传真"), QStringLiteral("2")},
+            {QStringLiteral("传真箱/接收传真/当天记录"), QStringLiteral("2")},
             {QStringLiteral("传真箱/接收传真/全部记录"), QStringLiteral("2")},
+            {QStringLiteral("扩展应用/实用短信"), QStringLiteral("3")},
             {QStringLiteral("信息查询/通告信息"), QStringLiteral("2")}};
 }
 
@@ -183,7 +199,8 @@ protected:
     }
 
     // Every node of the tree, chosen as the user would, its page settled; the pages the
-    // stand-in fills show the rows it serves (`rows`: a node's path and the rows of its lists).
+    // stand-in fills show the rows it serves (`rows`: a node's path and the rows of its lists),
+    // every other page none.
     void WalkTree(const QString& who, const QHash<QString, QString>& rows)
     {
         CFuncView* tree = frame->GetFuncView();
@@ -192,6 +209,7 @@ protected:
             paths << PathOf(*it);
         ASSERT_GT(paths.size(), 20);
         DialogWatch dialogs(frame, shots);
+        static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
         QStringList counted;
         for (int i = 0; i < paths.size(); ++i) {
             SCOPED_TRACE(paths[i].toStdString());
@@ -211,8 +229,10 @@ protected:
             EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
             const QString shown = RowsShown(frame->GetBaseView());
             if (rows.contains(paths[i])) {
-                EXPECT_EQ(shown.toStdString(), rows.value(paths[i]).toStdString());
+                EXPECT_EQ(shown, rows.value(paths[i]));
                 counted << paths[i];
+            } else {
+                EXPECT_FALSE(shown.contains(nonZero)) << "rows on a page the table does not name: " << shown.toStdString();
             }
             CBaseView* host = frame->GetBaseView();
             if (QWidget* page = host->Page(host->CurrentPage()); page && page->isVisible()) {
@@ -286,8 +306,7 @@ protected:
         QCalendarWidget* calendar = date->calendarWidget();
         auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
         ASSERT_NE(month, nullptr);
-        EXPECT_EQ(month->text().toStdString(),
-                  QLocale(QLocale::Chinese, QLocale::China).standaloneMonthName(calendar->monthShown()).toStdString());
+        EXPECT_EQ(month->text(), QLocale(QLocale::Chinese, QLocale::China).standaloneMonthName(calendar->monthShown()));
         QStringList calendarTexts;
         for (const QAction* a : calendar->findChildren<QAction*>())
             calendarTexts << a->text();   // the month menu
@@ -295,7 +314,7 @@ protected:
         for (int c = 0; c < days->columnCount(); ++c)
             calendarTexts << days->data(days->index(0, c)).toString();   // the days' names
         EXPECT_EQ(calendarTexts.size(), 12 + 8);
-        EXPECT_EQ(Joined(Latin(calendarTexts + QStringList{month->text()})), "");
+        EXPECT_EQ(Joined(Latin(calendarTexts + QStringList{month->text()})), QString());
         if (!shots.isEmpty()) {
             sms->grab().save(shots + QStringLiteral("/zh-sms-list.png"));
             calendar->resize(320, 220);
@@ -324,19 +343,19 @@ protected:
             QStringList header;
             for (int c = 0; c < 4; ++c)
                 header << model->headerData(c, Qt::Horizontal).toString();
-            EXPECT_EQ(Joined(header), "名称|大小|类型|修改日期");
-            EXPECT_EQ(cell(0, 0).toStdString(), "图片");
-            EXPECT_EQ(cell(0, 2).toStdString(), "文件夹");
-            EXPECT_EQ(cell(1, 0).toStdString(), "报价单.txt");
-            EXPECT_EQ(cell(1, 1).toStdString(), "2.73 KB");
-            EXPECT_EQ(Joined(Latin({cell(1, 2)})), "");
+            EXPECT_EQ(Joined(header), QStringLiteral("名称|大小|类型|修改日期"));
+            EXPECT_EQ(cell(0, 0), QStringLiteral("图片"));
+            EXPECT_EQ(cell(0, 2), QStringLiteral("文件夹"));
+            EXPECT_EQ(cell(1, 0), QStringLiteral("报价单.txt"));
+            EXPECT_EQ(cell(1, 1), QStringLiteral("2.73 KB"));
+            EXPECT_EQ(Joined(Latin({cell(1, 2)})), QString());
             EXPECT_TRUE(minute.match(cell(0, 3)).hasMatch()) << cell(0, 3).toStdString();
             EXPECT_TRUE(minute.match(cell(1, 3)).hasMatch()) << cell(1, 3).toStdString();
             QStringList buttons;
             for (const QPushButton* b : files->findChildren<QPushButton*>())
                 buttons << b->text();
-            EXPECT_EQ(Joined(buttons), "打开(&O)|取消");
-            EXPECT_EQ(Joined(files->nameFilters()), "文本文件 (*.txt)|所有文件 (*)");
+            EXPECT_EQ(Joined(buttons), QStringLiteral("打开(&O)|取消"));
+            EXPECT_EQ(Joined(files->nameFilters()), QStringLiteral("文本文件 (*.txt)|所有文件 (*)"));
             QStringList texts;
             for (const QLabel* l : files->findChildren<QLabel*>())
                 texts << l->text();
@@ -351,8 +370,8 @@ protected:
             for (const QAction* a : context->actions())
                 menu << a->text().section(QLatin1Char('\t'), 0, 0);   // the shortcut keys stay Ctrl+C
             menu.removeAll(QString());
-            EXPECT_EQ(Joined(menu), "撤消(&U)|重做(&R)|剪切(&T)|复制(&C)|粘贴(&P)|删除|全选");
-            EXPECT_EQ(Joined(Latin(texts + menu)), "");
+            EXPECT_EQ(Joined(menu), QStringLiteral("撤消(&U)|重做(&R)|剪切(&T)|复制(&C)|粘贴(&P)|删除|全选"));
+            EXPECT_EQ(Joined(Latin(texts + menu)), QString());
             if (!shots.isEmpty())
                 files->grab().save(shots + QStringLiteral("/zh-file-dialog.png"));
             looked = true;
@@ -377,8 +396,57 @@ protected:
         const int answer = Prompts::MessageBox(frame, QStringLiteral("是否保存？"), QStringLiteral("提示"),
                                                platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
         Prompts::SetScripted(true);
-        EXPECT_EQ(Joined(answers), "是|否|取消");
+        EXPECT_EQ(Joined(answers), QStringLiteral("是|否|取消"));
         EXPECT_EQ(answer, platform::IDCANCEL);
+    }
+
+    // 用户信息 shows the account's 特服号 and its MMS allowance.
+    void ExpectUserInfo(const QString& number, const QString& mms)
+    {
+        bool shown = false;
+        testui::OnNextModal([&](QDialog* dialog) {
+            ASSERT_TRUE(qobject_cast<DLG_MsgSetup*>(dialog)) << testui::DescribeWindow(dialog).toStdString();
+            const auto text = [dialog](int id) { return platform::GetDlgItem<QLineEdit>(dialog, id)->text(); };
+            EXPECT_EQ(text(DLG_MsgSetup::IDC_USER_SERVICE), number);
+            EXPECT_EQ(text(DLG_MsgSetup::IDC_USER_MMS), mms);
+            shown = true;
+            dialog->reject();
+        }, demotest::kWaitMs);
+        frame->OnCommand(shell::cmd::ID_USER_INFO);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return shown; }, demotest::kWaitMs));
+        EXPECT_TRUE(Settled());
+    }
+
+    // 帐号管理 lists each account's own digits of the 特服号 用户信息 shows and the MMS allowance
+    // it shows; Admin's own account is saved as it stands, with no complaint.
+    void CheckAccounts()
+    {
+        auto* accounts = Page<CFGAddress>(1);
+        ASSERT_NE(accounts, nullptr);
+        CReportCtrl* list = accounts->List();
+        QStringList rows;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            rows << QStringList{list->GetItemText(row, 1), list->GetItemText(row, 2), list->GetItemText(row, 4).trimmed()}.join(QLatin1Char('|'));
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("Admin|01|无限制"), QStringLiteral("staff|02|100")}));
+
+        const int admin = int(Column(list, 1).indexOf(QStringLiteral("Admin")));
+        ASSERT_GE(admin, 0);
+        ASSERT_TRUE(list->SelectItem(admin));
+        bool saved = false;
+        testui::OnNextModal([&](QDialog* dialog) {
+            ASSERT_TRUE(qobject_cast<DLG_User_Modify*>(dialog)) << testui::DescribeWindow(dialog).toStdString();
+            EXPECT_EQ(platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_SMS_NUMBER)->text(), QStringLiteral("01"));
+            dialog->accept();
+            saved = dialog->result() == QDialog::Accepted;
+            if (!saved)
+                dialog->reject();
+        }, demotest::kWaitMs);
+        accounts->OnModify();
+        EXPECT_TRUE(saved) << MessagesPrompted().toStdString();
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
+        EXPECT_EQ(list->GetItemText(admin, 2), QStringLiteral("01"));
     }
 
     QString shots;
@@ -390,6 +458,8 @@ TEST_F(DemoWalk, AdminWalksTheTreeAndTheCommands)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
     WalkTree(QStringLiteral("admin"), AdminRows());
+    ExpectUserInfo(QStringLiteral("10651001"), QStringLiteral("无限制"));
+    CheckAccounts();
     // The enterprise's bill names the enterprise and the validity 用户信息 gives.
     auto* bill = Page<CFBill>(11);
     ASSERT_NE(bill, nullptr);
@@ -409,6 +479,7 @@ TEST_F(DemoWalk, StaffWalksTheTreeAndTheCommands)
     ASSERT_TRUE(frame);
     EXPECT_TRUE(testui::MessagesPrompted().isEmpty()) << MessagesPrompted().toStdString();
     WalkTree(QStringLiteral("staff"), StaffRows());
+    ExpectUserInfo(QStringLiteral("10651002"), QStringLiteral("100条"));
     WalkCommands(QStringLiteral("staff"));
 }
 
