@@ -28,6 +28,11 @@ QList<QWidget*> LayoutOrder(QWidget* root);
 // Sets the Tab chain of `root`'s controls to LayoutOrder(root).
 void OrderTabChain(QWidget* root);
 
+// Takes `control` out of the Tab chain on purpose (the mouse still reaches it): a control of
+// an input kind that Tab passes by is a fault unless its window marked it so.
+void LeaveOutOfTabChain(QWidget* control);
+bool LeftOutOfTabChain(const QWidget* control);
+
 // Where the focus goes when a window closes and the control that had the focus before it
 // opened is gone or hidden (the main window gives its list on show). Empty: nowhere.
 void SetFocusFallback(std::function<QWidget*()> fallback);
