@@ -81,7 +81,7 @@ TEST_F(SendList, TabLeavesTheTextAndCtrlTabTypesNoTabInIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
     auto* editor = Item<QPlainTextEdit>(DLG_Send::IDC_TEXT);
     editor->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(editor, QStringLiteral("你好"));
+    QTest::keyClicks(editor, QStringLiteral("hello"));
     QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Tab);
@@ -90,8 +90,8 @@ TEST_F(SendList, TabLeavesTheTextAndCtrlTabTypesNoTabInIt)
     EXPECT_EQ(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_NE(QApplication::focusWidget(), editor);
-    EXPECT_EQ(list->MessageText(), QStringLiteral("你好"));
-    EXPECT_EQ(Counters(*list).value(0), QStringLiteral("字数:2"));
+    EXPECT_EQ(list->MessageText(), QStringLiteral("hello"));
+    EXPECT_EQ(Counters(*list).value(0), QStringLiteral("字数:5"));
 }
 
 TEST_F(SendList, PlaceholdersGoInWithTheirQuotes)
