@@ -578,10 +578,12 @@ TEST(ReportKeys, TabIntoAListSelectsItsCurrentRowAndTheMenuKeysOpenAtIt)
         return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
     };
     // The Menu key as the window system hands it on: a menu asked for by the keyboard, at the
-    // mouse pointer.
+    // mouse pointer; the current row scrolled out of sight meanwhile.
+    view->scrollToTop();
     const QPoint pointer = view->viewport()->mapToGlobal(QPoint(5, 5));
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, dialog.mapFromGlobal(pointer), pointer);
     QCoreApplication::sendEvent(dialog.windowHandle(), &menuKey);
+    view->scrollToTop();
     QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_EQ(menus.size(), 2);
     for (const auto& [row, at] : std::as_const(menus)) {
