@@ -3,10 +3,12 @@
 #include "books/PAddress.h"
 #include "platform/Clock.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -22,10 +24,19 @@ const QDate kNoDate(1752, 9, 14);
 // A date picker that may be empty. Tab and Shift+Tab move on to the next control at once,
 // empty or not (the sections are reached with the arrows and by typing); F4 or Alt+Down opens
 // the calendar as a click on the arrow does. An empty one opens its calendar on today and steps
-// from today, and stays empty until a date is chosen.
+// from today, and stays empty until a date is chosen. A set date is emptied by Delete or
+// Backspace on the whole date (Ctrl+A first) or by the clear button inside the field.
 class OptionalDateEdit : public QDateEdit {
 public:
-    using QDateEdit::QDateEdit;
+    explicit OptionalDateEdit(QWidget* parent) : QDateEdit(parent)
+    {
+        m_clear = lineEdit()->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
+                                        QLineEdit::TrailingPosition);
+        m_clear->setToolTip(QStringLiteral("清除日期"));
+        connect(m_clear, &QAction::triggered, this, [this] { Clear(); });
+        connect(this, &QDateEdit::dateChanged, this, [this] { ShowClearButton(); });
+        ShowClearButton();
+    }
 
     void stepBy(int steps) override
     {
@@ -41,10 +52,22 @@ protected:
     {
         const bool opens = event->key() == Qt::Key_F4
                            || (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier));
-        if (opens && calendarPopup() && !isReadOnly())
+        const bool erases = (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+                            !(event->modifiers() & ~Qt::KeypadModifier);
+        if (opens && calendarPopup() && !isReadOnly()) {
             OpenCalendar();
-        else
+        } else if (erases && !isReadOnly() && !IsEmpty() && WholeDateSelected()) {
+            Clear();
+            event->accept();
+        } else {
             QDateEdit::keyPressEvent(event);
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QDateEdit::changeEvent(event);
+        if (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange)
+            ShowClearButton();
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -58,6 +81,17 @@ protected:
 
 private:
     bool IsEmpty() const { return date() <= kNoDate; }
+    void Clear()
+    {
+        setDate(kNoDate);
+        lineEdit()->deselect();
+    }
+    bool WholeDateSelected() const
+    {
+        const QLineEdit* edit = lineEdit();
+        return edit->hasSelectedText() && edit->selectedText() == edit->text();
+    }
+    void ShowClearButton() { m_clear->setVisible(!IsEmpty() && !isReadOnly() && isEnabled()); }
     // The way the mouse opens it, a press on the arrow, so that the calendar starts from the
     // picker's date and Esc goes back to it.
     void OpenCalendar()
@@ -87,6 +121,8 @@ private:
         calendar->setSelectedDate(Today());
         calendar->setCurrentPage(Today().year(), Today().month());
     }
+
+    QAction* m_clear = nullptr;
 };
 
 }  // namespace

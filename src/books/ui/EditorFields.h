@@ -1,7 +1,8 @@
 #pragma once
 // Controls the contact editors share: a date picker that may be left empty (its lowest date
-// shows as blank and stands for "no date"; Tab passes it, and an empty one opens its calendar on
-// today) and a several-line text field with a length limit.
+// shows as blank and stands for "no date"; Tab passes it, an empty one opens its calendar on
+// today, and a set one is emptied by Delete or Backspace on the whole date or by the clear
+// button inside it) and a several-line text field with a length limit.
 #include "platform/SystemTime.h"
 
 #include <QString>

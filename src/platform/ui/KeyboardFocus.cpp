@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ namespace platform {
 namespace {
 
 constexpr char kTypedTabs[] = "pravlenTypedTabs";
+constexpr char kLeftOut[] = "pravlenLeftOutOfTab";
 
 std::function<QWidget*()>& Fallback()
 {
@@ -183,7 +186,7 @@ bool OnlyButtons(const QList<Block>& run)
 // Orders blocks by cutting them into rows (top to bottom) and the rows into columns (left to
 // right), again and again. Where both cuts are possible the rows win, unless a column holds
 // push buttons only beside other controls (a dialog's 确定 and 取消 at the right): the fields go
-// first, then the buttons.
+// first, in their rows, then the buttons.
 QList<Block> Cut(QList<Block> blocks)
 {
     if (blocks.size() <= 1)
@@ -197,6 +200,22 @@ QList<Block> Cut(QList<Block> blocks)
         const bool buttonColumn = std::any_of(columns.begin(), columns.end(), OnlyButtons);
         const bool otherColumn = !std::all_of(columns.begin(), columns.end(), OnlyButtons);
         byColumns = buttonColumn && otherColumn;
+    }
+    if (byColumns && rows.size() > 1) {
+        // Push buttons at the right (查找 beside its conditions, 确定 and 取消): the fields
+        // before them are ordered among themselves, rows first.
+        qsizetype fields = columns.size();
+        while (fields > 0 && OnlyButtons(columns[fields - 1]))
+            --fields;
+        if (fields > 0 && fields < columns.size()) {
+            QList<Block> before;
+            for (qsizetype i = 0; i < fields; ++i)
+                before << columns[i];
+            QList<Block> out = Cut(before);
+            for (qsizetype i = fields; i < columns.size(); ++i)
+                out << Cut(columns[i]);
+            return out;
+        }
     }
     const QList<QList<Block>>& runs = byColumns ? columns : rows;
     if (runs.size() <= 1) {
@@ -297,6 +316,62 @@ QList<QWidget*> OrderChildren(QWidget* parent)
 }
 
 // ---------------------------------------------------------------------------------------
+// Lists.
+
+// Tab into a list: its current row (the first one when it has none) is selected when nothing
+// is, so that Enter and the menu act on the row the user sees.
+void SelectCurrentRow(QAbstractItemView* view)
+{
+    QItemSelectionModel* selection = view->selectionModel();
+    const QAbstractItemModel* model = view->model();
+    if (!selection || !model || selection->hasSelection() || view->selectionMode() == QAbstractItemView::NoSelection)
+        return;
+    QModelIndex current = selection->currentIndex();
+    if (!current.isValid())
+        current = model->index(0, 0, view->rootIndex());
+    if (!current.isValid())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (view->selectionBehavior() == QAbstractItemView::SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    selection->setCurrentIndex(current, flags);
+}
+
+bool& MenuOnItsWay()
+{
+    static bool sending = false;
+    return sending;
+}
+
+// The context menu a key asks for opens at the list's current row (the first visible row
+// when it has none), as a click there would open it.
+void OpenMenuAtCurrentRow(QAbstractItemView* view, Qt::KeyboardModifiers modifiers)
+{
+    if (MenuOnItsWay())
+        return;
+    QWidget* viewport = view->viewport();
+    QPoint at(4, 4);
+    if (const QModelIndex current = view->currentIndex(); current.isValid()) {
+        view->scrollTo(current);
+        const QRect row = view->visualRect(current);
+        at = QPoint(std::clamp(row.left() + 8, 0, viewport->width() - 1), row.center().y());
+    }
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport->mapToGlobal(at), modifiers);
+    MenuOnItsWay() = true;
+    QCoreApplication::sendEvent(viewport, &menu);
+    MenuOnItsWay() = false;
+}
+
+QAbstractItemView* ListOf(QObject* o)
+{
+    if (auto* view = qobject_cast<QAbstractItemView*>(o))
+        return view;
+    auto* viewport = qobject_cast<QWidget*>(o);
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport ? view : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
 // Focus given back.
 
 void GiveFocusBack(const QPointer<QWidget>& before)
@@ -308,8 +383,13 @@ void GiveFocusBack(const QPointer<QWidget>& before)
         return;
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != target->window())
         return;   // another dialog is up: it keeps the keyboard
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus->isVisible())
-        return;   // the focus has found a place of its own
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->isVisible()) {
+        // Another window has the keys; or Qt gave the target's window back its last control,
+        // or the one after it when that went.
+        if (focus->window() == target->window() && focus != target)
+            target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     target->window()->activateWindow();
     target->setFocus(Qt::OtherFocusReason);
 }
@@ -328,17 +408,49 @@ protected:
             else if (auto* view = qobject_cast<QAbstractItemView*>(watched))
                 view->setTabKeyNavigation(false);   // Tab leaves a list; the arrows move in it
             break;
-        case QEvent::KeyPress:
-            return IsMultiLine(watched) && OnTextKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+                if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+                    OpenMenuAtCurrentRow(view, key->modifiers());
+                    return true;
+                }
+            }
+            return IsMultiLine(watched) && OnTextKey(static_cast<QWidget*>(watched), key);
+        }
+        case QEvent::ContextMenu:
+            // The Menu key: the window system places it at the mouse pointer.
+            if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && !MenuOnItsWay()) {
+                if (QAbstractItemView* view = ListOf(watched)) {
+                    OpenMenuAtCurrentRow(view, static_cast<QContextMenuEvent*>(event)->modifiers());
+                    return true;
+                }
+            }
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                if (auto* view = qobject_cast<QAbstractItemView*>(watched))
+                    SelectCurrentRow(view);
+            }
+            break;
+        }
         case QEvent::Show:
             if (watched->isWidgetType())
                 OnShow(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::WindowDeactivate:
+            // Another program, or a window that is none of ours, took the activation (a window
+            // of ours that hides loses it as it goes).
+            if (watched == m_active && !m_active->isHidden())
+                m_active = nullptr;
             break;
         case QEvent::WindowActivate:
             // The window system may activate the window after it showed: the control that
             // then takes the focus shows it too.
             if (watched->isWidgetType() && IsOurWindow(static_cast<QWidget*>(watched))) {
                 auto* window = static_cast<QWidget*>(watched);
+                m_active = window;
                 window->setAttribute(Qt::WA_KeyboardFocusChange);
                 if (QWidget* focus = window->focusWidget())
                     focus->update();
@@ -346,7 +458,7 @@ protected:
             break;
         case QEvent::Hide:
             if (watched->isWidgetType())
-                OnHide(static_cast<QWidget*>(watched));
+                OnHide(static_cast<QWidget*>(watched), event->spontaneous());
             break;
         default:
             break;
@@ -388,17 +500,31 @@ private:
         }
     }
 
-    void OnHide(QWidget* w)
+    // The focus goes back only while the client is the program the user works in: one of
+    // its windows is active, or the window that hides was. A window that hides while another
+    // program is active (a pop-up closing by itself) leaves the activation there. A window
+    // the window system hid (minimised) keeps what it gives back for when it closes: the
+    // window system moves the activation on.
+    void OnHide(QWidget* w, bool bySystem)
     {
-        if (!w->isWindow() || !m_before.contains(w))
+        if (!w->isWindow() || bySystem || !m_before.contains(w))
             return;
         const QPointer<QWidget> before = m_before.take(w);
         disconnect(w, &QObject::destroyed, this, nullptr);
-        // After the window system has moved the activation on.
-        QTimer::singleShot(0, this, [before] { GiveFocusBack(before); });
+        // Still ours when the window held it as it hid (the window system may not have
+        // handed it on yet), or when Qt already gave it to another window of ours.
+        if (!QApplication::activeWindow() && m_active != w)
+            return;
+        // After the window system has moved the activation on: what it reports in this turn
+        // of the event loop is handled after what was posted, so the focus goes back a turn
+        // later.
+        QTimer::singleShot(0, this, [this, before] {
+            QTimer::singleShot(0, this, [before] { GiveFocusBack(before); });
+        });
     }
 
     QHash<QWidget*, QPointer<QWidget>> m_before;
+    QPointer<QWidget> m_active;   // the window of ours that was activated last, while it is
 };
 
 }  // namespace
@@ -425,6 +551,19 @@ void AllowTypedTabs(QWidget* field, bool allow)
 {
     if (field)
         field->setProperty(kTypedTabs, allow);
+}
+
+void LeaveOutOfTabChain(QWidget* control)
+{
+    if (!control)
+        return;
+    control->setProperty(kLeftOut, true);
+    control->setFocusPolicy(Qt::FocusPolicy(control->focusPolicy() & ~Qt::TabFocus));
+}
+
+bool LeftOutOfTabChain(const QWidget* control)
+{
+    return control && control->property(kLeftOut).toBool();
 }
 
 void SetFocusFallback(std::function<QWidget*()> fallback)

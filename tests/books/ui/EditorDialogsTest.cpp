@@ -16,6 +16,7 @@
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -142,6 +143,29 @@ TEST_F(ContactEditor, OpensWithTheRecordAndKeepsPointsAndRegionHidden)
     const _PAddress back = dialog.GetContact();
     EXPECT_EQ(shell::GetWide(back.Sex), QString());   // neither 男 nor 女: saved empty
     EXPECT_FALSE(books::IsValidDate(back.Birthday));
+}
+
+// A birthday once set is cleared with the keys a user tries, and saved empty.
+TEST_F(ContactEditor, ASetBirthdayClearedWithTheKeysIsSavedEmpty)
+{
+    _PAddress c = Contact(QStringLiteral("张伟"), QStringLiteral("13800000000"));
+    c.Birthday = platform::ToSystemTime(QDateTime(QDate(1985, 3, 12), QTime()));
+    DLG_User_ModifyP dialog(&personal);
+    dialog.SetContact(c, QStringLiteral("私人通讯录"), false, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(DateSet(&dialog));
+    auto* birthday = GetDlgItem<QDateEdit>(&dialog, DLG_User_ModifyP::IDC_BIRTHDAY);
+    birthday->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(birthday, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(birthday, Qt::Key_Delete);
+    QTest::keyClick(birthday, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), birthday);
+    EXPECT_FALSE(DateSet(&dialog));
+    ASSERT_TRUE(Ok(dialog));
+    const _PAddress back = dialog.GetContact();
+    EXPECT_FALSE(books::IsValidDate(back.Birthday));
+    EXPECT_EQ(books::BirthdayText(back.Birthday), QString());
 }
 
 TEST_F(ContactEditor, EmptyNameIsRefused)

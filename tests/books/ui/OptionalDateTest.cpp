@@ -1,6 +1,7 @@
 // The optional date of the contact, account and customer editors, empty and set: Tab and
 // Shift+Tab pass it; its calendar opens on today when it is empty (and leaving the calendar
-// keeps it empty) and on its date when set; what it stores.
+// keeps it empty) and on its date when set; a set date is cleared by keys and by the mouse;
+// what it stores.
 #include "books/ui/EditorFields.h"
 #include "platform/Clock.h"
 
@@ -9,6 +10,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,6 +110,60 @@ TEST_P(OptionalDate, UpStepsASetDateAndStartsAnEmptyOneOnToday)
     }
     books::ClearOptionalDate(date);
     EXPECT_EQ(Stored(), QString());
+}
+
+// The ways a user empties a set date, each followed by Tab out of it: the date is stored
+// empty and shows blank, and the clear button goes with it.
+TEST_P(OptionalDate, ASetDateIsClearedByKeysAndByTheMouse)
+{
+    if (!GetParam().date.isValid())
+        GTEST_SKIP() << "nothing to clear";
+    QLineEdit* text = date->findChild<QLineEdit*>();
+    ASSERT_TRUE(text);
+    const auto clearButton = [this]() -> QToolButton* {
+        for (QToolButton* b : date->findChildren<QToolButton*>()) {
+            if (b->isVisible())
+                return b;
+        }
+        return nullptr;
+    };
+    const auto keys = [this](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+        return [this, presses] {
+            date->setFocus(Qt::TabFocusReason);
+            for (const auto& [key, modifiers] : presses)
+                QTest::keyClick(date, key, modifiers);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> clear;
+    } ways[] = {
+        {"Ctrl+A, Delete", keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}})},
+        {"Ctrl+A, Backspace", keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Backspace, {}}})},
+        {"the clear button", [&] {
+             QToolButton* button = clearButton();
+             ASSERT_TRUE(button);
+             QTest::mouseClick(button, Qt::LeftButton);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        books::SetOptionalDate(date, platform::ToSystemTime(GetParam().date.startOfDay()));
+        ASSERT_EQ(Stored(), Expected());
+        ASSERT_TRUE(clearButton());
+        way.clear();
+        date->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        EXPECT_EQ(Stored(), QString());
+        EXPECT_EQ(text->text().trimmed(), QString());
+        EXPECT_EQ(clearButton(), nullptr);
+    }
+    // Deleting one part of the date and leaving it keeps the date.
+    books::SetOptionalDate(date, platform::ToSystemTime(GetParam().date.startOfDay()));
+    keys({{Qt::Key_Delete, {}}})();
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(Stored(), Expected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionalDate,

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QPushButton>
@@ -522,4 +523,71 @@ TEST(ReportKeys, EnterOnARowDoesWhatADoubleClickDoesAndOtherwiseReachesTheDialog
     QTest::keyClick(list->View(), Qt::Key_Return);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Tab into a list selects its current row (the first when it has none), so that Enter opens
+// it; the Menu key and Shift+F10 open the menu at the current row wherever the mouse is.
+TEST(ReportKeys, TabIntoAListSelectsItsCurrentRowAndTheMenuKeysOpenAtIt)
+{
+    QDialog dialog;
+    auto* before = new QLineEdit(&dialog);
+    auto* list = new CReportCtrl(&dialog);
+    list->InsertColumn(0, QStringLiteral("号码"), CReportCtrl::LVCFMT_LEFT, 100);
+    QStringList numbers;
+    for (int i = 0; i < 40; ++i)
+        numbers << QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
+    Fill(*list, numbers);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(before);
+    layout->addWidget(list);
+    dialog.resize(300, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QList<int> opened;
+    QObject::connect(list, &CReportCtrl::ItemDoubleClicked, [&](int row, int) { opened << row; });
+    QList<std::pair<int, QPoint>> menus;
+    QObject::connect(list, &CReportCtrl::ItemRightClicked,
+                     [&](int row, int, const QPoint& at) { menus << std::make_pair(row, at); });
+    QTableView* view = list->View();
+    const auto tabIn = [&] {
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        return QApplication::focusWidget() == view;
+    };
+
+    // No current row: the first is chosen.
+    ASSERT_TRUE(tabIn());
+    EXPECT_EQ(list->GetSelectedRows(), QList<int>{0});
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(opened, QList<int>{0});
+
+    // A current row nothing selects (the selection cleared by the page): it is chosen.
+    list->UnselectAll();
+    view->selectionModel()->setCurrentIndex(view->model()->index(3, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(tabIn());
+    EXPECT_EQ(list->GetSelectedRows(), QList<int>{3});
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(opened, (QList<int>{0, 3}));
+
+    // The mouse rests at the top of the list; the current row is far below it.
+    QTest::mouseMove(view->viewport(), QPoint(5, 5));
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(list->GetFocusedRow(), 39);
+    const auto rowOnScreen = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    };
+    // The Menu key as the window system hands it on: a menu asked for by the keyboard, at the
+    // mouse pointer; the current row scrolled out of sight meanwhile.
+    view->scrollToTop();
+    const QPoint pointer = view->viewport()->mapToGlobal(QPoint(5, 5));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, dialog.mapFromGlobal(pointer), pointer);
+    QCoreApplication::sendEvent(dialog.windowHandle(), &menuKey);
+    view->scrollToTop();
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 2);
+    for (const auto& [row, at] : std::as_const(menus)) {
+        EXPECT_EQ(row, 39);
+        EXPECT_TRUE(rowOnScreen(39).contains(at)) << at.x() << "," << at.y();
+    }
 }

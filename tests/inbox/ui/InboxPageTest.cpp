@@ -32,8 +32,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRasterWindow>
 #include <QScreen>
+#include <QTableView>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QtTest/QTest>
 
 using platform::Prompts;
@@ -235,6 +238,39 @@ TEST_F(InboxPage, APopupRisesHoldsFiveSecondsAndSinksOnTheProgramClock)
         ++ticks;
     }
     EXPECT_TRUE(popup.isNull());   // closed and deleted itself
+}
+
+// The user reads the inbox as a message comes in, then switches to another program (a window
+// that is none of the client's stands in for it): the client does not take the activation
+// back when the pop-up closes by itself.
+TEST_F(InboxPage, APopupClosingWhileAnotherProgramIsActiveLeavesThatProgramActive)
+{
+    FillFour();
+    page->ShowPage(true);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    list()->View()->setFocus();
+    QPointer<DLG_RecvSms> popup = DLG_RecvSms::Open(page.get(), platform::ZeroRecord<inbox::PopupMessageRecord>());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.data()));
+
+    QRasterWindow otherProgram;
+    otherProgram.resize(300, 200);
+    otherProgram.show();
+    otherProgram.requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &otherProgram; }));
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    for (int ticks = 0; popup && ticks < 5000; ++ticks) {
+        platform::Clock::Advance(100);
+        popup->Timers().FireDue();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(popup.isNull());
+    // What the pop-up's closing posted has run (the focus goes back a turn later).
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { QTimer::singleShot(0, [&ran] { ran = true; }); });
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran; }));
+    EXPECT_EQ(QGuiApplication::focusWindow(), &otherProgram);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
 }
 
 TEST_F(InboxPage, AClickMidRiseSinksThePopupFromWhereItIs)

@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRasterWindow>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,40 +134,128 @@ TEST(KeyboardFocus, TheTabChainFollowsTheLayout)
     }
 }
 
+// Runs what was posted before it and what that posts in turn: the focus given back after a
+// window hid is (a turn of the event loop later).
+void Settle()
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { QTimer::singleShot(0, [&ran] { ran = true; }); });
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran; }));
+}
+
+// A main window with a list among other fields; the window that opens from it.
+struct Client {
+    Client()
+    {
+        auto* layout = new QVBoxLayout(&main);
+        for (QWidget* w : std::initializer_list<QWidget*>{first = new QLineEdit(&main), list = new QListWidget(&main),
+                                                          next = new QLineEdit(&main), other = new QLineEdit(&main)})
+            layout->addWidget(w);
+        list->addItems({QStringLiteral("一"), QStringLiteral("二")});
+        edit = new QLineEdit(&window);
+    }
+    ~Client() { platform::SetFocusFallback({}); }
+
+    QWidget main;
+    QLineEdit* first = nullptr;
+    QListWidget* list = nullptr;
+    QLineEdit* next = nullptr;
+    QLineEdit* other = nullptr;
+    QDialog window{&main};
+    QLineEdit* edit = nullptr;
+};
+
+// The focus goes back to the control that had it, or to the fallback: when that control is
+// gone, neither the window's first control nor the one after it (which Qt would pick).
 TEST(KeyboardFocus, AWindowThatClosesGivesTheFocusBack)
 {
-    QWidget main;
-    auto* layout = new QVBoxLayout(&main);
-    auto* first = new QLineEdit(&main);
-    auto* list = new QListWidget(&main);
-    auto* other = new QLineEdit(&main);
-    list->addItems({QStringLiteral("一"), QStringLiteral("二")});
-    layout->addWidget(first);
-    layout->addWidget(list);
-    layout->addWidget(other);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    list->setFocus();
+    Client c;
+    c.main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.main));
+    c.list->setFocus();
 
     // A window of its own (as the send lists are) opened from the list and closed.
-    QDialog window(&main);
-    auto* edit = new QLineEdit(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
-    window.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }));
+    c.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    c.edit->setFocus();
+    c.window.hide();
+    Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.list; }));
 
-    // The list has gone away meanwhile: the fallback (not the window's first control) takes
-    // the keys.
-    platform::SetFocusFallback([other] { return other; });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    edit->setFocus();
-    list->hide();
-    window.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == other; }));
-    platform::SetFocusFallback({});
+    // The list has gone away meanwhile: the fallback takes the keys, neither the window's
+    // first control nor the one after the list.
+    platform::SetFocusFallback([&c] { return c.other; });
+    c.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    c.edit->setFocus();
+    c.list->hide();
+    c.window.hide();
+    Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.other; }));
+}
+
+// Another program is active (a window that is none of the client's widgets stands in for it):
+// whatever of ours hides, closes by itself or is minimised, the client does not take the
+// activation back.
+TEST(KeyboardFocus, AWindowThatHidesWhileAnotherProgramIsActiveLeavesItActive)
+{
+    Client c;
+    c.main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.main));
+    c.list->setFocus();
+    QRasterWindow otherProgram;
+    otherProgram.resize(200, 100);
+    const auto switchToOtherProgram = [&] {
+        otherProgram.show();
+        otherProgram.requestActivate();
+        return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &otherProgram; }) &&
+               QApplication::activeWindow() == nullptr;
+    };
+    const auto stillOtherProgram = [&](const char* what) {
+        Settle();
+        EXPECT_EQ(QGuiApplication::focusWindow(), &otherProgram) << what;
+        EXPECT_EQ(QApplication::activeWindow(), nullptr) << what;
+    };
+
+    {
+        // A pop-up shows without the activation while the user types in the client, who then
+        // switches to another program; the pop-up closes by itself.
+        QWidget popup(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        popup.setAttribute(Qt::WA_ShowWithoutActivating);
+        popup.resize(100, 60);
+        popup.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        ASSERT_TRUE(switchToOtherProgram());
+        popup.close();
+        stillOtherProgram("the pop-up closed");
+    }
+    // A window of the client that is not active hides or is minimised.
+    c.main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.main));
+    c.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    ASSERT_TRUE(switchToOtherProgram());
+    c.window.showMinimized();
+    stillOtherProgram("the window was minimised");
+    c.window.hide();
+    stillOtherProgram("the window hid");
+
+    // The active window is minimised and the window system activates another program.
+    c.main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.main));
+    c.window.showNormal();
+    c.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    c.window.showMinimized();
+    ASSERT_TRUE(switchToOtherProgram());
+    stillOtherProgram("the active window was minimised");
+    // Back on show and closed inside the client, it gives the focus back as any window does.
+    c.window.showNormal();
+    c.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    c.window.hide();
+    Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.list; }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -71,6 +72,26 @@ TEST_F(SendList, EditorTakesAtMost990TypedCharactersButAProgramTextWhole)
     EXPECT_EQ(list->MessageText(), QString(989, QLatin1Char('a')) + QLatin1Char('b'));
     list->SetMessageText(QString(1200, QLatin1Char('x')));
     EXPECT_EQ(list->MessageText().size(), 1200);
+}
+
+// A tab is never wanted in an SMS: Tab and Shift+Tab leave the text, Ctrl+Tab types nothing.
+TEST_F(SendList, TabLeavesTheTextAndCtrlTabTypesNoTabInIt)
+{
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    auto* editor = Item<QPlainTextEdit>(DLG_Send::IDC_TEXT);
+    editor->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(editor, QStringLiteral("hello"));
+    QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), editor);
+    EXPECT_EQ(list->MessageText(), QStringLiteral("hello"));
+    EXPECT_EQ(Counters(*list).value(0), QStringLiteral("字数:5"));
 }
 
 TEST_F(SendList, PlaceholdersGoInWithTheirQuotes)
