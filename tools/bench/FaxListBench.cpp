@@ -106,6 +106,7 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3* db = bench::OpenKeyed(path, QStringLiteral("pw"));
     if (!db)
         std::abort();
+    bench::Exec(db, "delete from faxsendtemp");   // what a list before it left there
     sqlite3_stmt *back = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(db, "select Mobile from Back where Status=1", -1, &back, nullptr);
     sqlite3_prepare_v2(db, "insert into faxsendtemp (Mobile) values (?)", -1, &insert, nullptr);

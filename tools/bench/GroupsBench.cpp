@@ -273,6 +273,10 @@ int main(int argc, char** argv)
     auto* sms = dynamic_cast<CSendListPlaceholder*>(tree.SendList(ISendList::SMS));
     if (!sms)
         std::abort();
+    // The list's window open before the rounds, as after a first send (a set-up of both sides'
+    // own: the plain list has no window).
+    sms->Window()->show();
+    QCoreApplication::processEvents();
     std::vector<RecipientRecord> rawList;
     bool sameSend = true;
     const auto send = bench::Alternate(

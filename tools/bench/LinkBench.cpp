@@ -1,8 +1,8 @@
 // Throughput of the server link: 20,000 packets (by default) of 4 KiB sent over loopback to the
 // platform stand-in (which reads, decompresses and records each), with zlib and with LZO, beside
 // the throughput of the compression library alone on the same bodies in the same run, three
-// rounds alternating, their medians compared; every packet must reach the stand-in decoded to
-// the body sent. Target: the link's time within 2x of the library's.
+// rounds alternating, their medians compared; every packet must reach the stand-in decoded, and
+// in a run apart in each round every decoded body is compared with the body sent. Target: the link's time within 2x of the library's.
 //
 //   bench_LinkBench [packets]
 #include "shell/net/CommandCodes.h"
@@ -69,10 +69,14 @@ double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies)
     return MiBps(double(kPackets) * kBodyBytes, ns);
 }
 
-double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* allDecoded)
+// The packets through the link to the stand-in; with `compare`, the stand-in keeps every body
+// it decoded and each is compared with the body sent (a run apart from the timed ones: keeping
+// the bodies slows the stand-in's thread).
+double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* allDecoded, bool compare)
 {
     QThread serverThread;
     auto* server = new standin::StandIn;
+    server->SetRecordBodies(compare);
     server->moveToThread(&serverThread);
     serverThread.start();
     bool listening = false;
@@ -108,7 +112,9 @@ double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* al
     const QList<standin::Request> requests = server->Requests();
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const standin::Request& r = requests[i];
-        decoded += r.decoded && r.head.Compression == mode && r.body == bodies[size_t(i - 1) % bodies.size()] ? 1 : 0;
+        decoded += r.decoded && r.head.Compression == mode && (!compare || r.body == bodies[size_t(i - 1) % bodies.size()])
+                       ? 1
+                       : 0;
     }
     socket.Close();
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
@@ -146,9 +152,10 @@ int main(int argc, char** argv)
         const auto line = bench::Alternate(
             kRuns,
             [&] {
-                bool all = false;
-                const double ms = 1000.0 * mib / ThroughLink(mode, bodies, &all);
-                decoded = decoded && all;
+                bool all = false, same = false;
+                const double ms = 1000.0 * mib / ThroughLink(mode, bodies, &all, false);
+                ThroughLink(mode, bodies, &same, true);
+                decoded = decoded && all && same;
                 return ms;
             },
             [&] { return 1000.0 * mib / LibraryAlone(mode, bodies); });

@@ -135,8 +135,8 @@ double RawXlsx(const QString& path, CellsDigest& cells)
                 if (!sheet) {
                     if (name == u"si")
                         shared.append(QString());
-                    else if (name == u"t" && !shared.isEmpty())
-                        shared.last() += xml.readElementText();
+                    else if (name == u"t")
+                        inValue = !shared.isEmpty();
                 } else if (name == u"c") {
                     const QXmlStreamAttributes a = xml.attributes();
                     const QStringView ref = a.value(QLatin1StringView("r"));
@@ -151,8 +151,11 @@ double RawXlsx(const QString& path, CellsDigest& cells)
                     inValue = true;
                 }
             } else if (token == QXmlStreamReader::Characters && inValue) {
-                value += xml.text();
-            } else if (token == QXmlStreamReader::EndElement && sheet) {
+                (sheet ? value : shared.last()) += xml.text();
+            } else if (token == QXmlStreamReader::EndElement && !sheet) {
+                if (xml.name() == u"t")
+                    inValue = false;
+            } else if (token == QXmlStreamReader::EndElement) {
                 if (xml.name() == u"v") {
                     inValue = false;
                 } else if (xml.name() == u"c") {
