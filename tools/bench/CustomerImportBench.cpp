@@ -142,7 +142,10 @@ int main(int argc, char** argv)
         CAdoConnection db;
         sqlite3* raw = bench::MakeTwinDatabases(sub, [](const QString&) {}, db);
         const auto ours = [&] { oursRuns.push_back(Ours(db, file, &imported)); };
-        const auto baseline = [&] { rawRuns.push_back(Raw(raw, file, &rawRows)); };
+        const auto baseline = [&] {
+            rawRows = 0;
+            rawRuns.push_back(Raw(raw, file, &rawRows));
+        };
         if (round % 2 == 0) {
             ours();
             baseline();
