@@ -298,10 +298,18 @@ std::vector<int> SortOrder(int count, const std::function<QStringView(int)>& cel
     keys.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int row = 0; row < count; ++row)
         keys.push_back(MakeKey(cell(row), row));
+    // Equal cells keep their rows' order by the row number: a sort in place, without the merge
+    // buffer of a stable sort (the size of the keys again, fresh memory on a list's first sort).
     if (ascending)
-        std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return CompareKeys(a, b) < 0; });
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            const int c = CompareKeys(a, b);
+            return c < 0 || (c == 0 && a.row < b.row);
+        });
     else
-        std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return CompareKeys(b, a) < 0; });
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            const int c = CompareKeys(b, a);
+            return c < 0 || (c == 0 && a.row < b.row);
+        });
     std::vector<int> order;
     order.reserve(keys.size());
     for (const SortKey& key : keys)

@@ -137,6 +137,15 @@ raw_book("dtdbook.xlsx", RAW_SHEETS[:1], [sheet(ODD)], book_doctype=LAUGH)
 raw_book("dtdsheet.xlsx", RAW_SHEETS[:1], [sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>&lol2;</t></is></c></row>', doctype=LAUGH)])
 many_rows = "".join('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>0</v></c></row>' % (i, i, i, i) for i in range(1, 2001))
 raw_book("cutsheet.xlsx", RAW_SHEETS[:1], [sheet(many_rows)[:len(sheet(many_rows)) // 2]])
+# Rows of blank (styled) cells around two values, at rows 50 and 151; the second sheet the same
+# with prefixed elements, read token by token.
+def blank_head(p):
+    blank = lambda i: '<%srow r="%d">%s</%srow>' % (p, i, "".join('<%sc r="%s%d" s="1"/>' % (p, chr(65 + j), i) for j in range(20)), p)
+    value = lambda i, t: '<%srow r="%d"><%sc r="A%d" t="inlineStr"><%sis><%st>%s</%st></%sis></%sc></%srow>' % (p, i, p, i, p, p, t, p, p, p, p)
+    return "".join(value(i, "甲") if i == 50 else value(i, "乙") if i == 151 else blank(i) for i in range(1, 152))
+raw_book("blankhead.xlsx", RAW_SHEETS, [sheet(blank_head("")),
+          '<?xml version="1.0" encoding="UTF-8"?><x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+          '<x:sheetData>%s</x:sheetData></x:worksheet>' % blank_head("x:")])
 if "million" in sys.argv[2:]:
   MILLION = ["<si><t>s%d</t></si>" % i for i in range(1000000)]
   raw_book("million.xlsx", RAW_SHEETS[:1], [sheet('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>500000</v></c><c r="C1" t="s"><v>999999</v></c></row>')], sst=MILLION)

@@ -212,6 +212,27 @@ TEST(WorkbookReader, HostileBooksGiveAnErrorOrTheCellsThatAreThere)
     }
 }
 
+// A preview reads a bounded number of rows, blank or not: a sheet of blank cells is not read on
+// to a value far below them, and a sheet read whole still has every row.
+TEST(WorkbookReader, PreviewReadsItsRowsWhetherBlankOrNot)
+{
+    MakeBooks();
+    CVeskExcel excel;
+    ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("blankhead.xlsx"))));
+    for (int sheet : {1, 2}) {   // extent from the part's bytes, then token by token
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(excel.SelectSheetByIndex(sheet, CVeskExcel::Reading::Preview));
+        EXPECT_EQ(excel.GetRowCount(), 50);
+        EXPECT_EQ(excel.GetColumnCount(), 1);
+        EXPECT_EQ(excel.GetCell(50, 1), QStringLiteral("甲"));
+        EXPECT_EQ(excel.GetCell(151, 1), QString());
+        ASSERT_TRUE(excel.SelectSheetByIndex(sheet));
+        EXPECT_EQ(excel.GetRowCount(), 151);
+        EXPECT_EQ(excel.GetCell(50, 1), QStringLiteral("甲"));
+        EXPECT_EQ(excel.GetCell(151, 1), QStringLiteral("乙"));
+    }
+}
+
 TEST(WorkbookReader, CutOrDamagedBooksGiveAnErrorOrTheCellsThatAreThere)
 {
     const QJsonObject books = MakeBooks();

@@ -130,10 +130,10 @@ int main(int argc, char** argv)
     const int contacts = bench::SizeArgument(argc, argv, 1000, 100000);
 
     const QByteArray block = Block(contacts);
-    // A small block is added in a few milliseconds, where one slow commit of the machine's other
-    // work weighs as much as the work: three rounds then, alternating, their medians compared,
-    // each on a freshly filled book and its twin copy.
-    const int rounds = contacts <= 10000 ? 3 : 1;
+    // One slow commit of the machine's other work weighs as much as a small block's work: three
+    // rounds, the path first in even rounds and the baseline first in odd ones, their medians
+    // compared, each on a freshly filled book and its twin copy.
+    const int rounds = 3;
     std::vector<double> pathRuns, rawRuns;
     int added = 0, rawAdded = 0;
     QString ours;
@@ -148,14 +148,25 @@ int main(int argc, char** argv)
         rawDb = bench::MakeTwinDatabases(folder, [&](const QString& path) { Generate(path, contacts); }, db);
         ours = folder + QStringLiteral("/ours.dat");
 
-        QElapsedTimer t;
-        t.start();
-        added = addin::AddContacts(db, contacts, block);
-        pathRuns.push_back(Ms(t));
-        db.Close();
-        double rawMs = 0;
-        rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
-        rawRuns.push_back(rawMs);
+        const auto path = [&] {
+            QElapsedTimer t;
+            t.start();
+            added = addin::AddContacts(db, contacts, block);
+            pathRuns.push_back(Ms(t));
+            db.Close();
+        };
+        const auto baseline = [&] {
+            double rawMs = 0;
+            rawAdded = RawAdd(rawDb, block, contacts, &rawMs);
+            rawRuns.push_back(rawMs);
+        };
+        if (round % 2 == 0) {
+            path();
+            baseline();
+        } else {
+            baseline();
+            path();
+        }
     }
     const double ms = bench::Median(pathRuns), rawMs = bench::Median(rawRuns);
     // Every row of both books (the last round's), compared outside the timings.
@@ -170,8 +181,6 @@ int main(int argc, char** argv)
     std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d (%lld rows after), SQLCipher %s\n",
                 contacts, contacts, rows, sqlite3_libversion());
     bench::Verdict verdict("AddinContactsBench", contacts);
-    verdict.Line(rounds > 1 ? "add the block (look-up, insert), median of three, every row compared"
-                            : "add the block (look-up, insert), every row compared",
-                 ms, rawMs, same);
+    verdict.Line("add the block (look-up, insert), median of three, every row compared", ms, rawMs, same);
     return verdict.Exit();
 }

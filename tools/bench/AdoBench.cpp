@@ -4,7 +4,8 @@
 //   open:   open "select * from smslog" and count its rows (raw: its row ids read into a
 //           vector, as a set reached by position needs, and counted)
 //   walk:   read every field of every row (numbers, texts, dates)
-// Target: each wrapper figure within 2x of the raw one.
+// Three rounds on fresh files, alternating, each figure's median compared. Target: each wrapper
+// figure within 2x of the raw one.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -251,27 +252,51 @@ int main(int argc, char** argv)
     const QString password = foundation::DefaultLocalDatabasePassword();
     const QString wrapperFile = home.path() + QStringLiteral("/wrapper.dat");
     const QString rawFile = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(wrapperFile, password) || !foundation::CreateTemplateDatabase(rawFile, password)) {
-        std::fprintf(stderr, "cannot make the database files\n");
-        return 1;
-    }
     const std::vector<Row> rows = MakeRows(count);
 
-    const Figures raw = Raw(rawFile, password, rows);
-    const Figures wrapper = Wrapper(wrapperFile, password, rows);
+    // Three rounds on fresh files, the wrapper first in even rounds and the raw API first in odd
+    // ones, each figure's median compared; every round's rows (the inserts) and walks compared.
+    const char* rowsSql = "select * from smslog order by SmsID";
+    std::vector<double> figures[2][4];
+    Figures raw, wrapper;
+    bool sameRows = true, sameWalk = true, sameCount = true;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& file : {wrapperFile, rawFile}) {
+            QFile::remove(file);
+            if (!foundation::CreateTemplateDatabase(file, password)) {
+                std::fprintf(stderr, "cannot make the database files\n");
+                return 1;
+            }
+        }
+        if (round % 2 == 0) {
+            wrapper = Wrapper(wrapperFile, password, rows);
+            raw = Raw(rawFile, password, rows);
+        } else {
+            raw = Raw(rawFile, password, rows);
+            wrapper = Wrapper(wrapperFile, password, rows);
+        }
+        int side = 0;
+        for (const Figures* f : {&wrapper, &raw}) {
+            figures[side][0].push_back(f->insertMs);
+            figures[side][1].push_back(f->openMs);
+            figures[side][2].push_back(f->walkMs);
+            figures[side][3].push_back(f->openMs + f->walkMs);
+            ++side;
+        }
+        sameRows = sameRows && bench::SameFileRows(wrapperFile, rawFile, rowsSql);
+        sameCount = sameCount && wrapper.count == raw.count && wrapper.count == count;
+        sameWalk = sameWalk && wrapper.count == raw.count && wrapper.checksum == raw.checksum;
+    }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
 
     std::printf("smslog, %d rows, SQLCipher %s (encrypted, template indexes)\n", count, sqlite3_libversion());
-    // Every row the two inserts left, compared outside the timings.
-    const char* rowsSql = "select * from smslog order by SmsID";
-    const bool sameRows = bench::FileRowsDigest(wrapperFile, rowsSql) == bench::FileRowsDigest(rawFile, rowsSql);
-    const bool sameWalk = wrapper.count == raw.count && wrapper.checksum == raw.checksum;
     bench::Verdict verdict("AdoBench", count);
-    verdict.Line("insert (one transaction), every row compared", wrapper.insertMs, raw.insertMs, sameRows);
-    verdict.Line("open + count", wrapper.openMs, raw.openMs, wrapper.count == raw.count);
-    verdict.Line("walk, every field (checksums)", wrapper.walkMs, raw.walkMs, sameWalk);
-    verdict.Line("open + count + walk", wrapper.openMs + wrapper.walkMs, raw.openMs + raw.walkMs, sameWalk);
+    const auto median = [&](int side, int figure) { return bench::Median(figures[side][figure]); };
+    verdict.Line("insert (one transaction), median of three, every row compared", median(0, 0), median(1, 0), sameRows);
+    verdict.Line("open + count, median of three", median(0, 1), median(1, 1), sameCount);
+    verdict.Line("walk, every field (checksums), median of three", median(0, 2), median(1, 2), sameWalk);
+    verdict.Line("open + count + walk, median of three", median(0, 3), median(1, 3), sameWalk);
     std::printf("memory: the wrapper's open + count + walk grew the process by %ld KiB (%.1f bytes a row); max RSS %ld KiB\n",
                 wrapper.openWalkRssKiB, count ? double(wrapper.openWalkRssKiB) * 1024.0 / count : 0.0, usage.ru_maxrss);
     verdict.Check("every row there", wrapper.count == count && raw.count == count);

@@ -1,8 +1,8 @@
 #pragma once
 // What the benchmarks of the client against the stand-in share: the stand-in on a thread of
 // its own, a main frame set up as the login leaves it with its link up to the stand-in,
-// waiting on the event loop, an SMS send list filled on such a frame, and one number read
-// from the database.
+// the moment the stand-in takes a send's first request, waiting on the event loop, an SMS send
+// list filled on such a frame, and one number read from the database.
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Prompt.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -26,9 +26,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace bench {
 
@@ -75,6 +78,48 @@ inline void StopStandIn(standin::StandIn* server, QThread& thread)
     thread.quit();
     thread.wait();
 }
+
+// Notes, from a thread of its own, when a stand-in takes its next request: the start of a send
+// after its start delay, the same moment for a path and its baseline.
+class NextRequestWatch {
+public:
+    explicit NextRequestWatch(const standin::StandIn& server)
+        : m_server(server), m_before(server.RequestCount()), m_thread([this] { Watch(); })
+    {
+    }
+    ~NextRequestWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    NextRequestWatch(const NextRequestWatch&) = delete;
+    NextRequestWatch& operator=(const NextRequestWatch&) = delete;
+
+    // The milliseconds from that request to now; negative when it has not come.
+    double MsSince() const
+    {
+        const auto at = m_at.load();
+        if (at == 0)
+            return -1;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return double(now - at) * std::chrono::steady_clock::period::num * 1000.0 / std::chrono::steady_clock::period::den;
+    }
+
+private:
+    void Watch()
+    {
+        while (!m_stop && m_server.RequestCount() <= m_before)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if (!m_stop)
+            m_at = std::chrono::steady_clock::now().time_since_epoch().count();
+    }
+
+    const standin::StandIn& m_server;
+    const int m_before;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::chrono::steady_clock::rep> m_at{0};
+    std::thread m_thread;
+};
 
 // Runs the event loop until `done` or `ms` have passed; whether done.
 inline bool WaitUntil(const std::function<bool()>& done, int ms)

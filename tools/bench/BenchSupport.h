@@ -193,19 +193,21 @@ using CoreRun = RunOf<QCoreApplication>;
 namespace bench {
 
 // A digest of every row `sql` selects from `db` (each column's text, nulls apart), to compare
-// the rows a path left with its baseline's outside both timers; empty when the query fails.
+// the rows a path left with its baseline's outside both timers. A query that fails to prepare
+// or to step to its end ends the run: two failures never compare as the same rows.
 inline QByteArray RowsDigest(sqlite3* db, const char* sql, long long* rows = nullptr)
 {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        return {};
+        std::abort();
     }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     long long n = 0;
     // PRAVLEN_BENCH_ROWS=n prints the first n rows, to find where two outputs part.
     const long long shown = qEnvironmentVariableIntValue("PRAVLEN_BENCH_ROWS");
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (n < shown) {
             QByteArray row;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
@@ -226,19 +228,33 @@ inline QByteArray RowsDigest(sqlite3* db, const char* sql, long long* rows = nul
         }
         hash.addData(QByteArrayView("\n", 1));
     }
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        std::abort();
+    }
     sqlite3_finalize(stmt);
     if (rows)
         *rows = n;
     return hash.result();
 }
 
-// The same digest of a file at `path` opened with the local password.
+// The same digest of a file at `path` opened with the local password (a file that does not
+// open ends the run).
 inline QByteArray FileRowsDigest(const QString& path, const char* sql, long long* rows = nullptr)
 {
     sqlite3* db = OpenRaw(path);
     const QByteArray digest = RowsDigest(db, sql, rows);
     sqlite3_close(db);
     return digest;
+}
+
+// Whether two files hold the same rows under `sql`, row by row, and at least one: an empty
+// output is no output.
+inline bool SameFileRows(const QString& a, const QString& b, const char* sql)
+{
+    long long rowsA = 0, rowsB = 0;
+    const QByteArray digestA = FileRowsDigest(a, sql, &rowsA);
+    return digestA == FileRowsDigest(b, sql, &rowsB) && rowsA == rowsB && rowsA > 0;
 }
 
 // Whether two files hold the same bytes.

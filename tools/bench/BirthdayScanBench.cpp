@@ -1,8 +1,9 @@
 // bench_BirthdayScanBench [contacts]: today's birthdays counted over 1,000,000 contacts (by
 // default; half in the public book, half in the personal book) by the birthday finder's scan,
 // beside a raw SQLCipher scan of the same rows (every stored birthday read and its month and
-// day compared) in the same run, on two copies of one encrypted database. Best of five runs
-// each. Target: the scan within 2x of raw.
+// day compared) in the same run, on two copies of one encrypted database. Five rounds,
+// alternating, their medians compared; every round's rows compared. Target: the scan within 2x
+// of raw.
 #include "BenchSupport.h"
 #include "shell/postlogin/BirthdayScan.h"
 
@@ -101,25 +102,30 @@ int main(int argc, char** argv)
     sqlite3* rawDb = bench::MakeTwinDatabases(run.Home(), [&](const QString& path) { Generate(path, contacts); }, db);
 
     const birthday::BirthdayWindow today{kMonth, kDay, kMonth, kDay};
-    double ms = 1e30, rawMs = 1e30;
+    // Five rounds, alternating, their medians compared; every round's rows compared field by
+    // field, outside the timings.
     std::vector<birthday::BirthdayRow> found, rawFound;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        found = birthday::FindBirthdayRows(&db, today, true, true);
-        ms = std::min(ms, Ms(t));
-        rawMs = std::min(rawMs, RawCount(rawDb, &rawFound));
-    }
+    bool same = true;
+    const auto line = bench::Alternate(
+        5,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            found = birthday::FindBirthdayRows(&db, today, true, true);
+            const double ms = Ms(t);
+            RawCount(rawDb, &rawFound);
+            same = same && found.size() == rawFound.size() && !found.empty();
+            for (size_t i = 0; same && i < found.size(); ++i) {
+                const birthday::BirthdayRow &a = found[i], &b = rawFound[i];
+                same = a.name == b.name && a.nickName == b.nickName && a.mobile == b.mobile && a.monthDay == b.monthDay
+                       && a.remark == b.remark;
+            }
+            return ms;
+        },
+        [&] { return RawCount(rawDb, &rawFound); });
     sqlite3_close(rawDb);
-    // Every row found, field by field, outside the timings.
-    bool same = found.size() == rawFound.size() && !found.empty();
-    for (size_t i = 0; same && i < found.size(); ++i) {
-        const birthday::BirthdayRow &a = found[i], &b = rawFound[i];
-        same = a.name == b.name && a.nickName == b.nickName && a.mobile == b.mobile && a.monthDay == b.monthDay
-               && a.remark == b.remark;
-    }
     std::printf("contacts %d, today's birthdays %zu (raw %zu)\n", contacts, found.size(), rawFound.size());
     bench::Verdict verdict("BirthdayScanBench", contacts);
-    verdict.Line("today's birthdays over both books, every row compared", ms, rawMs, same);
+    verdict.Line("today's birthdays over both books, median of five, every row compared", line, same);
     return verdict.Exit();
 }

@@ -1,7 +1,7 @@
 // The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
 // 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
-// same strings built and probed in the same run; both sets' hits and contents compared. Target:
-// within 2x of the baseline.
+// same strings built and probed in the same run, three rounds alternating, their medians
+// compared; both sets' hits and contents compared. Target: within 2x of the baseline.
 //
 //   bench_BlacklistBench [numbers]   (ten look-ups per number)
 #include "shell/net/CommandCodes.h"
@@ -44,41 +44,54 @@ int main(int argc, char* argv[])
     for (int i = 0; i < kLookups; ++i)
         probes.push_back(i % 2 ? numbers[qsizetype(qint64(i) * 7919 % kNumbers)] : QString::asprintf("2%010d", i));
 
-    auto* frame = new CMainFrame;
-    QElapsedTimer t;
-    t.start();
-    frame->OnServerReply({CMD_GET_BLOCKED_NUMBERS, nullptr, body});
-    const double replyMs = Ms(t);
-    t.restart();
-    int frameHits = 0;
-    for (const QString& p : probes)
-        frameHits += frame->m_blockedNumberSet.contains(p) ? 1 : 0;
-    const double lookupMs = Ms(t);
-
-    // Baseline: the same strings taken from the same bytes into a plain hash set.
-    t.restart();
+    // Three rounds, alternating, their medians compared; every round's set and hits compared.
+    double replyMs = 0, lookupMs = 0, plainBuildMs = 0, plainLookupMs = 0;
     QSet<QString> plain;
-    plain.reserve(kNumbers);
-    for (int i = 0; i < kNumbers; ++i) {
-        const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
-        plain.insert(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
-    }
-    const double plainBuildMs = Ms(t);
-    t.restart();
-    int plainHits = 0;
-    for (const QString& p : probes)
-        plainHits += plain.contains(p) ? 1 : 0;
-    const double plainLookupMs = Ms(t);
-
-    const double frameMs = replyMs + lookupMs;
-    const double baseMs = plainBuildMs + plainLookupMs;
-    bool same = frameHits == plainHits && frameHits == kLookups / 2 && frame->m_blockedNumberSet.size() == plain.size();
-    for (auto it = plain.cbegin(); same && it != plain.cend(); ++it)
-        same = frame->m_blockedNumberSet.contains(*it);
-    delete frame;
-    std::printf("reply 239, %d numbers:   frame %.1f ms   plain set %.1f ms\n", kNumbers, replyMs, plainBuildMs);
-    std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms\n", kLookups, lookupMs, plainLookupMs);
+    int frameHits = -1, plainHits = -2;
+    bool same = true;
+    const auto line = bench::Alternate(
+        3,
+        [&] {
+            auto* frame = new CMainFrame;
+            QElapsedTimer t;
+            t.start();
+            frame->OnServerReply({CMD_GET_BLOCKED_NUMBERS, nullptr, body});
+            replyMs = Ms(t);
+            t.restart();
+            frameHits = 0;
+            for (const QString& p : probes)
+                frameHits += frame->m_blockedNumberSet.contains(p) ? 1 : 0;
+            lookupMs = Ms(t);
+            same = same && frame->m_blockedNumberSet.size() == kNumbers && frameHits == kLookups / 2;
+            for (const QString& n : numbers)
+                same = same && frame->m_blockedNumberSet.contains(n);
+            delete frame;
+            return replyMs + lookupMs;
+        },
+        [&] {
+            // Baseline: the same strings taken from the same bytes into a plain hash set.
+            QElapsedTimer t;
+            t.start();
+            plain = QSet<QString>();
+            plain.reserve(kNumbers);
+            for (int i = 0; i < kNumbers; ++i) {
+                const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
+                plain.insert(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
+            }
+            plainBuildMs = Ms(t);
+            t.restart();
+            plainHits = 0;
+            for (const QString& p : probes)
+                plainHits += plain.contains(p) ? 1 : 0;
+            plainLookupMs = Ms(t);
+            same = same && plain.size() == kNumbers && plainHits == kLookups / 2;
+            return plainBuildMs + plainLookupMs;
+        });
+    same = same && frameHits == plainHits;
+    std::printf("reply 239, %d numbers:   frame %.1f ms   plain set %.1f ms (last round)\n", kNumbers, replyMs,
+                plainBuildMs);
+    std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms (last round)\n", kLookups, lookupMs, plainLookupMs);
     bench::Verdict verdict("BlacklistBench", kNumbers);
-    verdict.Line("reply 239 and look-ups, sets and hits compared", frameMs, baseMs, same);
+    verdict.Line("reply 239 and look-ups, median of three, sets and hits compared", line, same);
     return verdict.Exit();
 }

@@ -1,8 +1,9 @@
 // bench_BookPagesBench [contacts]: a personal group of 200,000 contacts (by default) listed by
 // the personal book's page with no row limit (" 显示所有记录 "), beside the same rows read with
 // the raw SQLCipher C API and put into a CReportCtrl directly (the same texts, image and item
-// data per row) in the same run, on two copies of one encrypted database. Best of five runs
-// each. Target: the page within 2x of raw.
+// data per row) in the same run, on two copies of one encrypted database. Five rounds,
+// alternating, their medians compared; every round's rows compared. Target: the page within 2x
+// of raw.
 #include "BenchSupport.h"
 #include "books/PAddress.h"
 #include "books/ui/CFPAddress.h"
@@ -123,25 +124,34 @@ int main(int argc, char** argv)
     CReportCtrl rawList;
     bench::ShowRawList(rawList, books::kContactColumns, 900);
 
-    double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
     // A first listing under the preview limit makes the group current.
     page.ShowGroup(10);
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        page.ShowAll();
-        ms = std::min(ms, Ms(t));
-        rows = page.List()->GetItemCount();
-        rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        QCoreApplication::processEvents();
-    }
+    // Five rounds, alternating, their medians compared; every round's rows compared.
+    bool same = true;
+    const auto line = bench::Alternate(
+        5,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            page.ShowAll();
+            const double ms = Ms(t);
+            QCoreApplication::processEvents();
+            rows = page.List()->GetItemCount();
+            RawFill(rawDb, rawList, &rawRows);
+            same = same && rows > 0 && rows == rawRows && bench::SameListRows(*page.List(), rawList);
+            return ms;
+        },
+        [&] {
+            const double ms = RawFill(rawDb, rawList, &rawRows);
+            QCoreApplication::processEvents();
+            return ms;
+        });
     sqlite3_close(rawDb);
 
-    const bool same = rows > 0 && bench::SameListRows(*page.List(), rawList);
     std::printf("BookPagesBench: personal group of %d contacts, no row limit, %lld rows listed, SQLCipher %s\n",
                 contacts, rows, sqlite3_libversion());
     bench::Verdict verdict("BookPagesBench", contacts);
-    verdict.Line("list the group (show all records), every row compared", ms, rawMs, same);
+    verdict.Line("list the group (show all records), median of five, every row compared", line, same);
     return verdict.Exit();
 }

@@ -1,8 +1,9 @@
-// bench_CallLogBench [records]: 100,000 call records (by default) arriving in 2074 replies of
-// 200 records each on the call-log page (rows, numbering, total), beside reading the same
-// replies and formatting each record's twelve texts into a plain vector of strings, in the same
-// run; every row's texts compared. Best of three runs. Target: the page within 2x of the plain
-// reading.
+// bench_CallLogBench [records]: 100,000 call records (by default) arriving in replies of 200
+// records each on the call-log page (rows, numbering, total) until its view has taken them,
+// beside reading the same replies, formatting each record's twelve texts by the benchmark's own
+// code and putting them with their image into a plain report list on the screen until its view
+// has taken them, in the same run; every row's texts, image and item data compared. Three
+// rounds, alternating, their medians compared. Target: the page within 2x of the plain work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "calllog/CallLogRequests.h"
@@ -14,6 +15,8 @@
 
 #include <QElapsedTimer>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -52,36 +55,72 @@ std::vector<QByteArray> Replies(int records)
     return replies;
 }
 
+// The replies onto the page until the view has taken the rows (the list tells its view of new
+// rows from the event loop).
 double Page(CFUBoxLog& page, const std::vector<QByteArray>& replies, int* rows)
 {
     page.OnQuery();
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     dispatch::ReplyBlock block;
     block.Code = int32_t(CMD_QUERY_CALL_LOG);
     for (const QByteArray& body : replies)
         page.OnServerReply(block, body);
+    QCoreApplication::processEvents();
     *rows = page.List()->GetItemCount();
     return bench::Ms(t);
 }
 
-double Plain(const std::vector<QByteArray>& replies, std::vector<QStringList>& texts)
+// A text field of a record: its UTF-16 units up to the first zero.
+QString Field(const phonebox::_ANS_UBox_CallLog& record, size_t offset, size_t chars)
 {
-    texts.clear();
+    std::vector<char16_t> units(chars);
+    std::memcpy(units.data(), reinterpret_cast<const char*>(&record) + offset, chars * sizeof(char16_t));
+    size_t n = 0;
+    while (n < chars && units[n])
+        ++n;
+    return QString::fromUtf16(units.data(), qsizetype(n));
+}
+#define CALL_FIELD(record, field) \
+    Field((record), offsetof(phonebox::_ANS_UBox_CallLog, field), sizeof(phonebox::_ANS_UBox_CallLog::field) / 2)
+
+// The same replies read, each record's texts formatted here (who, in or out, answered or not,
+// number, region, "yyyy.MM.dd hh:mm", "hh:mm:ss", contact, company, type and notes) and put into
+// a plain report list on the screen with its image and position, until the view has taken the
+// rows.
+double Plain(const std::vector<QByteArray>& replies, CReportCtrl& list)
+{
+    list.DeleteAllItems();
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    int64_t total = 0;
+    std::array<QString, 11> texts;
+    std::array<QStringView, 11> views;
     for (const QByteArray& body : replies)
         for (const auto& record : calllog::ReadQueryReply(body)) {
-            QStringList row{QString::number(texts.size() + 1)};
-            row += phonebox::CallRowTexts(record);
-            texts.push_back(std::move(row));
-            total += record.Duration;
+            SYSTEMTIME when;
+            std::memcpy(&when, reinterpret_cast<const char*>(&record) + offsetof(phonebox::_ANS_UBox_CallLog, CallTime),
+                        sizeof when);
+            const int32_t direction = record.Direction, answered = record.Answered;
+            const int seconds = std::max<int32_t>(record.Duration, 0);
+            texts = {CALL_FIELD(record, LoginName), direction == 0 ? QStringLiteral("呼入") : QStringLiteral("呼出"),
+                     answered == 0 ? QStringLiteral("未接") : QStringLiteral("已接"), CALL_FIELD(record, Number),
+                     CALL_FIELD(record, Region),
+                     QString::asprintf("%04d.%02d.%02d %02d:%02d", when.wYear, when.wMonth, when.wDay, when.wHour,
+                                       when.wMinute),
+                     QString::asprintf("%02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60),
+                     CALL_FIELD(record, ContactName), CALL_FIELD(record, Company), CALL_FIELD(record, CallType),
+                     CALL_FIELD(record, Notes)};
+            for (size_t c = 0; c < texts.size(); ++c)
+                views[c] = texts[c];
+            const int row = list.GetItemCount();
+            list.InsertItemEx(row, QString::number(row + 1), std::span<const QStringView>(views));
+            list.SetItemImage(row, (direction == 0 ? 0 : 2) + (answered == 0 ? 1 : 0));
+            list.SetItemData(row, CReportCtrl::ItemValue(row));
         }
-    const double ms = bench::Ms(t);
-    if (total < 0)
-        texts.clear();
-    return ms;
+    QCoreApplication::processEvents();
+    return bench::Ms(t);
 }
 
 }  // namespace
@@ -94,23 +133,26 @@ int main(int argc, char** argv)
     CFUBoxLog page;
     page.resize(1000, 600);
     page.show();
-    double best = 1e300;
-    double bestPlain = 1e300;
+    // The plain list: the page's columns, on the screen.
+    CReportCtrl plain;
+    bench::ShowRawList(plain, QString::fromUtf16(phonebox::kCallLogColumns), 1000);
+    // Three rounds, page and plain reading alternating, their medians compared; every round's
+    // rows compared (texts, image, item data).
     bool same = true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int rows = 0;
-        std::vector<QStringList> plain;
-        best = std::min(best, Page(page, replies, &rows));
-        bestPlain = std::min(bestPlain, Plain(replies, plain));
-        same = same && rows == records && int(plain.size()) == records;
-        for (int r = 0; same && r < rows; ++r) {
-            for (int c = 0; same && c < plain[size_t(r)].size(); ++c)
-                same = page.List()->GetItemText(r, c) == plain[size_t(r)][c];
-        }
-    }
+    const auto line = bench::Alternate(
+        3,
+        [&] {
+            int rows = 0;
+            const double ms = Page(page, replies, &rows);
+            Plain(replies, plain);
+            same = same && rows == records && plain.GetItemCount() == records
+                   && bench::SameListRows(*page.List(), plain, plain.GetColumnCount());
+            return ms;
+        },
+        [&] { return Plain(replies, plain); });
     std::printf("call-log page, %d records in %zu replies; total shown: %s\n", records, replies.size(),
                 qPrintable(page.TotalText()));
     bench::Verdict verdict("CallLogBench", records);
-    verdict.Line("replies onto the page, every row's texts compared", best, bestPlain, same);
+    verdict.Line("replies onto the page (view updated) vs a plain list, median of three, every row compared", line, same);
     return verdict.Exit();
 }

@@ -9,7 +9,8 @@
 //   import: custbook::ImportDealerText into a group with 检查重复 ticked: fields cleaned and
 //           cut, dates parsed, a duplicate lookup per line, the insert through the database
 //           layer, in one transaction
-// Every stored row of the two books compared. Target: the import within 2x of raw.
+// Three rounds, alternating, their medians compared; every stored row of the two books
+// compared in every round. Target: the import within 2x of raw.
 #include "BenchSupport.h"
 #include "books/customer/CustomerText.h"
 #include "platform/CodePage.h"
@@ -19,11 +20,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -122,25 +125,44 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString file = WriteFile(folder.path() + QStringLiteral("/dealers.txt"), lines);
 
-    CAdoConnection db;
-    sqlite3* raw = bench::MakeTwinDatabases(folder.path(), [](const QString&) {}, db);
-    long long rawRows = 0;
-    const double rawMs = Raw(raw, file, &rawRows);
-    int imported = 0;
-    const double oursMs = Ours(db, file, &imported);
-    db.Close();
-
-    // Every stored row but its id and creation time, outside the timings.
+    // Three rounds, each into a fresh book and its twin copy, the import first in even rounds and
+    // the baseline first in odd ones, their medians compared. Every stored row but its id and
+    // creation time compared in every round, outside the timings.
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, Tel, CarNum, Birthday, CarType, BZ, Province, Addr, "
                           "Corp, Postcode, SFZ, BuyDate, RegDate, SCDate, BuyProvince, BuyCity, FDJNum, DPNum, SCNum, "
                           "FWNum, FWName from kaddress order by UserID";
-    const QByteArray rawDigest = bench::RowsDigest(raw, rowsSql);
-    sqlite3_close(raw);
-    long long rows = 0;
-    const QByteArray digest = bench::FileRowsDigest(folder.path() + QStringLiteral("/ours.dat"), rowsSql, &rows);
+    std::vector<double> oursRuns, rawRuns;
+    long long rawRows = 0;
+    int imported = 0;
+    bool same = true;
+    for (int round = 0; round < 3; ++round) {
+        const QString sub = folder.path() + QStringLiteral("/round%1").arg(round);
+        if (!QDir().mkpath(sub))
+            return 1;
+        CAdoConnection db;
+        sqlite3* raw = bench::MakeTwinDatabases(sub, [](const QString&) {}, db);
+        const auto ours = [&] { oursRuns.push_back(Ours(db, file, &imported)); };
+        const auto baseline = [&] {
+            rawRows = 0;
+            rawRuns.push_back(Raw(raw, file, &rawRows));
+        };
+        if (round % 2 == 0) {
+            ours();
+            baseline();
+        } else {
+            baseline();
+            ours();
+        }
+        db.Close();
+        long long rows = 0, rawDigestRows = 0;
+        const QByteArray rawDigest = bench::RowsDigest(raw, rowsSql, &rawDigestRows);
+        sqlite3_close(raw);
+        const QByteArray digest = bench::FileRowsDigest(sub + QStringLiteral("/ours.dat"), rowsSql, &rows);
+        same = same && digest == rawDigest && rows == rawDigestRows && rows == rawRows && imported == rawRows && rows > 0;
+    }
     std::printf("lines %d: raw %lld rows, import %d rows (duplicates refused)\n", lines, rawRows, imported);
     bench::Verdict verdict("CustomerImportBench", lines);
-    verdict.Line("dealer text import with the duplicate check, every row compared", oursMs, rawMs,
-                 digest == rawDigest && rows == rawRows && imported == rawRows);
+    verdict.Line("dealer text import with the duplicate check, median of three, every row compared",
+                 bench::Median(oursRuns), bench::Median(rawRuns), same);
     return verdict.Exit();
 }

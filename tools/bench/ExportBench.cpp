@@ -3,7 +3,8 @@
 // vector of the same strings in this run: libxlsxwriter called directly for the workbook,
 // a plain loop of quoted UTF-16 lines into a QSaveFile for the text file. Each figure is
 // the process's CPU time (the work is single-threaded, and a busy machine stretches the
-// wall time) with the wall time beside it.
+// wall time) with the wall time beside it. Three rounds, alternating, their medians compared;
+// every round's files compared.
 //
 //   bench_ExportBench [rows]
 //
@@ -193,10 +194,33 @@ int main(int argc, char** argv)
     const QString ourBook = dir.filePath(QStringLiteral("list.xlsx"));
     const QString rawText = dir.filePath(QStringLiteral("raw.txt"));
     const QString ourText = dir.filePath(QStringLiteral("list.txt"));
-    const Time rawXlsx = RawXlsx(rows, rawBook);
-    const Time ourXlsx = ListExport(list, ourBook, QStringLiteral("Sheet1"), count);
-    const Time rawTxt = RawText(rows, rawText);
-    const Time ourTxt = ListExport(list, ourText, QStringLiteral(","), count);
+    // Three rounds of each, the export first in even rounds and the baseline first in odd ones,
+    // their medians compared (CPU and wall apart); every round's files compared.
+    std::vector<double> cpu[4], wall[4];
+    bool sameText = true, sameCells = true;
+    for (int round = 0; round < 3; ++round) {
+        const auto record = [&](int side, const Time& t) {
+            cpu[side].push_back(double(t.cpuMs));
+            wall[side].push_back(double(t.wallMs));
+        };
+        if (round % 2 == 0) {
+            record(0, ListExport(list, ourBook, QStringLiteral("Sheet1"), count));
+            record(1, RawXlsx(rows, rawBook));
+            record(2, ListExport(list, ourText, QStringLiteral(","), count));
+            record(3, RawText(rows, rawText));
+        } else {
+            record(1, RawXlsx(rows, rawBook));
+            record(0, ListExport(list, ourBook, QStringLiteral("Sheet1"), count));
+            record(3, RawText(rows, rawText));
+            record(2, ListExport(list, ourText, QStringLiteral(","), count));
+        }
+        sameText = sameText && bench::SameFileBytes(ourText, rawText) && QFileInfo(ourText).size() > 0;
+        sameCells = sameCells && SameCells(ourBook, rawBook);
+    }
+    const auto median = [&](int side) {
+        return Time{qint64(bench::Median(cpu[side])), qint64(bench::Median(wall[side]))};
+    };
+    const Time ourXlsx = median(0), rawXlsx = median(1), ourTxt = median(2), rawTxt = median(3);
 
     auto ratio = [](const Time& a, const Time& b) {
         return static_cast<double>(a.cpuMs) / static_cast<double>(std::max<qint64>(b.cpuMs, 1));
@@ -211,14 +235,12 @@ int main(int argc, char** argv)
                 kColumns);
     line(".xlsx workbook vs libxlsxwriter", ourXlsx, rawXlsx, ourBook, rawBook);
     line("UTF-16 text vs a plain write loop", ourTxt, rawTxt, ourText, rawText);
-    const bool sameText = bench::SameFileBytes(ourText, rawText);
-    const bool sameCells = SameCells(ourBook, rawBook);
     std::printf("text export bytes: %s; workbook cells: %s\n", sameText ? "same as the baseline's" : "DIFFERENT",
                 sameCells ? "same as the baseline's" : "DIFFERENT");
     bench::Verdict verdict("ExportBench", count);
-    verdict.Line(".xlsx workbook vs libxlsxwriter (CPU), every cell compared", double(ourXlsx.cpuMs),
+    verdict.Line(".xlsx workbook vs libxlsxwriter (CPU), median of three, every cell compared", double(ourXlsx.cpuMs),
                  double(std::max<qint64>(rawXlsx.cpuMs, 1)), sameCells);
-    verdict.Line("UTF-16 text vs a plain write loop (CPU), bytes compared", double(ourTxt.cpuMs),
+    verdict.Line("UTF-16 text vs a plain write loop (CPU), median of three, bytes compared", double(ourTxt.cpuMs),
                  double(std::max<qint64>(rawTxt.cpuMs, 1)), sameText);
     return verdict.Exit();
 }

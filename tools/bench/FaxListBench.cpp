@@ -3,7 +3,8 @@
 // (table Back, refused without a question). Beside it, in the same run, the same work done
 // with the raw SQLCipher API: the blacklist read once into a hash set, the numbers kept so far
 // in another, and each kept number inserted into the mirror table faxsendtemp in one
-// transaction. The kept numbers of both are compared.
+// transaction. Three rounds, alternating, their medians compared; the kept numbers of every
+// round are compared.
 //
 //   bench_FaxListBench [records]
 //
@@ -105,6 +106,7 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3* db = bench::OpenKeyed(path, QStringLiteral("pw"));
     if (!db)
         std::abort();
+    bench::Exec(db, "delete from faxsendtemp");   // what a list before it left there
     sqlite3_stmt *back = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(db, "select Mobile from Back where Status=1", -1, &back, nullptr);
     sqlite3_prepare_v2(db, "insert into faxsendtemp (Mobile) values (?)", -1, &insert, nullptr);
@@ -171,13 +173,26 @@ int main(int argc, char** argv)
     frame.KillTimer(1);
     frame.m_nRights = int(UserRights::RIGHT_SEND);
 
-    const Figures base = RunBaseline(path, entries);
-    const Figures ours = RunList(frame, db, entries);
-
+    // Three rounds, alternating, their medians compared; every round's kept numbers compared with
+    // those of a baseline run before the rounds.
+    const Figures reference = RunBaseline(path, entries);
+    Figures base, ours;
+    bool same = reference.rows > 0;
+    const auto line = bench::Alternate(
+        3,
+        [&] {
+            ours = RunList(frame, db, entries);
+            same = same && ours.rows == reference.rows && ours.numbers == reference.numbers;
+            return ours.ms;
+        },
+        [&] {
+            base = RunBaseline(path, entries);
+            same = same && base.rows == reference.rows && base.numbers == reference.numbers;
+            return base.ms;
+        });
     std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
                 records, Blacklisted(records), ours.rows, base.rows);
     bench::Verdict verdict("FaxListBench", records);
-    verdict.Line("add to the fax list, the kept numbers compared", ours.ms, base.ms,
-                 ours.rows == base.rows && ours.numbers == base.numbers);
+    verdict.Line("add to the fax list, median of three, the kept numbers compared", line, same);
     return verdict.Exit();
 }

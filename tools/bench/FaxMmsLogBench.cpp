@@ -2,8 +2,8 @@
 // page after " 显示所有记录 ", and one unsent fax list of 10 recipients for every hundred rows on the pending
 // fax page, each beside the same rows read with the raw SQLCipher C API and put into a
 // CReportCtrl directly (same texts, image and item data) in the same run, on two copies of one
-// encrypted database; every row of the lists compared. Best of three runs; the peak resident
-// size of each step is printed. Target: the pages within 2x of raw.
+// encrypted database; every row of the lists compared in every round. Three rounds,
+// alternating, their medians compared; the peak resident size of each step is printed. Target: the pages within 2x of raw.
 #include "BenchSupport.h"
 #include "faxmms/logs/LogRecords.h"
 #include "faxmms/logs/ui/CFFaxLog.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 
 namespace {
@@ -196,10 +197,11 @@ double RawBoxes(sqlite3* db, CReportCtrl& list, long long* rows)
 }
 
 struct Figure {
-    double ms = 1e30, rawMs = 1e30;
+    std::vector<double> runs, rawRuns;
+    double ms = 0, rawMs = 0;
     long long rows = 0, rawRows = 0;
     long peakKb = 0, rawPeakKb = 0;
-    bool same = false;
+    bool same = true;
 };
 
 }  // namespace
@@ -237,34 +239,62 @@ int main(int argc, char** argv)
     rawBoxes.resize(1000, 600);
     rawBoxes.show();
 
+    // Three rounds, the page first in even rounds and the baseline first in odd ones, their
+    // medians compared; every round's rows compared.
     Figure all, pending;
     for (int run = 0; run < 3; ++run) {
-        log.LoadList();
-        app.processEvents();
-        bench::ResetPeak();
-        QElapsedTimer t;
-        t.start();
-        log.OnCommand(CMediaLogPage::ID_SHOW_ALL);
-        all.ms = std::min(all.ms, Ms(t));
-        all.peakKb = std::max(all.peakKb, bench::StatusKb("VmHWM:"));
-        all.rows = log.List()->GetItemCount();
-        bench::ResetPeak();
-        all.rawMs = std::min(all.rawMs, RawLog(rawDb, rawList, &all.rawRows));
-        all.rawPeakKb = std::max(all.rawPeakKb, bench::StatusKb("VmHWM:"));
-        all.same = bench::SameListRows(*log.List(), rawList, 9);
-        app.processEvents();
-
-        bench::ResetPeak();
-        t.start();
-        boxes.LoadList();
-        pending.ms = std::min(pending.ms, Ms(t));
-        pending.peakKb = std::max(pending.peakKb, bench::StatusKb("VmHWM:"));
-        pending.rows = boxes.List()->GetItemCount();
-        bench::ResetPeak();
-        pending.rawMs = std::min(pending.rawMs, RawBoxes(rawDb, rawBoxes, &pending.rawRows));
-        pending.rawPeakKb = std::max(pending.rawPeakKb, bench::StatusKb("VmHWM:"));
-        pending.same = bench::SameListRows(*boxes.List(), rawBoxes, 9);
-        app.processEvents();
+        const auto logPage = [&] {
+            log.LoadList();
+            app.processEvents();
+            bench::ResetPeak();
+            QElapsedTimer t;
+            t.start();
+            log.OnCommand(CMediaLogPage::ID_SHOW_ALL);
+            all.runs.push_back(Ms(t));
+            all.peakKb = std::max(all.peakKb, bench::StatusKb("VmHWM:"));
+            all.rows = log.List()->GetItemCount();
+            app.processEvents();
+        };
+        const auto logRaw = [&] {
+            bench::ResetPeak();
+            all.rawRuns.push_back(RawLog(rawDb, rawList, &all.rawRows));
+            all.rawPeakKb = std::max(all.rawPeakKb, bench::StatusKb("VmHWM:"));
+            app.processEvents();
+        };
+        const auto boxesPage = [&] {
+            bench::ResetPeak();
+            QElapsedTimer t;
+            t.start();
+            boxes.LoadList();
+            pending.runs.push_back(Ms(t));
+            pending.peakKb = std::max(pending.peakKb, bench::StatusKb("VmHWM:"));
+            pending.rows = boxes.List()->GetItemCount();
+            app.processEvents();
+        };
+        const auto boxesRaw = [&] {
+            bench::ResetPeak();
+            pending.rawRuns.push_back(RawBoxes(rawDb, rawBoxes, &pending.rawRows));
+            pending.rawPeakKb = std::max(pending.rawPeakKb, bench::StatusKb("VmHWM:"));
+            app.processEvents();
+        };
+        if (run % 2 == 0) {
+            logPage();
+            logRaw();
+            boxesPage();
+            boxesRaw();
+        } else {
+            logRaw();
+            logPage();
+            boxesRaw();
+            boxesPage();
+        }
+        all.same = all.same && all.rows == all.rawRows && all.rows > 0 && bench::SameListRows(*log.List(), rawList, 9);
+        pending.same = pending.same && pending.rows == pending.rawRows && pending.rows > 0
+                       && bench::SameListRows(*boxes.List(), rawBoxes, 9);
+    }
+    for (Figure* f : {&all, &pending}) {
+        f->ms = bench::Median(f->runs);
+        f->rawMs = bench::Median(f->rawRuns);
     }
     sqlite3_close(rawDb);
 
@@ -273,8 +303,8 @@ int main(int argc, char** argv)
     std::printf("%-34s %10s %10s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "peak kB", "raw ms", "raw rows",
                 "raw peak", "x raw");
     bench::Verdict verdict("FaxMmsLogBench", count);
-    for (const auto& [name, f] : {std::pair{"fax log, show all records, every row compared", all},
-                                  std::pair{"pending fax page, every row compared", pending}}) {
+    for (const auto& [name, f] : {std::pair{"fax log, show all records, median of three, every row compared", all},
+                                  std::pair{"pending fax page, median of three, every row compared", pending}}) {
         std::printf("%-34s %10.1f %10lld %10ld %10.1f %10lld %10ld\n", name, f.ms, f.rows, f.peakKb, f.rawMs,
                     f.rawRows, f.rawPeakKb);
         verdict.Line(name, f.ms, f.rawMs, f.same);

@@ -184,9 +184,9 @@ int main(int argc, char** argv)
         worker.Stop();
         return idle ? ms : -1.0;
     };
-    // A small list's writes take a few milliseconds, where the machine's other work weighs as
-    // much as the work itself: three runs of each, alternating, their medians compared.
-    const int runs = rows <= 10000 ? 3 : 1;
+    // The machine's other work weighs as much as a small list's writes: three runs of each, the
+    // worker first in even runs and the baseline first in odd ones, their medians compared.
+    const int runs = 3;
     std::vector<double> rawRuns, workerRuns;
     for (int k = 0; k < runs; ++k) {
         QString rawK = rawFile, writesK = writesFile;
@@ -198,15 +198,20 @@ int main(int argc, char** argv)
             RawInsert(rawK, rows);
             RawInsert(writesK, rows);
         }
-        rawRuns.push_back(RawResults(rawK, results));
-        workerRuns.push_back(workerRun(writesK));
+        if (k % 2 == 0) {
+            workerRuns.push_back(workerRun(writesK));
+            rawRuns.push_back(RawResults(rawK, results));
+        } else {
+            rawRuns.push_back(RawResults(rawK, results));
+            workerRuns.push_back(workerRun(writesK));
+        }
         if (workerRuns.back() < 0)
             return 1;
     }
     const double rawWrites = bench::Median(rawRuns), writes = bench::Median(workerRuns);
     const char* writtenSql = "select i.ItemID, i.SendID, i.Status, l.SendID, l.FaxFileID, l.SendNum, l.Recver, l.RecvNum, "
                              "l.Title, l.Status from faxitem i left join faxlog l on l.SendID = i.SendID order by i.ItemID";
-    const bool sameWritten = bench::FileRowsDigest(writesFile, writtenSql) == bench::FileRowsDigest(rawFile, writtenSql);
+    const bool sameWritten = bench::SameFileRows(writesFile, rawFile, writtenSql);
     long long written = -1;
     {
         CAdoConnection check;
@@ -247,8 +252,7 @@ int main(int argc, char** argv)
     list->FinishItemsSave();
     const double save = Ms(t);
     const char* savedSql = "select GroupID, Name, FaxNum from faxitem order by FaxNum";
-    const bool sameSaved = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), savedSql)
-                           == bench::FileRowsDigest(writesFile, savedSql);
+    const bool sameSaved = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), writesFile, savedSql);
     CAdoConnection& db = *frame->GetDatabase();
     const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from faxitem"));
 
@@ -266,9 +270,8 @@ int main(int argc, char** argv)
     std::printf("send at speed 7 to the last result written: %.1f ms, %lld logged\n", send, logged);
     bench::Verdict verdict("FaxSubmitBench", rows);
     verdict.Line("SaveList until the rows hold their ItemIDs, rows compared", save, rawInsert, sameSaved);
-    verdict.Line(runs > 1 ? "status worker, queued in batches of 120, median of three, rows compared"
-                            : "status worker, queued in batches of 120, rows compared",
-                 writes, rawWrites, sameWritten);
+    verdict.Line("status worker, queued in batches of 120, median of three, rows compared", writes, rawWrites,
+                 sameWritten);
     verdict.Check("every row saved, written, logged and sent", saved == rows && written == rows && logged == rows && sent == rows);
 
     delete list;

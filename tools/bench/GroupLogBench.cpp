@@ -3,7 +3,8 @@
 // the groups page (its 50 newest rows read and marked read), beside the same selects through
 // the raw SQLCipher C API filling a CReportCtrl with the same texts, in the same run, on two
 // copies of one encrypted database; both lists start empty outside the timers and every row of
-// them is compared. Best of three runs each. Target: within 2x of raw.
+// them is compared in every round (the conversations' rows are counted). Three rounds,
+// alternating, their medians compared. Target: within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -198,55 +199,76 @@ int main(int argc, char** argv)
 
     struct Line {
         const char* work;
-        double ms = 1e30, rawMs = 1e30;
-        long long rows = 0, rawRows = 0;
+        std::vector<double> ms{}, rawMs{};
+        bool same = true;
     };
-    Line capped{"load the list, cap 1000"}, all{"load the list, all rows"}, talk{"open a conversation (50 rows)"};
-    bool same = true;
+    Line capped{"load the list, cap 1000, median of three, every row compared"},
+        all{"load the list, all rows, median of three, every row compared"},
+        talk{"open a conversation (50 rows), median of sixty, rows counted"};
+    // Three rounds, the page first in even rounds and the baseline first in odd ones; every
+    // round's rows compared.
     for (int run = 0; run < 3; ++run) {
         for (Line* line : {&capped, &all}) {
             const int cap = line == &capped ? 1000 : 0;
             page.SetPreviewRows(cap);
-            // Both lists emptied before their timers: neither pays for the rows of the last run.
-            page.List()->DeleteAllItems();
-            rawList.DeleteAllItems();
-            QCoreApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            page.LoadLog();
-            line->ms = std::min(line->ms, Ms(t));
-            line->rows = page.List()->GetItemCount();
-            line->rawMs = std::min(line->rawMs, RawFill(rawDb, rawList, cap, &line->rawRows));
-            if (run == 0)
-                same = same && bench::SameListRows(*page.List(), rawList);
-            QCoreApplication::processEvents();
+            long long rawRows = 0;
+            const auto pageSide = [&] {
+                // Both lists emptied before their timers: neither pays for the rows of the last run.
+                page.List()->DeleteAllItems();
+                QCoreApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                page.LoadLog();
+                line->ms.push_back(Ms(t));
+                QCoreApplication::processEvents();
+            };
+            const auto rawSide = [&] {
+                rawList.DeleteAllItems();
+                QCoreApplication::processEvents();
+                line->rawMs.push_back(RawFill(rawDb, rawList, cap, &rawRows));
+            };
+            if (run % 2 == 0) {
+                pageSide();
+                rawSide();
+            } else {
+                rawSide();
+                pageSide();
+            }
+            line->same = line->same && bench::SameListRows(*page.List(), rawList)
+                         && page.List()->GetItemCount() == rawRows && rawRows > 0;
         }
         for (int k = 0; k < 20; ++k) {
             _ANS_WLBox_Group_SeeData g = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
             g.Rtx_GroupID = 1 + run * 20 + k;
-            QElapsedTimer t;
-            t.start();
-            groups.OpenChatWindow(g);
-            const double ms = Ms(t);
-            int rawRows = 0;
-            const double rawMs = RawConversation(rawDb, 1 + run * 20 + k, &rawRows);
-            talk.ms = std::min(talk.ms, ms);
-            talk.rawMs = std::min(talk.rawMs, rawMs);
-            talk.rows = lastChat ? lastChat->rows : 0;
-            talk.rawRows = rawRows;
-            if (lastChat)
-                groups.OnChatWindowClosed(lastChat);
-            delete lastChat;
-            lastChat = nullptr;
+            int rawRows = 0, rows = -1;
+            const auto pageSide = [&] {
+                QElapsedTimer t;
+                t.start();
+                groups.OpenChatWindow(g);
+                talk.ms.push_back(Ms(t));
+                rows = lastChat ? lastChat->rows : -1;
+                if (lastChat)
+                    groups.OnChatWindowClosed(lastChat);
+                delete lastChat;
+                lastChat = nullptr;
+            };
+            const auto rawSide = [&] { talk.rawMs.push_back(RawConversation(rawDb, 1 + run * 20 + k, &rawRows)); };
+            if (k % 2 == 0) {
+                pageSide();
+                rawSide();
+            } else {
+                rawSide();
+                pageSide();
+            }
+            talk.same = talk.same && rows == rawRows;
         }
     }
     sqlite3_close(rawDb);
 
     std::printf("GroupLogBench: %d log rows, SQLCipher %s\n", count, sqlite3_libversion());
-    same = same && capped.rows == capped.rawRows && all.rows == all.rawRows && talk.rows == talk.rawRows;
     bench::Verdict verdict("GroupLogBench", count);
     for (const Line* line : {&capped, &all, &talk})
-        verdict.Line(line->work, line->ms, line->rawMs, same);
+        verdict.Line(line->work, bench::Median(line->ms), bench::Median(line->rawMs), line->same);
     groupmsg::SetGroupDialogMakers({});
     return verdict.Exit();
 }

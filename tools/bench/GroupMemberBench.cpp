@@ -3,7 +3,8 @@
 // duplicate test, the row written), beside the same work done plainly in the same run: the
 // number taken from the record with its blanks removed, checked as eleven digits from 1, a hash
 // set asked for duplicates and the row (name, number, state) appended to a CReportCtrl. Both
-// lists are compared row by row. Best of three. Target: within 2x of the plain work.
+// lists are compared row by row in every round. Three rounds, alternating, their medians
+// compared. Target: within 2x of the plain work.
 #include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/RecordBytes.h"
@@ -46,37 +47,50 @@ int main(int argc, char* argv[])
         }
         return true;
     };
-    double add = 1e30, set = 1e30;
+    // Three rounds, alternating, their medians compared; every round's rows compared.
+    std::vector<double> adds, sets;
     bool same = true;
     for (int run = 0; run < 3; ++run) {
         DLG_WLBox_Group_Modify dialog;
         dialog.SetGroup(nullptr, record, 2, nullptr, 0, {});
         dialog.OpenGroup();
-        QElapsedTimer t;
-        t.start();
-        for (const RecipientRecord& r : records)
-            dialog.AddMember(r, -1);
-        add = std::min(add, bench::Ms(t));
-        dialog.hide();
-
         CReportCtrl plain;
         plain.SetColumns(QStringLiteral("姓名,80;号码,110;状态,80;"));
-        t.restart();
-        QSet<QString> hash;
-        static const QString kNormal = QStringLiteral("正常"), kBusy = QStringLiteral("在操作");
-        for (const RecipientRecord& r : records) {
-            QString number = shell::GetWide(r.Mobile);
-            number.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
-            if (!plainNumber(number) || hash.contains(number))
-                continue;
-            hash.insert(number);
-            plain.InsertItemEx(plain.GetItemCount(), shell::WideView(r.Name),
-                               {number, r.Status[0] == u'1' ? kNormal : kBusy});
+        const auto path = [&] {
+            QElapsedTimer t;
+            t.start();
+            for (const RecipientRecord& r : records)
+                dialog.AddMember(r, -1);
+            adds.push_back(bench::Ms(t));
+            dialog.hide();
+        };
+        const auto baseline = [&] {
+            QElapsedTimer t;
+            t.start();
+            QSet<QString> hash;
+            static const QString kNormal = QStringLiteral("正常"), kBusy = QStringLiteral("在操作");
+            for (const RecipientRecord& r : records) {
+                QString number = shell::GetWide(r.Mobile);
+                number.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+                if (!plainNumber(number) || hash.contains(number))
+                    continue;
+                hash.insert(number);
+                plain.InsertItemEx(plain.GetItemCount(), shell::WideView(r.Name),
+                                   {number, r.Status[0] == u'1' ? kNormal : kBusy});
+            }
+            sets.push_back(bench::Ms(t));
+        };
+        if (run % 2 == 0) {
+            path();
+            baseline();
+        } else {
+            baseline();
+            path();
         }
-        set = std::min(set, bench::Ms(t));
         same = same && dialog.MemberCount() == count && bench::SameListRows(*dialog.List(), plain, 3);
     }
     bench::Verdict verdict("GroupMemberBench", count);
-    verdict.Line("AddMember one by one, every row compared", add, set, same);
+    verdict.Line("AddMember one by one, median of three, every row compared", bench::Median(adds), bench::Median(sets),
+                 same);
     return verdict.Exit();
 }

@@ -7,10 +7,12 @@
 //          below a root in one step; both trees compared node by node)
 //   send:  the largest group (50 subgroups, half the contacts) into the SMS list
 //          (raw: their count, then the same select of its contacts, each made into a
-//          send-list entry, and the list's copy)
+//          send-list entry, and the list's copy; the entries compared field by field)
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
-// Best of ten runs for fill, of three for send; one move each. Target: each within 2x of raw.
+// Ten rounds of the fill and three of the send, alternating, their medians compared; one move
+// each (it changes the book), the whole book's rows compared after it. Target: each within 2x
+// of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -22,6 +24,7 @@
 #include "shell/login/Rights.h"
 #include "shell/sendlist/RecipientRecord.h"
 #include "shell/sendlist/ui/SendList.h"
+#include "shell/sendlist/ui/SendListPlaceholder.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
 
@@ -40,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -178,7 +182,7 @@ bool SameTree(const QTreeWidgetItem* a, const QTreeWidgetItem* b)
     return true;
 }
 
-double RawSend(sqlite3* db, long long* rows)
+double RawSend(sqlite3* db, std::vector<RecipientRecord>& list)
 {
     QElapsedTimer t;
     t.start();
@@ -194,8 +198,7 @@ double RawSend(sqlite3* db, long long* rows)
         entries.push_back(MakeRecipient(Column(s, 0), Column(s, 1), Column(s, 2), QStringLiteral("组1"), Column(s, 3)));
     sqlite3_finalize(s);
     // The list keeps a copy of what it is given.
-    std::vector<RecipientRecord> list(entries.begin(), entries.end());
-    *rows = static_cast<long long>(list.size());
+    list.assign(entries.begin(), entries.end());
     return Ms(t);
 }
 
@@ -241,38 +244,63 @@ int main(int argc, char** argv)
 
     QTreeWidget rawTree;
     auto* rawRoot = new QTreeWidgetItem(&rawTree);
-    double fill = 1e30, rawFill = 1e30, send = 1e30, rawSend = 1e30;
-    long long fillRows = 0, rawFillRows = 0, sendRows = 0, rawSendRows = 0;
-    ISendList* sms = tree.SendList(ISendList::SMS);
-    for (int run = 0; run < 10; ++run) {
-        qDeleteAll(root->takeChildren());
-        QElapsedTimer t;
-        t.start();
-        tree.FillGAddressGroups(root, QString());
-        fill = std::min(fill, Ms(t));
-        rawFill = std::min(rawFill, RawFill(rawDb, rawRoot, &rawFillRows));
-    }
-    const std::function<void(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
-        for (int i = 0; i < item->childCount(); ++i) {
-            ++fillRows;
-            count(item->child(i));
-        }
+    // Ten rounds of the fill and three of the send, path and baseline alternating, their medians
+    // compared; every round's outputs compared: the trees node by node, the list's entries field
+    // by field.
+    long long fillRows = 0, rawFillRows = 0;
+    bool sameTree = true;
+    const std::function<long long(QTreeWidgetItem*)> count = [&](QTreeWidgetItem* item) {
+        long long n = 0;
+        for (int i = 0; i < item->childCount(); ++i)
+            n += 1 + count(item->child(i));
+        return n;
     };
-    count(root);
-    const bool sameTree = SameTree(root, rawRoot);
-    for (int run = 0; run < 3; ++run) {
-        sms->NewList();
-        tree.setCurrentItem(tree.FindNodeByData(root, 1));
-        QElapsedTimer t;
-        t.start();
-        tree.SendGroupToList(QStringLiteral("gaddress"), session::BOOK_PUBLIC, 0);
-        send = std::min(send, Ms(t));
-        sendRows = sms->RowCount();
-        rawSend = std::min(rawSend, RawSend(rawDb, &rawSendRows));
-    }
+    const auto fill = bench::Alternate(
+        10,
+        [&] {
+            qDeleteAll(root->takeChildren());
+            QElapsedTimer t;
+            t.start();
+            tree.FillGAddressGroups(root, QString());
+            const double ms = Ms(t);
+            RawFill(rawDb, rawRoot, &rawFillRows);
+            fillRows = count(root);
+            sameTree = sameTree && SameTree(root, rawRoot) && fillRows == rawFillRows && fillRows > 0;
+            return ms;
+        },
+        [&] { return RawFill(rawDb, rawRoot, &rawFillRows); });
+
+    auto* sms = dynamic_cast<CSendListPlaceholder*>(tree.SendList(ISendList::SMS));
+    if (!sms)
+        std::abort();
+    // The list's window open before the rounds, as after a first send (a set-up of both sides'
+    // own: the plain list has no window).
+    sms->Window()->show();
+    QCoreApplication::processEvents();
+    std::vector<RecipientRecord> rawList;
+    bool sameSend = true;
+    const auto send = bench::Alternate(
+        3,
+        [&] {
+            sms->NewList();
+            tree.setCurrentItem(tree.FindNodeByData(root, 1));
+            QElapsedTimer t;
+            t.start();
+            tree.SendGroupToList(QStringLiteral("gaddress"), session::BOOK_PUBLIC, 0);
+            const double ms = Ms(t);
+            RawSend(rawDb, rawList);
+            const std::vector<RecipientRecord>& rows = sms->Rows();
+            sameSend = sameSend && rows.size() == rawList.size() && int(rows.size()) == sms->RowCount()
+                       && !rows.empty();
+            for (size_t i = 0; sameSend && i < rows.size(); ++i)
+                sameSend = std::memcmp(&rows[i], &rawList[i], sizeof(RecipientRecord)) == 0;
+            return ms;
+        },
+        [&] { return RawSend(rawDb, rawList); });
     sms->NewList();
 
-    // The largest group ('(', UserID 1) below the second top group (')', UserID 51).
+    // The largest group ('(', UserID 1) below the second top group (')', UserID 51), once on
+    // each side (a move changes the book); every contact and group row compared after it.
     long long rawMoveRows = 0;
     const double rawMove = RawMove(rawDb, &rawMoveRows);
     platform::Prompts::QueueAnswer(platform::IDYES);
@@ -281,22 +309,17 @@ int main(int argc, char** argv)
     const bool moved = tree.MoveGroup(tree.FindNodeByData(root, 1), tree.FindNodeByData(root, kLargestChildren + 2),
                                       session::BOOK_PUBLIC);
     const double move = Ms(t);
-    long long moveRows = -1;
-    {
-        CAdoRecordSet rs(&db);
-        int32_t n = -1;
-        if (moved && rs.Open(QStringLiteral("select count(*) from gaddress where substr(GroupID,1,2)=')Y'")) && !rs.IsEOF())
-            rs.GetCollect(0, n);
-        moveRows = n;
-    }
+    const char* bookSql = "select * from gaddress order by UserID";
+    const bool sameMove = moved && rawMoveRows > 0
+                          && bench::FileRowsDigest(run.Home() + QStringLiteral("/ours.dat"), bookSql)
+                                 == bench::RowsDigest(rawDb, bookSql);
     sqlite3_close(rawDb);
 
     std::printf("GroupsBench: public book of %d groups and %d contacts, largest group %lld contacts, SQLCipher %s\n",
-                kGroups, contacts, rawSendRows, sqlite3_libversion());
+                kGroups, contacts, (long long)rawList.size(), sqlite3_libversion());
     bench::Verdict verdict("GroupsBench", contacts);
-    verdict.Line("fill the public subtree (group nodes), trees compared", fill, rawFill,
-                 sameTree && fillRows == rawFillRows);
-    verdict.Line("send the largest group to the SMS list", send, rawSend, sendRows == rawSendRows);
-    verdict.Line("move the largest group with its subtree", move, rawMove, moveRows == rawMoveRows);
+    verdict.Line("fill the public subtree (group nodes), median of ten, trees compared", fill, sameTree);
+    verdict.Line("send the largest group to the SMS list, median of three, every entry compared", send, sameSend);
+    verdict.Line("move the largest group with its subtree, every row of the book compared", move, rawMove, sameMove);
     return verdict.Exit();
 }

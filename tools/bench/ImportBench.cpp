@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     }
     const double ms = bench::Median(wizardRuns), rawMs = bench::Median(rawRuns);
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
-    const bool same = bench::FileRowsDigest(ours, rowsSql) == bench::FileRowsDigest(raw, rowsSql);
+    const bool same = bench::SameFileRows(ours, raw, rowsSql);
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);

@@ -1,7 +1,8 @@
 // Throughput of the server link: 20,000 packets (by default) of 4 KiB sent over loopback to the
 // platform stand-in (which reads, decompresses and records each), with zlib and with LZO, beside
-// the throughput of the compression library alone on the same bodies in the same run; every
-// packet must reach the stand-in decoded. Target: the link's time within 2x of the library's.
+// the throughput of the compression library alone on the same bodies in the same run, three
+// rounds alternating, their medians compared; every packet must reach the stand-in decoded, and
+// in a run apart in each round every decoded body is compared with the body sent. Target: the link's time within 2x of the library's.
 //
 //   bench_LinkBench [packets]
 #include "shell/net/CommandCodes.h"
@@ -68,11 +69,14 @@ double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies)
     return MiBps(double(kPackets) * kBodyBytes, ns);
 }
 
-double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* allDecoded)
+// The packets through the link to the stand-in; with `compare`, the stand-in keeps every body
+// it decoded and each is compared with the body sent (a run apart from the timed ones: keeping
+// the bodies slows the stand-in's thread).
+double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* allDecoded, bool compare)
 {
     QThread serverThread;
     auto* server = new standin::StandIn;
-    server->SetRecordBodies(false);
+    server->SetRecordBodies(compare);
     server->moveToThread(&serverThread);
     serverThread.start();
     bool listening = false;
@@ -103,16 +107,22 @@ double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* al
         std::abort();
     const qint64 ns = timer.nsecsElapsed();
 
+    // Every packet's body as the stand-in decoded it, beside the body sent.
     int decoded = 0;
-    for (const standin::Request& r : server->Requests())
-        decoded += r.decoded && r.head.Compression == mode ? 1 : 0;
+    const QList<standin::Request> requests = server->Requests();
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        const standin::Request& r = requests[i];
+        decoded += r.decoded && r.head.Compression == mode && (!compare || r.body == bodies[size_t(i - 1) % bodies.size()])
+                       ? 1
+                       : 0;
+    }
     socket.Close();
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
-    *allDecoded = decoded - 1 == kPackets;
-    std::printf("  through link  : %8.1f MiB/s  (%d of %d packets decoded by the stand-in)\n",
-                MiBps(double(kPackets) * kBodyBytes, ns), decoded - 1, kPackets);
+    *allDecoded = decoded == kPackets && requests.size() == kPackets + 1;
+    std::printf("  through link  : %8.1f MiB/s  (%d of %d packets decoded by the stand-in as sent)\n",
+                MiBps(double(kPackets) * kBodyBytes, ns), decoded, kPackets);
     return MiBps(double(kPackets) * kBodyBytes, ns);
 }
 }  // namespace
@@ -134,23 +144,25 @@ int main(int argc, char** argv)
         if (onlyLzo && mode != COMPRESS_LZO)
             continue;
         std::printf("%s\n", mode == COMPRESS_ZLIB ? "zlib" : "LZO1X-1");
-        // Best of three runs each, alternating, so that other work on the machine weighs on
-        // both figures alike.
+        // Three rounds, alternating, so that other work on the machine weighs on both figures
+        // alike; the medians of their times (the same bytes at each throughput) compared.
         LibraryAlone(mode, bodies);  // warm-up
-        double library = 0;
-        double link = 0;
-        bool decoded = true;
-        for (int run = 0; run < kRuns; ++run) {
-            library = std::max(library, LibraryAlone(mode, bodies));
-            bool all = false;
-            link = std::max(link, ThroughLink(mode, bodies, &all));
-            decoded = decoded && all;
-        }
-        // As times: the same bytes at each throughput.
         const double mib = double(kPackets) * kBodyBytes / (1024.0 * 1024.0);
-        verdict.Line(mode == COMPRESS_ZLIB ? "zlib packets through the link vs the library alone, all decoded"
-                                           : "LZO packets through the link vs the library alone, all decoded",
-                     1000.0 * mib / link, 1000.0 * mib / library, decoded);
+        bool decoded = true;
+        const auto line = bench::Alternate(
+            kRuns,
+            [&] {
+                bool all = false, same = false;
+                const double ms = 1000.0 * mib / ThroughLink(mode, bodies, &all, false);
+                ThroughLink(mode, bodies, &same, true);
+                decoded = decoded && all && same;
+                return ms;
+            },
+            [&] { return 1000.0 * mib / LibraryAlone(mode, bodies); });
+        verdict.Line(mode == COMPRESS_ZLIB
+                         ? "zlib packets through the link vs the library alone, median of three, every body compared"
+                         : "LZO packets through the link vs the library alone, median of three, every body compared",
+                     line, decoded);
     }
     return verdict.Exit();
 }

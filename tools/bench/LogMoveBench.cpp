@@ -2,8 +2,8 @@
 // (all but the newest 7500 rows, one transaction over both files, rows named by SmsID) and
 // prints the time beside a baseline on an identical copy of the same file: a plain
 // ATTACH + INSERT ... SELECT + DELETE of the same rows by an id range in one transaction,
-// through the raw SQLCipher API. Both open and key their live file before their timers (at
-// 100,000 rows or fewer, three rounds of each, alternating, their medians compared); the
+// through the raw SQLCipher API, with the same page cache. Both open and key their live file
+// before their timers; three rounds of each, alternating, their medians compared; each round's
 // rows left in the live files and those moved into the backups are compared. Target: within 2x
 // of the baseline.
 //
@@ -68,7 +68,8 @@ int Exec(sqlite3* db, const char* sql)
     return rc;
 }
 
-// The baseline: the same rows by their id range.
+// The baseline: the same rows by their id range, with the move's page cache (32 MiB) on both
+// files.
 bool PlainMove(sqlite3* db, const QString& backup, const QString& password, int* moved)
 {
     const QByteArray key = ado::KeyBytes(password);
@@ -80,6 +81,9 @@ bool PlainMove(sqlite3* db, const QString& backup, const QString& password, int*
     sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
     ok = sqlite3_step(attach) == SQLITE_DONE;
     sqlite3_finalize(attach);
+    // The same page cache as the move gives both files.
+    ok = ok && Exec(db, "PRAGMA main.cache_size=-32768") == SQLITE_OK;
+    ok = ok && Exec(db, "PRAGMA bak.cache_size=-32768") == SQLITE_OK;
     const QByteArray limit = QByteArray::number(kRows - kKeep);
     const QByteArray insert = "INSERT INTO bak.smslog SELECT * FROM main.smslog WHERE SmsID <= " + limit;
     const QByteArray remove = "DELETE FROM main.smslog WHERE SmsID <= " + limit;
@@ -126,62 +130,66 @@ int main(int argc, char** argv)
     }
     std::printf("prepared %d rows in %.0f ms\n", kRows, Milliseconds(start));
 
-    // A small log moves in a few hundred milliseconds, where one slow commit of the machine's
-    // other work weighs as much as the move: three rounds then, alternating, their medians
-    // compared. Each round moves fresh copies of the same file, opened and keyed before its timer.
-    const int rounds = kRows <= 100'000 ? 3 : 1;
+    // One slow commit of the machine's other work weighs as much as a small move: three rounds,
+    // the move first in even rounds and the baseline first in odd ones, their medians compared.
+    // Each round moves fresh copies of the same file, opened and keyed before its timer.
+    const int rounds = 3;
     std::vector<double> plainRuns, moveRuns;
-    QString liveA, liveB, bakA, bakB;
     localdata::LogMoveResult result;
     int plainMoved = 0;
+    bool same = true, counts = true;
+    const char* rowsSql = "select * from smslog order by SmsID";
     for (int round = 0; round < rounds; ++round) {
-        liveA = home.filePath(QStringLiteral("a%1.dat").arg(round));
-        liveB = home.filePath(QStringLiteral("b%1.dat").arg(round));
-        bakA = home.filePath(QStringLiteral("a%1.bak").arg(round));
-        bakB = home.filePath(QStringLiteral("b%1.bak").arg(round));
+        const QString liveA = home.filePath(QStringLiteral("a.dat")), liveB = home.filePath(QStringLiteral("b.dat"));
+        const QString bakA = home.filePath(QStringLiteral("a.bak")), bakB = home.filePath(QStringLiteral("b.bak"));
+        for (const QString& f : {liveA, liveB, bakA, bakB})
+            QFile::remove(f);
         if (!QFile::copy(filled, liveA) || !QFile::copy(filled, liveB) || !localdata::CopyTemplateTo(templ, bakA, false)
             || !localdata::CopyTemplateTo(templ, bakB, false)) {
             std::fprintf(stderr, "cannot copy the files\n");
             return 1;
         }
-
-        sqlite3* plain = bench::OpenKeyed(liveB, password);
-        if (!plain)
-            return 1;
-        start = std::chrono::steady_clock::now();
-        const bool plainOk = PlainMove(plain, bakB, password, &plainMoved);
-        plainRuns.push_back(Milliseconds(start));
-        sqlite3_close_v2(plain);
-        if (!plainOk) {
-            std::fprintf(stderr, "baseline failed\n");
-            return 1;
+        const auto plainSide = [&] {
+            sqlite3* plain = bench::OpenKeyed(liveB, password);
+            if (!plain)
+                std::abort();
+            start = std::chrono::steady_clock::now();
+            const bool plainOk = PlainMove(plain, bakB, password, &plainMoved);
+            plainRuns.push_back(Milliseconds(start));
+            sqlite3_close_v2(plain);
+            if (!plainOk) {
+                std::fprintf(stderr, "baseline failed\n");
+                std::abort();
+            }
+        };
+        const auto moveSide = [&] {
+            CAdoConnection live;
+            if (!live.ConnectAccess(liveA, password))
+                std::abort();
+            start = std::chrono::steady_clock::now();
+            result = localdata::MoveSmsLogRows(live, bakA, password, kKeep);
+            moveRuns.push_back(Milliseconds(start));
+        };
+        if (round % 2 == 0) {
+            moveSide();
+            plainSide();
+        } else {
+            plainSide();
+            moveSide();
         }
-
-        CAdoConnection live;
-        if (!live.ConnectAccess(liveA, password))
-            return 1;
-        start = std::chrono::steady_clock::now();
-        result = localdata::MoveSmsLogRows(live, bakA, password, kKeep);
-        moveRuns.push_back(Milliseconds(start));
-        if (!result.ok)
-            break;
+        // Every round's files compared: the rows left in the live files and those moved.
+        counts = counts && result.ok && result.moved == kRows - kKeep && Count(liveA, password) == kKeep
+                 && Count(bakA, password) == kRows - kKeep && plainMoved == kRows - kKeep && Count(liveB, password) == kKeep;
+        same = same && bench::SameFileRows(liveA, liveB, rowsSql)
+               && bench::SameFileRows(bakA, bakB, rowsSql);
     }
     const double plainMs = bench::Median(plainRuns), moveMs = bench::Median(moveRuns);
-
-    // The last round's files are compared.
-    const int liveLeft = Count(liveA, password);
-    const int backupRows = Count(bakA, password);
-    const bool counts = result.ok && result.moved == kRows - kKeep && liveLeft == kKeep && backupRows == kRows - kKeep
-                        && plainMoved == kRows - kKeep && Count(liveB, password) == kKeep;
-    const char* rowsSql = "select * from smslog order by SmsID";
-    const bool same = bench::FileRowsDigest(liveA, rowsSql) == bench::FileRowsDigest(liveB, rowsSql)
-                      && bench::FileRowsDigest(bakA, rowsSql) == bench::FileRowsDigest(bakB, rowsSql);
+    const int liveLeft = kRows - result.moved, backupRows = result.moved;
     std::printf("log-size move of %d rows (live %d, backup %d); baseline %d rows\n", result.moved, liveLeft, backupRows,
                 plainMoved);
     bench::Verdict verdict("LogMoveBench", kRows);
-    verdict.Line(rounds > 1 ? "move all but the newest 7500 rows, median of three, live and backup rows compared"
-                            : "move all but the newest 7500 rows, live and backup rows compared",
-                 moveMs, plainMs, same);
+    verdict.Line("move all but the newest 7500 rows, median of three, live and backup rows compared", moveMs, plainMs,
+                 same);
     verdict.Check("row counts", counts);
     return verdict.Exit();
 }

@@ -1,10 +1,11 @@
 // bench_MmsSubmitBench [rows]: a large MMS list sent at speed level 7 to the stand-in, beside
 // the simplest correct work of the same kind in the same run.
 //   send:    DLG_SendMms::OnSendButton of the saved list (120 recipients per request, the MMS
-//            uploaded first) over loopback without the detailed log, until the last mmsitem
-//            status is written by the status worker
-//   link + raw writes: after the list's start delay, the same exchanges over the frame's
-//            link with nothing else done between them (the file id, the MMS in chunks, the
+//            uploaded first) over loopback without the detailed log, from the moment the
+//            stand-in takes the first request (after the list's start delay) until the last
+//            mmsitem status is written by the status worker
+//   link + raw writes: after the list's start delay and timed from the same moment, the same
+//            exchanges over the frame's link with nothing else done between them (the file id, the MMS in chunks, the
 //            batches of 120), then the same mmsitem updates with the raw SQLCipher C API in
 //            one transaction (one prepared UPDATE, bound values)
 // The list's rows after the send are compared with the raw file's. Target: the send within 2x of
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -199,8 +201,9 @@ int main(int argc, char** argv)
                 frame->SendRequest(CMD_MMS_SUBMIT, bodies[size_t(answered)]);
         }
     });
-    QElapsedTimer t;
-    t.start();
+    // Both sides are timed from the moment the stand-in takes the first request, after the
+    // start delay.
+    std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
     QTimer::singleShot(DLG_SendMms::kStartDelayMs, [&] {
         auto request = platform::ZeroRecord<faxmms::MmsFileIdRequest>();
         request.CorpID = kCorp;
@@ -211,33 +214,35 @@ int main(int argc, char** argv)
     });
     if (!bench::WaitUntil([&] { return linkFailed || answered >= batches; }, 900000) || linkFailed)
         return 1;
-    const double link = Ms(t);
+    const double link = firstLink->MsSince();
+    firstLink.reset();
     list->SetMainFrame(frame);   // the list takes the replies again
     const double base = link + raw;
 
     platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
-    t.restart();
+    std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
     list->OnSendButton();
     if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000))
         return 1;
-    const double replies = Ms(t);
+    const double replies = firstSend->MsSince();
     if (!list->Statuses().WaitIdle(900000))
         return 1;
-    const double send = Ms(t);
+    const double send = firstSend->MsSince();
+    firstSend.reset();
     CAdoConnection& db = *frame->GetDatabase();
     const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
 
     std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
     const char* rowsSql = "select GroupID, Name, mmsNum, Status from mmsitem order by ItemID";
-    const bool same = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql)
-                      == bench::FileRowsDigest(rawFile, rowsSql);
+    const bool same = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql);
     std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
                 sqlite3_libversion());
-    std::printf("link alone, same exchanges (start delay included) %.1f ms; raw mmsitem updates %.1f ms; "
+    std::printf("link alone, same exchanges (from the first request taken) %.1f ms; raw mmsitem updates %.1f ms; "
                 "to the last reply taken %.1f ms\n", link, raw, replies);
     bench::Verdict verdict("MmsSubmitBench", rows);
-    verdict.Line("send at level 7 to the last status written, rows compared", send, base, same);
+    verdict.Line("send at level 7 from the first request taken to the last status written, rows compared", send, base,
+                 same && send >= 0 && link >= 0);
     verdict.Check("every row sent", sent == rows);
 
     list->SetChanged(false, false);

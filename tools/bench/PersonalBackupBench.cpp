@@ -3,8 +3,8 @@
 // raw SQLCipher baseline in the same run on a twin copy of the database: the template copied,
 // the copy opened on a connection of its own, then attached, and one INSERT … SELECT of the
 // same rows (for the restore, the file opened apart and counted, then the book emptied and
-// filled from it in one transaction). Best of three runs each; the rows of
-// both backup files and of both books after the restore are compared. Target: each within 2x
+// filled from it in one transaction). Three rounds, alternating, their medians compared; the
+// rows of both backup files and of both books after the last restore are compared. Target: each within 2x
 // of raw.
 #include "BenchSupport.h"
 #include "books/backup/BookBackup.h"
@@ -119,36 +119,52 @@ int main(int argc, char** argv)
     const QString oursFile = home.path() + QStringLiteral("/ours.bak");
     const QString rawFile = home.path() + QStringLiteral("/raw.bak");
 
-    double backup = 1e99, rawBackup = 1e99, restore = 1e99, rawRestore = 1e99;
+    // Three rounds, the path first in even rounds and the baseline first in odd ones, their
+    // medians compared.
+    std::vector<double> backups, rawBackups, restores, rawRestores;
     int rows = 0;
     for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const auto written = books::backup::WriteBackup(db, spec, oursFile, password, foundation::TemplateDatabasePath());
-        backup = std::min(backup, Ms(t));
-        if (written.status != books::backup::Status::Done)
-            return 1;
-        rows = written.rows;
-        rawBackup = std::min(rawBackup, RawBackup(raw, rawFile));
-
-        t.start();
-        const auto restored = books::backup::RestoreBackup(db, spec, oursFile, password);
-        restore = std::min(restore, Ms(t));
-        if (restored.status != books::backup::Status::Done || restored.rows != rows)
-            return 1;
-        rawRestore = std::min(rawRestore, RawRestore(raw, rawFile));
+        const auto path = [&] {
+            QElapsedTimer t;
+            t.start();
+            const auto written = books::backup::WriteBackup(db, spec, oursFile, password, foundation::TemplateDatabasePath());
+            backups.push_back(Ms(t));
+            if (written.status != books::backup::Status::Done)
+                std::abort();
+            rows = written.rows;
+            t.start();
+            const auto restored = books::backup::RestoreBackup(db, spec, oursFile, password);
+            restores.push_back(Ms(t));
+            if (restored.status != books::backup::Status::Done || restored.rows != rows)
+                std::abort();
+        };
+        const auto baseline = [&] {
+            rawBackups.push_back(RawBackup(raw, rawFile));
+            rawRestores.push_back(RawRestore(raw, rawFile));
+        };
+        if (run % 2 == 0) {
+            path();
+            baseline();
+        } else {
+            baseline();
+            path();
+        }
     }
+    const double backup = bench::Median(backups), rawBackup = bench::Median(rawBackups);
+    const double restore = bench::Median(restores), rawRestore = bench::Median(rawRestores);
     const QByteArray rowsSql = QStringLiteral("select %1 from paddress order by Mobile, Name, UserType")
                                    .arg(QLatin1String(kColumns)).toUtf8();
-    const bool sameBackup = bench::FileRowsDigest(oursFile, rowsSql.constData())
-                            == bench::FileRowsDigest(rawFile, rowsSql.constData());
-    const QByteArray rawBook = bench::RowsDigest(raw, rowsSql.constData());
+    const bool sameBackup = bench::SameFileRows(oursFile, rawFile, rowsSql.constData());
+    long long rawBookRows = 0, bookRows = 0;
+    const QByteArray rawBook = bench::RowsDigest(raw, rowsSql.constData(), &rawBookRows);
     sqlite3_close(raw);
     db.Close();
-    const bool sameBook = bench::FileRowsDigest(home.path() + QStringLiteral("/ours.dat"), rowsSql.constData()) == rawBook;
+    const bool sameBook =
+        bench::FileRowsDigest(home.path() + QStringLiteral("/ours.dat"), rowsSql.constData(), &bookRows) == rawBook
+        && bookRows == rawBookRows && bookRows > 0;
     std::printf("personal book of %d rows\n", rows);
     bench::Verdict verdict("PersonalBackupBench", contacts);
-    verdict.Line("backup, the files' rows compared", backup, rawBackup, sameBackup);
-    verdict.Line("restore, the books' rows compared", restore, rawRestore, sameBook);
+    verdict.Line("backup, median of three, the files' rows compared", backup, rawBackup, sameBackup);
+    verdict.Line("restore, median of three, the books' rows compared", restore, rawRestore, sameBook);
     return verdict.Exit();
 }

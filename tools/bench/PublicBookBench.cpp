@@ -7,8 +7,9 @@
 //   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values; for
 //             the download, the same exchange over a plain socket first (the request written,
 //             each piece's head and body read as they come, then inserted)
-// The rows of the four books are compared. Target: the download and the store each within 2x
-// of their raw work.
+// Three rounds of each, alternating, their medians compared; the first download of the process
+// (and the first raw exchange) is a line of its own. The rows of the four books are compared.
+// Target: the download and the store each within 2x of their raw work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "shell/postlogin/GAddressRecord.h"
@@ -273,22 +274,43 @@ int main(int argc, char** argv)
         return 1;
 
     long long rawRows = 0, rawLinkRows = 0, storeRows = 0, downloadRows = 0;
-    const double raw = Raw(rawFile, PieceSource(bodies), &rawRows);
-    const double store = Store(storeFile, bodies, &storeRows);
-    // A small book downloads in a few tens of milliseconds, where the machine's other work
-    // weighs as much as the download: three runs of each, alternating, their medians compared.
-    // Each raw run and each frame writes a fresh file.
-    const int runs = contacts <= 10000 ? 3 : 1;
+    // Three rounds of each line, alternating, their medians compared; each run writes a fresh
+    // file, made before its timer.
+    const auto fresh = [&](const QString& file) {
+        QFile::remove(file);
+        if (!foundation::CreateTemplateDatabase(file, password))
+            std::abort();
+    };
+    const auto writer = bench::Alternate(
+        3,
+        [&] {
+            fresh(storeFile);
+            return Store(storeFile, bodies, &storeRows);
+        },
+        [&] {
+            fresh(rawFile);
+            return Raw(rawFile, PieceSource(bodies), &rawRows);
+        });
+    // The first download of the process is a line of its own: a user pays it.
     std::vector<double> rawLinkRuns, downloadRuns;
-    for (int k = 0; k < runs; ++k) {
-        QFile::remove(rawLinkFile);
-        if (!foundation::CreateTemplateDatabase(rawLinkFile, password))
-            return 1;
+    const auto rawSide = [&] {
+        fresh(rawLinkFile);
         const int rawSocket = ConnectRaw(server->Port());
         rawLinkRuns.push_back(Raw(rawLinkFile, PieceSource(rawSocket), &rawLinkRows));
         ::close(rawSocket);
+    };
+    const auto frameSide = [&] {
         QFile::remove(run.Home() + QStringLiteral("/100000_bench.dat"));   // each frame makes its own
         downloadRuns.push_back(Download(run.Home(), server->Port(), &downloadRows));
+    };
+    for (int k = 0; k < 3; ++k) {
+        if (k % 2 == 0) {
+            frameSide();
+            rawSide();
+        } else {
+            rawSide();
+            frameSide();
+        }
     }
     const double rawLink = bench::Median(rawLinkRuns), download = bench::Median(downloadRuns);
 
@@ -298,16 +320,16 @@ int main(int argc, char** argv)
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
     const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, Fax, "
                           "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
-    const QByteArray rawDigest = bench::FileRowsDigest(rawFile, rowsSql);
-    const bool sameStore = bench::FileRowsDigest(storeFile, rowsSql) == rawDigest;
-    const bool sameDownload = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql) == rawDigest
-                              && bench::FileRowsDigest(rawLinkFile, rowsSql) == rawDigest;
+    const bool sameStore = bench::SameFileRows(storeFile, rawFile, rowsSql);
+    const bool sameDownload = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql)
+                              && bench::SameFileRows(rawLinkFile, rawFile, rowsSql);
     bench::Verdict verdict("PublicBookBench", contacts);
-    verdict.Line("frame's row writer, pieces in memory, rows compared", store, raw, sameStore);
-    verdict.Line(runs > 1 ? "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
-                            "median of three, rows compared"
-                          : "download through the frame from the stand-in (raw: the same exchange on a plain socket), "
-                            "rows compared",
+    verdict.Line("frame's row writer, pieces in memory, median of three, rows compared", writer, sameStore);
+    verdict.Line("first download of the process through the frame (raw: the first exchange on a plain socket), rows "
+                 "compared",
+                 downloadRuns.front(), rawLinkRuns.front(), sameDownload);
+    verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket), median of "
+                 "three, rows compared",
                  download, rawLink, sameDownload);
     verdict.Check("every row there",
                   rawRows == expected && rawLinkRows == expected && storeRows == expected && downloadRows == expected);

@@ -196,8 +196,7 @@ int main(int argc, char** argv)
         delete page;
     }
     const char* rowsSql = "select UserType, Name, Ltd, Mobile, BZ from gaddress order by Mobile";
-    const bool same = bench::FileRowsDigest(run.Home() + QStringLiteral("/100000_bench.dat"), rowsSql)
-                      == bench::FileRowsDigest(rawFile, rowsSql);
+    const bool same = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql);
     frame->OnClose();
     delete frame;
     const double inserts = bench::Median(insertRuns), trips = bench::Median(tripRuns), import = bench::Median(importRuns);

@@ -6,7 +6,8 @@
 //     looked up in a hash of the queriers' numbers (personal book, then public), the names read
 //     by rowid, and 1,000 inserts in one transaction;
 //   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
-// Best of three runs each; the stored QueryLog rows and every row of the lists are compared.
+// The loads: three rounds, alternating, their medians compared; the stored QueryLog rows and
+// every row of the lists are compared.
 // Target: each within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -293,27 +294,38 @@ int main(int argc, char** argv)
     int rawFound = 0;
     const double rawReplyMs = RawReply(rawDb, records, &rawFound);
 
-    double loadMs = 1e30, rawLoadMs = 1e30;
+    // Three rounds of the load, alternating, their medians compared; every round's rows compared.
     long long rows = 0, rawRows = 0;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        page.LoadLog();
-        loadMs = std::min(loadMs, Ms(t));
-        rows = page.List()->GetItemCount();
-        rawLoadMs = std::min(rawLoadMs, RawLoad(rawDb, rawList, &rawRows));
-        app.processEvents();
-    }
+    bool sameLoads = true;
+    const auto load = bench::Alternate(
+        3,
+        [&] {
+            QElapsedTimer clock;
+            clock.start();
+            page.LoadLog();
+            const double ms = Ms(clock);
+            app.processEvents();
+            rows = page.List()->GetItemCount();
+            RawLoad(rawDb, rawList, &rawRows);
+            sameLoads = sameLoads && rows == rawRows && rows > 0 && bench::SameListRows(*page.List(), rawList, 6);
+            return ms;
+        },
+        [&] {
+            const double ms = RawLoad(rawDb, rawList, &rawRows);
+            app.processEvents();
+            return ms;
+        });
     sqlite3_close(rawDb);
 
-    const bool sameList = rows == rawRows && found == rawFound && bench::SameListRows(*page.List(), rawList, 6);
+    const bool sameList = sameLoads && found == rawFound;
     db.Close();
     const char* rowsSql = "select QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, RecvMsg, RetMsg, "
                           "SendTime from QueryLog order by QueryLogID";
-    const bool sameStored = bench::FileRowsDigest(ours, rowsSql) == bench::FileRowsDigest(raw, rowsSql);
+    const bool sameStored = bench::SameFileRows(ours, raw, rowsSql);
     std::printf("QueryLogBench: books of %d contacts each, %d QueryLog rows, %d names found (raw %d), SQLCipher %s\n",
                 kContacts, count, found, rawFound, sqlite3_libversion());
     bench::Verdict verdict("QueryLogBench", count);
     verdict.Line("reply 118 of 1,000 records, stored rows compared", replyMs, rawReplyMs, sameStored);
-    verdict.Line("load the list (all records), every row compared", loadMs, rawLoadMs, sameList);
+    verdict.Line("load the list (all records), median of three, every row compared", load, sameList);
     return verdict.Exit();
 }

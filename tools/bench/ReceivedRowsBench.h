@@ -107,8 +107,8 @@ inline void EnsureShippedTemplate(const QString& password)
 }
 
 // The whole benchmark of a received-messages page: `count` rows (the first argument, at least
-// 1000) listed on the page's all-records view beside RawFill on a twin database, best of five
-// runs each, every row compared; `where` names the page in the heading. 0 when the page is
+// 1000) listed on the page's all-records view beside RawFill on a twin database, five rounds
+// alternating, their medians compared, every round's rows compared; `where` names the page in the heading. 0 when the page is
 // within 2x of raw with the same rows.
 template <typename Page>
 int RunPageBench(int argc, char** argv, int defaultCount, const char* name, const char* where)
@@ -130,23 +130,31 @@ int RunPageBench(int argc, char** argv, int defaultCount, const char* name, cons
     CReportCtrl rawList;
     bench::ShowRawList(rawList, Page::kColumns, 900);
 
-    double ms = 1e30, rawMs = 1e30;
     long long rows = 0, rawRows = 0;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        page.LoadList();
-        ms = std::min(ms, Ms(t));
-        rows = page.List()->GetItemCount();
-        rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        QCoreApplication::processEvents();
-    }
+    bool same = true;
+    const auto line = Alternate(
+        5,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            page.LoadList();
+            const double ms = Ms(t);
+            QCoreApplication::processEvents();
+            rows = page.List()->GetItemCount();
+            RawFill(rawDb, rawList, &rawRows);
+            same = same && rows > 0 && rows == rawRows && SameListRows(*page.List(), rawList, 7);
+            return ms;
+        },
+        [&] {
+            const double ms = RawFill(rawDb, rawList, &rawRows);
+            QCoreApplication::processEvents();
+            return ms;
+        });
     sqlite3_close(rawDb);
 
-    const bool same = rows == rawRows && SameListRows(*page.List(), rawList, 7);
     std::printf("%s: %d received messages on %s, SQLCipher %s\n", name, count, where, sqlite3_libversion());
     Verdict verdict(name, count);
-    verdict.Line("load the list (all records), every row compared", ms, rawMs, same);
+    verdict.Line("load the list (all records), median of five, every row compared", line, same);
     return verdict.Exit();
 }
 

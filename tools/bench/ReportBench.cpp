@@ -1,18 +1,21 @@
 // Fills a report list with 1,000,000 rows of 6 columns, sorts it by a text column and by a
 // number column, and prints the times and the peak memory beside the same work done on a
-// plain std::vector of the same strings in this run.
+// plain std::vector of the same strings in this run: three rounds, alternating, their medians
+// compared. The first sort by a text column in a process, which a user pays on every list,
+// is timed on its own in fresh processes (this program with --first list|rows <rows>).
 //
 //   bench_ReportBench [rows]
 //
-// The vector orders amounts by value as the list does; the rows' final order (their first
-// column) is compared. Targets: fill and each sort within 2x of the vector, the list's peak
-// under 1 GiB. The exit code is 1 when a target is missed.
+// The vector orders amounts by value as the list does; every cell of every row is compared
+// after the fill and after each sort. Targets: fill and each sort within 2x of the vector,
+// the list's peak under 1 GiB. The exit code is 1 when a target is missed.
 #include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTableView>
 
 #include <malloc.h>
@@ -124,25 +127,36 @@ double Mb(long kb)
 }
 
 struct Figures {
-    qint64 fill = 0;
-    qint64 fillByCells = 0;   // InsertItem and SetItemText per cell, as many pages fill
-    qint64 sortText = 0;
-    qint64 sortNumber = 0;
+    double fill = 0;
+    double fillByCells = 0;   // InsertItem and SetItemText per cell, as many pages fill
+    double sortText = 0;
+    double sortNumber = 0;
     long peakKb = 0;       // the process's peak while the run went on (VmHWM)
     long startKb = 0;      // the process's size when it began
-    QByteArray order;      // a digest of the first column's texts in the final order
+    // Digests of every cell of every row, row by row: after the fill, after the sort by text
+    // and after the sort by number.
+    QByteArray filled, byText, byNumber, byCells;
 };
 
+// A digest of every cell of `rows` rows, row by row.
 template <typename TextAt>
-QByteArray OrderDigest(int rows, TextAt text)
+QByteArray CellsDigest(int rows, TextAt text)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int r = 0; r < rows; ++r) {
-        const QString t = text(r);
-        hash.addData(QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2));
+        for (int c = 0; c < kColumns; ++c) {
+            const QString t = text(r, c);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2));
+            hash.addData(QByteArrayView("\t", 1));
+        }
         hash.addData(QByteArrayView("\n", 1));
     }
     return hash.result();
+}
+
+QByteArray ListDigest(const CReportCtrl& list)
+{
+    return CellsDigest(list.GetItemCount(), [&](int r, int c) { return list.GetItemText(r, c); });
 }
 
 // A list with the six columns, on the screen, so that the view follows every change.
@@ -154,9 +168,71 @@ void ShowEmptyList(CReportCtrl& list)
     QCoreApplication::processEvents();
 }
 
+// The list filled by InsertItemEx with the rows' texts, until the view has taken them.
+void FillList(CReportCtrl& list, int rows)
+{
+    RowMaker maker;
+    std::array<QStringView, kColumns - 1> others;
+    for (int i = 0; i < rows; ++i) {
+        maker.Make(i);
+        for (int c = 1; c < kColumns; ++c)
+            others[static_cast<size_t>(c - 1)] = maker.Cell(c);
+        list.InsertItemEx(list.GetItemCount(), maker.Cell(0), std::span<const QStringView>(others));
+    }
+    QCoreApplication::processEvents();   // the view takes the new rows
+}
+
+using Table = std::vector<std::array<QString, kColumns>>;
+
+void FillTable(Table& table, int rows)
+{
+    RowMaker maker;
+    for (int i = 0; i < rows; ++i) {
+        maker.Make(i);
+        std::array<QString, kColumns> row;
+        for (int c = 0; c < kColumns; ++c)
+            row[static_cast<size_t>(c)] = maker.Cell(c).toString();
+        table.push_back(std::move(row));
+    }
+}
+
+QByteArray TableDigest(const Table& table)
+{
+    return CellsDigest(int(table.size()), [&](int r, int c) { return table[size_t(r)][size_t(c)]; });
+}
+
+// The rows put in the order of one column's keys: the order found as a permutation (equal keys
+// keep their rows' order), then the rows moved into it. Texts compare as texts, amounts by
+// value, as the list orders a number column. The milliseconds.
+template <typename Key>
+double SortTable(Table& table, size_t column, Key key)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<decltype(key(table[0][column])), int>> keys;
+    keys.reserve(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        keys.emplace_back(key(table[i][column]), static_cast<int>(i));
+    std::sort(keys.begin(), keys.end());
+    Table sorted;
+    sorted.reserve(table.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(table[static_cast<size_t>(k.second)]));
+    table.swap(sorted);
+    return bench::Ms(clock);
+}
+double SortTableByText(Table& table, size_t column)
+{
+    return SortTable(table, column, [](const QString& t) { return t; });
+}
+double SortTableByNumber(Table& table, size_t column)
+{
+    return SortTable(table, column, [](const QString& t) { return t.toDouble(); });
+}
+
 // A small list sorts by a text column in a few milliseconds, where the machine's other work
-// weighs as much as the sort: three sorts from the fill's order on each side, their medians
-// compared.
+// weighs as much as the sort: three sorts from the fill's order on each side in each round,
+// their median taken.
 int TextSortRuns(int rows)
 {
     return rows <= 10000 ? 3 : 1;
@@ -165,7 +241,6 @@ int TextSortRuns(int rows)
 Figures RunList(int rows)
 {
     Figures f;
-    RowMaker maker;
     ResetPeak();
     f.startKb = StatusKb("VmRSS:");
     {
@@ -174,15 +249,9 @@ Figures RunList(int rows)
 
         QElapsedTimer timer;
         timer.start();
-        std::array<QStringView, kColumns - 1> others;
-        for (int i = 0; i < rows; ++i) {
-            maker.Make(i);
-            for (int c = 1; c < kColumns; ++c)
-                others[static_cast<size_t>(c - 1)] = maker.Cell(c);
-            list.InsertItemEx(list.GetItemCount(), maker.Cell(0), std::span<const QStringView>(others));
-        }
-        QCoreApplication::processEvents();   // the view takes the new rows
-        f.fill = timer.nsecsElapsed() / 1000;
+        FillList(list, rows);
+        f.fill = bench::Ms(timer);
+        f.filled = ListDigest(list);
 
         std::vector<double> textRuns;
         for (int k = 0; k < TextSortRuns(rows); ++k) {
@@ -193,28 +262,17 @@ Figures RunList(int rows)
             timer.restart();
             list.SortByColumn(1, true);
             QCoreApplication::processEvents();
-            textRuns.push_back(double(timer.nsecsElapsed() / 1000));
+            textRuns.push_back(bench::Ms(timer));
         }
-        f.sortText = qint64(bench::Median(textRuns));
+        f.sortText = bench::Median(textRuns);
+        f.byText = ListDigest(list);
 
         timer.restart();
         list.SortByColumn(4, true);
         QCoreApplication::processEvents();
-        f.sortNumber = timer.nsecsElapsed() / 1000;
-
-        // Check the result while it is there: amounts ascending by value.
-        double last = -1;
-        for (int r = 0; r < list.GetItemCount(); r += 997) {
-            const double v = list.GetItemText(r, 4).toDouble();
-            if (v < last) {
-                std::printf("ERROR: row %d is out of order\n", r);
-                f.sortNumber = -1;
-                break;
-            }
-            last = v;
-        }
+        f.sortNumber = bench::Ms(timer);
+        f.byNumber = ListDigest(list);
         f.peakKb = StatusKb("VmHWM:");
-        f.order = OrderDigest(list.GetItemCount(), [&](int r) { return list.GetItemText(r, 0); });
         std::printf("list store: %.1f MiB for %d rows (%.0f bytes a row)\n",
                     static_cast<double>(list.StoreBytes()) / 1048576.0, list.GetItemCount(),
                     static_cast<double>(list.StoreBytes()) / std::max(list.GetItemCount(), 1));
@@ -223,6 +281,7 @@ Figures RunList(int rows)
 
     // The other way pages fill a list: the row's text first, then each further cell.
     {
+        RowMaker maker;
         CReportCtrl list;
         ShowEmptyList(list);
         QElapsedTimer timer;
@@ -234,8 +293,9 @@ Figures RunList(int rows)
                 list.SetItemText(row, c, maker.Cell(c).toString());
         }
         QCoreApplication::processEvents();
-        f.fillByCells = timer.nsecsElapsed() / 1000;
+        f.fillByCells = bench::Ms(timer);
         f.peakKb = std::max(f.peakKb, StatusKb("VmHWM:"));
+        f.byCells = ListDigest(list);
     }
     malloc_trim(0);
     return f;
@@ -244,55 +304,75 @@ Figures RunList(int rows)
 Figures RunVector(int rows)
 {
     Figures f;
-    RowMaker maker;
     ResetPeak();
     f.startKb = StatusKb("VmRSS:");
     {
         QElapsedTimer timer;
         timer.start();
-        std::vector<std::array<QString, kColumns>> table;
-        for (int i = 0; i < rows; ++i) {
-            maker.Make(i);
-            std::array<QString, kColumns> row;
-            for (int c = 0; c < kColumns; ++c)
-                row[static_cast<size_t>(c)] = maker.Cell(c).toString();
-            table.push_back(std::move(row));
-        }
-        f.fill = timer.nsecsElapsed() / 1000;
+        Table table;
+        FillTable(table, rows);
+        f.fill = bench::Ms(timer);
+        f.filled = TableDigest(table);
 
-        // The rows put in the order of one column's keys: the order found as a permutation (equal
-        // keys keep their rows' order), then the rows moved into it. Texts compare as texts,
-        // amounts by value, as the list orders a number column.
-        const auto sortBy = [&table](size_t column, auto key) {
-            QElapsedTimer clock;
-            clock.start();
-            std::vector<std::pair<decltype(key(table[0][column])), int>> keys;
-            keys.reserve(table.size());
-            for (size_t i = 0; i < table.size(); ++i)
-                keys.emplace_back(key(table[i][column]), static_cast<int>(i));
-            std::sort(keys.begin(), keys.end());
-            std::vector<std::array<QString, kColumns>> sorted;
-            sorted.reserve(table.size());
-            for (const auto& k : keys)
-                sorted.push_back(std::move(table[static_cast<size_t>(k.second)]));
-            table.swap(sorted);
-            return clock.nsecsElapsed() / 1000;
-        };
-        const auto sortText = [&](size_t column) { return sortBy(column, [](const QString& t) { return t; }); };
-        const auto sortNumber = [&](size_t column) { return sortBy(column, [](const QString& t) { return t.toDouble(); }); };
         std::vector<double> textRuns;
         for (int k = 0; k < TextSortRuns(rows); ++k) {
             if (k > 0)   // back in the fill's order (by the row number), outside the timer
-                sortNumber(0);
-            textRuns.push_back(double(sortText(1)));
+                SortTableByNumber(table, 0);
+            textRuns.push_back(SortTableByText(table, 1));
         }
-        f.sortText = qint64(bench::Median(textRuns));
-        f.sortNumber = sortNumber(4);
+        f.sortText = bench::Median(textRuns);
+        f.byText = TableDigest(table);
+        f.sortNumber = SortTableByNumber(table, 4);
+        f.byNumber = TableDigest(table);
         f.peakKb = StatusKb("VmHWM:");
-        f.order = OrderDigest(int(table.size()), [&](int r) { return table[size_t(r)][0]; });
     }
     malloc_trim(0);
     return f;
+}
+
+// The first sort by a text column in a fresh process (this program with --first): the rows
+// filled outside the timer, then one sort by the names of the list ("list") or of the plain
+// rows ("rows"); prints the milliseconds and the digest of every cell in the sorted order.
+int FirstSort(const char* side, int rows)
+{
+    double ms = 0;
+    QByteArray digest;
+    if (qstrcmp(side, "list") == 0) {
+        CReportCtrl list;
+        ShowEmptyList(list);
+        FillList(list, rows);
+        QElapsedTimer timer;
+        timer.start();
+        list.SortByColumn(1, true);
+        QCoreApplication::processEvents();
+        ms = bench::Ms(timer);
+        digest = ListDigest(list);
+    } else {
+        Table table;
+        FillTable(table, rows);
+        ms = SortTableByText(table, 1);
+        digest = TableDigest(table);
+    }
+    std::printf("FIRST %.4f %s\n", ms, digest.toHex().constData());
+    return 0;
+}
+
+// One first sort in a child process; its milliseconds and digest (-1 and nothing on failure).
+double RunFirstSort(const char* side, int rows, QByteArray* digest)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first"), QString::fromLatin1(side), QString::number(rows)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "FIRST") {
+            *digest = parts[2];
+            return parts[1].toDouble();
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -302,25 +382,73 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--first") == 0)
+        return FirstSort(argv[2], std::atoi(argv[3]));
     const int rows = bench::SizeArgument(argc, argv, 1, 1000000);
 
-    const Figures list = RunList(rows);
-    const Figures vec = RunVector(rows);
+    // The first sort of a process, as a user pays it: three rounds of a fresh process on each
+    // side, alternating, their medians compared.
+    bool sameFirst = true;
+    QByteArray firstDigest;
+    const auto firstSort = [&](const char* side) {
+        QByteArray digest;
+        const double ms = RunFirstSort(side, rows, &digest);
+        if (firstDigest.isEmpty())
+            firstDigest = digest;
+        sameFirst = sameFirst && ms >= 0 && !digest.isEmpty() && digest == firstDigest;
+        return ms;
+    };
+    const bench::Medians first = bench::Alternate(3, [&] { return firstSort("list"); }, [&] { return firstSort("rows"); });
 
-    // The figures are in microseconds.
-    const auto ms = [](qint64 us) { return double(us) / 1000.0; };
-    std::printf("\n%d rows x %d columns; fill by InsertItem + SetItemText %.1f ms\n", rows, kColumns,
-                ms(list.fillByCells));
-    std::printf("process peak (VmHWM) during run    %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb), Mb(vec.peakKb));
-    std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(list.peakKb - list.startKb),
-                Mb(vec.peakKb - vec.startKb));
-    const bool same = list.order == vec.order;
+    // Three rounds of the list and the plain rows, alternating; every round's cells compared
+    // after the fill and after each sort.
+    std::vector<Figures> lists, vectors;
+    for (int round = 0; round < 3; ++round) {
+        if (round % 2 == 0) {
+            lists.push_back(RunList(rows));
+            vectors.push_back(RunVector(rows));
+        } else {
+            vectors.push_back(RunVector(rows));
+            lists.push_back(RunList(rows));
+        }
+    }
+    bool sameFill = true, sameText = true, sameNumber = true;
+    std::vector<double> fill[2], byCells, sortText[2], sortNumber[2];
+    long peakKb = 0, startKb = 0, vecPeakKb = 0, vecStartKb = 0;
+    for (size_t k = 0; k < lists.size(); ++k) {
+        const Figures &l = lists[k], &v = vectors[k];
+        sameFill = sameFill && l.filled == v.filled && l.byCells == v.filled;
+        sameText = sameText && l.byText == v.byText;
+        sameNumber = sameNumber && l.byNumber == v.byNumber;
+        fill[0].push_back(l.fill);
+        fill[1].push_back(v.fill);
+        byCells.push_back(l.fillByCells);
+        sortText[0].push_back(l.sortText);
+        sortText[1].push_back(v.sortText);
+        sortNumber[0].push_back(l.sortNumber);
+        sortNumber[1].push_back(v.sortNumber);
+        if (l.peakKb - l.startKb > peakKb - startKb) {
+            peakKb = l.peakKb;
+            startKb = l.startKb;
+        }
+        vecPeakKb = std::max(vecPeakKb, v.peakKb);
+        vecStartKb = v.startKb;
+    }
+
+    std::printf("\n%d rows x %d columns; fill by InsertItem + SetItemText %.1f ms (median)\n", rows, kColumns,
+                bench::Median(byCells));
+    std::printf("process peak (VmHWM) during run    %8.1f MiB  %8.1f MiB\n", Mb(peakKb), Mb(vecPeakKb));
+    std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(peakKb - startKb),
+                Mb(vecPeakKb - vecStartKb));
     bench::Verdict verdict("ReportBench", rows);
-    verdict.Line("fill (InsertItemEx / push_back)", ms(list.fill), ms(vec.fill), true);
-    verdict.Line(TextSortRuns(rows) > 1 ? "sort by text column (names), median of three" : "sort by text column (names)",
-                 ms(list.sortText), ms(vec.sortText), true);
-    verdict.Line("sort by number column (amounts), final order compared", ms(list.sortNumber), ms(vec.sortNumber),
-                 same && list.sortNumber >= 0);
-    verdict.Check("list under 1 GiB", list.peakKb < 1024 * 1024);
+    verdict.Line("first sort by text column (names) in a fresh process, median of three, every cell compared", first,
+                 sameFirst);
+    verdict.Line("fill (InsertItemEx / push_back), median of three, every cell compared", bench::Median(fill[0]),
+                 bench::Median(fill[1]), sameFill);
+    verdict.Line("sort by text column (names), median of three, every cell compared", bench::Median(sortText[0]),
+                 bench::Median(sortText[1]), sameText);
+    verdict.Line("sort by number column (amounts), median of three, every cell compared", bench::Median(sortNumber[0]),
+                 bench::Median(sortNumber[1]), sameNumber);
+    verdict.Check("list under 1 GiB", peakKb < 1024 * 1024);
     return verdict.Exit();
 }

@@ -4,7 +4,8 @@
 // grow with the recipients added: at the small size its reading is what the user waits for). Beside it, in the same run, the
 // simplest correct filter: std hash sets for the blacklist and the numbers seen, a hash map
 // of the book's numbers for the names (both read once for the run), and a report list filled
-// with the rows kept. Both are fed in chunks of 100,000 records; every row's texts are compared.
+// with the rows kept. Both are fed in chunks of 100,000 records; three rounds, alternating,
+// their medians compared; every round's rows' texts are compared.
 //
 //   bench_SendListBench [records]
 //
@@ -231,9 +232,28 @@ int main(int argc, char** argv)
     frame.m_nRights = int(UserRights::RIGHT_SEND | UserRights::RIGHT_PERSONAL_BOOK);
     frame.Settings().AutoMatchNames = 1;
 
-    const Figures base = RunBaseline(db, records);
-    malloc_trim(0);
-    const Figures ours = RunList(frame, db, records);
+    // Three rounds, the list first in even rounds and the baseline first in odd ones, their
+    // medians compared; every round's rows compared with the baseline's of the same round.
+    std::vector<double> oursRuns, baseRuns;
+    Figures base, ours;
+    bool same = true;
+    long peakKb = 0;
+    for (int round = 0; round < 3; ++round) {
+        if (round % 2 == 0) {
+            ours = RunList(frame, db, records);
+            malloc_trim(0);
+            base = RunBaseline(db, records);
+        } else {
+            base = RunBaseline(db, records);
+            malloc_trim(0);
+            ours = RunList(frame, db, records);
+        }
+        malloc_trim(0);
+        oursRuns.push_back(ours.ms);
+        baseRuns.push_back(base.ms);
+        peakKb = std::max(peakKb, ours.peakKb);
+        same = same && ours.rows == base.rows && ours.named == base.named && ours.rows_ == base.rows_ && ours.rows > 0;
+    }
 
     std::printf("%d records, 10%% repeated, %d blacklisted numbers, %d contacts to match\n", records,
                 Blacklisted(records), Contacts(records));
@@ -241,8 +261,8 @@ int main(int argc, char** argv)
                 ours.rows, base.rows, ours.named, base.named, double(ours.peakKb) / 1024.0,
                 double(base.peakKb) / 1024.0);
     bench::Verdict verdict("SendListBench", records);
-    verdict.Line("add to the SMS list, every row's texts compared", ours.ms, base.ms,
-                 ours.rows == base.rows && ours.named == base.named && ours.rows_ == base.rows_);
-    verdict.Check("process peak under 1 GiB", ours.peakKb < 1024 * 1024);
+    verdict.Line("add to the SMS list, median of three, every row's texts compared", bench::Median(oursRuns),
+                 bench::Median(baseRuns), same);
+    verdict.Check("process peak under 1 GiB", peakKb < 1024 * 1024);
     return verdict.Exit();
 }

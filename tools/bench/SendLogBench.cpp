@@ -1,8 +1,9 @@
 // bench_SendLogBench [rows]: 1,000,000 send-log rows (by default) on the send log's all-rows
 // page, loaded with the preview-rows limit (1000) and without it (" 显示所有记录 "), each beside
 // the same rows read with the raw SQLCipher C API and put into a CReportCtrl directly (the
-// same texts, image and item data per row, newest first) in the same run, on two copies of
-// one encrypted database. Best of three runs each. Target: the page within 2x of raw.
+// same texts, image and item data per row, newest first, numbered down from the rows read) in
+// the same run, on two copies of one encrypted database. Three rounds each, alternating, their
+// medians compared. Target: the page within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -62,48 +64,50 @@ QString Column(sqlite3_stmt* stmt, int column)
     return text ? QString::fromUtf16(text, sqlite3_column_bytes16(stmt, column) / 2) : QString();
 }
 
-// The simplest correct fill: the newest rows (all with limit 0), each appended under its
-// serial number counted down from the rows listed.
+// The simplest correct fill: the newest rows (all with limit 0) read and formatted, then each
+// appended under its serial number counted down from the rows read.
 double RawFill(sqlite3* db, CReportCtrl& list, int limit, long long* rows)
 {
+    struct Row {
+        std::array<QString, 5> cells;
+        int image = 0;
+        quintptr value = 0;
+    };
     QElapsedTimer t;
     t.start();
     list.hide();
     list.DeleteAllItems();
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from smslog", -1, &count, nullptr);
-    sqlite3_step(count);
-    int total = sqlite3_column_int(count, 0);
-    sqlite3_finalize(count);
-    if (limit > 0)
-        total = std::min(total, limit);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "select SmsID, SendID, SendNum, Recver, RecvNum, Msg, Status, SubTime from smslog "
                        "order by SubTime desc, SmsID desc limit ?",
                        -1, &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, limit > 0 ? limit : -1);
-    int row = 0;
-    std::array<QString, 5> cells;
-    std::array<QStringView, 5> views;
+    std::vector<Row> read;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int image = sms::GetSmsStatusText(sqlite3_column_int(stmt, 6), &cells[0]);
-        cells[1] = Column(stmt, 2);
+        Row& r = read.emplace_back();
+        r.image = sms::GetSmsStatusText(sqlite3_column_int(stmt, 6), &r.cells[0]);
+        r.cells[1] = Column(stmt, 2);
         const QString name = Column(stmt, 3);
-        cells[2] = name.isEmpty() ? Column(stmt, 4) : Column(stmt, 4) + QLatin1Char('-') + name;
-        cells[3] = Column(stmt, 5);
+        r.cells[2] = name.isEmpty() ? Column(stmt, 4) : Column(stmt, 4) + QLatin1Char('-') + name;
+        r.cells[3] = Column(stmt, 5);
         const QString time = Column(stmt, 7);
-        cells[4] = time.size() >= 16 ? QString(time.left(16)).replace(QLatin1Char('-'), QLatin1Char('.')) : QString();
-        for (int c = 0; c < 5; ++c)
-            views[size_t(c)] = cells[size_t(c)];
-        list.InsertItemEx(row, QString::number(total - row), std::span<const QStringView>(views));
-        list.SetItemImage(row, image);
-        list.SetItemData(row, CFSmsLog::ItemValue(sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 0)));
-        ++row;
+        r.cells[4] = time.size() >= 16 ? QString(time.left(16)).replace(QLatin1Char('-'), QLatin1Char('.')) : QString();
+        r.value = CFSmsLog::ItemValue(sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 0));
     }
     sqlite3_finalize(stmt);
+    const int total = int(read.size());
+    std::array<QStringView, 5> views;
+    for (int row = 0; row < total; ++row) {
+        const Row& r = read[size_t(row)];
+        for (int c = 0; c < 5; ++c)
+            views[size_t(c)] = r.cells[size_t(c)];
+        list.InsertItemEx(row, QString::number(total - row), std::span<const QStringView>(views));
+        list.SetItemImage(row, r.image);
+        list.SetItemData(row, r.value);
+    }
     list.show();
-    *rows = row;
+    *rows = total;
     return Ms(t);
 }
 
@@ -127,42 +131,54 @@ int main(int argc, char** argv)
     CReportCtrl rawList;
     bench::ShowRawList(rawList, CFSmsLog::kColumns, 1000);
 
-    struct Figure {
-        double ms = 1e30, rawMs = 1e30;
-        long long rows = 0, rawRows = 0;
-        bool same = false;
-    } limited, all;
-    // Both lists are emptied before their timers: neither pays for the rows of the last step.
+    // Three rounds of each line, page and baseline alternating, their medians compared; every
+    // round's rows compared. Both lists are emptied before their timers: neither pays for the
+    // rows of the last step.
     const auto empty = [&] {
         page.List()->DeleteAllItems();
         rawList.DeleteAllItems();
         QCoreApplication::processEvents();
     };
-    for (int run = 0; run < 3; ++run) {
-        empty();
-        QElapsedTimer t;
-        t.start();
-        page.LoadList();   // the limit of the settings: 1000 without a frame
-        limited.ms = std::min(limited.ms, Ms(t));
-        limited.rows = page.List()->GetItemCount();
-        limited.rawMs = std::min(limited.rawMs, RawFill(rawDb, rawList, kLimit, &limited.rawRows));
-        limited.same = bench::SameListRows(*page.List(), rawList);
-        empty();
-
-        t.start();
-        page.OnCommand(CFSmsLog::ID_SHOW_ALL);
-        all.ms = std::min(all.ms, Ms(t));
-        all.rows = page.List()->GetItemCount();
-        all.rawMs = std::min(all.rawMs, RawFill(rawDb, rawList, 0, &all.rawRows));
-        if (run == 0)
-            all.same = bench::SameListRows(*page.List(), rawList);
-        QCoreApplication::processEvents();
-    }
+    bool limitedSame = true, allSame = true;
+    long long limitedRows = 0, allRows = 0;
+    const auto limited = bench::Alternate(
+        3,
+        [&] {
+            empty();
+            QElapsedTimer t;
+            t.start();
+            page.LoadList();   // the limit of the settings: 1000 without a frame
+            const double ms = Ms(t);
+            RawFill(rawDb, rawList, kLimit, &limitedRows);
+            limitedSame = limitedSame && bench::SameListRows(*page.List(), rawList) && limitedRows == std::min(count, kLimit);
+            return ms;
+        },
+        [&] {
+            empty();
+            return RawFill(rawDb, rawList, kLimit, &limitedRows);
+        });
+    const auto all = bench::Alternate(
+        3,
+        [&] {
+            empty();
+            QElapsedTimer t;
+            t.start();
+            page.OnCommand(CFSmsLog::ID_SHOW_ALL);
+            const double ms = Ms(t);
+            QCoreApplication::processEvents();
+            RawFill(rawDb, rawList, 0, &allRows);
+            allSame = allSame && bench::SameListRows(*page.List(), rawList) && allRows == count;
+            return ms;
+        },
+        [&] {
+            empty();
+            return RawFill(rawDb, rawList, 0, &allRows);
+        });
     sqlite3_close(rawDb);
 
     std::printf("SendLogBench: %d send-log rows on the all-rows page, SQLCipher %s\n", count, sqlite3_libversion());
     bench::Verdict verdict("SendLogBench", count);
-    verdict.Line("load with the limit (1000 rows), every row compared", limited.ms, limited.rawMs, limited.same);
-    verdict.Line("show all records, every row compared", all.ms, all.rawMs, all.same);
+    verdict.Line("load with the limit (1000 rows), median of three, every row compared", limited, limitedSame);
+    verdict.Line("show all records, median of three, every row compared", all, allSame);
     return verdict.Exit();
 }

@@ -1,7 +1,8 @@
 // bench_SmsBoxPagesBench [boxes] [items]: the sent-box page (all records) over 10,000 boxes of
 // 100 recipients each (by default), beside one raw grouped SQLCipher query whose rows fill a
 // CReportCtrl directly (the same texts and item data, newest on top) in the same run, on two
-// copies of one encrypted database. Best of five runs each. Target: the page within 2x of raw.
+// copies of one encrypted database. Five rounds, alternating, their medians compared; every
+// round's rows compared. Target: the page within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
@@ -137,23 +138,32 @@ int main(int argc, char** argv)
     CReportCtrl rawList;
     bench::ShowRawList(rawList, CFSmsYF::kColumns, 900);
 
-    double ms = 1e30, rawMs = 1e30;
+    // Five rounds, alternating, their medians compared; every round's rows compared.
     long long rows = 0, rawRows = 0;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        page.LoadList();
-        ms = std::min(ms, Ms(t));
-        rows = page.List()->GetItemCount();
-        rawMs = std::min(rawMs, RawFill(rawDb, rawList, &rawRows));
-        QCoreApplication::processEvents();
-    }
+    bool same = true;
+    const auto line = bench::Alternate(
+        5,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            page.LoadList();
+            const double ms = Ms(t);
+            QCoreApplication::processEvents();
+            rows = page.List()->GetItemCount();
+            RawFill(rawDb, rawList, &rawRows);
+            same = same && rows == rawRows && rows > 0 && bench::SameListRows(*page.List(), rawList, 5);
+            return ms;
+        },
+        [&] {
+            const double ms = RawFill(rawDb, rawList, &rawRows);
+            QCoreApplication::processEvents();
+            return ms;
+        });
     sqlite3_close(rawDb);
 
-    const bool same = rows == rawRows && rows > 0 && bench::SameListRows(*page.List(), rawList, 5);
     std::printf("SmsBoxPagesBench: %d sent boxes of %d recipients, all records, SQLCipher %s\n", boxes, items,
                 sqlite3_libversion());
     bench::Verdict verdict("SmsBoxPagesBench", boxes);
-    verdict.Line("list the sent boxes with counts, every row compared", ms, rawMs, same);
+    verdict.Line("list the sent boxes with counts, median of five, every row compared", line, same);
     return verdict.Exit();
 }

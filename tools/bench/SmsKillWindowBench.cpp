@@ -193,11 +193,14 @@ int main(int argc, char** argv)
             targetMet = false;
     }
     if (window >= 0)
-        std::printf("nothing lost from %d ms after the last reply on", window);
+        std::printf("nothing lost from %d ms after the last reply on\n", window);
     else
-        std::printf("results lost even %d ms after the last reply", delays[std::size(delays) - 1]);
-    std::printf("; target (nothing lost from %d ms on) %s\n", kTargetMs, targetMet ? "met" : "NOT met");
+        std::printf("results lost even %d ms after the last reply\n", delays[std::size(delays) - 1]);
 
     bench::StopStandIn(server, serverThread);
-    return targetMet ? 0 : 1;
+    bench::Verdict verdict("SmsKillWindowBench", rows);
+    verdict.Check("nothing lost when the kill comes 100 ms or more after the last reply (every result counted in "
+                  "smsitem and smslog)",
+                  targetMet && window >= 0 && window <= kTargetMs);
+    return verdict.Exit();
 }

@@ -4,16 +4,18 @@
 //   raw:   the same rows inserted with the raw SQLCipher C API (one transaction, one prepared
 //          INSERT, bound values)
 //   send:  the list sent at speed level 7 (200 per request) to the stand-in over loopback,
-//          with the detailed log, until the last result is written to smsitem and smslog
-//   link + raw writes: after the list's start delay, the same requests and replies over
-//          the frame's link with nothing else done between them, then the results written with raw SQLCipher (one
-//          transaction, prepared UPDATE and INSERT)
+//          with the detailed log, from the moment the stand-in takes the first request (after
+//          the list's start delay) until the last result is written to smsitem and smslog
+//   link + raw writes: the same requests and replies over the frame's link with nothing else
+//          done between them, timed from the same moment, then the results written with raw
+//          SQLCipher (one transaction, prepared UPDATE and INSERT)
 // Targets: save within 2x of raw; send within 2x of link + raw writes; one loopback round
-// trip of the link well under 1 ms (each request leaves at once, without waiting for the
-// peer's delayed acknowledgement). Then 2,000 numbers are sent the same way to a second
-// stand-in that writes each reply's head and body apart without TCP_NODELAY, as many servers
-// do: each batch's round trip must stay under 10 ms (the client acknowledges at once instead
-// of holding the server's body back for its delayed acknowledgement).
+// trip of the link under 1 ms (each request leaves at once, without waiting for the peer's
+// delayed acknowledgement). Then 2,000 numbers are sent from the window on the screen, with
+// the detailed log, to a second stand-in writing each reply whole, and to a third that writes
+// each reply's head and body apart without TCP_NODELAY, as many servers do: each batch's round
+// trip, the window's own work on it included, must stay under 10 ms (the client acknowledges
+// at once instead of holding the server's body back for its delayed acknowledgement).
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -45,6 +47,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -150,21 +153,23 @@ double SplitRepliesRoundTrip(CMainFrame* frame, uint16_t normalPort, const QStri
     frame->GetSocket()->Connect(options, true);
     double perBatch = -1;
     {
+        // The window as a user sends from it: on the screen, with the detailed log.
         DLG_Send* list = bench::MakeSmsSendList(frame, numbers, [](int i) { return Number(500000 + i); }, text);
-        platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
+        list->resize(900, 600);
+        list->show();
+        QCoreApplication::processEvents();
+        platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
         list->OnSendButton();
         // From the first batch's arrival at the stand-in to the last one's: each next batch
         // leaves from the reply to the one before, so each interval is one round trip with the
         // client's work on a batch. The save and the start delay before them, and the results'
         // writes and the box's save after the last reply, are not part of it.
         const int batches = (numbers + 199) / 200;
-        QElapsedTimer t;
-        const bool started = bench::WaitUntil([&] { return server->RequestCount() >= 1; }, 600000);
-        t.start();
-        const bool last = started && bench::WaitUntil([&] { return server->RequestCount() >= batches; }, 600000);
-        const double ms = Ms(t);
+        bench::NextRequestWatch first(*server);
+        const bool last = bench::WaitUntil([&] { return server->RequestCount() >= batches; }, 600000);
+        const double ms = first.MsSince();
         const bool sent = last && bench::WaitUntil([&] { return !list->IsSending(); }, 600000);
-        if (sent && list->Results().WaitIdle(600000) && batches > 1)
+        if (sent && list->Results().WaitIdle(600000) && batches > 1 && ms >= 0)
             perBatch = ms / (batches - 1);
         delete list;
     }
@@ -238,43 +243,53 @@ int main(int argc, char** argv)
         if (++answered < batches)
             frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[size_t(answered)]);
     });
-    t.restart();
-    // The list sends its first request 200 ms after the button: so does the link alone.
+    // The list sends its first request 200 ms after the button: so does the link alone. Both
+    // sides are timed from the moment the stand-in takes the first request.
+    std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
     QTimer::singleShot(200, [&] { frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[0]); });
     if (!bench::WaitUntil([&] { return answered >= batches; }, 600000))
         return 1;
-    const double link = Ms(t);
+    const double link = firstLink->MsSince();
+    firstLink.reset();
     list->SetMainFrame(frame);   // the list takes the replies again
 
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
-    t.restart();
+    std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
     list->OnSendButton();
     if (!bench::WaitUntil([&] { return !list->IsSending(); }, 600000) || !list->Results().WaitIdle(600000))
         return 1;
-    const double send = Ms(t);
+    const double send = firstSend->MsSince();
+    firstSend.reset();
     const long long logged = bench::CountOf(db, QStringLiteral("select count(*) from smslog"));
     const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
 
     const QString ours = run.Home() + QStringLiteral("/100000_bench.dat");
     const char* itemsSql = "select Name, Mobile, Status from smsitem order by ItemID";
     const char* logSql = "select Recver, RecvNum, Msg from smslog order by RecvNum";
-    const bool same = bench::FileRowsDigest(ours, itemsSql) == bench::FileRowsDigest(rawFile, itemsSql)
-                      && bench::FileRowsDigest(ours, logSql) == bench::FileRowsDigest(rawFile, logSql);
+    const bool same = bench::SameFileRows(ours, rawFile, itemsSql)
+                      && bench::SameFileRows(ours, rawFile, logSql);
     const double base = link + rawResults;
     std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
-    std::printf("link alone, same round trips (start delay included) %.1f ms, one round trip %.3f ms; raw writes of "
-                "the results %.1f ms\n", link, (link - 200.0) / batches, rawResults);
+    const double roundTrip = link / batches;
+    std::printf("link alone, same round trips (from the first request taken) %.1f ms, one round trip %.3f ms; raw "
+                "writes of the results %.1f ms\n", link, roundTrip, rawResults);
     bench::Verdict verdict("SmsSubmitBench", rows);
-    verdict.Line("SaveBox until the rows hold their ItemIDs", save, rawInsert, saved == rows);
-    verdict.Line("send to the last result written (detailed log), items and log compared", send, base, same);
+    verdict.Line("SaveBox until the rows hold their ItemIDs, items compared", save, rawInsert, saved == rows && same);
+    verdict.Line("send from the first request taken to the last result written (detailed log), items and log compared",
+                 send, base, same && send >= 0 && link >= 0);
     verdict.Check("every row saved, sent and logged", saved == rows && logged == rows && sent == rows);
+    verdict.Check("one loopback round trip of the link alone under 1 ms", link >= 0 && roundTrip < 1.0);
     const double wholeBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000, false);
     std::printf("2000 numbers to a stand-in writing each reply whole with TCP_NODELAY: %.2f ms per batch of 200\n",
                 wholeBatch);
     const double splitBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000);
     std::printf("2000 numbers to a stand-in writing head and body apart without TCP_NODELAY: %.2f ms per batch of 200\n",
                 splitBatch);
-    verdict.Check("per-batch round trip against a peer writing head and body apart under 10 ms",
+    verdict.Check("per-batch round trip of the shown window (detailed log) against a peer writing each reply whole "
+                  "under 10 ms",
+                  wholeBatch >= 0 && wholeBatch < 10.0);
+    verdict.Check("per-batch round trip of the shown window (detailed log) against a peer writing head and body apart "
+                  "under 10 ms",
                   splitBatch >= 0 && splitBatch < 10.0);
 
     delete list;

@@ -1,6 +1,7 @@
 // Adds 1,000,000 distinct 11-digit numbers in random order to CStringSort and prints the
 // time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
-// std::unique in one go, best of three each. Target: CStringSort within 3x of the baseline.
+// std::unique in one go, three rounds alternating, their medians compared; every round's
+// strings compared. Target: CStringSort within 2x of the baseline.
 #include "foundation/StringSort.h"
 #include "Verdict.h"
 
@@ -34,27 +35,43 @@ int main(int argc, char** argv)
     std::mt19937_64 rng(20240105);
     std::shuffle(numbers.begin(), numbers.end(), rng);
 
-    // Best of three runs each, alternating, so that other work on the machine weighs on both
-    // figures alike. Baseline: the raw sort and de-duplication of the same strings.
-    double baselineMs = 1e30, addMs = 1e30;
+    // Three rounds, alternating, so that other work on the machine weighs on both figures
+    // alike, their medians compared. Baseline: the raw sort and de-duplication of the same
+    // strings. Every round's strings compared.
     std::vector<QString> baseline;
     std::unique_ptr<CStringSort> built;
-    for (int run = 0; run < 3; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<QString> sorted = numbers;
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        baselineMs = std::min(baselineMs, Milliseconds(start));
-        baseline = std::move(sorted);
-
-        built.reset();
-        auto fresh = std::make_unique<CStringSort>();
-        start = std::chrono::steady_clock::now();
-        for (const QString& n : numbers)
-            fresh->Add(n, false);
-        addMs = std::min(addMs, Milliseconds(start));
-        built = std::move(fresh);
-    }
+    bool same = true;
+    const auto compare = [&] {
+        if (!built || baseline.empty())
+            return;
+        same = same && built->GetCount() == int(baseline.size());
+        for (int i = 0; same && i < built->GetCount(); ++i)
+            same = built->GetAt(i) == baseline[size_t(i)];
+    };
+    const auto line = bench::Alternate(
+        3,
+        [&] {
+            built.reset();
+            auto fresh = std::make_unique<CStringSort>();
+            const auto start = std::chrono::steady_clock::now();
+            for (const QString& n : numbers)
+                fresh->Add(n, false);
+            const double ms = Milliseconds(start);
+            built = std::move(fresh);
+            compare();
+            return ms;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<QString> sorted = numbers;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            const double ms = Milliseconds(start);
+            baseline = std::move(sorted);
+            compare();
+            return ms;
+        });
+    const double addMs = line.path, baselineMs = line.base;
     CStringSort& list = *built;
 
     // The numbers once more: every one is refused as a duplicate.
@@ -65,9 +82,8 @@ int main(int argc, char** argv)
     const double duplicateMs = Milliseconds(start);
 
     start = std::chrono::steady_clock::now();
-    bool same = list.GetCount() == int(baseline.size());
-    for (int i = 0; same && i < list.GetCount(); ++i)
-        same = list.GetAt(i) == baseline[size_t(i)];
+    for (int i = 0; i < list.GetCount(); ++i)
+        same = same && !list.GetAt(i).isEmpty();
     const double readMs = Milliseconds(start);
 
     std::printf("strings: %d distinct 11-digit numbers in random order\n", kCount);
@@ -76,7 +92,7 @@ int main(int argc, char** argv)
     std::printf("CStringSort::Add of 100000 dups:  %8.1f ms  (%d refused)\n", duplicateMs, refused);
     std::printf("CStringSort::GetAt of all:        %8.1f ms\n", readMs);
     bench::Verdict verdict("StringSortBench", kCount);
-    verdict.Line("CStringSort::Add of all, every string compared", addMs, baselineMs, same);
+    verdict.Line("CStringSort::Add of all, median of three, every string compared", line, same);
     verdict.Check("every tenth number refused again", refused == (kCount + 9) / 10);
     return verdict.Exit();
 }

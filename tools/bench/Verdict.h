@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,37 @@ inline double Median(std::vector<double> figures)
     return figures.size() % 2 ? figures[mid] : (figures[mid - 1] + figures[mid]) / 2;
 }
 
+// Medians of a path and its baseline timed in alternating rounds: each round runs both, the
+// path first in even rounds and the baseline first in odd ones, so that a burst of the
+// machine's other work weighs on both sides alike. Each function does its own set-up outside
+// its timer and returns the milliseconds it timed.
+struct Medians {
+    double path = 0;
+    double base = 0;
+};
+
+inline Medians Alternate(int rounds, const std::function<double()>& path, const std::function<double()>& baseline)
+{
+    std::vector<double> paths, bases;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            paths.push_back(path());
+            bases.push_back(baseline());
+        } else {
+            bases.push_back(baseline());
+            paths.push_back(path());
+        }
+    }
+    return {Median(paths), Median(bases)};
+}
+
 class Verdict {
 public:
     Verdict(const char* bench, long long size) : m_bench(bench), m_size(size) {}
 
     // A timed work: the path's and its baseline's milliseconds, and whether their outputs (bytes
     // or rows, compared outside the timings) are the same.
-    void Line(const char* what, double pathMs, double baseMs, bool same = true)
+    void Line(const char* what, double pathMs, double baseMs, bool same)
     {
         const double ratio = baseMs > 0 ? pathMs / baseMs : 0.0;
         const bool met = baseMs > 0 && ratio <= kTarget;
@@ -52,6 +77,8 @@ public:
         m_ok = m_ok && ok;
         std::printf("CHECK %s | %s | size %lld | %s\n", m_bench.c_str(), what, m_size, ok ? "ok" : "FAILED");
     }
+
+    void Line(const char* what, const Medians& m, bool same) { Line(what, m.path, m.base, same); }
 
     bool Ok() const { return m_ok; }
 

@@ -1,8 +1,9 @@
 // Adds 1,000,000 imported numbers to the white-list dialog through AddNumber (cleaning,
 // normalising, checking and the sorted set without duplicates, up to the first number read
 // back in ascending order) and prints the time beside a baseline: sorting and de-duplicating
-// the same numbers with std::sort and std::unique. The set's numbers must be the baseline's.
-// Target: AddNumber within 2x of the baseline.
+// the same numbers with std::sort and std::unique. Three rounds, alternating, their medians
+// compared; every round's set must hold the baseline's numbers. Target: AddNumber within 2x of
+// the baseline.
 #include "platform/RecordBytes.h"
 #include "services/whitelist/ui/DLG_White2.h"
 #include "Verdict.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -36,26 +38,46 @@ int main(int argc, char** argv)
         platform::WriteWide(rows[i].Mobile, 32, numbers[i]);
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    std::vector<QString> baseline = numbers;
-    std::sort(baseline.begin(), baseline.end());
-    baseline.erase(std::unique(baseline.begin(), baseline.end()), baseline.end());
-    const double baselineMs = double(timer.nsecsElapsed()) / 1e6;
-
+    // Three rounds, alternating, their medians compared; every round's numbers compared.
+    std::vector<QString> baseline;
+    std::unique_ptr<DLG_White2> dialog;
     WhiteListSession session;
-    DLG_White2 dialog(session);
-    timer.restart();
-    for (const _PAddress& row : rows)
-        dialog.AddNumber(row);
-    const QString first = dialog.Numbers().At(0);
-    const double addMs = double(timer.nsecsElapsed()) / 1e6;
-
-    bool same = dialog.ImportedCount() == int(baseline.size()) && first == baseline.front();
-    for (int i = 0; same && i < dialog.ImportedCount(); ++i)
-        same = dialog.Numbers().At(i) == baseline[size_t(i)];
-    std::printf("AddNumber: %d numbers (%d distinct)\n", kCount, dialog.ImportedCount());
+    bool same = true;
+    const auto compare = [&] {
+        if (!dialog || baseline.empty())
+            return;
+        same = same && dialog->ImportedCount() == int(baseline.size());
+        for (int i = 0; same && i < dialog->ImportedCount(); ++i)
+            same = dialog->Numbers().At(i) == baseline[size_t(i)];
+    };
+    const auto line = bench::Alternate(
+        3,
+        [&] {
+            dialog.reset();
+            dialog = std::make_unique<DLG_White2>(session);
+            QElapsedTimer timer;
+            timer.start();
+            for (const _PAddress& row : rows)
+                dialog->AddNumber(row);
+            const QString first = dialog->Numbers().At(0);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            same = same && !first.isEmpty();
+            compare();
+            return ms;
+        },
+        [&] {
+            QElapsedTimer timer;
+            timer.start();
+            std::vector<QString> sorted = numbers;
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            baseline = std::move(sorted);
+            compare();
+            return ms;
+        });
+    std::printf("AddNumber: %d numbers (%d distinct)\n", kCount, dialog->ImportedCount());
     bench::Verdict verdict("WhiteListBench", kCount);
-    verdict.Line("AddNumber of all, every number compared", addMs, baselineMs, same);
+    verdict.Line("AddNumber of all, median of three, every number compared", line, same);
     return verdict.Exit();
 }

@@ -246,8 +246,8 @@ void CFUBoxLog::OnQuery()
 void CFUBoxLog::AppendRecords(const std::vector<_ANS_UBox_CallLog>& records)
 {
     m_list->hide();
-    // No reserve to the exact size here: made for every reply, it would copy every record
-    // kept so far each time; the vector's own growth keeps the appends amortised.
+    // The records kept in a deque: a reply's records are added without moving those before
+    // (a call record is 1.6 KiB).
     for (const _ANS_UBox_CallLog& record : records) {
         const auto index = CReportCtrl::ItemValue(m_records.size());
         m_records.emplace_back(record);

@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QDateTimeEdit>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -96,7 +97,7 @@ private:
     int32_t m_queriedUser = 0;
     // Records in arrival order; a row's item value is its record's index. A deleted record
     // leaves an empty place, so the indexes of the others hold.
-    std::vector<std::optional<calllog::_ANS_UBox_CallLog>> m_records;
+    std::deque<std::optional<calllog::_ANS_UBox_CallLog>> m_records;
     std::vector<calllog::_ANS_UBox_GetTypeData> m_types;
     int64_t m_totalSeconds = 0;
     bool m_typesLoaded = false;

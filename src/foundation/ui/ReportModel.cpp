@@ -200,26 +200,40 @@ void ReportModel::Sort(int column, bool ascending)
         ascending);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::deque<ReportItemRecord> sorted;
-    std::vector<int> newRow(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int from = order[static_cast<size_t>(i)];
-        newRow[static_cast<size_t>(from)] = i;
-        sorted.push_back(std::move(Row(from)));
+    // The rows put in their order in place, one cycle of the permutation at a time: no second
+    // store of the rows (fresh memory, slow to touch on a list's first sort).
+    std::vector<bool> placed(static_cast<size_t>(count), false);
+    for (int start = 0; start < count; ++start) {
+        if (placed[static_cast<size_t>(start)])
+            continue;
+        ReportItemRecord first = std::move(Row(start));
+        int at = start;
+        for (;;) {
+            placed[static_cast<size_t>(at)] = true;
+            const int from = order[static_cast<size_t>(at)];
+            if (from == start)
+                break;
+            Row(at) = std::move(Row(from));
+            at = from;
+        }
+        Row(at) = std::move(first);
     }
-    m_rows.swap(sorted);
-    std::deque<ReportItemRecord>().swap(sorted);
 
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        if (index.row() >= 0 && index.row() < count)
-            after.append(this->index(newRow[static_cast<size_t>(index.row())], index.column()));
-        else
-            after.append(QModelIndex());
+    if (!before.isEmpty()) {
+        std::vector<int> newRow(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            newRow[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            if (index.row() >= 0 && index.row() < count)
+                after.append(this->index(newRow[static_cast<size_t>(index.row())], index.column()));
+            else
+                after.append(QModelIndex());
+        }
+        changePersistentIndexList(before, after);
     }
-    changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

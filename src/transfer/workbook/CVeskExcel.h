@@ -19,11 +19,11 @@ class CVeskExcel {
 public:
     // GetSheetNames lists at most this many worksheets.
     static constexpr int kMaxSheetNames = 100;
-    // The rows holding a value that a preview selection reads.
+    // The rows a preview selection reads, whether they hold a value or not.
     static constexpr int kPreviewRows = 100;
 
     // How a worksheet is selected: its extent found from all its rows (Whole), from its first
-    // kPreviewRows rows holding a value only, the rest unread (Preview), or not at all, for one
+    // kPreviewRows rows read only, the rest unread (Preview), or not at all, for one
     // reading of the rows in order to their end (OnePass: the row and column counts are the
     // largest sheet's, HasRowFrom tells where the rows end).
     enum class Reading { Whole, Preview, OnePass };

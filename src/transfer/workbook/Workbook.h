@@ -45,8 +45,8 @@ public:
     // The same cell with its kind (Empty when its text is empty).
     virtual CellValue Value(int row, int column) = 0;
 
-    // Makes sheet `index` current with its extent found from its first `rows` rows that hold
-    // a value only, the rest of the sheet not read (a preview). Formats read whole select as
+    // Makes sheet `index` current with its extent found from its first `rows` rows read, with
+    // values or blank, the rest of the sheet not read (a preview). Formats read whole select as
     // SelectSheet does.
     virtual bool SelectSheetHead(int index, int rows)
     {

@@ -259,7 +259,8 @@ class ExtentScan {
 public:
     enum class Result { Done, GaveUp, NoPart };
 
-    // `stopAfter` > 0: the scan ends after that many rows holding a value.
+    // `stopAfter` > 0: the scan ends after that many rows read, whether they hold a value or
+    // not (a sheet of blank cells is not read to its end for a preview).
     Result Run(zip_t* zip, const QString& part, int& rows, int& columns, int stopAfter = 0)
     {
         m_stopAfter = stopAfter;
@@ -428,12 +429,12 @@ private:
         if (m_rowLastColumn > 0) {
             m_rows = std::max(m_rows, m_rowNumber);
             m_columns = std::max(m_columns, m_rowLastColumn);
-            ++m_rowsWithValues;
         }
+        ++m_rowsRead;
         m_inRow = false;
     }
 
-    bool Enough() const { return m_stopAfter > 0 && m_rowsWithValues >= m_stopAfter; }
+    bool Enough() const { return m_stopAfter > 0 && m_rowsRead >= m_stopAfter; }
 
     void EndCell()
     {
@@ -566,7 +567,7 @@ private:
     int m_rows = 0, m_columns = 0;
     int m_lastRowNumber = 0, m_rowNumber = 0, m_rowLastColumn = 0, m_column = 0;
     bool m_inRow = false, m_rowValid = false, m_inCell = false, m_hasValue = false;
-    int m_stopAfter = 0, m_rowsWithValues = 0;
+    int m_stopAfter = 0, m_rowsRead = 0;
 };
 
 class XlsxBook final : public Book {
@@ -715,12 +716,12 @@ private:
                 == ExtentScan::Result::GaveUp) {
                 m_rows = m_columns = 0;
                 Row row;
-                int withValues = 0;
-                while ((headRows == 0 || withValues < headRows) && ReadRow(row, false)) {
+                int read = 0;
+                while ((headRows == 0 || read < headRows) && ReadRow(row, false)) {
+                    ++read;
                     if (row.lastColumn > 0) {
                         m_rows = std::max(m_rows, row.number);
                         m_columns = std::max(m_columns, row.lastColumn);
-                        ++withValues;
                     }
                 }
             }

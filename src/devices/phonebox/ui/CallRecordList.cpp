@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <array>
+#include <span>
+
 namespace phonebox {
 
 namespace {
@@ -68,12 +71,15 @@ void SetUpCallList(CReportCtrl& list)
 int AppendCallRow(CReportCtrl& list, const _ANS_UBox_CallLog& record, CReportCtrl::ItemValue value)
 {
     const int count = list.GetItemCount();
-    const int row = list.InsertItem(count, QString::number(count + 1), CallImage(record));
+    // The row's texts in one insert: one block per row instead of one rebuilt per cell.
+    const QStringList texts = CallRowTexts(record);
+    std::array<QStringView, 11> others;
+    for (size_t i = 0; i < others.size(); ++i)
+        others[i] = i < size_t(texts.size()) ? QStringView(texts[qsizetype(i)]) : QStringView();
+    const int row = list.InsertItemEx(count, QString::number(count + 1), std::span<const QStringView>(others));
     if (row < 0)
         return -1;
-    const QStringList texts = CallRowTexts(record);
-    for (int i = 0; i < texts.size(); ++i)
-        list.SetItemText(row, i + 1, texts[i]);
+    list.SetItemImage(row, CallImage(record));
     list.SetItemData(row, value);
     return row;
 }
