@@ -8,7 +8,8 @@
 //   one commit: one reply's results (200) written in one transaction on a connection of its
 //          own (sms::WriteResults, no thread and no queue), the least a reply can wait for; and
 //          all `rows` results so written, the least the whole send's results take to store.
-// Target: nothing lost when the kill comes 100 ms or more after the last reply.
+//   target: 20 more runs killed exactly 100 ms after the last reply.
+// Target: nothing lost when the kill comes 100 ms or more after the last reply, in every run.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "platform/ControlId.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int32_t kCorp = 100000;
 constexpr int kTargetMs = 100;
+constexpr int kTargetRuns = 20;   // runs killed exactly kTargetMs after the last reply
 const QString kText = QStringLiteral("本周六全场八折，欢迎光临！");
 
 QString Number(int i)
@@ -197,10 +199,24 @@ int main(int argc, char** argv)
     else
         std::printf("results lost even %d ms after the last reply\n", delays[std::size(delays) - 1]);
 
+    // The target itself, again and again: one lucky run proves nothing on a loaded machine.
+    int lostRuns = 0;
+    for (int k = 0; k < kTargetRuns; ++k) {
+        const Outcome o = KillAfter(run.Home() + QStringLiteral("/target%1").arg(k), server->Port(), rows, kTargetMs,
+                                    *script);
+        const long long lost = o.items < 0 ? rows : rows - std::min(o.items, o.logged);
+        if (lost != 0) {
+            ++lostRuns;
+            std::printf("killed %d ms after the last reply, run %d: %lld lost\n", kTargetMs, k + 1, lost);
+        }
+    }
+    std::printf("killed %d ms after the last reply %d times: %d runs lost results\n", kTargetMs, kTargetRuns, lostRuns);
+
     bench::StopStandIn(server, serverThread);
     bench::Verdict verdict("SmsKillWindowBench", rows);
     verdict.Check("nothing lost when the kill comes 100 ms or more after the last reply (every result counted in "
                   "smsitem and smslog)",
                   targetMet && window >= 0 && window <= kTargetMs);
+    verdict.Check("nothing lost in any of the runs killed 100 ms after the last reply", lostRuns == 0);
     return verdict.Exit();
 }
