@@ -5,7 +5,8 @@
 //   and held for 30 s (8 s below 20,000 rows): the real send list sends `rows` numbers (20,000 by
 //   default) at speed level 7 with the detailed log to the stand-in, which accepts every one.
 //   Counted afterwards: the numbers the stand-in accepted, the rows stored as sent in smsitem and
-//   smslog, the message the send ended with, and the longest time the title stood still.
+//   smslog, the message the send ended with, the event loop's longest stand-still and the titles
+//   the window showed while it waited.
 // Target: nothing lost under either lock, and the message counts every number.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
@@ -15,9 +16,11 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdio>
 #include <thread>
 
@@ -34,7 +37,8 @@ QString Number(int i)
 struct Outcome {
     long long accepted = 0, items = -1, logged = -1;
     QString message;
-    double stillestMs = 0;   // the longest time between two changes of the title
+    double stillestMs = 0;   // the event loop's longest stand-still during the send
+    QStringList titles;      // titles other than the progress the window showed
     double sendMs = 0;
 };
 
@@ -52,9 +56,11 @@ Outcome SendUnderLock(CMainFrame* frame, int rows, bool writeLock, int lockMs, s
     std::atomic<int> answered{0};
     std::atomic<bool> locked{false};
     std::thread holder;
+    // The stand-in answers no further message until the lock is held, so the send meets it.
+    std::promise<void> held;
     script.SetOnAnswer([&](const QString&, const standin::SubmitAnswer&, int) {
         if (++answered == rows / 10 && !locked.exchange(true)) {
-            holder = std::thread([path, writeLock, lockMs] {
+            holder = std::thread([path, writeLock, lockMs, &held] {
                 CAdoConnection gate;
                 if (!gate.ConnectAccess(path, foundation::LocalDatabasePassword()))
                     std::abort();
@@ -65,18 +71,28 @@ Outcome SendUnderLock(CMainFrame* frame, int rows, bool writeLock, int lockMs, s
                 } else if (gate.BeginTrans() < 0 || !rs.Open(QStringLiteral("select count(*) from smsitem"))) {
                     std::abort();
                 }
+                held.set_value();
                 std::this_thread::sleep_for(std::chrono::milliseconds(lockMs));
                 rs.Close();
                 gate.Execute(QStringLiteral("ROLLBACK"));
             });
+            held.get_future().wait();
         }
     });
 
-    QElapsedTimer sinceTitle;
-    sinceTitle.start();
-    QObject::connect(list, &QWidget::windowTitleChanged, [&](const QString&) {
-        out.stillestMs = std::max(out.stillestMs, double(sinceTitle.elapsed()));
-        sinceTitle.restart();
+    // The window's longest stand-still: the longest gap between two turns of a 20 ms timer.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        out.stillestMs = std::max(out.stillestMs, double(sinceTurn.elapsed()));
+        sinceTurn.restart();
+    });
+    turns.start(20);
+    QStringList titles;   // the distinct titles the window showed while waiting for the store
+    QObject::connect(list, &QWidget::windowTitleChanged, [&](const QString& title) {
+        if (!title.contains(QStringLiteral("正在发送")) && !titles.contains(title) && titles.size() < 8)
+            titles << title;
     });
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
     const qsizetype shown = platform::Prompts::Recorded().size();
@@ -85,6 +101,8 @@ Outcome SendUnderLock(CMainFrame* frame, int rows, bool writeLock, int lockMs, s
     list->OnSendButton();
     bench::WaitUntil([&] { return !list->IsSending(); }, 900000);
     out.sendMs = bench::Ms(t);
+    turns.stop();
+    out.titles = titles;
     if (holder.joinable())
         holder.join();
     script.SetOnAnswer({});
@@ -125,10 +143,11 @@ int main(int argc, char** argv)
         const char* kind = writeLock ? "write lock" : "read lock";
         const Outcome o = SendUnderLock(frame, rows, writeLock, lockMs, *script);
         const long long lost = o.accepted - std::min(o.items, o.logged);
-        std::printf("%-10s accepted %lld | smsitem %lld | smslog %lld | lost %lld | send %.0f ms | title still at most "
-                    "%.0f ms\n  message: %s\n",
+        std::printf("%-10s accepted %lld | smsitem %lld | smslog %lld | lost %lld | send %.0f ms | window still at most "
+                    "%.0f ms\n  message: %s\n  titles: %s\n",
                     kind, o.accepted, o.items, o.logged, lost, o.sendMs, o.stillestMs,
-                    qPrintable(QString(o.message).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))));
+                    qPrintable(QString(o.message).replace(QStringLiteral("\r\n"), QStringLiteral(" / "))),
+                    qPrintable(o.titles.join(QStringLiteral(" | "))));
         const QString counted = QStringLiteral("短信发送完成,成功提交%1个号码!").arg(rows);
         verdict.Check(writeLock ? "write lock: every accepted result stored, the message counts them"
                                 : "read lock: every accepted result stored, the message counts them",
