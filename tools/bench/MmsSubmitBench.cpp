@@ -6,8 +6,8 @@
 //            mmsitem status is written by the status worker
 //   link + raw writes: after the list's start delay and timed from the same moment, the same
 //            exchanges over the frame's link with nothing else done between them (the file id, the MMS in chunks, the
-//            batches of 120), then the same mmsitem updates with the raw SQLCipher C API in
-//            one transaction (one prepared UPDATE, bound values)
+//            batches of 120), then the same mmsitem updates with the raw SQLCipher C API, one
+//            transaction per reply's 120 (one prepared UPDATE, bound values)
 // The list's rows after the send are compared with the raw file's. Target: the send within 2x of
 // link + raw writes.
 #include "BenchFrame.h"
@@ -49,6 +49,8 @@
 
 namespace {
 
+constexpr int kBatch = 120;   // recipients per request at speed level 7
+
 constexpr int32_t kCorp = 100000;
 constexpr int32_t kUser = 1001;
 using bench::Ms;
@@ -78,19 +80,23 @@ double RawUpdates(const QString& path, int rows)
     sqlite3_finalize(st);
     bench::Exec(db, "COMMIT");
 
+    // One transaction per reply, as the list commits each reply's results when it comes (so
+    // that a client killed after the last reply has lost none).
     QElapsedTimer t;
     t.start();
-    bench::Exec(db, "BEGIN");
     sqlite3_prepare_v2(db, "update mmsitem set SendID=?, Status=? where ItemID=?", -1, &st, nullptr);
     for (int i = 0; i < rows; ++i) {
+        if (i % kBatch == 0)
+            bench::Exec(db, "BEGIN");
         sqlite3_bind_int(st, 1, 60000 + i);
         sqlite3_bind_text16(st, 2, u"1", -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 3, 100 + i);   // the template numbers items from 100
         sqlite3_step(st);
         sqlite3_reset(st);
+        if (i % kBatch == kBatch - 1 || i == rows - 1)
+            bench::Exec(db, "COMMIT");
     }
     sqlite3_finalize(st);
-    bench::Exec(db, "COMMIT");
     const double ms = Ms(t);
     sqlite3_close(db);
     return ms;
