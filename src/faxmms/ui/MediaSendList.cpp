@@ -552,8 +552,7 @@ void MediaSendList::OnSendButton()
     send->setEnabled(true);
     m_nextRow = 0;
     m_counters = {};
-    m_deferred.clear();
-    m_lateAnswered.clear();
+    m_deferred.Clear();
     m_waitingForAnswers = false;
     sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
     m_startTick = platform::Clock::GetTickCount();
@@ -680,26 +679,20 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
     const QSet<QString>& blocked = frame ? frame->m_blockedNumberSet : kNone;
     const QSet<int32_t> awaited = m_awaitedRequests.empty() ? QSet<int32_t>() : AwaitedItems();
     std::vector<faxmms::MediaSubmitItem> items =
-        faxmms::BuildBatch(*this, &m_nextRow, size, blocked, m_counters, awaited, &m_deferred);
+        faxmms::BuildBatch(*this, &m_nextRow, size, blocked, m_counters, awaited, m_deferred.Rows());
     // At the end of the list, the rows passed over whose answer came are done; those whose
     // request timed out unanswered are submitted now.
-    if (m_nextRow >= RowCount() && !m_deferred.empty() && int(items.size()) < size) {
-        std::vector<int> waiting;
-        size_t at = 0;
-        for (; at < m_deferred.size() && int(items.size()) < size; ++at) {
-            const int row = m_deferred[at];
-            const int32_t itemId = int32_t(uint32_t(m_list->GetItemData(row)));
-            if (awaited.contains(itemId))
-                waiting.push_back(row);
-            else if (!m_lateAnswered.contains(itemId)) {
+    if (m_nextRow >= RowCount() && !m_deferred.IsEmpty()) {
+        m_deferred.TakeUp(
+            awaited, [this](int row) { return int32_t(uint32_t(m_list->GetItemData(row))); },
+            [&] { return int(items.size()) < size; },
+            [&](int row) {
                 if (std::optional<faxmms::MediaSubmitItem> item = faxmms::TakeRow(*this, row, blocked, m_counters))
                     items.push_back(*item);
-            }
-        }
-        waiting.insert(waiting.end(), m_deferred.begin() + std::ptrdiff_t(at), m_deferred.end());
-        m_deferred = std::move(waiting);
-        if (items.empty() && !m_deferred.empty()) {
-            setWindowTitle(Text(u"%1发送列表   ") + QStringLiteral("正在等待先前提交的回复... %1个号码").arg(m_deferred.size()));
+                return true;
+            });
+        if (items.empty() && !m_deferred.IsEmpty()) {
+            setWindowTitle(Text(u"%1发送列表   ") + QStringLiteral("正在等待先前提交的回复... %1个号码").arg(m_deferred.Size()));
             m_waitingForAnswers = true;
             m_timers->SetTimer(TIMER_START, 500);
             return items;
@@ -772,7 +765,7 @@ bool MediaSendList::OnSubmitItems(int32_t error, int32_t count, QByteArrayView i
         for (Awaited& a : m_awaitedRequests) {
             if (a.items.remove(answered.item.ItemID)) {
                 if (!current)
-                    m_lateAnswered.insert(answered.item.ItemID);
+                    m_deferred.Answered(answered.item.ItemID);
                 break;
             }
         }

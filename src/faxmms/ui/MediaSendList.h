@@ -9,6 +9,7 @@
 #include "faxmms/fax/FaxStore.h"
 #include "platform/RecordBytes.h"
 #include "platform/SystemTime.h"
+#include "shell/sendlist/DeferredRows.h"
 #include "shell/sendlist/ui/SendListDialog.h"
 #include "shell/sendlist/ui/SendListSteps.h"
 #include "transfer/import/ImportRecords.h"
@@ -258,8 +259,7 @@ protected:
     };
     std::deque<Awaited> m_awaitedRequests;
     static constexpr size_t kAwaitedKept = 256;
-    std::vector<int> m_deferred;        // rows this run passed over for that
-    QSet<int32_t> m_lateAnswered;       // items answered since they were passed over
+    sendlist::DeferredRows m_deferred;  // rows this run passed over for that
     bool m_waitingForAnswers = false;   // only passed-over rows are left: the run polls
     QSet<int32_t> AwaitedItems() const;
     faxmms::RunCounters m_counters;

@@ -7,6 +7,7 @@
 //
 // Rows live in the report list's store; the numbers of the rows are counted in a hash, so a
 // duplicate allowed twice stays counted while one of the two rows remains.
+#include "shell/sendlist/DeferredRows.h"
 #include "shell/sendlist/ui/SendListDialog.h"
 #include "shell/sendlist/ui/SendListSteps.h"
 #include "sms/RecipientLookup.h"
@@ -307,11 +308,8 @@ private:
     // is not submitted again before the send's time-out has passed since its request.
     std::deque<Batch> m_unanswered;
     static constexpr size_t kUnansweredKept = 256;
-    // Rows this send passed over because a request of theirs awaits its answer; they are
-    // taken up at the end of the list once the answer came or the time-out passed.
-    std::vector<int> m_deferred;
-    // The items whose late answer came during this send.
-    QSet<int32_t> m_lateAnswered;
+    // Rows this send passed over because a request of theirs awaits its answer.
+    sendlist::DeferredRows m_deferred;
     sendlistui::StoreWait m_storeWait;
     // The ItemIDs of rows in batches still awaiting their answer within the time-out.
     QSet<int32_t> AwaitedItems() const;

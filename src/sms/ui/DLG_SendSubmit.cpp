@@ -476,9 +476,7 @@ void DLG_Send::OnSendButton()
     send->setEnabled(true);
     m_currentRow = m_submitted = 0;
     m_blacklisted = m_unsupported = m_empty = 0;
-    m_deferred.clear();
-    m_lateAnswered.clear();
-    m_storeWait.Reset();
+    m_deferred.Clear();
     m_reportPending = true;
     m_keywordHit = false;
     m_review = false;
@@ -615,7 +613,7 @@ void DLG_Send::SubmitNextBatch()
         if (!unsent(row))
             continue;
         if (!awaited.isEmpty() && awaited.contains(int32_t(uint32_t(m_list->GetItemData(row))))) {
-            m_deferred.push_back(row);
+            m_deferred.Defer(row);
             continue;
         }
         TakeRow(row, &items, &sent, &stopped);
@@ -624,22 +622,17 @@ void DLG_Send::SubmitNextBatch()
     }
     // At the end of the list, the rows passed over whose answer came are done; those whose
     // request timed out unanswered are submitted now.
-    if (m_currentRow >= rows && !m_deferred.empty() && int(items.size()) < batch) {
-        std::vector<int> waiting;
-        size_t at = 0;
-        for (; at < m_deferred.size() && int(items.size()) < batch; ++at) {
-            const int row = m_deferred[at];
-            const int32_t itemId = int32_t(uint32_t(m_list->GetItemData(row)));
-            if (awaited.contains(itemId))
-                waiting.push_back(row);
-            else if (!m_lateAnswered.contains(itemId) && unsent(row)) {
-                TakeRow(row, &items, &sent, &stopped);
-                if (stopped)
-                    return;
-            }
-        }
-        waiting.insert(waiting.end(), m_deferred.begin() + std::ptrdiff_t(at), m_deferred.end());
-        m_deferred = std::move(waiting);
+    if (m_currentRow >= rows && !m_deferred.IsEmpty()) {
+        const bool going = m_deferred.TakeUp(
+            awaited, [this](int row) { return int32_t(uint32_t(m_list->GetItemData(row))); },
+            [&] { return int(items.size()) < batch; },
+            [&](int row) {
+                if (unsent(row))
+                    TakeRow(row, &items, &sent, &stopped);
+                return !stopped;
+            });
+        if (!going)
+            return;
     }
     if (!items.empty()) {
         head.Count = int32_t(items.size());
@@ -658,9 +651,9 @@ void DLG_Send::SubmitNextBatch()
         return;
     }
     m_batch = {};
-    if (!m_deferred.empty()) {
+    if (!m_deferred.IsEmpty()) {
         // Only rows awaiting an earlier request's answer are left: look again soon.
-        setWindowTitle(QStringLiteral("短信发送列表   正在等待先前提交的回复... %1个号码").arg(m_deferred.size()));
+        setWindowTitle(QStringLiteral("短信发送列表   正在等待先前提交的回复... %1个号码").arg(m_deferred.Size()));
         m_timers->SetTimer(TIMER_CATCH_UP, 500);
         return;
     }
@@ -840,7 +833,7 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
         std::swap(answered, *late);
         m_unanswered.erase(late);
         for (const Sent& item : answered.sent)
-            m_lateAnswered.insert(item.itemId);
+            m_deferred.Answered(item.itemId);
     }
     if (current)
         m_timers->KillTimer(TIMER_TIMEOUT);

@@ -389,6 +389,14 @@ protected:
         EXPECT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == before + 1; }));
         return Bodies(CMD_SUBMIT_SMS_BATCH).value(before);
     }
+    // Rows from, …, to - 1.
+    static QList<int> RowRange(int from, int to)
+    {
+        QList<int> rows;
+        for (int r = from; r < to; ++r)
+            rows << r;
+        return rows;
+    }
     static QList<int> RowsOf(const QByteArray& request)
     {
         QList<int> rows;
@@ -439,10 +447,7 @@ TEST_P(LateAnswer, IsStoredAndTheNextSendSkipsItsRows)
     EXPECT_EQ(Logged(), FirstTenLogged());
 
     const QByteArray next = SendAgain();
-    QList<int> expected;
-    for (int r = 10; r < 20; ++r)
-        expected << r;
-    EXPECT_EQ(RowsOf(next), expected);
+    EXPECT_EQ(RowsOf(next), RowRange(10, 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(StoppedBy, LateAnswer, testing::Values(false, true),
@@ -455,10 +460,7 @@ TEST_F(Stopped, ALateAnswerComingDuringTheNextSendLeavesThatSendsPace)
 {
     const QByteArray first = StopWithBatchUnanswered(false);
     const QByteArray second = SendAgain();
-    QList<int> next;
-    for (int r = 10; r < 20; ++r)
-        next << r;
-    EXPECT_EQ(RowsOf(second), next);
+    EXPECT_EQ(RowsOf(second), RowRange(10, 20));
     const std::optional<uint32_t> timeOut = list->Timers().ArmedAt(DLG_Send::TIMER_TIMEOUT);
 
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
@@ -501,10 +503,7 @@ TEST_F(Stopped, EachNumberReachesThePeerOnceThroughStopsAndResends)
     for (const QByteArray& request : Bodies(CMD_SUBMIT_SMS_BATCH))
         submitted += RowsOf(request);
     std::sort(submitted.begin(), submitted.end());
-    QList<int> once;
-    for (int r = 0; r < 25; ++r)
-        once << r;
-    EXPECT_EQ(submitted, once);
+    EXPECT_EQ(submitted, RowRange(0, 25));
     ASSERT_TRUE(list->Results().WaitIdle(5000));
     QList<QStringList> numbers;
     for (int r = 0; r < 25; ++r)
@@ -552,10 +551,7 @@ TEST_F(Stopped, AListSavedAgainBeforeTheLateAnswerKeepsItsRowsFound)
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("10")}});
     EXPECT_EQ(Logged(), FirstTenLogged());
     const QByteArray b = SendAgain();
-    QList<int> next;
-    for (int r = 10; r < 20; ++r)
-        next << r;
-    EXPECT_EQ(RowsOf(b), next);
+    EXPECT_EQ(RowsOf(b), RowRange(10, 20));
 }
 
 // A refusal of a whole request is shown and ends the send whatever submit id it carries; the

@@ -90,11 +90,21 @@ protected:
         page->SetDatabase(&books.db);
     }
     QStringList Rows(const char* columns) { return importtest::StoredContacts(books.db, columns); }
+    // The wizard on the personal book with the file's first column taken as 姓名 and its
+    // second as 手机号码.
+    void NameAndMobile(DLG_User_InportP2& wizard, const QString& path)
+    {
+        ASSERT_TRUE(wizard.SetFields(bookFields.data(), 13, IMPORT_PERSONAL_BOOK));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        Assign(wizard, 0, 0);
+        Assign(wizard, 1, 7);
+    }
     int Count() { return int(Rows("UserID").size()); }
 
     booktest::Frame frame;
     grouptest::Books books;
     std::unique_ptr<CFPAddress> page;
+    const std::vector<ImportFieldDesc> bookFields = BookFields();
 };
 
 }  // namespace
@@ -167,12 +177,8 @@ TEST_F(ImportWizard, ABatchTheDatabaseCannotTakeStopsTheRunWithItsCause)
     const int before = Count();
 
     const QString path = WriteGbk(QStringLiteral("held.csv"), {QStringLiteral("王五,13900000011"), QStringLiteral("赵六,13900000012")});
-    const auto fields = BookFields();
     DLG_User_InportP2 wizard(page.get());
-    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
-    ASSERT_TRUE(wizard.PreviewFile(path));
-    Assign(wizard, 0, 0);
-    Assign(wizard, 1, 7);
+    ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
     wizard.accept();
 
     EXPECT_FALSE(EndMessageShown());
@@ -313,7 +319,6 @@ TEST_F(ImportWizard, DuplicateWarningAnswers)
     };
     const QString path = WriteGbk(QStringLiteral("dup.csv"), {QStringLiteral("甲,13800000000"), QStringLiteral("乙,13800000000"),
                                                               QStringLiteral("丙,13800000000")});
-    const auto fields = BookFields();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.existing << c.allow << c.dontAsk << c.ok);
         books.Run(QStringLiteral("delete from paddress"));
@@ -324,10 +329,7 @@ TEST_F(ImportWizard, DuplicateWarningAnswers)
         script.dontAsk = c.dontAsk;
         script.ok = c.ok;
         DLG_User_InportP2 wizard(page.get());
-        ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
-        ASSERT_TRUE(wizard.PreviewFile(path));
-        Assign(wizard, 0, 0);
-        Assign(wizard, 1, 7);
+        ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
         Tick(wizard, DLG_User_InportP2::IDC_DUPLICATES, true);
         wizard.show();
         wizard.accept();
@@ -343,12 +345,8 @@ TEST_F(ImportWizard, CancelKeepsTheDeliveredRowsAndTheWizard)
     for (int i = 0; i < 200000; ++i)
         lines << QStringLiteral("联系人%1,139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
     const QString path = WriteGbk(QStringLiteral("big.csv"), lines);
-    const auto fields = BookFields();
     DLG_User_InportP2 wizard(page.get());
-    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
-    ASSERT_TRUE(wizard.PreviewFile(path));
-    Assign(wizard, 0, 0);
-    Assign(wizard, 1, 7);
+    ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
     wizard.show();
     // Cancel once rows have arrived.
     QTimer poll;
@@ -407,12 +405,8 @@ private:
 TEST_F(ImportWizard, ProgressWindowIsGoneBeforeTheEndMessage)
 {
     const QString path = WriteGbk(QStringLiteral("two.csv"), {QStringLiteral("张三,13800138000"), QStringLiteral("李四,13800138001")});
-    const auto fields = BookFields();
     DLG_User_InportP2 wizard(page.get());
-    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
-    ASSERT_TRUE(wizard.PreviewFile(path));
-    Assign(wizard, 0, 0);
-    Assign(wizard, 1, 7);
+    ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
     EndMessageWatch watch(wizard);
     wizard.accept();
     EXPECT_TRUE(watch.shown);
@@ -484,12 +478,8 @@ TEST_F(ImportWizard, Screenshots)
     const QString path = WriteGbk(QStringLiteral("通讯录.csv"),
                                   {QStringLiteral("张三,13800138000,北京市海淀区,老客户"), QStringLiteral("李四,13900139000,上海市浦东新区,"),
                                    QStringLiteral("王五,075583456789,深圳市南山区,需要回访")});
-    const auto fields = BookFields();
     DLG_User_InportP2 wizard(page.get());
-    ASSERT_TRUE(wizard.SetFields(fields.data(), 13, IMPORT_PERSONAL_BOOK));
-    ASSERT_TRUE(wizard.PreviewFile(path));
-    Assign(wizard, 0, 0);
-    Assign(wizard, 1, 7);
+    ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
     wizard.resize(640, 420);
     booktest::Shot(&wizard, QStringLiteral("import_wizard_preview"));
     wizard.OnColumnClick(2);
