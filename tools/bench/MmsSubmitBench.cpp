@@ -8,8 +8,9 @@
 //            exchanges over the frame's link with nothing else done between them (the file id, the MMS in chunks, the
 //            batches of 120), then the same mmsitem updates with the raw SQLCipher C API, one
 //            transaction per reply's 120 (one prepared UPDATE, bound values)
-// The list's rows after the send are compared with the raw file's. Target: the send within 2x of
-// link + raw writes.
+// Three rounds alternate, each on a new list and new raw rows; the medians are compared, and
+// the list's rows after the rounds with the raw file's. Target: the send within 2x of link +
+// raw writes.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "faxmms/MediaSubmit.h"
@@ -60,9 +61,9 @@ QString Number(int i)
     return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
 }
 
-// Raw SQLCipher: the rows inserted untimed, then the status updates of every row timed in
-// one transaction.
-double RawUpdates(const QString& path, int rows)
+// Raw SQLCipher: the rows inserted untimed, then the status updates of every row timed, one
+// transaction per reply; `firstItemId` is the first inserted row's ItemID.
+double RawUpdates(const QString& path, int rows, int firstItemId)
 {
     sqlite3* db = bench::OpenRaw(path);
     bench::Exec(db, "BEGIN");
@@ -90,7 +91,7 @@ double RawUpdates(const QString& path, int rows)
             bench::Exec(db, "BEGIN");
         sqlite3_bind_int(st, 1, 60000 + i);
         sqlite3_bind_text16(st, 2, u"1", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, 100 + i);   // the template numbers items from 100
+        sqlite3_bind_int(st, 3, firstItemId + i);
         sqlite3_step(st);
         sqlite3_reset(st);
         if (i % kBatch == kBatch - 1 || i == rows - 1)
@@ -121,7 +122,6 @@ int main(int argc, char** argv)
     const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, password))
         return 1;
-    const double raw = RawUpdates(rawFile, rows);
 
     bench::FrameSetup setup;
     setup.corp = kCorp;
@@ -132,31 +132,33 @@ int main(int argc, char** argv)
     };
     CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
 
-    auto* list = new DLG_SendMms;
-    list->SetMainFrame(frame);
-    platform::GetDlgItem<QCheckBox>(list, DLG_SendMms::IDC_DUPLICATES)->setChecked(false);
-    {
+    // A new list of the rows, saved (untimed), as the user has it before pressing send.
+    const auto makeList = [&]() -> DLG_SendMms* {
+        auto* list = new DLG_SendMms;
+        list->SetMainFrame(frame);
+        platform::GetDlgItem<QCheckBox>(list, DLG_SendMms::IDC_DUPLICATES)->setChecked(false);
         std::vector<RecipientRecord> records;
         records.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
             records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
         list->AddRecipients(int(records.size()), records.data());
-    }
-    platform::GetDlgItem<QLineEdit>(list, DLG_SendMms::IDC_TITLE)->setText(QStringLiteral("新品发布"));
-    list->Mms().Frame(0).SetSlot(faxmms::SLOT_PICTURE, QStringLiteral("新品.jpg"), QByteArray(50000, 'p'));
-    list->Mms().Frame(0).SetText(QStringLiteral("欢迎光临"));
-    if (!list->SaveList(1))
-        return 1;
-    list->FinishItemsSave();
+        platform::GetDlgItem<QLineEdit>(list, DLG_SendMms::IDC_TITLE)->setText(QStringLiteral("新品发布"));
+        list->Mms().Frame(0).SetSlot(faxmms::SLOT_PICTURE, QStringLiteral("新品.jpg"), QByteArray(50000, 'p'));
+        list->Mms().Frame(0).SetText(QStringLiteral("欢迎光临"));
+        if (!list->SaveList(1))
+            std::abort();
+        list->FinishItemsSave();
+        return list;
+    };
+    CAdoConnection& db = *frame->GetDatabase();
 
-    // The link alone: after the same start delay, the file id, the MMS in chunks and the
-    // batches, each next request sent from the reply.
+    // The MMS as the path's first round sent it: the link alone sends the same bytes.
+    QByteArray blob;
+    int32_t mmsSize = 0;
     const int batchSize = faxmms::MmsBatchSize(7);
     const int batches = (rows + batchSize - 1) / batchSize;
-    const QByteArray blob = list->Mms().Blob();
-    const int32_t mmsSize = list->Mms().Header().TotalMedia;
-    std::vector<QByteArray> bodies;
-    {
+    const auto bodiesOf = [&] {
+        std::vector<QByteArray> bodies;
         auto head = platform::ZeroRecord<faxmms::MmsSubmitHeader>();
         head.CorpID = kCorp;
         head.UserID = kUser;
@@ -175,84 +177,113 @@ int main(int argc, char** argv)
             }
             bodies.push_back(body);
         }
-    }
-    int32_t fileId = 0;
-    int64_t uploaded = 0;
-    int answered = 0;
-    bool linkFailed = false;
-    const auto nextUpload = [&] {
-        if (uploaded < blob.size()) {
-            frame->SendRequest(CMD_MMS_UPLOAD, faxmms::MmsUploadChunk(kCorp, kUser, fileId, blob, &uploaded, rows));
-            return;
-        }
-        // The batches carry the file id the exchange was given.
-        for (QByteArray& body : bodies)
-            std::memcpy(body.data() + offsetof(faxmms::MmsSubmitHeader, FileID), &fileId, sizeof fileId);
-        frame->SendRequest(CMD_MMS_SUBMIT, bodies[0]);
+        return bodies;
     };
-    frame->Router().Register(dispatch::ReplyOwner::MmsSendList, [&](const dispatch::ReplyBlock& block, QByteArrayView body) {
-        const uint32_t code = uint32_t(block.Code);
-        if (code == CMD_MMS_FILE_ID) {
-            const auto reply = platform::ReadRecord<faxmms::MmsFileIdReply>(body);
-            if (!reply || reply->FileID <= 0) {
-                linkFailed = true;
+
+    // Three rounds, alternating, the path first. A path round fills and saves a new list
+    // (untimed) and sends it; a baseline round inserts the same rows raw (untimed), runs the link
+    // alone after the same start delay and updates the rows raw. Both sides are timed from the
+    // moment the stand-in takes the first request. Each side's rows go on after the rounds
+    // before, so that both files hold the same rows in the same order.
+    constexpr int kRounds = 3;
+    std::vector<double> links, raws, replies;
+    long long sent = 0;
+    bool ran = true;
+    const auto pathRound = [&]() -> double {
+        DLG_SendMms* list = makeList();
+        const long long before = bench::CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
+        platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
+        std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
+        list->OnSendButton();
+        if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000))
+            ran = false;
+        replies.push_back(firstSend->MsSince());
+        if (!list->Statuses().WaitIdle(900000))
+            ran = false;
+        const double send = firstSend->MsSince();
+        firstSend.reset();
+        if (blob.isEmpty()) {
+            blob = list->Mms().Blob();
+            mmsSize = list->Mms().Header().TotalMedia;
+        }
+        list->SetChanged(false, false);
+        delete list;
+        sent += bench::CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0")) - before;
+        return send;
+    };
+    int baseRounds = 0;
+    const auto baseRound = [&]() -> double {
+        if (blob.isEmpty())
+            std::abort();   // the path's first round comes first
+        std::vector<QByteArray> bodies = bodiesOf();
+        int32_t fileId = 0;
+        int64_t uploaded = 0;
+        int answered = 0;
+        bool linkFailed = false;
+        const auto nextUpload = [&] {
+            if (uploaded < blob.size()) {
+                frame->SendRequest(CMD_MMS_UPLOAD, faxmms::MmsUploadChunk(kCorp, kUser, fileId, blob, &uploaded, rows));
                 return;
             }
-            fileId = reply->FileID;
-            nextUpload();
-        } else if (code == CMD_MMS_UPLOAD) {
-            nextUpload();
-        } else if (code == CMD_MMS_SUBMIT) {
-            if (++answered < batches)
-                frame->SendRequest(CMD_MMS_SUBMIT, bodies[size_t(answered)]);
-        }
-    });
-    // Both sides are timed from the moment the stand-in takes the first request, after the
-    // start delay.
-    std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
-    QTimer::singleShot(DLG_SendMms::kStartDelayMs, [&] {
-        auto request = platform::ZeroRecord<faxmms::MmsFileIdRequest>();
-        request.CorpID = kCorp;
-        request.UserID = kUser;
-        request.MmsSize = mmsSize;
-        shell::SetWide(request.Title, QStringLiteral("新品发布"));
-        frame->SendRequest(CMD_MMS_FILE_ID, platform::RecordBytes(request));
-    });
-    if (!bench::WaitUntil([&] { return linkFailed || answered >= batches; }, 900000) || linkFailed)
-        return 1;
-    const double link = firstLink->MsSince();
-    firstLink.reset();
-    list->SetMainFrame(frame);   // the list takes the replies again
-    const double base = link + raw;
+            // The batches carry the file id the exchange was given.
+            for (QByteArray& body : bodies)
+                std::memcpy(body.data() + offsetof(faxmms::MmsSubmitHeader, FileID), &fileId, sizeof fileId);
+            frame->SendRequest(CMD_MMS_SUBMIT, bodies[0]);
+        };
+        frame->Router().Register(dispatch::ReplyOwner::MmsSendList,
+                                 [&](const dispatch::ReplyBlock& block, QByteArrayView body) {
+                                     const uint32_t code = uint32_t(block.Code);
+                                     if (code == CMD_MMS_FILE_ID) {
+                                         const auto reply = platform::ReadRecord<faxmms::MmsFileIdReply>(body);
+                                         if (!reply || reply->FileID <= 0) {
+                                             linkFailed = true;
+                                             return;
+                                         }
+                                         fileId = reply->FileID;
+                                         nextUpload();
+                                     } else if (code == CMD_MMS_UPLOAD) {
+                                         nextUpload();
+                                     } else if (code == CMD_MMS_SUBMIT) {
+                                         if (++answered < batches)
+                                             frame->SendRequest(CMD_MMS_SUBMIT, bodies[size_t(answered)]);
+                                     }
+                                 });
+        std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
+        QTimer::singleShot(DLG_SendMms::kStartDelayMs, [&] {
+            auto request = platform::ZeroRecord<faxmms::MmsFileIdRequest>();
+            request.CorpID = kCorp;
+            request.UserID = kUser;
+            request.MmsSize = mmsSize;
+            shell::SetWide(request.Title, QStringLiteral("新品发布"));
+            frame->SendRequest(CMD_MMS_FILE_ID, platform::RecordBytes(request));
+        });
+        if (!bench::WaitUntil([&] { return linkFailed || answered >= batches; }, 900000) || linkFailed)
+            ran = false;
+        const double link = firstLink->MsSince();
+        firstLink.reset();
+        frame->Router().Register(dispatch::ReplyOwner::MmsSendList, [](const dispatch::ReplyBlock&, QByteArrayView) {});
+        links.push_back(link);
+        // The template numbers items from 100.
+        const double raw = RawUpdates(rawFile, rows, 100 + baseRounds * rows);
+        raws.push_back(raw);
+        ++baseRounds;
+        return link >= 0 ? link + raw : -1;
+    };
+    const bench::Medians line = bench::Alternate(kRounds, pathRound, baseRound);
 
-    platform::Prompts::QueueAnswer(platform::IDNO);   // no detailed log
-    std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
-    list->OnSendButton();
-    if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000))
-        return 1;
-    const double replies = firstSend->MsSince();
-    if (!list->Statuses().WaitIdle(900000))
-        return 1;
-    const double send = firstSend->MsSince();
-    firstSend.reset();
-    CAdoConnection& db = *frame->GetDatabase();
-    const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0"));
-
-    std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
-                sqlite3_libversion());
     const char* rowsSql = "select GroupID, Name, mmsNum, Status from mmsitem order by ItemID";
     const bool same = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql);
-    std::printf("MmsSubmitBench: %d rows, %d requests of 120, SQLCipher %s\n", rows, (rows + 119) / 120,
+    std::printf("MmsSubmitBench: %d rows, %d requests of 120, %d rounds, SQLCipher %s\n", rows, batches, kRounds,
                 sqlite3_libversion());
-    std::printf("link alone, same exchanges (from the first request taken) %.1f ms; raw mmsitem updates %.1f ms; "
-                "to the last reply taken %.1f ms\n", link, raw, replies);
+    std::printf("medians: link alone, same exchanges (from the first request taken) %.1f ms; raw mmsitem updates "
+                "%.1f ms; the list to the last reply taken %.1f ms\n",
+                bench::Median(links), bench::Median(raws), bench::Median(replies));
     bench::Verdict verdict("MmsSubmitBench", rows);
-    verdict.Line("send at level 7 from the first request taken to the last status written, rows compared", send, base,
-                 same && send >= 0 && link >= 0);
-    verdict.Check("every row sent", sent == rows);
+    verdict.Line("send at level 7 from the first request taken to the last status written, median of three, rows "
+                 "compared",
+                 line, ran && same && line.path >= 0 && line.base >= 0);
+    verdict.Check("every row sent", ran && sent == (long long)rows * kRounds);
 
-    list->SetChanged(false, false);
-    delete list;
     frame->OnClose();
     delete frame;
     bench::StopStandIn(server, serverThread);

@@ -9,6 +9,9 @@
 //   link + raw writes: the same requests and replies over the frame's link with nothing else
 //          done between them, timed from the same moment, then the results written with raw
 //          SQLCipher (one transaction, prepared UPDATE and INSERT)
+// Three rounds alternate the path's save and send of a new list with the baseline's inserts,
+// link and writes; each line compares the medians, and both files' items and logs are compared
+// whole after the rounds.
 // Targets: save within 2x of raw; send within 2x of link + raw writes; one loopback round
 // trip of the link under 1 ms (each request leaves at once, without waiting for the peer's
 // delayed acknowledgement). Then 2,000 numbers are sent from the window on the screen, with
@@ -92,7 +95,7 @@ double RawInsert(const QString& path, int rows)
     return ms;
 }
 
-double RawResults(const QString& path, int rows, const QString& text)
+double RawResults(const QString& path, int rows, const QString& text, int firstItemId)
 {
     // The list's save and the result worker each open and key a connection of their own: so
     // does the baseline, inside its timer.
@@ -112,7 +115,7 @@ double RawResults(const QString& path, int rows, const QString& text)
         const QString name = QStringLiteral("客户%1").arg(i), mobile = Number(i);
         sqlite3_bind_int(up, 1, 5000 + i);
         sqlite3_bind_text16(up, 2, u"1", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(up, 3, i + 1);
+        sqlite3_bind_int(up, 3, firstItemId + i);
         sqlite3_step(up);
         sqlite3_reset(up);
         sqlite3_bind_int(in, 1, 5000 + i);
@@ -199,22 +202,11 @@ int main(int argc, char** argv)
     const QString rawFile = run.Home() + QStringLiteral("/raw.dat");
     if (!foundation::CreateTemplateDatabase(rawFile, foundation::LocalDatabasePassword()))
         return 1;
-    const double rawInsert = RawInsert(rawFile, rows);
-    const double rawResults = RawResults(rawFile, rows, text);
 
     bench::FrameSetup setup;
     setup.corp = kCorp;
     CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
-    DLG_Send* list = bench::MakeSmsSendList(frame, rows, Number, text);
-
-    QElapsedTimer t;
-    t.start();
-    if (!list->SaveBox(1))
-        return 1;
-    list->FinishItemsSave();
-    const double save = Ms(t);
     CAdoConnection& db = *frame->GetDatabase();
-    const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from smsitem"));
 
     // The link alone: the same number of round trips, each next request sent from the reply.
     const int batches = (rows + 199) / 200;
@@ -238,46 +230,84 @@ int main(int argc, char** argv)
             bodies.push_back(body);
         }
     }
-    int answered = 0;
-    frame->Router().Register(dispatch::ReplyOwner::SmsSendList, [&](const dispatch::ReplyBlock&, QByteArrayView) {
-        if (++answered < batches)
-            frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[size_t(answered)]);
-    });
-    // The list sends its first request 200 ms after the button: so does the link alone. Both
-    // sides are timed from the moment the stand-in takes the first request.
-    std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
-    QTimer::singleShot(200, [&] { frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[0]); });
-    if (!bench::WaitUntil([&] { return answered >= batches; }, 600000))
-        return 1;
-    const double link = firstLink->MsSince();
-    firstLink.reset();
-    list->SetMainFrame(frame);   // the list takes the replies again
 
-    platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
-    std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
-    list->OnSendButton();
-    if (!bench::WaitUntil([&] { return !list->IsSending(); }, 600000) || !list->Results().WaitIdle(600000))
-        return 1;
-    const double send = firstSend->MsSince();
-    firstSend.reset();
-    const long long logged = bench::CountOf(db, QStringLiteral("select count(*) from smslog"));
-    const long long sent = bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
+    // Three rounds, alternating. A path round fills a new list (untimed), saves it as a new box
+    // (timed) and sends it (timed); a baseline round inserts the same rows raw (timed), runs the
+    // link alone and writes the results raw (timed together). Each side's rows go on after the
+    // rounds before, so that both files hold the same rows in the same order.
+    constexpr int kRounds = 3;
+    std::vector<double> saves, rawInserts, links;
+    long long saved = 0, logged = 0, sent = 0;
+    bool ran = true;
+    const auto pathRound = [&]() -> double {
+        const long long itemsBefore = bench::CountOf(db, QStringLiteral("select count(*) from smsitem"));
+        const long long logBefore = bench::CountOf(db, QStringLiteral("select count(*) from smslog"));
+        const long long sentBefore = bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'"));
+        DLG_Send* list = bench::MakeSmsSendList(frame, rows, Number, text);
+        QElapsedTimer t;
+        t.start();
+        if (!list->SaveBox(1)) {
+            ran = false;
+            delete list;
+            return -1;
+        }
+        list->FinishItemsSave();
+        saves.push_back(Ms(t));
+        saved += bench::CountOf(db, QStringLiteral("select count(*) from smsitem")) - itemsBefore;
+        platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
+        std::optional<bench::NextRequestWatch> firstSend(std::in_place, *server);
+        list->OnSendButton();
+        if (!bench::WaitUntil([&] { return !list->IsSending(); }, 600000) || !list->Results().WaitIdle(600000))
+            ran = false;
+        const double send = firstSend->MsSince();
+        firstSend.reset();
+        delete list;
+        logged += bench::CountOf(db, QStringLiteral("select count(*) from smslog")) - logBefore;
+        sent += bench::CountOf(db, QStringLiteral("select count(*) from smsitem where Status='1'")) - sentBefore;
+        return send;
+    };
+    int baseRounds = 0;
+    const auto baseRound = [&]() -> double {
+        rawInserts.push_back(RawInsert(rawFile, rows));
+        int answered = 0;
+        frame->Router().Register(dispatch::ReplyOwner::SmsSendList, [&](const dispatch::ReplyBlock&, QByteArrayView) {
+            if (++answered < batches)
+                frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[size_t(answered)]);
+        });
+        // The list sends its first request 200 ms after the button: so does the link alone. Both
+        // sides are timed from the moment the stand-in takes the first request.
+        std::optional<bench::NextRequestWatch> firstLink(std::in_place, *server);
+        QTimer::singleShot(200, [&] { frame->SendRequest(CMD_SUBMIT_SMS_BATCH, bodies[0]); });
+        if (!bench::WaitUntil([&] { return answered >= batches; }, 600000))
+            ran = false;
+        const double link = firstLink->MsSince();
+        firstLink.reset();
+        frame->Router().Register(dispatch::ReplyOwner::SmsSendList, [](const dispatch::ReplyBlock&, QByteArrayView) {});
+        links.push_back(link);
+        const double results = RawResults(rawFile, rows, text, baseRounds * rows + 1);
+        ++baseRounds;
+        return link >= 0 ? link + results : -1;
+    };
+    const bench::Medians sendLine = bench::Alternate(kRounds, pathRound, baseRound);
+    const double save = bench::Median(saves), rawInsert = bench::Median(rawInserts), link = bench::Median(links);
+    const long long total = (long long)rows * kRounds;
 
     const QString ours = run.Home() + QStringLiteral("/100000_bench.dat");
     const char* itemsSql = "select Name, Mobile, Status from smsitem order by ItemID";
-    const char* logSql = "select Recver, RecvNum, Msg from smslog order by RecvNum";
-    const bool same = bench::SameFileRows(ours, rawFile, itemsSql)
-                      && bench::SameFileRows(ours, rawFile, logSql);
-    const double base = link + rawResults;
-    std::printf("SmsSubmitBench: %d rows, %d requests of 200, SQLCipher %s\n", rows, batches, sqlite3_libversion());
+    const char* logSql = "select Recver, RecvNum, Msg from smslog order by RecvNum, Recver";
+    const bool same = bench::SameFileRows(ours, rawFile, itemsSql) && bench::SameFileRows(ours, rawFile, logSql);
+    std::printf("SmsSubmitBench: %d rows, %d requests of 200, %d rounds, SQLCipher %s\n", rows, batches, kRounds,
+                sqlite3_libversion());
     const double roundTrip = link / batches;
-    std::printf("link alone, same round trips (from the first request taken) %.1f ms, one round trip %.3f ms; raw "
-                "writes of the results %.1f ms\n", link, roundTrip, rawResults);
+    std::printf("link alone, same round trips (from the first request taken) %.1f ms, one round trip %.3f ms\n", link,
+                roundTrip);
     bench::Verdict verdict("SmsSubmitBench", rows);
-    verdict.Line("SaveBox until the rows hold their ItemIDs, items compared", save, rawInsert, saved == rows && same);
-    verdict.Line("send from the first request taken to the last result written (detailed log), items and log compared",
-                 send, base, same && send >= 0 && link >= 0);
-    verdict.Check("every row saved, sent and logged", saved == rows && logged == rows && sent == rows);
+    verdict.Line("SaveBox until the rows hold their ItemIDs, median of three, items compared", save, rawInsert,
+                 ran && saved == total && same);
+    verdict.Line("send from the first request taken to the last result written (detailed log), median of three, items "
+                 "and log compared",
+                 sendLine, ran && same && sendLine.path >= 0 && sendLine.base >= 0);
+    verdict.Check("every row saved, sent and logged", ran && saved == total && logged == total && sent == total);
     verdict.Check("one loopback round trip of the link alone under 1 ms", link >= 0 && roundTrip < 1.0);
     const double wholeBatch = SplitRepliesRoundTrip(frame, server->Port(), text, 2000, false);
     std::printf("2000 numbers to a stand-in writing each reply whole with TCP_NODELAY: %.2f ms per batch of 200\n",
@@ -292,7 +322,6 @@ int main(int argc, char** argv)
                   "under 10 ms",
                   splitBatch >= 0 && splitBatch < 10.0);
 
-    delete list;
     frame->OnClose();
     delete frame;
     bench::StopStandIn(server, serverThread);
