@@ -62,8 +62,16 @@ public:
         }
         if (i == bytes.size())
             return;
-        out.resize(i);
-        out += m_decoder.isValid() ? m_decoder.decode(bytes.sliced(i)) : platform::FromAnsi(bytes.sliced(i));
+        const QByteArrayView rest = bytes.sliced(i);
+        if (!m_decoder.isValid()) {
+            out.resize(i);
+            out += platform::FromAnsi(rest);
+            return;
+        }
+        // Decoded in place after the plain bytes, without a second string to copy from.
+        out.resize(i + m_decoder.requiredSpace(rest.size()));
+        QChar* end = m_decoder.appendToBuffer(out.data() + i, rest);
+        out.truncate(end - out.constData());
     }
 
 private:
@@ -90,6 +98,12 @@ public:
     {
         m_decoder.Decode(bytes, m_block);
         const QStringView text(m_block);
+        // The entries' text is at most the block's: room for it at once, growing the pool
+        // geometrically over many blocks.
+        std::vector<char16_t>& pool = out.m_text;
+        const size_t needed = pool.size() + size_t(text.size());
+        if (pool.capacity() < needed)
+            pool.reserve(std::max(needed, pool.capacity() * 2));
         qsizetype start = 0;
         for (;;) {
             const qsizetype at = text.indexOf(m_separator, start);
@@ -219,9 +233,13 @@ AuthEntryList ReadAuthEntries(QIODevice& file, const AuthImportOptions& options,
     while (!end) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
-        const QByteArray chunk = file.read(kChunkBytes);
-        end = chunk.isEmpty();
-        buffer.append(chunk);
+        // Read straight into the buffer, no more than the file holds when its size is known.
+        const qint64 left = file.isSequential() ? kChunkBytes : file.size() - file.pos();
+        const qsizetype kept = buffer.size();
+        buffer.resize(kept + qsizetype(std::clamp<qint64>(left, 1, kChunkBytes)));
+        const qint64 got = file.read(buffer.data() + kept, buffer.size() - kept);
+        buffer.truncate(kept + qsizetype(std::max<qint64>(got, 0)));
+        end = got <= 0;
         qsizetype start = 0;
         if (blocks) {
             // Every whole record of the buffer at once.
