@@ -49,8 +49,9 @@ public:
     static constexpr size_t kRetryPiece = 2000;
     // The most results a list lets wait for the worker before it sends its next request.
     static constexpr size_t kMaxBehind = 400;
-    // How long a list waits before it looks again whether the worker caught up.
-    static constexpr int kCatchUpPollMs = 5;
+    // How long a list waits before it looks again whether the worker caught up: a commit takes
+    // a few milliseconds, and a coarser look leaves the link idle for most of another one.
+    static constexpr int kCatchUpPollMs = 1;
     // How long the worker waits before it tries a store that failed again.
     static constexpr int kRetryMs = 200;
     // How long Stop goes on trying a failing store before it gives up what is left.
