@@ -1,7 +1,7 @@
 // Reads a 1,000,000-record authentication import file (GBK, name, mobile and remark per line)
 // into entries and prints the time beside a baseline: the same bytes decoded from GBK at once and
-// split into records and fields in the same run, three rounds alternating, their medians
-// compared, every field compared. Target: within 2x of the baseline.
+// split into records and fields in the same run, three rounds alternating (nine for a small
+// file), their medians compared, every field compared. Target: within 2x of the baseline.
 //
 //   bench_AuthImportBench [records]
 #include "platform/CodePage.h"
@@ -46,7 +46,11 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    // Three rounds, alternating, their medians compared; every round's fields compared.
+    // Rounds alternating, their medians compared; every round's fields compared. A small file
+    // takes nine rounds: its first reads in a process are several times its later ones (the
+    // code page's tables and the entries' memory are new), and three rounds would take the
+    // median from that warm-up.
+    const int rounds = kCount <= 100'000 ? 9 : 3;
     // Baseline: the file's bytes decoded from GBK at once, split into records at the line feed
     // and into three fields at the comma (the record's carriage return dropped), each field
     // copied into a std::u16string.
@@ -64,7 +68,7 @@ int main(int argc, char** argv)
         }
     };
     const auto line = bench::Alternate(
-        3,
+        rounds,
         [&] {
             const auto start = std::chrono::steady_clock::now();
             reminders::AuthImportOptions options;
@@ -112,7 +116,9 @@ int main(int argc, char** argv)
             return ms;
         });
     bench::Verdict verdict("AuthImportBench", kCount);
-    verdict.Line("read the import file into entries, median of three, every field compared", line,
+    verdict.Line(rounds == 9 ? "read the import file into entries, median of nine, every field compared"
+                             : "read the import file into entries, median of three, every field compared",
+                 line,
                  same && entries.size() == size_t(kCount));
     return verdict.Exit();
 }

@@ -3,8 +3,8 @@
 // the groups page (its 50 newest rows read and marked read), beside the same selects through
 // the raw SQLCipher C API filling a CReportCtrl with the same texts, in the same run, on two
 // copies of one encrypted database; both lists start empty outside the timers and every row of
-// them is compared in every round (the conversations' rows are counted). Three rounds,
-// alternating, their medians compared. Target: within 2x of raw.
+// them is compared in every round (the conversations' rows are counted). Three rounds (nine of
+// the capped load), alternating, their medians compared. Target: within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -202,13 +202,14 @@ int main(int argc, char** argv)
         std::vector<double> ms{}, rawMs{};
         bool same = true;
     };
-    Line capped{"load the list, cap 1000, median of three, every row compared"},
+    Line capped{"load the list, cap 1000, median of nine, every row compared"},
         all{"load the list, all rows, median of three, every row compared"},
         talk{"open a conversation (50 rows), median of sixty, rows counted"};
     // Three rounds, the page first in even rounds and the baseline first in odd ones; every
-    // round's rows compared.
+    // round's rows compared. The capped load, a few milliseconds, takes two more of its own
+    // after each round, nine in all, so that its median is not one of a process's first loads.
     for (int run = 0; run < 3; ++run) {
-        for (Line* line : {&capped, &all}) {
+        for (Line* line : {&capped, &capped, &capped, &all}) {
             const int cap = line == &capped ? 1000 : 0;
             page.SetPreviewRows(cap);
             long long rawRows = 0;
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 line->rawMs.push_back(RawFill(rawDb, rawList, cap, &rawRows));
             };
-            if (run % 2 == 0) {
+            if (line->ms.size() % 2 == 0) {
                 pageSide();
                 rawSide();
             } else {

@@ -10,7 +10,8 @@
 //          send-list entry, and the list's copy; the entries compared field by field)
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
-// Ten rounds of the fill and three of the send, alternating, their medians compared; one move
+// Ten rounds of the fill and three of the send (nine for a small book), alternating, their
+// medians compared; one move
 // each (it changes the book), the whole book's rows compared after it. Target: each within 2x
 // of raw.
 #include "BenchSupport.h"
@@ -279,8 +280,12 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     std::vector<RecipientRecord> rawList;
     bool sameSend = true;
+    // A small book's send takes nine rounds: the first reads of a process pay fresh memory for
+    // the result rows and the entries, several times a later read, and three rounds would take
+    // the median from that warm-up.
+    const int sendRounds = contacts <= 10000 ? 9 : 3;
     const auto send = bench::Alternate(
-        3,
+        sendRounds,
         [&] {
             sms->NewList();
             tree.setCurrentItem(tree.FindNodeByData(root, 1));
@@ -319,7 +324,9 @@ int main(int argc, char** argv)
                 kGroups, contacts, (long long)rawList.size(), sqlite3_libversion());
     bench::Verdict verdict("GroupsBench", contacts);
     verdict.Line("fill the public subtree (group nodes), median of ten, trees compared", fill, sameTree);
-    verdict.Line("send the largest group to the SMS list, median of three, every entry compared", send, sameSend);
+    verdict.Line(sendRounds == 9 ? "send the largest group to the SMS list, median of nine, every entry compared"
+                                 : "send the largest group to the SMS list, median of three, every entry compared",
+                 send, sameSend);
     verdict.Line("move the largest group with its subtree, every row of the book compared", move, rawMove, sameMove);
     return verdict.Exit();
 }
