@@ -8,7 +8,7 @@
 //          the list's start delay) until the last result is written to smsitem and smslog
 //   link + raw writes: the same requests and replies over the frame's link with nothing else
 //          done between them, timed from the same moment, then the results written with raw
-//          SQLCipher (one transaction, prepared UPDATE and INSERT)
+//          SQLCipher (one transaction per reply of 200, prepared UPDATE and INSERT)
 // Three rounds alternate the path's save and send of a new list with the baseline's inserts,
 // link and writes; each line compares the medians, and both files' items and logs are compared
 // whole after the rounds.
@@ -104,7 +104,6 @@ double RawResults(const QString& path, int rows, const QString& text, int firstI
     sqlite3* db = bench::OpenKeyed(path, foundation::LocalDatabasePassword());
     if (!db)
         std::abort();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *up = nullptr, *in = nullptr;
     sqlite3_prepare_v2(db, "update smsitem set SendID=?, Status=? where ItemID=?", -1, &up, nullptr);
     sqlite3_prepare_v2(db,
@@ -112,6 +111,10 @@ double RawResults(const QString& path, int rows, const QString& text, int firstI
                        "values (?,?,?,?,?,?,julianday('now'),?)",
                        -1, &in, nullptr);
     for (int i = 0; i < rows; ++i) {
+        // One transaction per reply of 200, as the list commits each reply's results when it
+        // comes (so that a client killed after the last reply has lost none).
+        if (i % 200 == 0)
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const QString name = QStringLiteral("客户%1").arg(i), mobile = Number(i);
         sqlite3_bind_int(up, 1, 5000 + i);
         sqlite3_bind_text16(up, 2, u"1", -1, SQLITE_TRANSIENT);
@@ -127,10 +130,11 @@ double RawResults(const QString& path, int rows, const QString& text, int firstI
         sqlite3_bind_int(in, 7, 1);
         sqlite3_step(in);
         sqlite3_reset(in);
+        if (i % 200 == 199 || i == rows - 1)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(up);
     sqlite3_finalize(in);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double ms = Ms(t);
     sqlite3_close(db);
     return ms;
