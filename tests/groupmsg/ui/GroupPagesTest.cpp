@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QSet>
@@ -587,6 +588,17 @@ TEST_F(GroupPages, PreviewCapOffersEveryRowOnce)
     EXPECT_EQ(log->List()->GetItemText(0, 0), QStringLiteral("30"));
     log->OnCommand(CFWLBox_Log::ID_REFRESH);
     EXPECT_EQ(log->List()->GetItemCount(), 20);
+    // Each reload replaces the offer the last one left open: one stays on the screen.
+    log->OnCommand(CFWLBox_Log::ID_REFRESH);
+    int offers = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible())
+            continue;
+        for (const QAction* action : menu->actions())
+            offers += action->text() == QStringLiteral(" 显示所有记录 ") ? 1 : 0;
+    }
+    EXPECT_EQ(offers, 1);
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ QString ListTime(const COleDateTime& time)
 
 void CFWLBox_Log::LoadLog()
 {
+    // A reload replaces the offer to show every row that the last capped load left open.
+    if (m_showAllMenu)
+        m_showAllMenu->close();
     m_list->setVisible(false);
     m_list->DeleteAllItems();
     const int preview = m_previewRows ? *m_previewRows : m_frame ? m_frame->Settings().PreviewRows : 0;
