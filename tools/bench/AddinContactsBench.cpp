@@ -133,20 +133,21 @@ int main(int argc, char** argv)
     // One slow commit of the machine's other work weighs as much as a small block's work: three
     // rounds, the path first in even rounds and the baseline first in odd ones, their medians
     // compared, each on a freshly filled book and its twin copy.
+    // Every row of both books, compared after each round outside the timings.
     const int rounds = 3;
+    const char* rowsSql = "select UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,Email,QQ,BZ "
+                          "from paddress order by Mobile, Name";
     std::vector<double> pathRuns, rawRuns;
     int added = 0, rawAdded = 0;
-    QString ours;
-    sqlite3* rawDb = nullptr;
+    long long rows = 0;
+    bool same = true;
     for (int round = 0; round < rounds; ++round) {
         const QString folder = run.Home() + QStringLiteral("/round%1").arg(round);
         if (!QDir().mkpath(folder))
             return 1;
         CAdoConnection db;
-        if (rawDb)
-            sqlite3_close(rawDb);
-        rawDb = bench::MakeTwinDatabases(folder, [&](const QString& path) { Generate(path, contacts); }, db);
-        ours = folder + QStringLiteral("/ours.dat");
+        sqlite3* rawDb = bench::MakeTwinDatabases(folder, [&](const QString& path) { Generate(path, contacts); }, db);
+        const QString ours = folder + QStringLiteral("/ours.dat");
 
         const auto path = [&] {
             QElapsedTimer t;
@@ -167,17 +168,13 @@ int main(int argc, char** argv)
             baseline();
             path();
         }
+        long long rawRows = 0;
+        const QByteArray rawDigest = bench::RowsDigest(rawDb, rowsSql, &rawRows);
+        sqlite3_close(rawDb);
+        const QByteArray digest = bench::FileRowsDigest(ours, rowsSql, &rows);
+        same = same && added == rawAdded && added == contacts - contacts / 2 && rows == rawRows && digest == rawDigest;
     }
     const double ms = bench::Median(pathRuns), rawMs = bench::Median(rawRuns);
-    // Every row of both books (the last round's), compared outside the timings.
-    const char* rowsSql = "select UserType,GroupID,Name,NickName,Sex,Birthday,Ltd,Addr,Job,Tel,Fax,Mobile,Email,QQ,BZ "
-                          "from paddress order by Mobile, Name";
-    long long rawRows = 0, rows = 0;
-    const QByteArray rawDigest = bench::RowsDigest(rawDb, rowsSql, &rawRows);
-    sqlite3_close(rawDb);
-    const QByteArray digest = bench::FileRowsDigest(ours, rowsSql, &rows);
-
-    const bool same = added == rawAdded && added == contacts - contacts / 2 && rows == rawRows && digest == rawDigest;
     std::printf("AddinContactsBench: %d contacts with skip existing into a book of %d (%lld rows after), SQLCipher %s\n",
                 contacts, contacts, rows, sqlite3_libversion());
     bench::Verdict verdict("AddinContactsBench", contacts);

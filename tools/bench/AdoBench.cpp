@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHashFunctions>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -79,13 +80,29 @@ long CurrentRssKiB()
     return resident * 4;
 }
 
+// Every value a walk reads, folded in the order read: another value anywhere, or the same
+// values in another order, gives another sum.
+struct Fold {
+    quint64 sum = 0;
+    void Add(quint64 v) { sum = (sum ^ v) * 0x100000001b3ULL; }
+    void Add(int32_t v) { Add(quint64(uint32_t(v))); }
+    void Add(QStringView text) { Add(quint64(qHash(text))); }
+    void Add(const COleDateTime& d)
+    {
+        if (d.GetStatus() != COleDateTime::valid)
+            return Add(quint64(d.GetStatus()) | (1ULL << 62));
+        Add(quint64(d.GetYear()) * 10000000000ULL + quint64(d.GetMonth()) * 100000000ULL + quint64(d.GetDay()) * 1000000ULL
+            + quint64(d.GetHour()) * 10000ULL + quint64(d.GetMinute()) * 100ULL + quint64(d.GetSecond()));
+    }
+};
+
 struct Figures {
     long openWalkRssKiB = 0;
     double insertMs = 0;
     double openMs = 0;
     double walkMs = 0;
     long long count = 0;
-    long long checksum = 0;
+    Fold checksum;
 };
 
 Figures Wrapper(const QString& path, const QString& password, const std::vector<Row>& rows)
@@ -134,27 +151,29 @@ Figures Wrapper(const QString& path, const QString& password, const std::vector<
     int32_t n = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         rs.GetCollect(QStringLiteral("SmsID"), n);
-        f.checksum += n;
+        f.checksum.Add(n);
         rs.GetCollect(sendId, n);
-        f.checksum += n;
+        f.checksum.Add(n);
         rs.GetValueString(sender, text);
-        f.checksum += text.size();
+        f.checksum.Add(text);
         rs.GetValueString(sendNum, text);
-        f.checksum += text.size();
+        f.checksum.Add(text);
         rs.GetValueString(recver, text);
-        f.checksum += text.size();
+        f.checksum.Add(text);
         rs.GetValueString(recvNum, text);
-        f.checksum += text.size();
+        f.checksum.Add(text);
         rs.GetValueString(msg, text);
-        f.checksum += text.size();
+        f.checksum.Add(text);
         rs.GetCollect(status, n);
-        f.checksum += n;
+        f.checksum.Add(n);
         rs.GetCollect(subTime, date);
-        f.checksum += date.GetSecond();
+        f.checksum.Add(date);
         rs.GetCollect(QStringLiteral("SendTime"), date);
+        f.checksum.Add(date);
         rs.GetCollect(QStringLiteral("RecvTime"), date);
+        f.checksum.Add(date);
         rs.GetCollect(kf, n);
-        f.checksum += n;
+        f.checksum.Add(n);
     }
     f.walkMs = double(t.nsecsElapsed()) / 1e6;
     f.openWalkRssKiB = CurrentRssKiB() - rssBefore;
@@ -225,15 +244,14 @@ Figures Raw(const QString& path, const QString& password, const std::vector<Row>
 
     t.restart();
     while (sqlite3_step(select) == SQLITE_ROW) {
-        f.checksum += sqlite3_column_int(select, 0);
-        f.checksum += sqlite3_column_int(select, 1);
+        f.checksum.Add(sqlite3_column_int(select, 0));
+        f.checksum.Add(sqlite3_column_int(select, 1));
         for (int c = 2; c <= 6; ++c)
-            f.checksum += Text16(select, c).size();
-        f.checksum += sqlite3_column_int(select, 7);
-        f.checksum += Date16(select, 8).GetSecond();
-        Date16(select, 9);
-        Date16(select, 10);
-        f.checksum += sqlite3_column_int(select, 11);
+            f.checksum.Add(Text16(select, c));
+        f.checksum.Add(sqlite3_column_int(select, 7));
+        for (int c = 8; c <= 10; ++c)
+            f.checksum.Add(Date16(select, c));
+        f.checksum.Add(sqlite3_column_int(select, 11));
     }
     sqlite3_finalize(select);
     f.walkMs = double(t.nsecsElapsed()) / 1e6;
@@ -285,7 +303,8 @@ int main(int argc, char** argv)
         }
         sameRows = sameRows && bench::SameFileRows(wrapperFile, rawFile, rowsSql);
         sameCount = sameCount && wrapper.count == raw.count && wrapper.count == count;
-        sameWalk = sameWalk && wrapper.count == raw.count && wrapper.checksum == raw.checksum;
+        sameWalk = sameWalk && wrapper.count == raw.count && wrapper.count == count
+                   && wrapper.checksum.sum == raw.checksum.sum;
     }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

@@ -3,8 +3,9 @@
 // (table Back, refused without a question). Beside it, in the same run, the same work done
 // with the raw SQLCipher API: the blacklist read once into a hash set, the numbers kept so far
 // in another, and each kept number inserted into the mirror table faxsendtemp in one
-// transaction. Three rounds, alternating, their medians compared; the kept numbers of every
-// round are compared.
+// transaction. Three rounds, alternating, their medians compared; the kept rows of every round
+// are compared, every column of the list's with the row a kept number makes (no name, the
+// number, 未发, no group).
 //
 //   bench_FaxListBench [records]
 //
@@ -77,7 +78,7 @@ bool MakeDatabase(CAdoConnection& db, const QString& path, int records)
 struct Figures {
     double ms = 0;
     int rows = 0;
-    QStringList numbers;   // the kept numbers, sorted
+    QStringList rows_;   // the kept rows (name, number, state, group), sorted
 };
 
 Figures RunList(CMainFrame& frame, CAdoConnection& db, const std::vector<RecipientRecord>& entries)
@@ -95,8 +96,10 @@ Figures RunList(CMainFrame& frame, CAdoConnection& db, const std::vector<Recipie
     f.ms = bench::Ms(t);
     f.rows = list.RowCount();
     for (int r = 0; r < list.List()->GetItemCount(); ++r)
-        f.numbers.append(list.List()->GetItemText(r, 1));
-    f.numbers.sort();
+        f.rows_.append(QStringList{list.List()->GetItemText(r, 0), list.List()->GetItemText(r, 1),
+                                   list.List()->GetItemText(r, 2), list.List()->GetItemText(r, 3)}
+                           .join(u'\t'));
+    f.rows_.sort();
     return f;
 }
 
@@ -138,9 +141,9 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3_stmt* stored = nullptr;
     sqlite3_prepare_v2(db, "select Mobile from faxsendtemp", -1, &stored, nullptr);
     while (sqlite3_step(stored) == SQLITE_ROW)
-        f.numbers.append(bench::ColumnText(stored, 0));
+        f.rows_.append(QStringLiteral("\t%1\t未发\t").arg(bench::ColumnText(stored, 0)));
     sqlite3_finalize(stored);
-    f.numbers.sort();
+    f.rows_.sort();
     bench::Exec(db, "delete from faxsendtemp");
     sqlite3_close(db);
     return f;
@@ -173,7 +176,7 @@ int main(int argc, char** argv)
     frame.KillTimer(1);
     frame.m_nRights = int(UserRights::RIGHT_SEND);
 
-    // Three rounds, alternating, their medians compared; every round's kept numbers compared with
+    // Three rounds, alternating, their medians compared; every round's kept rows compared with
     // those of a baseline run before the rounds.
     const Figures reference = RunBaseline(path, entries);
     Figures base, ours;
@@ -182,17 +185,17 @@ int main(int argc, char** argv)
         3,
         [&] {
             ours = RunList(frame, db, entries);
-            same = same && ours.rows == reference.rows && ours.numbers == reference.numbers;
+            same = same && ours.rows == reference.rows && ours.rows_ == reference.rows_;
             return ours.ms;
         },
         [&] {
             base = RunBaseline(path, entries);
-            same = same && base.rows == reference.rows && base.numbers == reference.numbers;
+            same = same && base.rows == reference.rows && base.rows_ == reference.rows_;
             return base.ms;
         });
     std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
                 records, Blacklisted(records), ours.rows, base.rows);
     bench::Verdict verdict("FaxListBench", records);
-    verdict.Line("add to the fax list, median of three, the kept numbers compared", line, same);
+    verdict.Line("add to the fax list, median of three, the kept rows compared", line, same);
     return verdict.Exit();
 }

@@ -3,14 +3,16 @@
 // the groups page (its 50 newest rows read and marked read), beside the same selects through
 // the raw SQLCipher C API filling a CReportCtrl with the same texts, in the same run, on two
 // copies of one encrypted database; both lists start empty outside the timers and every row of
-// them is compared in every round (the conversations' rows are counted). Three rounds (nine of
-// the capped load), alternating, their medians compared. Target: within 2x of raw.
+// them is compared in every round, as are each conversation's rows (text, sender, group and
+// time) and, after the rounds, the rows both sides marked read. Three rounds (nine of the capped
+// load), alternating, their medians compared. Target: within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/SystemTime.h"
 #include "public/ado/AdoConnection.h"
 #include "services/groupmsg/GroupMsgRecords.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
@@ -128,8 +130,9 @@ double RawFill(sqlite3* db, CReportCtrl& list, int cap, long long* rows)
     return Ms(t);
 }
 
-// A conversation the simple way: its 50 newest rows, then the unread ones marked.
-double RawConversation(sqlite3* db, int group, int* rows)
+// A conversation the simple way: its 50 newest rows (each row's text, sender, group and time
+// into `texts`), then the unread ones marked.
+double RawConversation(sqlite3* db, int group, int* rows, QStringList* texts)
 {
     QElapsedTimer t;
     t.start();
@@ -141,10 +144,10 @@ double RawConversation(sqlite3* db, int group, int* rows)
                        -1, &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, group);
     QString ids;
-    QStringList texts;
+    texts->clear();
     *rows = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        texts << Column(stmt, 13) << Column(stmt, 2) << Column(stmt, 5) << Column(stmt, 12);
+        *texts << Column(stmt, 13) << Column(stmt, 2) << Column(stmt, 5) << Column(stmt, 12);
         if (sqlite3_column_int(stmt, 14) == 0)
             ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(sqlite3_column_int(stmt, 0));
         ++*rows;
@@ -160,7 +163,18 @@ struct NullChat : groupmsg::IGroupChatWindow {
     {
         record = r;
         rows = int(h.size());
+        history = std::move(h);
         texts = std::move(t);
+    }
+    // Each row's text, sender, group and time, as the raw conversation reads them.
+    QStringList Shown() const
+    {
+        QStringList shown;
+        for (size_t i = 0; i < history.size(); ++i)
+            shown << texts.value(qsizetype(i)) << PRAVLEN_WIDE(history[i], WLMessageRecord, Sender)
+                  << PRAVLEN_WIDE(history[i], WLMessageRecord, GroupName)
+                  << platform::FromSystemTime(history[i].SubTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return shown;
     }
     void AppendMessage(const WLMessageRecord&, const QString&, int) override {}
     WLMessageRecord ChatRecord() const override { return record; }
@@ -168,6 +182,7 @@ struct NullChat : groupmsg::IGroupChatWindow {
     void Destroy() override { delete this; }
     WLMessageRecord record{};
     int rows = 0;
+    std::vector<WLMessageRecord> history;
     QStringList texts;
 };
 
@@ -204,7 +219,7 @@ int main(int argc, char** argv)
     };
     Line capped{"load the list, cap 1000, median of nine, every row compared"},
         all{"load the list, all rows, median of three, every row compared"},
-        talk{"open a conversation (50 rows), median of sixty, rows counted"};
+        talk{"open a conversation (50 rows), median of sixty, every row compared"};
     // Three rounds, the page first in even rounds and the baseline first in odd ones; every
     // round's rows compared. The capped load, a few milliseconds, takes two more of its own
     // after each round, nine in all, so that its median is not one of a process's first loads.
@@ -242,18 +257,23 @@ int main(int argc, char** argv)
             _ANS_WLBox_Group_SeeData g = platform::ZeroRecord<_ANS_WLBox_Group_SeeData>();
             g.Rtx_GroupID = 1 + run * 20 + k;
             int rawRows = 0, rows = -1;
+            QStringList texts, rawTexts;
             const auto pageSide = [&] {
                 QElapsedTimer t;
                 t.start();
                 groups.OpenChatWindow(g);
                 talk.ms.push_back(Ms(t));
                 rows = lastChat ? lastChat->rows : -1;
-                if (lastChat)
+                if (lastChat) {
+                    texts = lastChat->Shown();
                     groups.OnChatWindowClosed(lastChat);
+                }
                 delete lastChat;
                 lastChat = nullptr;
             };
-            const auto rawSide = [&] { talk.rawMs.push_back(RawConversation(rawDb, 1 + run * 20 + k, &rawRows)); };
+            const auto rawSide = [&] {
+                talk.rawMs.push_back(RawConversation(rawDb, 1 + run * 20 + k, &rawRows, &rawTexts));
+            };
             if (k % 2 == 0) {
                 pageSide();
                 rawSide();
@@ -261,9 +281,13 @@ int main(int argc, char** argv)
                 rawSide();
                 pageSide();
             }
-            talk.same = talk.same && rows == rawRows;
+            talk.same = talk.same && rows == rawRows && rows > 0 && texts == rawTexts;
         }
     }
+    // The rows the conversations marked read, on both sides.
+    const char* readSql = "select WLLogID, Reader from WLLog order by WLLogID";
+    talk.same = talk.same && bench::FileRowsDigest(run.Home() + QStringLiteral("/ours.dat"), readSql)
+                                 == bench::RowsDigest(rawDb, readSql);
     sqlite3_close(rawDb);
 
     std::printf("GroupLogBench: %d log rows, SQLCipher %s\n", count, sqlite3_libversion());

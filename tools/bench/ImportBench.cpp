@@ -4,7 +4,7 @@
 // baseline in the same run: the same file read and split on one thread, the same duplicate
 // look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
 // copy of the same empty database (opened and keyed before the timer). Three rounds of each,
-// alternating, their medians compared; every stored row of the last round's two books is
+// alternating, their medians compared; every stored row of each round's two books is
 // compared. Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
@@ -135,30 +135,29 @@ int main(int argc, char** argv)
     // A small file imports in a few milliseconds and a large one writes for seconds, where the
     // machine's other work weighs as much as the import: three rounds of each, alternating,
     // their medians compared; each round on fresh copies of the empty book.
+    const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
     std::vector<double> wizardRuns, rawRuns;
     long long rows = 0, rawRows = 0;
-    QString ours, raw;
+    bool same = true, stored = true;
     for (int round = 0; round < 3; ++round) {
-        ours = run.Home() + QStringLiteral("/ours%1.dat").arg(round);
-        raw = run.Home() + QStringLiteral("/raw%1.dat").arg(round);
+        const QString ours = run.Home() + QStringLiteral("/ours%1.dat").arg(round);
+        const QString raw = run.Home() + QStringLiteral("/raw%1.dat").arg(round);
         const std::optional<double> ms = wizardRun(ours, &rows);
         if (!ms || !QFile::copy(empty, raw))
             return 1;
         wizardRuns.push_back(*ms);
         rawRuns.push_back(RawImport(raw, file, &rawRows));
-        // The finished round's files are not needed again but its last pair is compared.
-        if (round > 0) {
-            QFile::remove(run.Home() + QStringLiteral("/ours%1.dat").arg(round - 1));
-            QFile::remove(run.Home() + QStringLiteral("/raw%1.dat").arg(round - 1));
-        }
+        // The round's books compared, then not needed again.
+        same = same && bench::SameFileRows(ours, raw, rowsSql);
+        stored = stored && rows == lines && rawRows == lines;
+        QFile::remove(ours);
+        QFile::remove(raw);
     }
     const double ms = bench::Median(wizardRuns), rawMs = bench::Median(rawRuns);
-    const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
-    const bool same = bench::SameFileRows(ours, raw, rowsSql);
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
     verdict.Line("import wizard, duplicate check on, median of three, every row compared", ms, rawMs, same);
-    verdict.Check("every line stored", rows == lines && rawRows == lines);
+    verdict.Check("every line stored", stored);
     return verdict.Exit();
 }

@@ -8,7 +8,8 @@
 //             the download, the same exchange over a plain socket first (the request written,
 //             each piece's head and body read as they come, then inserted)
 // Three rounds of each, alternating, their medians compared; the first download of the process
-// (and the first raw exchange) is a line of its own. The rows of the four books are compared.
+// (and the first raw exchange) is a line of its own. The rows of every book written are compared
+// with the raw book's, each download's as soon as it is done.
 // Target: the download and the store each within 2x of their raw work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
@@ -43,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +276,8 @@ int main(int argc, char** argv)
         return 1;
 
     long long rawRows = 0, rawLinkRows = 0, storeRows = 0, downloadRows = 0;
+    const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, Fax, "
+                          "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
     // Three rounds of each line, alternating, their medians compared; each run writes a fresh
     // file, made before its timer.
     const auto fresh = [&](const QString& file) {
@@ -291,17 +295,22 @@ int main(int argc, char** argv)
             fresh(rawFile);
             return Raw(rawFile, PieceSource(bodies), &rawRows);
         });
-    // The first download of the process is a line of its own: a user pays it.
+    // The first download of the process is a line of its own: a user pays it. Each run's book is
+    // compared with the raw writer's before the next run replaces it.
     std::vector<double> rawLinkRuns, downloadRuns;
+    std::vector<bool> rawLinkSame, downloadSame;
     const auto rawSide = [&] {
         fresh(rawLinkFile);
         const int rawSocket = ConnectRaw(server->Port());
         rawLinkRuns.push_back(Raw(rawLinkFile, PieceSource(rawSocket), &rawLinkRows));
         ::close(rawSocket);
+        rawLinkSame.push_back(bench::SameFileRows(rawLinkFile, rawFile, rowsSql));
     };
     const auto frameSide = [&] {
-        QFile::remove(run.Home() + QStringLiteral("/100000_bench.dat"));   // each frame makes its own
+        const QString book = run.Home() + QStringLiteral("/100000_bench.dat");
+        QFile::remove(book);   // each frame makes its own
         downloadRuns.push_back(Download(run.Home(), server->Port(), &downloadRows));
+        downloadSame.push_back(bench::SameFileRows(book, rawFile, rowsSql));
     };
     for (int k = 0; k < 3; ++k) {
         if (k % 2 == 0) {
@@ -318,16 +327,15 @@ int main(int argc, char** argv)
 
     std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
-    const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, Fax, "
-                          "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
     const bool sameStore = bench::SameFileRows(storeFile, rawFile, rowsSql);
-    const bool sameDownload = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql)
-                              && bench::SameFileRows(rawLinkFile, rawFile, rowsSql);
+    const bool sameFirst = downloadSame.front() && rawLinkSame.front();
+    const bool sameDownload = std::find(downloadSame.begin(), downloadSame.end(), false) == downloadSame.end()
+                              && std::find(rawLinkSame.begin(), rawLinkSame.end(), false) == rawLinkSame.end();
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, median of three, rows compared", writer, sameStore);
     verdict.Line("first download of the process through the frame (raw: the first exchange on a plain socket), rows "
                  "compared",
-                 downloadRuns.front(), rawLinkRuns.front(), sameDownload);
+                 downloadRuns.front(), rawLinkRuns.front(), sameFirst);
     verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket), median of "
                  "three, rows compared",
                  download, rawLink, sameDownload);

@@ -110,14 +110,14 @@ struct Figures {
     int rows = 0;
     long peakKb = 0;
     int named = 0;
-    QByteArray rows_;   // a digest of every row's texts
+    QByteArray rows_;   // a digest of every row's texts, every column
 };
 
 QByteArray RowTexts(const CReportCtrl& list)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int r = 0; r < list.GetItemCount(); ++r) {
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < list.GetColumnCount(); ++c) {
             const QStringView t = list.ItemTextView(r, c);
             hash.addData(QByteArrayView(reinterpret_cast<const char*>(t.utf16()), t.size() * 2));
             hash.addData(QByteArrayView("\t", 1));

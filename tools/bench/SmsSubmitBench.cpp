@@ -297,9 +297,14 @@ int main(int argc, char** argv)
     const long long total = (long long)rows * kRounds;
 
     const QString ours = run.Home() + QStringLiteral("/100000_bench.dat");
-    const char* itemsSql = "select Name, Mobile, Status from smsitem order by ItemID";
-    const char* logSql = "select Recver, RecvNum, Msg from smslog order by RecvNum, Recver";
-    const bool same = bench::SameFileRows(ours, rawFile, itemsSql) && bench::SameFileRows(ours, rawFile, logSql);
+    // The items' and the log's rows as a user sees them (an empty text stored as null or as ''
+    // alike); the SendIDs come from the stand-in's one counter, which the baseline's exchanges
+    // advance as well, so they differ between the two files.
+    const char* itemsSql = "select ifnull(GroupID,''), Name, ifnull(NikeName,''), Mobile, ifnull(BZ,''), Status "
+                           "from smsitem order by ItemID";
+    const char* logSql = "select Recver, RecvNum, Msg, SendNum, Status, KF from smslog order by RecvNum, Recver";
+    const bool sameItems = bench::SameFileRows(ours, rawFile, itemsSql);
+    const bool same = sameItems && bench::SameFileRows(ours, rawFile, logSql);
     std::printf("SmsSubmitBench: %d rows, %d requests of 200, %d rounds, SQLCipher %s\n", rows, batches, kRounds,
                 sqlite3_libversion());
     const double roundTrip = link / batches;
@@ -307,7 +312,7 @@ int main(int argc, char** argv)
                 roundTrip);
     bench::Verdict verdict("SmsSubmitBench", rows);
     verdict.Line("SaveBox until the rows hold their ItemIDs, median of three, items compared", save, rawInsert,
-                 ran && saved == total && same);
+                 ran && saved == total && sameItems);
     verdict.Line("send from the first request taken to the last result written (detailed log), median of three, items "
                  "and log compared",
                  sendLine, ran && same && sendLine.path >= 0 && sendLine.base >= 0);
