@@ -185,9 +185,13 @@ int main(int argc, char** argv)
         return idle ? ms : -1.0;
     };
     // The machine's other work weighs as much as a small list's writes: three runs of each, the
-    // worker first in even runs and the baseline first in odd ones, their medians compared.
+    // worker first in even runs and the baseline first in odd ones, their medians compared; each
+    // run's two files compared.
+    const char* writtenSql = "select i.ItemID, i.SendID, i.Status, l.SendID, l.FaxFileID, l.SendNum, l.Recver, l.RecvNum, "
+                             "l.Title, l.Status from faxitem i left join faxlog l on l.SendID = i.SendID order by i.ItemID";
     const int runs = 3;
     std::vector<double> rawRuns, workerRuns;
+    bool sameWritten = true;
     for (int k = 0; k < runs; ++k) {
         QString rawK = rawFile, writesK = writesFile;
         if (k > 0) {
@@ -207,11 +211,9 @@ int main(int argc, char** argv)
         }
         if (workerRuns.back() < 0)
             return 1;
+        sameWritten = sameWritten && bench::SameFileRows(writesK, rawK, writtenSql);
     }
     const double rawWrites = bench::Median(rawRuns), writes = bench::Median(workerRuns);
-    const char* writtenSql = "select i.ItemID, i.SendID, i.Status, l.SendID, l.FaxFileID, l.SendNum, l.Recver, l.RecvNum, "
-                             "l.Title, l.Status from faxitem i left join faxlog l on l.SendID = i.SendID order by i.ItemID";
-    const bool sameWritten = bench::SameFileRows(writesFile, rawFile, writtenSql);
     long long written = -1;
     {
         CAdoConnection check;

@@ -150,19 +150,19 @@ int main(int argc, char** argv)
         platform::GetDlgItem<QAbstractButton>(&dialog, 1)->click();
         return bench::Ms(timer);
     };
+    // Every run's file compared with the baseline's, byte for byte.
     std::vector<double> baseRuns, exportRuns;
+    bool same = true;
     for (int run = 0; run < 3; ++run) {
         baseRuns.push_back(baseline());
         exportRuns.push_back(exportRun());
+        same = same && bench::SameFileBytes(path, basePath) && QFileInfo(path).size() > 0;
     }
     sqlite3_close(plain);
     const double baseMs = bench::Median(baseRuns), exportMs = bench::Median(exportRuns);
 
     const auto prompts = platform::Prompts::Recorded();
     const bool done = !prompts.isEmpty() && prompts.last().caption == QStringLiteral("导出成功");
-    QFile exported(path), based(basePath);
-    const bool same = exported.open(QIODevice::ReadOnly) && based.open(QIODevice::ReadOnly)
-                      && exported.readAll() == based.readAll();
     std::printf("send log export of %d rows (%lld bytes; baseline %lld bytes)\n", rows,
                 qlonglong(QFileInfo(path).size()), qlonglong(QFileInfo(basePath).size()));
     bench::Verdict verdict("ListExportBench", rows);

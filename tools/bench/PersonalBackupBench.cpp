@@ -4,8 +4,8 @@
 // the copy opened on a connection of its own, then attached, and one INSERT … SELECT of the
 // same rows (for the restore, the file opened apart and counted, then the book emptied and
 // filled from it in one transaction). Three rounds, alternating, their medians compared; the
-// rows of both backup files and of both books after the last restore are compared. Target: each within 2x
-// of raw.
+// rows of both backup files and of both books after the restores are compared in every round.
+// Target: each within 2x of raw.
 #include "BenchSupport.h"
 #include "books/backup/BookBackup.h"
 
@@ -120,9 +120,13 @@ int main(int argc, char** argv)
     const QString rawFile = home.path() + QStringLiteral("/raw.bak");
 
     // Three rounds, the path first in even rounds and the baseline first in odd ones, their
-    // medians compared.
+    // medians compared; every round's backup files and books compared.
+    const QByteArray rowsSql = QStringLiteral("select %1 from paddress order by Mobile, Name, UserType")
+                                   .arg(QLatin1String(kColumns)).toUtf8();
+    const QString book = home.path() + QStringLiteral("/ours.dat");
     std::vector<double> backups, rawBackups, restores, rawRestores;
     int rows = 0;
+    bool sameBackup = true, sameBook = true;
     for (int run = 0; run < 3; ++run) {
         const auto path = [&] {
             QElapsedTimer t;
@@ -149,19 +153,17 @@ int main(int argc, char** argv)
             baseline();
             path();
         }
+        sameBackup = sameBackup && bench::SameFileRows(oursFile, rawFile, rowsSql.constData());
+        long long rawBookRows = 0, bookRows = 0;
+        sameBook = sameBook
+                   && bench::FileRowsDigest(book, rowsSql.constData(), &bookRows)
+                          == bench::RowsDigest(raw, rowsSql.constData(), &rawBookRows)
+                   && bookRows == rawBookRows && bookRows > 0;
     }
-    const double backup = bench::Median(backups), rawBackup = bench::Median(rawBackups);
-    const double restore = bench::Median(restores), rawRestore = bench::Median(rawRestores);
-    const QByteArray rowsSql = QStringLiteral("select %1 from paddress order by Mobile, Name, UserType")
-                                   .arg(QLatin1String(kColumns)).toUtf8();
-    const bool sameBackup = bench::SameFileRows(oursFile, rawFile, rowsSql.constData());
-    long long rawBookRows = 0, bookRows = 0;
-    const QByteArray rawBook = bench::RowsDigest(raw, rowsSql.constData(), &rawBookRows);
     sqlite3_close(raw);
     db.Close();
-    const bool sameBook =
-        bench::FileRowsDigest(home.path() + QStringLiteral("/ours.dat"), rowsSql.constData(), &bookRows) == rawBook
-        && bookRows == rawBookRows && bookRows > 0;
+    const double backup = bench::Median(backups), rawBackup = bench::Median(rawBackups);
+    const double restore = bench::Median(restores), rawRestore = bench::Median(rawRestores);
     std::printf("personal book of %d rows\n", rows);
     bench::Verdict verdict("PersonalBackupBench", contacts);
     verdict.Line("backup, median of three, the files' rows compared", backup, rawBackup, sameBackup);

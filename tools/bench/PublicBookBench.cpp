@@ -285,15 +285,26 @@ int main(int argc, char** argv)
         if (!foundation::CreateTemplateDatabase(file, password))
             std::abort();
     };
+    // Each round's two books are compared once both are written (the second run of the round).
+    bool sameStore = true;
+    int writes = 0;
+    const auto compareWhenBoth = [&] {
+        if (++writes % 2 == 0)
+            sameStore = sameStore && bench::SameFileRows(storeFile, rawFile, rowsSql);
+    };
     const auto writer = bench::Alternate(
         3,
         [&] {
             fresh(storeFile);
-            return Store(storeFile, bodies, &storeRows);
+            const double ms = Store(storeFile, bodies, &storeRows);
+            compareWhenBoth();
+            return ms;
         },
         [&] {
             fresh(rawFile);
-            return Raw(rawFile, PieceSource(bodies), &rawRows);
+            const double ms = Raw(rawFile, PieceSource(bodies), &rawRows);
+            compareWhenBoth();
+            return ms;
         });
     // The first download of the process is a line of its own: a user pays it. Each run's book is
     // compared with the raw writer's before the next run replaces it.
@@ -327,7 +338,6 @@ int main(int argc, char** argv)
 
     std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
-    const bool sameStore = bench::SameFileRows(storeFile, rawFile, rowsSql);
     const bool sameFirst = downloadSame.front() && rawLinkSame.front();
     const bool sameDownload = std::find(downloadSame.begin(), downloadSame.end(), false) == downloadSame.end()
                               && std::find(rawLinkSame.begin(), rawLinkSame.end(), false) == rawLinkSame.end();

@@ -8,7 +8,7 @@
 //   import:  CFGAddress2::RunImport: each row sent after the previous reply, the reply's row
 //            stored in gaddress and listed, the progress moved, the running capacity count
 // Three runs of each, alternating, every run on an empty book; the medians are compared and the
-// rows stored by the import and by the raw inserts are compared. Target: the import within 2x
+// rows stored by each run's import and raw inserts are compared. Target: the import within 2x
 // of trips + inserts.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
@@ -173,9 +173,12 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(server, [&] { books->SetBook(kCorp, standin::GeneratePublicBook(1, 0)); },
                                   Qt::BlockingQueuedConnection);
     };
+    const char* rowsSql = "select UserType, Name, Ltd, Mobile, BZ from gaddress order by Mobile";
+    const QString book = run.Home() + QStringLiteral("/100000_bench.dat");
     std::vector<double> insertRuns, tripRuns, importRuns;
     long long rawRows = 0, imported = 0;
     int listed = 0;
+    bool same = true, there = true;
     for (int attempt = 0; attempt < 3; ++attempt) {
         insertRuns.push_back(Inserts(rawFile, rows, &rawRows));
         emptyServerBook();
@@ -194,9 +197,9 @@ int main(int argc, char** argv)
         imported = Count(*frame->GetDatabase());
         listed = page->List()->GetItemCount();
         delete page;
+        same = same && bench::SameFileRows(book, rawFile, rowsSql);
+        there = there && rawRows == contacts && imported == contacts && listed == contacts;
     }
-    const char* rowsSql = "select UserType, Name, Ltd, Mobile, BZ from gaddress order by Mobile";
-    const bool same = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql);
     frame->OnClose();
     delete frame;
     const double inserts = bench::Median(insertRuns), trips = bench::Median(tripRuns), import = bench::Median(importRuns);
@@ -209,6 +212,6 @@ int main(int argc, char** argv)
                 "(medians of three)\n", trips, inserts);
     bench::Verdict verdict("PublicBookImportBench", contacts);
     verdict.Line("import run through the page, median of three, rows compared", import, raw, same);
-    verdict.Check("every row there", rawRows == contacts && imported == contacts && listed == contacts);
+    verdict.Check("every row there", there);
     return verdict.Exit();
 }
