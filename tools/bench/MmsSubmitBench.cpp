@@ -111,7 +111,14 @@ int main(int argc, char** argv)
     const int rows = bench::SizeArgument(argc, argv, 200, 100000);
     const QString password = foundation::LocalDatabasePassword();
 
+    // Every number is answered with the SendID the baseline writes for it, so that both files'
+    // SendIDs are compared too.
     auto desk = std::make_shared<standin::MmsDesk>();
+    for (int i = 0; i < rows; ++i) {
+        standin::MmsAnswer answer;
+        answer.sendId = 60000 + i;
+        desk->Answer(Number(i), answer);
+    }
     QThread serverThread;
     standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
         standin::InstallMmsSubmit(s, desk);
@@ -271,7 +278,7 @@ int main(int argc, char** argv)
     };
     const bench::Medians line = bench::Alternate(kRounds, pathRound, baseRound);
 
-    const char* rowsSql = "select GroupID, Name, mmsNum, Status from mmsitem order by ItemID";
+    const char* rowsSql = "select GroupID, Name, mmsNum, Status, SendID from mmsitem order by ItemID";
     const bool same = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), rawFile, rowsSql);
     std::printf("MmsSubmitBench: %d rows, %d requests of 120, %d rounds, SQLCipher %s\n", rows, batches, kRounds,
                 sqlite3_libversion());

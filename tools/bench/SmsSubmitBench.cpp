@@ -195,7 +195,14 @@ int main(int argc, char** argv)
     const int rows = bench::SizeArgument(argc, argv, 200, 100000);
     const QString text = QStringLiteral("本周六全场八折，欢迎光临！");
 
+    // Every number is answered with the SendID the baseline writes for it, so that both files'
+    // SendIDs are compared too.
     auto script = std::make_shared<standin::SmsSubmitScript>();
+    for (int i = 0; i < rows; ++i) {
+        standin::SubmitAnswer answer;
+        answer.sendId = 5000 + i;
+        script->Answer(Number(i), answer);
+    }
     QThread serverThread;
     standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
         standin::InstallSmsSubmit(s, script);
@@ -298,13 +305,16 @@ int main(int argc, char** argv)
 
     const QString ours = run.Home() + QStringLiteral("/100000_bench.dat");
     // The items' and the log's rows as a user sees them (an empty text stored as null or as ''
-    // alike); the SendIDs come from the stand-in's one counter, which the baseline's exchanges
-    // advance as well, so they differ between the two files.
+    // alike); the save line stands on the items' own columns, the send line on the SendIDs and
+    // states the sends wrote and on the log too.
     const char* itemsSql = "select ifnull(GroupID,''), Name, ifnull(NikeName,''), Mobile, ifnull(BZ,''), Status "
                            "from smsitem order by ItemID";
-    const char* logSql = "select Recver, RecvNum, Msg, SendNum, Status, KF from smslog order by RecvNum, Recver";
+    const char* sentSql = "select SendID, Status from smsitem order by ItemID";
+    const char* logSql =
+        "select SendID, Recver, RecvNum, Msg, SendNum, Status, KF from smslog order by RecvNum, Recver, SendID";
     const bool sameItems = bench::SameFileRows(ours, rawFile, itemsSql);
-    const bool same = sameItems && bench::SameFileRows(ours, rawFile, logSql);
+    const bool same =
+        sameItems && bench::SameFileRows(ours, rawFile, sentSql) && bench::SameFileRows(ours, rawFile, logSql);
     std::printf("SmsSubmitBench: %d rows, %d requests of 200, %d rounds, SQLCipher %s\n", rows, batches, kRounds,
                 sqlite3_libversion());
     const double roundTrip = link / batches;
