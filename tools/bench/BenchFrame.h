@@ -31,7 +31,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -118,6 +120,61 @@ private:
     const int m_before;
     std::atomic<bool> m_stop{false};
     std::atomic<std::chrono::steady_clock::rep> m_at{0};
+    std::thread m_thread;
+};
+
+// Notes, from a thread of its own, the moment a stand-in takes each of its next `count`
+// requests: the intervals between them are the round trips of a run that sends each next
+// request from the reply to the one before.
+class RequestTimes {
+public:
+    RequestTimes(const standin::StandIn& server, int count)
+        : m_server(server), m_before(server.RequestCount()), m_count(count), m_thread([this] { Watch(); })
+    {
+    }
+    ~RequestTimes()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    RequestTimes(const RequestTimes&) = delete;
+    RequestTimes& operator=(const RequestTimes&) = delete;
+
+    // The milliseconds between each request and the next; empty until all `count` came.
+    std::vector<double> Intervals() const
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<double> out;
+        if (int(m_at.size()) < m_count)
+            return out;
+        for (size_t i = 1; i < m_at.size(); ++i)
+            out.push_back(std::chrono::duration<double, std::milli>(m_at[i] - m_at[i - 1]).count());
+        return out;
+    }
+
+private:
+    void Watch()
+    {
+        int seen = 0;
+        while (!m_stop && seen < m_count) {
+            const int now = std::min(m_count, m_server.RequestCount() - m_before);
+            if (now > seen) {
+                const auto at = std::chrono::steady_clock::now();
+                std::lock_guard lock(m_lock);
+                for (; seen < now; ++seen)
+                    m_at.push_back(at);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        }
+    }
+
+    const standin::StandIn& m_server;
+    const int m_before;
+    const int m_count;
+    mutable std::mutex m_lock;
+    std::vector<std::chrono::steady_clock::time_point> m_at;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
