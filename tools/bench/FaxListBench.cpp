@@ -3,7 +3,8 @@
 // (table Back, refused without a question). Beside it, in the same run, the same work done
 // with the raw SQLCipher API: the blacklist read once into a hash set, the numbers kept so far
 // in another, and each kept number inserted into the mirror table faxsendtemp in one
-// transaction. Three rounds, alternating, their medians compared; the kept rows of every round
+// transaction and shown in a plain list of the same four columns. Three rounds (nine for a small
+// list), alternating, their medians compared; the kept rows of every round
 // are compared, every column of the list's with the row a kept number makes (no name, the
 // number, 未发, no group).
 //
@@ -103,9 +104,13 @@ Figures RunList(CMainFrame& frame, CAdoConnection& db, const std::vector<Recipie
     return f;
 }
 
-Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& entries)
+// The baseline fills `shown`, a plain list of the fax list's four columns, as the list shows
+// its rows: emptied before its timer, hidden while it fills.
+Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& entries, CReportCtrl& shown)
 {
     Figures f;
+    shown.DeleteAllItems();
+    QCoreApplication::processEvents();
     sqlite3* db = bench::OpenKeyed(path, QStringLiteral("pw"));
     if (!db)
         std::abort();
@@ -115,8 +120,10 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3_prepare_v2(db, "insert into faxsendtemp (Mobile) values (?)", -1, &insert, nullptr);
     if (!back || !insert)
         std::abort();
+    const QString state = QStringLiteral("未发");
     QElapsedTimer t;
     t.start();
+    shown.hide();
     QSet<QString> blacklist;
     while (sqlite3_step(back) == SQLITE_ROW)
         blacklist.insert(bench::ColumnText(back, 0));
@@ -132,9 +139,11 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
         if (sqlite3_step(insert) != SQLITE_DONE)
             std::abort();
         sqlite3_reset(insert);
+        shown.InsertItemEx(f.rows, QString(), {number, state, QString()});
         ++f.rows;
     }
     bench::Exec(db, "commit");
+    shown.show();
     f.ms = bench::Ms(t);
     sqlite3_finalize(back);
     sqlite3_finalize(insert);
@@ -178,24 +187,31 @@ int main(int argc, char** argv)
 
     // Three rounds, alternating, their medians compared; every round's kept rows compared with
     // those of a baseline run before the rounds.
-    const Figures reference = RunBaseline(path, entries);
+    CReportCtrl shown;
+    bench::ShowRawList(shown, QStringLiteral("  姓 名,0,80;传真号码,0,100; 状 态,0,70;  用户组,0,80"), 900);
+    const Figures reference = RunBaseline(path, entries, shown);
     Figures base, ours;
     bool same = reference.rows > 0;
+    // A small list takes nine rounds: a process's first adds pay fresh memory for the list's
+    // rows, and three rounds would take the median from that warm-up.
+    const int rounds = records <= 10000 ? 9 : 3;
     const auto line = bench::Alternate(
-        3,
+        rounds,
         [&] {
             ours = RunList(frame, db, entries);
             same = same && ours.rows == reference.rows && ours.rows_ == reference.rows_;
             return ours.ms;
         },
         [&] {
-            base = RunBaseline(path, entries);
+            base = RunBaseline(path, entries, shown);
             same = same && base.rows == reference.rows && base.rows_ == reference.rows_;
             return base.ms;
         });
     std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
                 records, Blacklisted(records), ours.rows, base.rows);
     bench::Verdict verdict("FaxListBench", records);
-    verdict.Line("add to the fax list, median of three, the kept rows compared", line, same);
+    verdict.Line(rounds == 9 ? "add to the fax list, median of nine, the kept rows compared"
+                             : "add to the fax list, median of three, the kept rows compared",
+                 line, same);
     return verdict.Exit();
 }
