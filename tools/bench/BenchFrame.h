@@ -16,6 +16,7 @@
 #include "shell/ui/CMainFrame.h"
 #include "sms/ui/DLG_Send.h"
 #include "standin/StandIn.h"
+#include "standin/StandinSms.h"
 #include "Verdict.h"
 
 #include <QApplication>
@@ -72,6 +73,13 @@ inline standin::StandIn* StartStandIn(QThread& thread, const std::function<void(
     bool listening = false;
     QMetaObject::invokeMethod(server, [&] { listening = server->Listen(); }, Qt::BlockingQueuedConnection);
     return listening ? server : nullptr;
+}
+
+// A stand-in answering SMS submits as `script` says, listening on `thread`; null when it does
+// not listen.
+inline standin::StandIn* StartSmsStandIn(QThread& thread, const std::shared_ptr<standin::SmsSubmitScript>& script)
+{
+    return StartStandIn(thread, [&](standin::StandIn& s) { standin::InstallSmsSubmit(s, script); });
 }
 
 inline void StopStandIn(standin::StandIn* server, QThread& thread)

@@ -167,9 +167,7 @@ int main(int argc, char** argv)
 
     auto script = std::make_shared<standin::SmsSubmitScript>();
     QThread serverThread;
-    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
-        standin::InstallSmsSubmit(s, script);
-    });
+    standin::StandIn* server = bench::StartSmsStandIn(serverThread, script);
     if (!server)
         return 1;
     const double commit = OneCommit(run.Home() + QStringLiteral("/commit.dat"), rows, 200);

@@ -128,9 +128,7 @@ int main(int argc, char** argv)
 
     auto script = std::make_shared<standin::SmsSubmitScript>();
     QThread serverThread;
-    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
-        standin::InstallSmsSubmit(s, script);
-    });
+    standin::StandIn* server = bench::StartSmsStandIn(serverThread, script);
     if (!server)
         return 1;
     std::printf("SmsStoreLockBench: %d rows, requests of 200, detailed log, a lock of %d ms after %d answers\n", rows,

@@ -219,9 +219,7 @@ int main(int argc, char** argv)
         script->Answer(Number(i), answer);
     }
     QThread serverThread;
-    standin::StandIn* server = bench::StartStandIn(serverThread, [&](standin::StandIn& s) {
-        standin::InstallSmsSubmit(s, script);
-    });
+    standin::StandIn* server = bench::StartSmsStandIn(serverThread, script);
     if (!server)
         return 1;
 
