@@ -6,7 +6,8 @@
 //   store:    the same pieces, already in memory, written by the frame's row writer
 //   raw:      the same rows, one transaction per piece, one prepared INSERT, bound values; for
 //             the download, the same exchange over a plain socket first (the request written,
-//             each piece's head and body read as they come, then inserted)
+//             each piece's head and body read as they come, then inserted), then the wait
+//             dialog's fixed close pause after the last piece, which the download's end holds
 // Three rounds of each, alternating, their medians compared; the first download of the process
 // (and the first raw exchange) is a line of its own. The rows of every book written are compared
 // with the raw book's, each download's as soon as it is done.
@@ -23,6 +24,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
+#include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/net/ProcessSocket.h"
 #include "shell/net/SocketHead.h"
@@ -127,6 +129,8 @@ class PieceSource {
 public:
     explicit PieceSource(const QList<QByteArray>& bodies) : m_bodies(&bodies) {}
     explicit PieceSource(int fd) : m_fd(fd) {}
+
+    bool IsLink() const { return m_fd >= 0; }
 
     bool Start()
     {
@@ -238,6 +242,10 @@ double Raw(const QString& path, PieceSource source, long long* rows)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(insert);
+    // A download ends when the wait dialog closes itself, a fixed pause after the last piece:
+    // the raw exchange waits the same pause, so that only work is compared.
+    if (source.IsLink())
+        QThread::msleep(DLG_GetUser::kCloseDelayMs);
     const double ms = Ms(t);
     sqlite3_stmt* count = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM gaddress", -1, &count, nullptr);
@@ -343,11 +351,11 @@ int main(int argc, char** argv)
                               && std::find(rawLinkSame.begin(), rawLinkSame.end(), false) == rawLinkSame.end();
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, median of three, rows compared", writer, sameStore);
-    verdict.Line("first download of the process through the frame (raw: the first exchange on a plain socket), rows "
-                 "compared",
+    verdict.Line("first download of the process through the frame (raw: the first exchange on a plain socket and the "
+                 "dialog's close pause), rows compared",
                  downloadRuns.front(), rawLinkRuns.front(), sameFirst);
-    verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket), median of "
-                 "three, rows compared",
+    verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket and the dialog's "
+                 "close pause), median of three, rows compared",
                  download, rawLink, sameDownload);
     verdict.Check("every row there",
                   rawRows == expected && rawLinkRows == expected && storeRows == expected && downloadRows == expected);
