@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+// Julian day 2415019 is 30 December 1899; a constant, as every empty value of the database
+// layer makes one of these.
 COleDateTime::COleDateTime()
-    : m_date(1899, 12, 30), m_time(0, 0, 0)
+    : m_date(QDate::fromJulianDay(2415019)), m_time(0, 0, 0)
 {
 }
 

@@ -160,6 +160,8 @@ TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
         ASSERT_EQ(t.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, 42), 0) << c.text;
         EXPECT_EQ(t.ListText(), QString::fromLatin1(c.text));
     }
+    // An empty value is the zero date, midnight of 30 December 1899.
+    EXPECT_EQ(COleDateTime().ListText(), QStringLiteral("1899.12.30 00:00"));
     // A null or invalid time shows as nothing.
     COleDateTime none;
     none.SetStatus(COleDateTime::null);

@@ -140,7 +140,7 @@ bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QSt
 }
 
 bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
-                   const std::function<void(const LogRow&)>& row, bool* capped)
+                   const std::function<void(LogRow&&)>& row, bool* capped)
 {
     QString sql = QStringLiteral("select ") + kColumns + QStringLiteral(" from WLLog");
     AdoParams params;

@@ -50,10 +50,10 @@ bool InsertSent(CAdoConnection& db, const WLMessageRecord& record, const QString
 bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text, int reader);
 
 // The log list, newest first: every row, or those submitted today or later. With cap > 0 at
-// most cap rows are handed out; `capped` says whether more rows were there. Returns false
-// when the select failed.
+// most cap rows are handed out, each the callee's to keep; `capped` says whether more rows were
+// there. Returns false when the select failed.
 bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
-                   const std::function<void(const LogRow&)>& row, bool* capped = nullptr);
+                   const std::function<void(LogRow&&)>& row, bool* capped = nullptr);
 // The number of rows the list shows without a cap.
 int CountLogRows(CAdoConnection& db, bool todayOnly, const QDate& today);
 // The `limit` newest rows of a conversation (a whole group when `mobile` is empty).

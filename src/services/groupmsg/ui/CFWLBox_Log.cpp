@@ -183,8 +183,9 @@ void CFWLBox_Log::LoadLog()
     if (db && cap > 0) {
         // At most cap rows (and one more to tell whether the cap was reached): kept, then numbered.
         std::vector<groupmsg::LogRow> rows;
-        groupmsg::ForEachLogRow(*db, IsTodayOnly(), today, cap, [&](const groupmsg::LogRow& r) { rows.push_back(r); },
-                                &capped);
+        rows.reserve(size_t(cap) + 1);
+        groupmsg::ForEachLogRow(*db, IsTodayOnly(), today, cap,
+                                [&](groupmsg::LogRow&& r) { rows.push_back(std::move(r)); }, &capped);
         for (int i = 0, n = int(rows.size()); i < n; ++i)
             add(i, n, rows[size_t(i)]);
     } else if (db) {
