@@ -67,6 +67,28 @@ LogRow RowOf(CAdoRecordSet& rs)
     return r;
 }
 
+// The columns the log list shows, and a row of them (the log id, group ids and timer left out).
+const QString kListColumns = QStringLiteral(
+    "Rtx_GroupTaskID,Sender,GroupName,Status,MsgType,MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile");
+
+LogRow ListRowOf(CAdoRecordSet& rs)
+{
+    LogRow r;
+    r.taskId = IntAt(rs, 0);
+    r.sender = TextAt(rs, 1);
+    r.groupName = TextAt(rs, 2);
+    r.status = IntAt(rs, 3);
+    r.msgType = IntAt(rs, 4);
+    r.msgDataType = IntAt(rs, 5);
+    r.mobileAll = IntAt(rs, 6);
+    r.mobileSent = IntAt(rs, 7);
+    r.subTime = DateAt(rs, 8);
+    r.msgData = TextAt(rs, 9);
+    r.reader = IntAt(rs, 10);
+    r.mobile = TextAt(rs, 11);
+    return r;
+}
+
 bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params)
 {
     CAdoRecordSet rs(&db);
@@ -142,7 +164,7 @@ bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QSt
 bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
                    const std::function<void(LogRow&&)>& row, bool* capped)
 {
-    QString sql = QStringLiteral("select ") + kColumns + QStringLiteral(" from WLLog");
+    QString sql = QStringLiteral("select ") + kListColumns + QStringLiteral(" from WLLog");
     AdoParams params;
     if (todayOnly) {
         sql += QStringLiteral(" where SubTime>=?");
@@ -166,7 +188,7 @@ bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int c
                 *capped = true;
             break;
         }
-        row(RowOf(rs));
+        row(ListRowOf(rs));
         ++n;
     }
     return true;

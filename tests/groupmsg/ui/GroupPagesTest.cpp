@@ -599,6 +599,18 @@ TEST_F(GroupPages, PreviewCapOffersEveryRowOnce)
             offers += action->text() == QStringLiteral(" 显示所有记录 ") ? 1 : 0;
     }
     EXPECT_EQ(offers, 1);
+
+    // A cap above the log's rows (or equal to them) shows them all, numbered down from their
+    // count, and offers nothing more.
+    for (const int preview : {50, 30}) {
+        client->frame->Settings().PreviewRows = preview;
+        log->OnCommand(CFWLBox_Log::ID_REFRESH);
+        EXPECT_EQ(log->List()->GetItemCount(), 30) << preview;
+        EXPECT_EQ(log->List()->GetItemText(0, 0), QStringLiteral("30")) << preview;
+        EXPECT_EQ(log->List()->GetItemText(29, 0), QStringLiteral("1")) << preview;
+        EXPECT_EQ(log->List()->GetItemData(0), CReportCtrl::ItemValue(uint32_t(101))) << preview;
+        EXPECT_FALSE(log->ShowAllMenu() && log->ShowAllMenu()->isVisible()) << preview;
+    }
 }
 
 }  // namespace

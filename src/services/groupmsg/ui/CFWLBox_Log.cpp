@@ -181,13 +181,13 @@ void CFWLBox_Log::LoadLog()
         m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.taskId)));
     };
     if (db && cap > 0) {
-        // At most cap rows (and one more to tell whether the cap was reached): kept, then numbered.
-        std::vector<groupmsg::LogRow> rows;
-        rows.reserve(size_t(cap) + 1);
-        groupmsg::ForEachLogRow(*db, IsTodayOnly(), today, cap,
-                                [&](groupmsg::LogRow&& r) { rows.push_back(std::move(r)); }, &capped);
-        for (int i = 0, n = int(rows.size()); i < n; ++i)
-            add(i, n, rows[size_t(i)]);
+        // At most cap rows (and one more to tell whether the cap was reached), numbered down
+        // from the cap as they come; a log of fewer rows is numbered again from its own count.
+        int n = 0;
+        groupmsg::ForEachLogRow(*db, IsTodayOnly(), today, cap, [&](groupmsg::LogRow&& r) { add(n, cap, r); ++n; },
+                                &capped);
+        for (int i = 0; n < cap && i < n; ++i)
+            m_list->SetItemText(i, 0, QString::number(n - i));
     } else if (db) {
         const int n = groupmsg::CountLogRows(*db, IsTodayOnly(), today);
         int i = 0;
