@@ -1,8 +1,9 @@
 // bench_FaxSubmitBench [rows]: a large fax list saved, its results written and the list sent,
 // beside the simplest correct work of the same kind in the same run.
-//   save:    DLG_SendFax::SaveList of the list, until the rows hold their new ItemIDs
+//   save:    DLG_SendFax::SaveList of the list, until the rows hold their new ItemIDs (three
+//            rounds, each a new list on a new database, alternating with the baseline's)
 //   raw:     the same rows inserted with the raw SQLCipher C API (one transaction, one
-//            prepared INSERT, bound values)
+//            prepared INSERT, bound values), each round on a new file
 //   writes:  the status worker writing one result per row (faxitem update and faxlog row),
 //            queued in batches of 120 as the replies queue them, until all are written
 //   raw:     the same updates and inserts with the raw SQLCipher C API in one transaction
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
     const QString writesFile = freshFile(QStringLiteral("writes.dat"));
     if (rawFile.isEmpty() || writesFile.isEmpty())
         return 1;
-    const double rawInsert = RawInsert(rawFile, rows);
+    RawInsert(rawFile, rows);
     RawInsert(writesFile, rows);
     const std::vector<faxmms::FaxStatus> results = Statuses(rows, 100);
 
@@ -222,44 +223,74 @@ int main(int argc, char** argv)
         written = bench::CountOf(check, QStringLiteral("select count(*) from faxlog"));
     }
 
-    bench::FrameSetup setup;
-    setup.corp = kCorp;
-    CMainFrame* frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
-    auto* list = new DLG_SendFax;
-    list->SetMainFrame(frame);
-    platform::GetDlgItem<QCheckBox>(list, DLG_SendFax::IDC_DUPLICATES)->setChecked(false);
-    {
+    // A frame with a list of the rows, its attachment chosen: each save round has a new one on a
+    // new database, made before its timer; the last round's is sent.
+    const QString frameFile = run.Home() + QStringLiteral("/100000_bench.dat");
+    const auto makeList = [&](CMainFrame** frame) -> DLG_SendFax* {
+        QFile::remove(frameFile);
+        bench::FrameSetup setup;
+        setup.corp = kCorp;
+        *frame = bench::MakeSenderFrame(run.Home(), server->Port(), setup);
+        auto* list = new DLG_SendFax;
+        list->SetMainFrame(*frame);
+        platform::GetDlgItem<QCheckBox>(list, DLG_SendFax::IDC_DUPLICATES)->setChecked(false);
         std::vector<RecipientRecord> records;
         records.reserve(size_t(rows));
         for (int i = 0; i < rows; ++i)
             records.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
         list->AddRecipients(int(records.size()), records.data());
-    }
-    platform::GetDlgItem<QLineEdit>(list, DLG_SendFax::IDC_TITLE)->setText(QStringLiteral("季度报价单"));
-    {
+        platform::GetDlgItem<QLineEdit>(list, DLG_SendFax::IDC_TITLE)->setText(QStringLiteral("季度报价单"));
         const QString attachment = run.Home() + QStringLiteral("/a.txt");
         QFile f(attachment);
         if (!f.open(QIODevice::WriteOnly))
-            return 1;
+            std::abort();
         f.write(QByteArray(1000, 'a'));
         f.close();
         platform::Prompts::QueuePath(attachment);
         list->OnChooseAttachment(1);
-    }
-
-    QElapsedTimer t;
-    t.start();
-    if (!list->SaveList(1))
-        return 1;
-    list->FinishItemsSave();
-    const double save = Ms(t);
+        return list;
+    };
+    // Three rounds of the save and of the raw insert, alternating, each on a new file, their
+    // medians compared; each round's saved rows compared with its raw rows.
     const char* savedSql = "select GroupID, Name, FaxNum from faxitem order by FaxNum";
-    const bool sameSaved = bench::SameFileRows(run.Home() + QStringLiteral("/100000_bench.dat"), writesFile, savedSql);
+    std::vector<double> saveRuns, insertRuns;
+    bool sameSaved = true;
+    CMainFrame* frame = nullptr;
+    DLG_SendFax* list = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        if (list) {
+            delete list;
+            frame->OnClose();
+            delete frame;
+        }
+        list = makeList(&frame);
+        const QString insertK = freshFile(QStringLiteral("insert%1.dat").arg(k));
+        if (insertK.isEmpty())
+            return 1;
+        const auto saveSide = [&] {
+            QElapsedTimer t;
+            t.start();
+            if (!list->SaveList(1))
+                std::abort();
+            list->FinishItemsSave();
+            saveRuns.push_back(Ms(t));
+        };
+        if (k % 2 == 0) {
+            saveSide();
+            insertRuns.push_back(RawInsert(insertK, rows));
+        } else {
+            insertRuns.push_back(RawInsert(insertK, rows));
+            saveSide();
+        }
+        sameSaved = sameSaved && bench::SameFileRows(frameFile, insertK, savedSql);
+    }
+    const double save = bench::Median(saveRuns), rawInsert = bench::Median(insertRuns);
     CAdoConnection& db = *frame->GetDatabase();
     const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from faxitem"));
 
     platform::Prompts::QueueAnswer(platform::IDYES);   // keep the detailed log
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     list->OnSendButton();
     if (!bench::WaitUntil([&] { return !list->IsSending(); }, 900000) || !list->Statuses().WaitIdle(900000))
         return 1;
@@ -271,7 +302,7 @@ int main(int argc, char** argv)
                 sqlite3_libversion());
     std::printf("send at speed 7 to the last result written: %.1f ms, %lld logged\n", send, logged);
     bench::Verdict verdict("FaxSubmitBench", rows);
-    verdict.Line("SaveList until the rows hold their ItemIDs, rows compared", save, rawInsert, sameSaved);
+    verdict.Line("SaveList until the rows hold their ItemIDs, median of three, rows compared", save, rawInsert, sameSaved);
     verdict.Line("status worker, queued in batches of 120, median of three, rows compared", writes, rawWrites,
                  sameWritten);
     verdict.Check("every row saved, written, logged and sent", saved == rows && written == rows && logged == rows && sent == rows);
