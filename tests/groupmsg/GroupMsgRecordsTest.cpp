@@ -11,6 +11,7 @@
 #include "services/groupmsg/WLLogStore.h"
 #include "shell/WideField.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -246,6 +247,56 @@ TEST_F(WLLogTable, RowsKeepTheirValuesAndUnreadCountsReceivedRowsOnly)
     EXPECT_EQ(oldest->timer, COleDateTime(2026, 3, 13, 8, 0, 0));
     ASSERT_TRUE(MarkRead(db, {oldest->logId}));
     EXPECT_FALSE(HasUnread(db));
+}
+
+// The list reads its cells as a record set does, whatever a cell holds: the conversation of the
+// same rows, read through a record set, is the measure.
+TEST_F(WLLogTable, ListCellsReadAsARecordSetReadsThem)
+{
+    const char* rows[] = {
+        "1, 'Admin', 777, '群', 12, 0, 0, 30, 28, '2026-03-12 08:00:00', '正文', 1, '13800000001'",
+        "2, NULL, 777, NULL, NULL, 4, 1, NULL, NULL, NULL, NULL, 0, NULL",
+        "3, 123, 777, 4.5, '15', '4', 1, 2147483648, -7, 'not a date', x'4142', 0, 13800000002",
+        "4, 'b', 777, 'g', 10, 0, 0, 1, 1, 45000.5, 't', 1, ''",
+        "5, 'c', 777, 'g', 10, 0, 0, 1, 1, '2026-03-12', 't', '1', 'm'",
+        "6, 'd', 777, 'g', 10, 0, 0, 1, 1, '2026/3/12 8:05', 't', 1, 'm'",
+        "7, 'e', 777, 'g', 10, 0, 0, 1, 1, 46000, 't', 1, 'm'",
+    };
+    for (const char* values : rows) {
+        const QString sql = QStringLiteral("insert into WLLog (Rtx_GroupTaskID,Sender,Rtx_GroupID,GroupName,Status,"
+                                           "MsgType,MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile) "
+                                           "values (%1)")
+                                .arg(QString::fromUtf8(values));
+        ASSERT_TRUE(db.Execute(sql)) << values;
+    }
+    std::vector<LogRow> listed;
+    ASSERT_TRUE(ForEachLogRow(db, false, {}, 0, [&](LogRow&& r) { listed.push_back(std::move(r)); }));
+    const std::vector<LogRow> read = ConversationRows(db, 777, {}, 10);
+    ASSERT_EQ(listed.size(), std::size(rows));
+    ASSERT_EQ(read.size(), listed.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const LogRow& a = listed[i];
+        const LogRow& b = read[i];
+        SCOPED_TRACE(b.taskId);
+        EXPECT_EQ(a.taskId, b.taskId);
+        EXPECT_EQ(a.sender, b.sender);
+        EXPECT_EQ(a.groupName, b.groupName);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.msgType, b.msgType);
+        EXPECT_EQ(a.msgDataType, b.msgDataType);
+        EXPECT_EQ(a.mobileAll, b.mobileAll);
+        EXPECT_EQ(a.mobileSent, b.mobileSent);
+        EXPECT_EQ(a.subTime.GetStatus(), b.subTime.GetStatus());
+        EXPECT_EQ(a.subTime.ListText(), b.subTime.ListText());
+        EXPECT_EQ(a.msgData, b.msgData);
+        EXPECT_EQ(a.reader, b.reader);
+        EXPECT_EQ(a.mobile, b.mobile);
+    }
+    // The stored texts come through as they are.
+    const auto first = std::find_if(listed.begin(), listed.end(), [](const LogRow& r) { return r.taskId == 1; });
+    ASSERT_NE(first, listed.end());
+    EXPECT_EQ(first->msgData, QStringLiteral("正文"));
+    EXPECT_EQ(first->subTime, COleDateTime(2026, 3, 12, 8, 0, 0));
 }
 
 TEST_F(WLLogTable, ListIsCappedWithoutCountingAndConversationsTakeTheNewest)

@@ -3,8 +3,12 @@
 #include "platform/OleDateTime.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoConvert.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
+
+#include <sqlcipher/sqlite3.h>
 
 namespace groupmsg {
 
@@ -67,27 +71,100 @@ LogRow RowOf(CAdoRecordSet& rs)
     return r;
 }
 
-// The columns the log list shows, and a row of them (the log id, group ids and timer left out).
+// The columns the log list shows (the log id, group ids and timer left out).
 const QString kListColumns = QStringLiteral(
     "Rtx_GroupTaskID,Sender,GroupName,Status,MsgType,MsgDataType,MobileAll,MobileSent,SubTime,MsgData,Reader,Mobile");
 
-LogRow ListRowOf(CAdoRecordSet& rs)
-{
-    LogRow r;
-    r.taskId = IntAt(rs, 0);
-    r.sender = TextAt(rs, 1);
-    r.groupName = TextAt(rs, 2);
-    r.status = IntAt(rs, 3);
-    r.msgType = IntAt(rs, 4);
-    r.msgDataType = IntAt(rs, 5);
-    r.mobileAll = IntAt(rs, 6);
-    r.mobileSent = IntAt(rs, 7);
-    r.subTime = DateAt(rs, 8);
-    r.msgData = TextAt(rs, 9);
-    r.reader = IntAt(rs, 10);
-    r.mobile = TextAt(rs, 11);
-    return r;
-}
+// The list's rows read straight from their statement, each cell converted as a record set
+// converts it: whole numbers, stored texts and dates at once, anything else through its value.
+class ListRowReader {
+public:
+    explicit ListRowReader(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+
+    LogRow Row() const
+    {
+        LogRow r;
+        r.taskId = Int(0);
+        r.sender = Text(1);
+        r.groupName = Text(2);
+        r.status = Int(3);
+        r.msgType = Int(4);
+        r.msgDataType = Int(5);
+        r.mobileAll = Int(6);
+        r.mobileSent = Int(7);
+        r.subTime = Date(8);
+        r.msgData = Text(9);
+        r.reader = Int(10);
+        r.mobile = Text(11);
+        return r;
+    }
+
+private:
+    QString Utf8(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
+                                 sqlite3_column_bytes(m_stmt, c));
+    }
+    CAdoVariant Value(int c) const
+    {
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(m_stmt, c);
+            return v == sqlite3_int64(int32_t(v)) ? CAdoVariant(int32_t(v)) : CAdoVariant(int64_t(v));
+        }
+        case SQLITE_FLOAT:
+            return CAdoVariant(sqlite3_column_double(m_stmt, c));
+        case SQLITE_TEXT:
+            return CAdoVariant(Utf8(c));
+        case SQLITE_BLOB:
+            return CAdoVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, c)),
+                                          sqlite3_column_bytes(m_stmt, c)));
+        default:
+            return CAdoVariant(nullptr);
+        }
+    }
+    template <typename T, typename Convert>
+    T Converted(int c, T failed, Convert convert) const
+    {
+        try {
+            return convert(Value(c));
+        } catch (const CAdoError&) {
+            return failed;
+        }
+    }
+    int32_t Int(int c) const
+    {
+        if (sqlite3_column_type(m_stmt, c) == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(m_stmt, c);
+            if (v == sqlite3_int64(int32_t(v)))
+                return int32_t(v);
+        }
+        return Converted(c, int32_t(0), VariantToLong);
+    }
+    QString Text(int c) const
+    {
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_TEXT:
+            return Utf8(c);
+        case SQLITE_NULL:
+            return QString();
+        default:
+            return Converted(c, QString(), VariantToString);
+        }
+    }
+    // A date column's cell is a date only as a stored date text; anything else is no date.
+    COleDateTime Date(int c) const
+    {
+        if (sqlite3_column_type(m_stmt, c) == SQLITE_TEXT) {
+            const COleDateTime date = COleDateTime::Parse(Utf8(c));
+            if (date.GetStatus() == COleDateTime::valid)
+                return date;
+        }
+        return COleDateTime::Null();
+    }
+
+    sqlite3_stmt* m_stmt;
+};
 
 bool Run(CAdoConnection& db, const QString& sql, const AdoParams& params)
 {
@@ -178,20 +255,32 @@ bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int c
     }
     if (capped)
         *capped = false;
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, params, adCmdText, adOpenForwardOnly, adLockReadOnly))
+    // A forward read of a few columns: straight from the statement, no record set between.
+    const std::shared_ptr<ado::ConnectionObject>& connection = db.Object();
+    if (!connection || !connection->IsOpen())
         return false;
-    int n = 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    sqlite3_stmt* stmt = nullptr;
+    try {
+        stmt = connection->Prepare(sql);
+        connection->Bind(stmt, params);
+    } catch (const CAdoError&) {
+        if (stmt)
+            connection->Release(stmt);
+        return false;
+    }
+    const ListRowReader reader(stmt);
+    int n = 0, rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (cap > 0 && n == cap) {
             if (capped)
                 *capped = true;
             break;
         }
-        row(ListRowOf(rs));
+        row(reader.Row());
         ++n;
     }
-    return true;
+    connection->Release(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
 int CountLogRows(CAdoConnection& db, bool todayOnly, const QDate& today)
