@@ -3,9 +3,9 @@
 // the user-interface thread checking and inserting in batches), beside the simplest correct
 // baseline in the same run: the same file read and split on one thread, the same duplicate
 // look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
-// copy of the same empty database (opened and keyed before the timer). Three rounds of each,
-// alternating, their medians compared; every stored row of each round's two books is
-// compared. Target: the wizard within 2x of raw.
+// copy of the same empty database (opened and keyed before the timer). Three rounds of each
+// (nine for a small file), alternating, their medians compared; every stored row of each
+// round's two books is compared. Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/TextHelpers.h"
@@ -133,20 +133,27 @@ int main(int argc, char** argv)
     };
 
     // A small file imports in a few milliseconds and a large one writes for seconds, where the
-    // machine's other work weighs as much as the import: three rounds of each, alternating,
-    // their medians compared; each round on fresh copies of the empty book.
+    // machine's other work weighs as much as the import: rounds of each, the wizard first in
+    // even rounds and the baseline first in odd ones, their medians compared; each round on
+    // fresh copies of the empty book. A small file takes nine rounds, a large one three.
+    const int rounds = lines <= 100'000 ? 9 : 3;
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
     std::vector<double> wizardRuns, rawRuns;
     long long rows = 0, rawRows = 0;
     bool same = true, stored = true;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const QString ours = run.Home() + QStringLiteral("/ours%1.dat").arg(round);
         const QString raw = run.Home() + QStringLiteral("/raw%1.dat").arg(round);
+        if (!QFile::copy(empty, raw))
+            return 1;
+        if (round % 2 == 1)
+            rawRuns.push_back(RawImport(raw, file, &rawRows));
         const std::optional<double> ms = wizardRun(ours, &rows);
-        if (!ms || !QFile::copy(empty, raw))
+        if (!ms)
             return 1;
         wizardRuns.push_back(*ms);
-        rawRuns.push_back(RawImport(raw, file, &rawRows));
+        if (round % 2 == 0)
+            rawRuns.push_back(RawImport(raw, file, &rawRows));
         // The round's books compared, then not needed again.
         same = same && bench::SameFileRows(ours, raw, rowsSql);
         stored = stored && rows == lines && rawRows == lines;
@@ -157,7 +164,9 @@ int main(int argc, char** argv)
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
-    verdict.Line("import wizard, duplicate check on, median of three, every row compared", ms, rawMs, same);
+    verdict.Line(rounds == 9 ? "import wizard, duplicate check on, median of nine, every row compared"
+                             : "import wizard, duplicate check on, median of three, every row compared",
+                 ms, rawMs, same);
     verdict.Check("every line stored", stored);
     return verdict.Exit();
 }

@@ -179,10 +179,15 @@ int main(int argc, char** argv)
     long long rawRows = 0, imported = 0;
     int listed = 0;
     bool same = true, there = true;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // The import first in even rounds and the baseline's inserts and round trips first in odd ones.
+    const auto baseline = [&] {
         insertRuns.push_back(Inserts(rawFile, rows, &rawRows));
         emptyServerBook();
         tripRuns.push_back(Trips(*frame, rows));
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt % 2 == 1)
+            baseline();
         // The import meets the server's book and the local one as the round trips did: empty.
         emptyServerBook();
         frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress"));
@@ -197,6 +202,8 @@ int main(int argc, char** argv)
         imported = Count(*frame->GetDatabase());
         listed = page->List()->GetItemCount();
         delete page;
+        if (attempt % 2 == 0)
+            baseline();
         same = same && bench::SameFileRows(book, rawFile, rowsSql);
         there = there && rawRows == contacts && imported == contacts && listed == contacts;
     }
