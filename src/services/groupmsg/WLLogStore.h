@@ -50,9 +50,9 @@ bool InsertSent(CAdoConnection& db, const WLMessageRecord& record, const QString
 bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text, int reader);
 
 // The log list, newest first: every row, or those submitted today or later, each with the
-// columns the list shows (no log id, group ids or timer). With cap > 0 at
-// most cap rows are handed out, each the callee's to keep; `capped` says whether more rows were
-// there. Returns false when the select failed.
+// columns the list shows (no log id, group ids or timer). With cap > 0 at most cap rows are
+// handed out, each the callee's to keep; `capped` says whether more rows were there. Returns
+// false when the select or a read failed.
 bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
                    const std::function<void(LogRow&&)>& row, bool* capped = nullptr);
 // The number of rows the list shows without a cap.

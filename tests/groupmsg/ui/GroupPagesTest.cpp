@@ -570,11 +570,13 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
 TEST_F(GroupPages, PreviewCapOffersEveryRowOnce)
 {
     CAdoConnection* db = client->frame->GetDatabase();
+    // One clock reading for all rows: each a second older than the one before, newest task 101.
+    const QDateTime now = QDateTime::currentDateTime();
     for (int i = 1; i <= 30; ++i) {
         WLMessageRecord r = platform::ZeroRecord<WLMessageRecord>();
         r.Rtx_GroupTaskID = 100 + i;
         r.Status = 15;
-        r.SubTime = platform::ToSystemTime(QDateTime::currentDateTime().addSecs(-i));
+        r.SubTime = platform::ToSystemTime(now.addSecs(-i));
         ASSERT_TRUE(groupmsg::InsertSent(*db, r, QString()));
     }
     client->frame->Settings().PreviewRows = 20;
