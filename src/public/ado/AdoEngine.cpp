@@ -378,6 +378,26 @@ int BusyTimeoutMs()
 
 // ---- field descriptions ----------------------------------------------------------------
 
+CAdoVariant ColumnValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+        return v == sqlite3_int64(int32_t(v)) ? CAdoVariant(int32_t(v)) : CAdoVariant(int64_t(v));
+    }
+    case SQLITE_FLOAT:
+        return CAdoVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return CAdoVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                             sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return CAdoVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                      sqlite3_column_bytes(stmt, column)));
+    default:
+        return CAdoVariant(nullptr);
+    }
+}
+
 void DescribeDeclType(const QString& declType, FieldDesc& field)
 {
     const QString t = declType.toUpper();

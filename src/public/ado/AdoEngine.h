@@ -50,6 +50,11 @@ struct FieldDesc {
 // Data type, defined size and long-data flag of a declared column type.
 void DescribeDeclType(const QString& declType, FieldDesc& field);
 
+// The value of column `column` of a statement's current row as a record set gives a cell of no
+// date type: a 32-bit integer where it fits (else 64-bit), a real, a text (from its UTF-8), the
+// bytes of a blob, or null.
+CAdoVariant ColumnValue(sqlite3_stmt* stmt, int column);
+
 // The key bytes a password text stands for: its characters in UTF-8, except that a character
 // U+DC80..U+DCFF standing alone (not the second half of a pair) is the one raw byte
 // 0x80..0xFF. So any byte string can be a password (PasswordFromKeyBytes), and a password of

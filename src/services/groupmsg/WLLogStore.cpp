@@ -105,29 +105,11 @@ private:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
                                  sqlite3_column_bytes(m_stmt, c));
     }
-    CAdoVariant Value(int c) const
-    {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER: {
-            const sqlite3_int64 v = sqlite3_column_int64(m_stmt, c);
-            return v == sqlite3_int64(int32_t(v)) ? CAdoVariant(int32_t(v)) : CAdoVariant(int64_t(v));
-        }
-        case SQLITE_FLOAT:
-            return CAdoVariant(sqlite3_column_double(m_stmt, c));
-        case SQLITE_TEXT:
-            return CAdoVariant(Utf8(c));
-        case SQLITE_BLOB:
-            return CAdoVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, c)),
-                                          sqlite3_column_bytes(m_stmt, c)));
-        default:
-            return CAdoVariant(nullptr);
-        }
-    }
     template <typename T, typename Convert>
     T Converted(int c, T failed, Convert convert) const
     {
         try {
-            return convert(Value(c));
+            return convert(ado::ColumnValue(m_stmt, c));
         } catch (const CAdoError&) {
             return failed;
         }

@@ -70,36 +70,15 @@ KeyedRowReader::Result KeyedRowReader::Read(qint64 key, QString* error)
             m_values[f] = CAdoVariant(nullptr);
             continue;
         }
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER: {
-            const sqlite3_int64 v = sqlite3_column_int64(m_stmt, c);
-            m_values[f] = v == sqlite3_int64(int32_t(v)) ? CAdoVariant(int32_t(v)) : CAdoVariant(int64_t(v));
-            break;
-        }
-        case SQLITE_FLOAT:
-            m_values[f] = CAdoVariant(sqlite3_column_double(m_stmt, c));
-            break;
-        case SQLITE_TEXT: {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                                                   sqlite3_column_bytes(m_stmt, c));
-            if (m_isDate[f]) {
-                const COleDateTime date = COleDateTime::Parse(text);
-                if (date.GetStatus() == COleDateTime::valid) {
-                    m_values[f] = CAdoVariant(date);
-                    break;
-                }
+        if (m_isDate[f] && sqlite3_column_type(m_stmt, c) == SQLITE_TEXT) {
+            const COleDateTime date = COleDateTime::Parse(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)), sqlite3_column_bytes(m_stmt, c)));
+            if (date.GetStatus() == COleDateTime::valid) {
+                m_values[f] = CAdoVariant(date);
+                continue;
             }
-            m_values[f] = CAdoVariant(text);
-            break;
         }
-        case SQLITE_BLOB:
-            m_values[f] = CAdoVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, c)),
-                                                 sqlite3_column_bytes(m_stmt, c)));
-            break;
-        default:
-            m_values[f] = CAdoVariant(nullptr);
-            break;
-        }
+        m_values[f] = ado::ColumnValue(m_stmt, c);
     }
     sqlite3_reset(m_stmt);
     return Found;
