@@ -253,38 +253,36 @@ int main(int argc, char** argv)
     // Three rounds of the save and of the raw insert, alternating, each on a new file, their
     // medians compared; each round's saved rows compared with its raw rows.
     const char* savedSql = "select GroupID, Name, FaxNum from faxitem order by FaxNum";
-    std::vector<double> saveRuns, insertRuns;
     bool sameSaved = true;
     CMainFrame* frame = nullptr;
     DLG_SendFax* list = nullptr;
-    for (int k = 0; k < 3; ++k) {
-        if (list) {
-            delete list;
-            frame->OnClose();
-            delete frame;
-        }
-        list = makeList(&frame);
-        const QString insertK = freshFile(QStringLiteral("insert%1.dat").arg(k));
-        if (insertK.isEmpty())
-            return 1;
-        const auto saveSide = [&] {
+    int round = 0;
+    const auto insertFile = [&] { return run.Home() + QStringLiteral("/insert%1.dat").arg(round); };
+    const bench::Medians saveLine = bench::Alternate(
+        3,
+        [&] {
+            if (list) {
+                delete list;
+                frame->OnClose();
+                delete frame;
+            }
+            list = makeList(&frame);
             QElapsedTimer t;
             t.start();
             if (!list->SaveList(1))
                 std::abort();
             list->FinishItemsSave();
-            saveRuns.push_back(Ms(t));
-        };
-        if (k % 2 == 0) {
-            saveSide();
-            insertRuns.push_back(RawInsert(insertK, rows));
-        } else {
-            insertRuns.push_back(RawInsert(insertK, rows));
-            saveSide();
-        }
-        sameSaved = sameSaved && bench::SameFileRows(frameFile, insertK, savedSql);
-    }
-    const double save = bench::Median(saveRuns), rawInsert = bench::Median(insertRuns);
+            return Ms(t);
+        },
+        [&] {
+            if (freshFile(QStringLiteral("insert%1.dat").arg(round)).isEmpty())
+                std::abort();
+            return RawInsert(insertFile(), rows);
+        },
+        [&](int) {
+            sameSaved = sameSaved && bench::SameFileRows(frameFile, insertFile(), savedSql);
+            ++round;
+        });
     CAdoConnection& db = *frame->GetDatabase();
     const long long saved = bench::CountOf(db, QStringLiteral("select count(*) from faxitem"));
 
@@ -302,7 +300,7 @@ int main(int argc, char** argv)
                 sqlite3_libversion());
     std::printf("send at speed 7 to the last result written: %.1f ms, %lld logged\n", send, logged);
     bench::Verdict verdict("FaxSubmitBench", rows);
-    verdict.Line("SaveList until the rows hold their ItemIDs, median of three, rows compared", save, rawInsert, sameSaved);
+    verdict.Line("SaveList until the rows hold their ItemIDs, median of three, rows compared", saveLine, sameSaved);
     verdict.Line("status worker, queued in batches of 120, median of three, rows compared", writes, rawWrites,
                  sameWritten);
     verdict.Check("every row saved, written, logged and sent", saved == rows && written == rows && logged == rows && sent == rows);

@@ -138,35 +138,38 @@ int main(int argc, char** argv)
     // fresh copies of the empty book. A small file takes nine rounds, a large one three.
     const int rounds = lines <= 100'000 ? 9 : 3;
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
-    std::vector<double> wizardRuns, rawRuns;
     long long rows = 0, rawRows = 0;
     bool same = true, stored = true;
-    for (int round = 0; round < rounds; ++round) {
-        const QString ours = run.Home() + QStringLiteral("/ours%1.dat").arg(round);
-        const QString raw = run.Home() + QStringLiteral("/raw%1.dat").arg(round);
-        if (!QFile::copy(empty, raw))
-            return 1;
-        if (round % 2 == 1)
-            rawRuns.push_back(RawImport(raw, file, &rawRows));
-        const std::optional<double> ms = wizardRun(ours, &rows);
-        if (!ms)
-            return 1;
-        wizardRuns.push_back(*ms);
-        if (round % 2 == 0)
-            rawRuns.push_back(RawImport(raw, file, &rawRows));
-        // The round's books compared, then not needed again.
-        same = same && bench::SameFileRows(ours, raw, rowsSql);
-        stored = stored && rows == lines && rawRows == lines;
-        QFile::remove(ours);
-        QFile::remove(raw);
-    }
-    const double ms = bench::Median(wizardRuns), rawMs = bench::Median(rawRuns);
+    int round = 0;
+    const auto ours = [&] { return run.Home() + QStringLiteral("/ours%1.dat").arg(round); };
+    const auto raw = [&] { return run.Home() + QStringLiteral("/raw%1.dat").arg(round); };
+    const bench::Medians line = bench::Alternate(
+        rounds,
+        [&] {
+            const std::optional<double> ms = wizardRun(ours(), &rows);
+            if (!ms)
+                std::abort();
+            return *ms;
+        },
+        [&] {
+            if (!QFile::copy(empty, raw()))
+                std::abort();
+            return RawImport(raw(), file, &rawRows);
+        },
+        [&](int) {
+            // The round's books compared, then not needed again.
+            same = same && bench::SameFileRows(ours(), raw(), rowsSql);
+            stored = stored && rows == lines && rawRows == lines;
+            QFile::remove(ours());
+            QFile::remove(raw());
+            ++round;
+        });
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
     verdict.Line(rounds == 9 ? "import wizard, duplicate check on, median of nine, every row compared"
                              : "import wizard, duplicate check on, median of three, every row compared",
-                 ms, rawMs, same);
+                 line, same);
     verdict.Check("every line stored", stored);
     return verdict.Exit();
 }

@@ -175,41 +175,43 @@ int main(int argc, char** argv)
     };
     const char* rowsSql = "select UserType, Name, Ltd, Mobile, BZ from gaddress order by Mobile";
     const QString book = run.Home() + QStringLiteral("/100000_bench.dat");
-    std::vector<double> insertRuns, tripRuns, importRuns;
+    std::vector<double> insertRuns, tripRuns;
     long long rawRows = 0, imported = 0;
     int listed = 0;
     bool same = true, there = true;
-    // The import first in even rounds and the baseline's inserts and round trips first in odd ones.
-    const auto baseline = [&] {
-        insertRuns.push_back(Inserts(rawFile, rows, &rawRows));
-        emptyServerBook();
-        tripRuns.push_back(Trips(*frame, rows));
-    };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt % 2 == 1)
-            baseline();
-        // The import meets the server's book and the local one as the round trips did: empty.
-        emptyServerBook();
-        frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress"));
-        auto* page = new CFGAddress2;
-        page->SetDatabase(frame->GetDatabase());
-        page->AttachServer();
-        page->ShowGroup(-1);
-        QElapsedTimer t;
-        t.start();
-        page->RunImport(rows);
-        importRuns.push_back(Ms(t));
-        imported = Count(*frame->GetDatabase());
-        listed = page->List()->GetItemCount();
-        delete page;
-        if (attempt % 2 == 0)
-            baseline();
-        same = same && bench::SameFileRows(book, rawFile, rowsSql);
-        there = there && rawRows == contacts && imported == contacts && listed == contacts;
-    }
+    const bench::Medians line = bench::Alternate(
+        3,
+        [&] {
+            // The import meets the server's book and the local one as the round trips did: empty.
+            emptyServerBook();
+            frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress"));
+            auto* page = new CFGAddress2;
+            page->SetDatabase(frame->GetDatabase());
+            page->AttachServer();
+            page->ShowGroup(-1);
+            QElapsedTimer t;
+            t.start();
+            page->RunImport(rows);
+            const double ms = Ms(t);
+            imported = Count(*frame->GetDatabase());
+            listed = page->List()->GetItemCount();
+            delete page;
+            return ms;
+        },
+        [&] {
+            insertRuns.push_back(Inserts(rawFile, rows, &rawRows));
+            emptyServerBook();
+            tripRuns.push_back(Trips(*frame, rows));
+            return insertRuns.back() + tripRuns.back();
+        },
+        [&](int) {
+            same = same && bench::SameFileRows(book, rawFile, rowsSql);
+            there = there && rawRows == contacts && imported == contacts && listed == contacts;
+        });
     frame->OnClose();
     delete frame;
-    const double inserts = bench::Median(insertRuns), trips = bench::Median(tripRuns), import = bench::Median(importRuns);
+    // The baseline is the median round trips and the median inserts, each of its own.
+    const double inserts = bench::Median(insertRuns), trips = bench::Median(tripRuns), import = line.path;
 
     bench::StopStandIn(server, serverThread);
 

@@ -34,13 +34,15 @@ inline double Median(std::vector<double> figures)
 // Medians of a path and its baseline timed in alternating rounds: each round runs both, the
 // path first in even rounds and the baseline first in odd ones, so that a burst of the
 // machine's other work weighs on both sides alike. Each function does its own set-up outside
-// its timer and returns the milliseconds it timed.
+// its timer and returns the milliseconds it timed; `afterRound`, when given, runs after both
+// sides of each round with the round's number (to compare the round's outputs).
 struct Medians {
     double path = 0;
     double base = 0;
 };
 
-inline Medians Alternate(int rounds, const std::function<double()>& path, const std::function<double()>& baseline)
+inline Medians Alternate(int rounds, const std::function<double()>& path, const std::function<double()>& baseline,
+                         const std::function<void(int)>& afterRound = {})
 {
     std::vector<double> paths, bases;
     for (int round = 0; round < rounds; ++round) {
@@ -51,6 +53,8 @@ inline Medians Alternate(int rounds, const std::function<double()>& path, const 
             bases.push_back(baseline());
             paths.push_back(path());
         }
+        if (afterRound)
+            afterRound(round);
     }
     return {Median(paths), Median(bases)};
 }
