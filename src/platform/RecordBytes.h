@@ -45,7 +45,8 @@ QByteArray RecordBytes(const T& record)
 }
 
 // Wide text fields (UTF-16, `chars` characters) of packed records, which may lie at odd
-// offsets: read and written byte-wise, never through a char16_t pointer. ReadWide stops at
+// offsets: written byte-wise, and read through a char16_t pointer only where the field is
+// aligned for one. ReadWide stops at
 // the first NUL or the field's end; WriteWide zero-fills the field and cuts the text to
 // chars - 1 characters (or, with `terminate` false, may fill the whole field).
 // The little-endian 32-bit integer at `at`; 0 when the bytes end before it.
@@ -65,11 +66,27 @@ inline void PutInt32(QByteArray& bytes, qsizetype at, int32_t value)
 
 inline QString ReadWide(const void* field, size_t chars)
 {
-    std::vector<char16_t> text(chars);
-    if (chars)
-        std::memcpy(text.data(), field, chars * sizeof(char16_t));
-    const auto end = std::find(text.begin(), text.end(), u'\0');
-    return QString::fromUtf16(text.data(), end - text.begin());
+    // The text's length, found byte-wise; the decoder then reads the units in place when the
+    // field is aligned, else from a copy (on the stack for fields of everyday width).
+    const auto* bytes = static_cast<const unsigned char*>(field);
+    size_t n = 0;
+    while (n < chars && (bytes[2 * n] | bytes[2 * n + 1]) != 0)
+        ++n;
+    if (chars == 0)
+        return QString();
+    if (n == 0)
+        return QString::fromUtf16(u"", 0);
+    if (reinterpret_cast<std::uintptr_t>(field) % alignof(char16_t) == 0)
+        return QString::fromUtf16(static_cast<const char16_t*>(field), qsizetype(n));
+    char16_t local[256];
+    std::vector<char16_t> heap;
+    char16_t* units = local;
+    if (n > std::size(local)) {
+        heap.resize(n);
+        units = heap.data();
+    }
+    std::memcpy(units, field, n * sizeof(char16_t));
+    return QString::fromUtf16(units, qsizetype(n));
 }
 
 inline void WriteWide(void* field, size_t chars, const QString& text, bool terminate = true)

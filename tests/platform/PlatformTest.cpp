@@ -6,6 +6,7 @@
 #include "platform/DataFolder.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowTimers.h"
 
@@ -168,4 +169,33 @@ TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
     EXPECT_EQ(none.ListText(), QString());
     none.SetStatus(COleDateTime::invalid);
     EXPECT_EQ(none.ListText(), QString());
+}
+
+// Wide text fields of packed records lie at any offset and may fill their whole width; a
+// zero-width field reads as no text, an empty one as an empty text (stored as '' and not NULL).
+TEST(RecordBytes, WideFieldsReadAtAnyOffset)
+{
+    const QString longText = QString(300, QChar(u'号')) + QStringLiteral("末");
+    for (const int offset : {0, 1, 4, 7}) {
+        SCOPED_TRACE(offset);
+        QByteArray bytes(offset, 'x');
+        const auto field = [&](const QString& text, int chars) {
+            const qsizetype at = bytes.size();
+            bytes.append(QByteArray(chars * 2, '\0'));
+            platform::WriteWide(bytes.data() + at, size_t(chars), text, false);
+            return at;
+        };
+        const qsizetype shortAt = field(QStringLiteral("张三 Zhang"), 32);
+        const qsizetype fullAt = field(QStringLiteral("13800138000"), 11);
+        const qsizetype longAt = field(longText, int(longText.size()));
+        const qsizetype emptyAt = field(QString(), 8);
+        EXPECT_EQ(platform::ReadWide(bytes.constData() + shortAt, 32), QStringLiteral("张三 Zhang"));
+        EXPECT_EQ(platform::ReadWide(bytes.constData() + fullAt, 11), QStringLiteral("13800138000"));
+        EXPECT_EQ(platform::ReadWide(bytes.constData() + longAt, size_t(longText.size())), longText);
+        EXPECT_EQ(platform::ReadWide(bytes.constData() + longAt, 5), longText.left(5));
+        const QString empty = platform::ReadWide(bytes.constData() + emptyAt, 8);
+        EXPECT_TRUE(empty.isEmpty());
+        EXPECT_FALSE(empty.isNull());
+        EXPECT_TRUE(platform::ReadWide(bytes.constData() + emptyAt, 0).isNull());
+    }
 }
