@@ -1,7 +1,7 @@
 // The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
 // 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
-// same strings built and probed in the same run, three rounds alternating, their medians
-// compared; both sets' hits and contents compared. Target: within 2x of the baseline.
+// same strings built and probed in the same run, three rounds alternating (nine for a small
+// list), their medians compared; both sets' hits and contents compared. Target: within 2x of the baseline.
 //
 //   bench_BlacklistBench [numbers]   (ten look-ups per number)
 #include "shell/net/CommandCodes.h"
@@ -44,13 +44,13 @@ int main(int argc, char* argv[])
     for (int i = 0; i < kLookups; ++i)
         probes.push_back(i % 2 ? numbers[qsizetype(qint64(i) * 7919 % kNumbers)] : QString::asprintf("2%010d", i));
 
-    // Three rounds, alternating, their medians compared; every round's set and hits compared.
+    // Rounds alternating, their medians compared; every round's set and hits compared.
     double replyMs = 0, lookupMs = 0, plainBuildMs = 0, plainLookupMs = 0;
-    QSet<QString> plain;
     int frameHits = -1, plainHits = -2;
     bool same = true;
+    const int rounds = kNumbers <= 10'000 ? 9 : 3;
     const auto line = bench::Alternate(
-        3,
+        rounds,
         [&] {
             auto* frame = new CMainFrame;
             QElapsedTimer t;
@@ -69,10 +69,11 @@ int main(int argc, char* argv[])
             return replyMs + lookupMs;
         },
         [&] {
-            // Baseline: the same strings taken from the same bytes into a plain hash set.
+            // Baseline: the same strings taken from the same bytes into a new plain hash set,
+            // freed after its timer as the frame's set is.
+            QSet<QString> plain;
             QElapsedTimer t;
             t.start();
-            plain = QSet<QString>();
             plain.reserve(kNumbers);
             for (int i = 0; i < kNumbers; ++i) {
                 const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
@@ -92,6 +93,8 @@ int main(int argc, char* argv[])
                 plainBuildMs);
     std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms (last round)\n", kLookups, lookupMs, plainLookupMs);
     bench::Verdict verdict("BlacklistBench", kNumbers);
-    verdict.Line("reply 239 and look-ups, median of three, sets and hits compared", line, same);
+    verdict.Line(rounds == 9 ? "reply 239 and look-ups, median of nine, sets and hits compared"
+                             : "reply 239 and look-ups, median of three, sets and hits compared",
+                 line, same);
     return verdict.Exit();
 }
