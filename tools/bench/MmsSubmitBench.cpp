@@ -6,7 +6,8 @@
 //            mmsitem status is written by the status worker
 //   link + raw writes: after the list's start delay and timed from the same moment, the same
 //            exchanges over the frame's link with nothing else done between them (the file id, the MMS in chunks, the
-//            batches of 120), then the same mmsitem updates with the raw SQLCipher C API, one
+//            batches of 120), then the same mmsitem updates with the raw SQLCipher C API on a
+//            connection opened and keyed in the timer (as the status worker's is), one
 //            transaction per reply's 120 (one prepared UPDATE, bound values)
 // Three rounds alternate, each on a new list and new raw rows; the medians are compared, and
 // the list's rows after the rounds with the raw file's. Target: the send within 2x of link +
@@ -80,11 +81,14 @@ double RawUpdates(const QString& path, int rows, int firstItemId)
     }
     sqlite3_finalize(st);
     bench::Exec(db, "COMMIT");
+    sqlite3_close(db);
 
-    // One transaction per reply, as the list commits each reply's results when it comes (so
-    // that a client killed after the last reply has lost none).
+    // The list's status worker opens and keys a connection of its own: so does the baseline,
+    // inside its timer. One transaction per reply, as the list commits each reply's results
+    // when it comes (so that a client killed after the last reply has lost none).
     QElapsedTimer t;
     t.start();
+    db = bench::OpenRaw(path);
     sqlite3_prepare_v2(db, "update mmsitem set SendID=?, Status=? where ItemID=?", -1, &st, nullptr);
     for (int i = 0; i < rows; ++i) {
         if (i % kBatch == 0)
