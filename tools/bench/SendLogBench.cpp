@@ -2,8 +2,8 @@
 // page, loaded with the preview-rows limit (1000) and without it (" 显示所有记录 "), each beside
 // the same rows read with the raw SQLCipher C API and put into a CReportCtrl directly (the
 // same texts, image and item data per row, newest first, numbered down from the rows read) in
-// the same run, on two copies of one encrypted database. Three rounds each, alternating, their
-// medians compared. Target: the page within 2x of raw.
+// the same run, on two copies of one encrypted database. Nine rounds of the limited load and
+// three of the whole one, alternating, their medians compared. Target: the page within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     CReportCtrl rawList;
     bench::ShowRawList(rawList, CFSmsLog::kColumns, 1000);
 
-    // Three rounds of each line, page and baseline alternating, their medians compared; every
-    // round's rows compared. Both lists are emptied before their timers: neither pays for the
+    // Nine rounds of the limited load (a few milliseconds each) and three of the whole one, page
+    // and baseline alternating, their medians compared; every round's rows compared. Both lists are emptied before their timers: neither pays for the
     // rows of the last step.
     const auto empty = [&] {
         page.List()->DeleteAllItems();
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     bool limitedSame = true, allSame = true;
     long long limitedRows = 0, allRows = 0;
     const auto limited = bench::Alternate(
-        3,
+        9,
         [&] {
             empty();
             QElapsedTimer t;
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
 
     std::printf("SendLogBench: %d send-log rows on the all-rows page, SQLCipher %s\n", count, sqlite3_libversion());
     bench::Verdict verdict("SendLogBench", count);
-    verdict.Line("load with the limit (1000 rows), median of three, every row compared", limited, limitedSame);
+    verdict.Line("load with the limit (1000 rows), median of nine, every row compared", limited, limitedSame);
     verdict.Line("show all records, median of three, every row compared", all, allSame);
     return verdict.Exit();
 }
