@@ -46,9 +46,9 @@ QByteArray RecordBytes(const T& record)
 
 // Wide text fields (UTF-16, `chars` characters) of packed records, which may lie at odd
 // offsets: written byte-wise, and read through a char16_t pointer only where the field is
-// aligned for one. ReadWide stops at
-// the first NUL or the field's end; WriteWide zero-fills the field and cuts the text to
-// chars - 1 characters (or, with `terminate` false, may fill the whole field).
+// aligned for one. ReadWide stops at the first NUL or the field's end; WriteWide zero-fills
+// the field and cuts the text to chars - 1 characters (or, with `terminate` false, may fill
+// the whole field).
 // The little-endian 32-bit integer at `at`; 0 when the bytes end before it.
 inline int32_t ReadInt32(QByteArrayView bytes, qsizetype at)
 {

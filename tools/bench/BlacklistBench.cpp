@@ -1,7 +1,8 @@
 // The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
 // 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
 // same strings built and probed in the same run, three rounds alternating (nine for a small
-// list), their medians compared; both sets' hits and contents compared. Target: within 2x of the baseline.
+// list), their medians compared; both sets' hits and contents compared. Target: within 2x of
+// the baseline.
 //
 //   bench_BlacklistBench [numbers]   (ten look-ups per number)
 #include "shell/net/CommandCodes.h"

@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     bench::ShowRawList(rawList, CFSmsLog::kColumns, 1000);
 
     // Nine rounds of the limited load (a few milliseconds each) and three of the whole one, page
-    // and baseline alternating, their medians compared; every round's rows compared. Both lists are emptied before their timers: neither pays for the
-    // rows of the last step.
+    // and baseline alternating, their medians compared; every round's rows compared. Both
+    // lists are emptied before their timers: neither pays for the rows of the last step.
     const auto empty = [&] {
         page.List()->DeleteAllItems();
         rawList.DeleteAllItems();
