@@ -378,6 +378,12 @@ int BusyTimeoutMs()
 
 // ---- field descriptions ----------------------------------------------------------------
 
+QString ColumnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
 CAdoVariant ColumnValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -388,8 +394,7 @@ CAdoVariant ColumnValue(sqlite3_stmt* stmt, int column)
     case SQLITE_FLOAT:
         return CAdoVariant(sqlite3_column_double(stmt, column));
     case SQLITE_TEXT:
-        return CAdoVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                             sqlite3_column_bytes(stmt, column)));
+        return CAdoVariant(ColumnText(stmt, column));
     case SQLITE_BLOB:
         return CAdoVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
                                       sqlite3_column_bytes(stmt, column)));

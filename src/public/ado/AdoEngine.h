@@ -50,6 +50,9 @@ struct FieldDesc {
 // Data type, defined size and long-data flag of a declared column type.
 void DescribeDeclType(const QString& declType, FieldDesc& field);
 
+// The text of column `column` of a statement's current row, from its UTF-8.
+QString ColumnText(sqlite3_stmt* stmt, int column);
+
 // The value of column `column` of a statement's current row as a record set gives a cell of no
 // date type: a 32-bit integer where it fits (else 64-bit), a real, a text (from its UTF-8), the
 // bytes of a blob, or null.

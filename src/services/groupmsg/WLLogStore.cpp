@@ -100,11 +100,6 @@ public:
     }
 
 private:
-    QString Utf8(int c) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                                 sqlite3_column_bytes(m_stmt, c));
-    }
     template <typename T, typename Convert>
     T Converted(int c, T failed, Convert convert) const
     {
@@ -127,7 +122,7 @@ private:
     {
         switch (sqlite3_column_type(m_stmt, c)) {
         case SQLITE_TEXT:
-            return Utf8(c);
+            return ado::ColumnText(m_stmt, c);
         case SQLITE_NULL:
             return QString();
         default:
@@ -138,7 +133,7 @@ private:
     COleDateTime Date(int c) const
     {
         if (sqlite3_column_type(m_stmt, c) == SQLITE_TEXT) {
-            const COleDateTime date = COleDateTime::Parse(Utf8(c));
+            const COleDateTime date = COleDateTime::Parse(ado::ColumnText(m_stmt, c));
             if (date.GetStatus() == COleDateTime::valid)
                 return date;
         }

@@ -71,8 +71,7 @@ KeyedRowReader::Result KeyedRowReader::Read(qint64 key, QString* error)
             continue;
         }
         if (m_isDate[f] && sqlite3_column_type(m_stmt, c) == SQLITE_TEXT) {
-            const COleDateTime date = COleDateTime::Parse(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)), sqlite3_column_bytes(m_stmt, c)));
+            const COleDateTime date = COleDateTime::Parse(ado::ColumnText(m_stmt, c));
             if (date.GetStatus() == COleDateTime::valid) {
                 m_values[f] = CAdoVariant(date);
                 continue;
