@@ -1,7 +1,7 @@
 // Reads a 1,000,000-record authentication import file (GBK, name, mobile and remark per line)
 // into entries and prints the time beside a baseline: the same bytes decoded from GBK at once and
-// split into records and fields in the same run, three rounds alternating (nine for a small
-// file), their medians compared, every field compared. Target: within 2x of the baseline.
+// split into records and fields in the same run, three rounds alternating (fifteen for a
+// small file), their medians compared, every field compared. Target: within 2x of the baseline.
 //
 //   bench_AuthImportBench [records]
 #include "platform/CodePage.h"
@@ -47,10 +47,11 @@ int main(int argc, char** argv)
     }
 
     // Rounds alternating, their medians compared; every round's fields compared. A small file
-    // takes nine rounds: its first reads in a process are several times its later ones (the
-    // code page's tables and the entries' memory are new), and three rounds would take the
-    // median from that warm-up.
-    const int rounds = kCount <= 100'000 ? 9 : 3;
+    // takes fifteen rounds: its first reads in a process are several times its later ones (the
+    // code page's tables are new, and the heap takes fresh pages until its sizes settle, for
+    // five or six rounds on a busy machine), and fewer rounds would take the median from that
+    // warm-up.
+    const int rounds = kCount <= 100'000 ? 15 : 3;
     // Baseline: the file's bytes decoded from GBK at once, split into records at the line feed
     // and into three fields at the comma (the record's carriage return dropped), each field
     // copied into a std::u16string.
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
             return ms;
         });
     bench::Verdict verdict("AuthImportBench", kCount);
-    verdict.Line(rounds == 9 ? "read the import file into entries, median of nine, every field compared"
+    verdict.Line(rounds == 15 ? "read the import file into entries, median of fifteen, every field compared"
                              : "read the import file into entries, median of three, every field compared",
                  line,
                  same && entries.size() == size_t(kCount));
