@@ -3,8 +3,8 @@
 // duplicate test, the row written), beside the same work done plainly in the same run: the
 // number taken from the record with its blanks removed, checked as eleven digits from 1, a hash
 // set asked for duplicates and the row (name, number, state) appended to a CReportCtrl. Both
-// lists are compared row by row in every round. Three rounds, alternating, their medians
-// compared. Target: within 2x of the plain work.
+// lists are compared row by row in every round. Three rounds, alternating (fifteen for a small
+// list), their medians compared. Target: within 2x of the plain work.
 #include "BenchSupport.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/RecordBytes.h"
@@ -47,10 +47,13 @@ int main(int argc, char* argv[])
         }
         return true;
     };
-    // Three rounds, alternating, their medians compared; every round's rows compared.
+    // Rounds alternating, their medians compared; every round's rows compared. A small list's
+    // rounds take under a millisecond, where one burst of the machine's other work weighs more
+    // than the work itself: fifteen rounds for it.
+    const int rounds = count <= 10000 ? 15 : 3;
     std::vector<double> adds, sets;
     bool same = true;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < rounds; ++run) {
         DLG_WLBox_Group_Modify dialog;
         dialog.SetGroup(nullptr, record, 2, nullptr, 0, {});
         dialog.OpenGroup();
@@ -90,7 +93,8 @@ int main(int argc, char* argv[])
         same = same && dialog.MemberCount() == count && bench::SameListRows(*dialog.List(), plain, 3);
     }
     bench::Verdict verdict("GroupMemberBench", count);
-    verdict.Line("AddMember one by one, median of three, every row compared", bench::Median(adds), bench::Median(sets),
-                 same);
+    verdict.Line(rounds == 15 ? "AddMember one by one, median of fifteen, every row compared"
+                              : "AddMember one by one, median of three, every row compared",
+                 bench::Median(adds), bench::Median(sets), same);
     return verdict.Exit();
 }

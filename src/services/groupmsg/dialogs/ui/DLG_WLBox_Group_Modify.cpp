@@ -332,7 +332,7 @@ void DLG_WLBox_Group_Modify::Warn(const QString& text)
     Prompts::MessageBox(this, text, kError, platform::MB_ICONWARNING);
 }
 
-void DLG_WLBox_Group_Modify::AddMember(RecipientRecord recipient, int position)
+void DLG_WLBox_Group_Modify::AddMember(const RecipientRecord& recipient, int position)
 {
     QString number = shell::GetWide(recipient.Mobile);
     number.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));

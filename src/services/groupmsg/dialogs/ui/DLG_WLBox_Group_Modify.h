@@ -60,7 +60,7 @@ public:
 
     // Adds (position < 0) or replaces one member row; invalid, non-mobile and duplicate numbers
     // are skipped.
-    void AddMember(RecipientRecord recipient, int position);
+    void AddMember(const RecipientRecord& recipient, int position);
     _ANS_WLBox_Group_SeeData GetGroup() const { return m_record; }
 
     // Handlers.
