@@ -33,7 +33,8 @@ void FaxSendTemp::SetDatabase(CAdoConnection* db)
 bool FaxSendTemp::Clear()
 {
     m_insert.reset();
-    return m_db && m_db->Execute(Sql("delete from ", " where 1=1"));
+    // Without a condition the whole table goes at once rather than row by row.
+    return m_db && m_db->Execute(Sql("delete from ", ""));
 }
 
 bool FaxSendTemp::Insert(const QString& number)

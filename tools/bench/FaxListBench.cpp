@@ -1,10 +1,11 @@
 // Adds 100,000 entries to the fax send list through AddRecipients with the duplicate check
 // on: 10% of them repeat an earlier number and one number in a hundred is in the blacklist
 // (table Back, refused without a question). Beside it, in the same run, the same work done
-// with the raw SQLCipher API: the blacklist read once into a hash set, the numbers kept so far
-// in another, and each kept number inserted into the mirror table faxsendtemp in one
-// transaction and shown in a plain list of the same four columns. Three rounds (nine for a small
-// list), alternating, their medians compared; the kept rows of every round
+// with the raw SQLCipher API: the rows the last list left in the mirror table faxsendtemp
+// deleted (each side leaves its rows there for the next), the blacklist read once into a hash
+// set, the numbers kept so far in another, and each kept number inserted into faxsendtemp in one
+// transaction and shown in a plain list of the same four columns. Three rounds (fifteen for a
+// small list), alternating, their medians compared; the kept rows of every round
 // are compared, every column of the list's with the row a kept number makes (no name, the
 // number, 未发, no group).
 //
@@ -114,7 +115,6 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     sqlite3* db = bench::OpenKeyed(path, QStringLiteral("pw"));
     if (!db)
         std::abort();
-    bench::Exec(db, "delete from faxsendtemp");   // what a list before it left there
     sqlite3_stmt *back = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(db, "select Mobile from Back where Status=1", -1, &back, nullptr);
     sqlite3_prepare_v2(db, "insert into faxsendtemp (Mobile) values (?)", -1, &insert, nullptr);
@@ -123,6 +123,9 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
     const QString state = QStringLiteral("未发");
     QElapsedTimer t;
     t.start();
+    // What the list before it left in the table, cleared in a statement of its own as the
+    // list's mirror is when it meets the database.
+    bench::Exec(db, "delete from faxsendtemp");
     shown.hide();
     QSet<QString> blacklist;
     while (sqlite3_step(back) == SQLITE_ROW)
@@ -153,7 +156,6 @@ Figures RunBaseline(const QString& path, const std::vector<RecipientRecord>& ent
         f.rows_.append(QStringLiteral("\t%1\t未发\t").arg(bench::ColumnText(stored, 0)));
     sqlite3_finalize(stored);
     f.rows_.sort();
-    bench::Exec(db, "delete from faxsendtemp");
     sqlite3_close(db);
     return f;
 }
@@ -192,9 +194,10 @@ int main(int argc, char** argv)
     const Figures reference = RunBaseline(path, entries, shown);
     Figures base, ours;
     bool same = reference.rows > 0;
-    // A small list takes nine rounds: a process's first adds pay fresh memory for the list's
-    // rows, and three rounds would take the median from that warm-up.
-    const int rounds = records <= 10000 ? 9 : 3;
+    // A small list takes fifteen rounds: a process's first adds pay fresh memory for the list's
+    // rows, and each round's two commits wait on the disk, whose waits vary many times over on
+    // a busy machine; three rounds would take the median from that.
+    const int rounds = records <= 10000 ? 15 : 3;
     const auto line = bench::Alternate(
         rounds,
         [&] {
@@ -210,7 +213,7 @@ int main(int argc, char** argv)
     std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
                 records, Blacklisted(records), ours.rows, base.rows);
     bench::Verdict verdict("FaxListBench", records);
-    verdict.Line(rounds == 9 ? "add to the fax list, median of nine, the kept rows compared"
+    verdict.Line(rounds == 15 ? "add to the fax list, median of fifteen, the kept rows compared"
                              : "add to the fax list, median of three, the kept rows compared",
                  line, same);
     return verdict.Exit();
