@@ -4,7 +4,8 @@
 //   open:   open "select * from smslog" and count its rows (raw: its row ids read into a
 //           vector, as a set reached by position needs, and counted)
 //   walk:   read every field of every row (numbers, texts, dates)
-// Three rounds on fresh files, alternating, each figure's median compared. Target: each wrapper
+// Three rounds on fresh files (nine for a small table), alternating, each figure's median
+// compared. Target: each wrapper
 // figure within 2x of the raw one.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -274,11 +276,14 @@ int main(int argc, char** argv)
 
     // Three rounds on fresh files, the wrapper first in even rounds and the raw API first in odd
     // ones, each figure's median compared; every round's rows (the inserts) and walks compared.
+    // A small table's figures are of a few milliseconds, where one burst of the machine's other
+    // work weighs more than the work: nine rounds for it.
+    const int rounds = count <= 10000 ? 9 : 3;
     const char* rowsSql = "select * from smslog order by SmsID";
     std::vector<double> figures[2][4];
     Figures raw, wrapper;
     bool sameRows = true, sameWalk = true, sameCount = true;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (const QString& file : {wrapperFile, rawFile}) {
             QFile::remove(file);
             if (!foundation::CreateTemplateDatabase(file, password)) {
@@ -312,10 +317,13 @@ int main(int argc, char** argv)
     std::printf("smslog, %d rows, SQLCipher %s (encrypted, template indexes)\n", count, sqlite3_libversion());
     bench::Verdict verdict("AdoBench", count);
     const auto median = [&](int side, int figure) { return bench::Median(figures[side][figure]); };
-    verdict.Line("insert (one transaction), median of three, every row compared", median(0, 0), median(1, 0), sameRows);
-    verdict.Line("open + count, median of three", median(0, 1), median(1, 1), sameCount);
-    verdict.Line("walk, every field (checksums), median of three", median(0, 2), median(1, 2), sameWalk);
-    verdict.Line("open + count + walk, median of three", median(0, 3), median(1, 3), sameWalk);
+    const auto name = [&](const char* what, const char* compared) {
+        return std::string(what) + (rounds == 9 ? ", median of nine" : ", median of three") + compared;
+    };
+    verdict.Line(name("insert (one transaction)", ", every row compared").c_str(), median(0, 0), median(1, 0), sameRows);
+    verdict.Line(name("open + count", "").c_str(), median(0, 1), median(1, 1), sameCount);
+    verdict.Line(name("walk, every field (checksums)", "").c_str(), median(0, 2), median(1, 2), sameWalk);
+    verdict.Line(name("open + count + walk", "").c_str(), median(0, 3), median(1, 3), sameWalk);
     std::printf("memory: the wrapper's open + count + walk grew the process by %ld KiB (%.1f bytes a row); max RSS %ld KiB\n",
                 wrapper.openWalkRssKiB, count ? double(wrapper.openWalkRssKiB) * 1024.0 / count : 0.0, usage.ru_maxrss);
     verdict.Check("every row there", wrapper.count == count && raw.count == count);
