@@ -387,7 +387,9 @@ int main(int argc, char** argv)
     const int rows = bench::SizeArgument(argc, argv, 1, 1000000);
 
     // The first sort of a process, as a user pays it: three rounds of a fresh process on each
-    // side, alternating, their medians compared.
+    // side (nine for a small list, whose sort of a few milliseconds one burst of the machine's
+    // other work outweighs), alternating, their medians compared.
+    const int firstRounds = rows <= 100000 ? 9 : 3;
     bool sameFirst = true;
     QByteArray firstDigest;
     const auto firstSort = [&](const char* side) {
@@ -398,7 +400,7 @@ int main(int argc, char** argv)
         sameFirst = sameFirst && ms >= 0 && !digest.isEmpty() && digest == firstDigest;
         return ms;
     };
-    const bench::Medians first = bench::Alternate(3, [&] { return firstSort("list"); }, [&] { return firstSort("rows"); });
+    const bench::Medians first = bench::Alternate(firstRounds, [&] { return firstSort("list"); }, [&] { return firstSort("rows"); });
 
     // Three rounds of the list and the plain rows, alternating; every round's cells compared
     // after the fill and after each sort.
@@ -441,8 +443,10 @@ int main(int argc, char** argv)
     std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(peakKb - startKb),
                 Mb(vecPeakKb - vecStartKb));
     bench::Verdict verdict("ReportBench", rows);
-    verdict.Line("first sort by text column (names) in a fresh process, median of three, every cell compared", first,
-                 sameFirst);
+    verdict.Line(firstRounds == 9
+                     ? "first sort by text column (names) in a fresh process, median of nine, every cell compared"
+                     : "first sort by text column (names) in a fresh process, median of three, every cell compared",
+                 first, sameFirst);
     verdict.Line("fill (InsertItemEx / push_back), median of three, every cell compared", bench::Median(fill[0]),
                  bench::Median(fill[1]), sameFill);
     verdict.Line("sort by text column (names), median of three, every cell compared", bench::Median(sortText[0]),
