@@ -1,6 +1,6 @@
 // Throughput of the server link: 20,000 packets (by default) of 4 KiB sent over loopback to the
 // platform stand-in (which reads, decompresses and records each), with zlib and with LZO, beside
-// the throughput of the compression library alone on the same bodies in the same run, three
+// the throughput of the compression library alone on the same bodies in the same run, five
 // rounds alternating, their medians compared; every packet must reach the stand-in decoded, and
 // in a run apart in each round every decoded body is compared with the body sent. Target: the link's time within 2x of the library's.
 //
@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +28,7 @@
 namespace {
 int kPackets = 20000;
 constexpr int kBodyBytes = 4096;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // Bodies like the client's: records of names, numbers and message text, some of it random.
 std::vector<QByteArray> MakeBodies()
@@ -90,10 +92,23 @@ double ThroughLink(uint8_t mode, const std::vector<QByteArray>& bodies, bool* al
     socket.SetCompression(mode);
     socket.Connect(options, true);
     socket.SendPacket(uint32_t(CMD_KEEPALIVE), QByteArray(4, 'w'));
+    // Waits in the event loop (the link's replies come through it) with a look every
+    // millisecond, rather than spinning: a spinning wait takes a core from the link's own
+    // threads on a busy machine.
     auto waitFor = [&](int count) {
-        QDeadlineTimer deadline(120000);
-        while (server->RequestCount() < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QDeadlineTimer deadline(120000);
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (server->RequestCount() >= count || deadline.hasExpired())
+                loop.quit();
+        });
+        if (server->RequestCount() < count) {
+            tick.start();
+            loop.exec();
+        }
         return server->RequestCount() >= count;
     };
     if (!waitFor(1))
@@ -144,8 +159,11 @@ int main(int argc, char** argv)
         if (onlyLzo && mode != COMPRESS_LZO)
             continue;
         std::printf("%s\n", mode == COMPRESS_ZLIB ? "zlib" : "LZO1X-1");
-        // Three rounds, alternating, so that other work on the machine weighs on both figures
-        // alike; the medians of their times (the same bytes at each throughput) compared.
+        // Five rounds, alternating, so that other work on the machine weighs on both figures
+        // alike; the medians of their times (the same bytes at each throughput) compared. The
+        // link's time rests on three threads waking each other (the caller, the sender and the
+        // stand-in), which a busy machine delays now and then by several times: five rounds
+        // rather than three keep one such run from the median.
         LibraryAlone(mode, bodies);  // warm-up
         const double mib = double(kPackets) * kBodyBytes / (1024.0 * 1024.0);
         bool decoded = true;
@@ -160,8 +178,8 @@ int main(int argc, char** argv)
             },
             [&] { return 1000.0 * mib / LibraryAlone(mode, bodies); });
         verdict.Line(mode == COMPRESS_ZLIB
-                         ? "zlib packets through the link vs the library alone, median of three, every body compared"
-                         : "LZO packets through the link vs the library alone, median of three, every body compared",
+                         ? "zlib packets through the link vs the library alone, median of five, every body compared"
+                         : "LZO packets through the link vs the library alone, median of five, every body compared",
                      line, decoded);
     }
     return verdict.Exit();
