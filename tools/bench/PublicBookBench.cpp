@@ -8,9 +8,10 @@
 //             the download, the same exchange over a plain socket first (the request written,
 //             each piece's head and body read as they come, then inserted), then the wait
 //             dialog's fixed close pause after the last piece, which the download's end holds
-// Three rounds of each, alternating, their medians compared; the first download of the process
-// (and the first raw exchange) is a line of its own. The rows of every book written are compared
-// with the raw book's, each download's as soon as it is done.
+// Three rounds of each, alternating, their medians compared; the first download of a process
+// (and the first raw exchange of one) is a line of its own, timed in fresh processes (this
+// program with --first frame|raw <contacts>). The rows of every book written are compared with
+// the raw book's, each download's as soon as it is done.
 // Target: the download and the store each within 2x of their raw work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -255,12 +257,62 @@ double Raw(const QString& path, PieceSource source, long long* rows)
     return ms;
 }
 
+const char* const kRowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, "
+                             "Fax, Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
+
+// The first download of a fresh process (this program with --first): one run of one side, the
+// frame's ("frame") or the raw exchange ("raw"); prints its milliseconds, the rows of the book
+// it wrote and their digest.
+int FirstRun(const char* side, const QString& home, uint16_t port)
+{
+    double ms = 0;
+    long long rows = 0;
+    QString file;
+    if (qstrcmp(side, "frame") == 0) {
+        file = home + QStringLiteral("/100000_bench.dat");
+        ms = Download(home, port, &rows);
+    } else {
+        file = home + QStringLiteral("/rawlink.dat");
+        if (!foundation::CreateTemplateDatabase(file, foundation::LocalDatabasePassword()))
+            return 1;
+        const int rawSocket = ConnectRaw(port);
+        ms = Raw(file, PieceSource(rawSocket), &rows);
+        ::close(rawSocket);
+    }
+    long long stored = 0;
+    const QByteArray digest = bench::FileRowsDigest(file, kRowsSql, &stored);
+    std::printf("FIRST %.4f %lld %s\n", ms, stored, digest.toHex().constData());
+    std::fflush(stdout);
+    return rows == stored ? 0 : 1;
+}
+
+// One first run in a child process: its milliseconds (-1 on failure), and whether its book holds
+// `rows` rows with the digest `digest`.
+double RunFirst(const char* side, int contacts, long long rows, const QByteArray& digest, bool* same)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first"), QString::fromLatin1(side), QString::number(contacts)});
+    *same = false;
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 4 && parts[0] == "FIRST") {
+            *same = parts[2].toLongLong() == rows && rows > 0 && QByteArray::fromHex(parts[3]) == digest;
+            return parts[1].toDouble();
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bench::OffscreenRun run(argc, argv);
-    const int contacts = bench::SizeArgument(argc, argv, 1, 100000);
+    const bool firstChild = argc == 4 && qstrcmp(argv[1], "--first") == 0;
+    const int contacts = firstChild ? std::max(1, std::atoi(argv[3])) : bench::SizeArgument(argc, argv, 1, 100000);
 
     auto books = std::make_shared<standin::PublicBookDirectory>();
     standin::PublicBook book = standin::GeneratePublicBook(20, contacts);
@@ -275,6 +327,11 @@ int main(int argc, char** argv)
     });
     if (!server)
         return 1;
+    if (firstChild) {
+        const int rc = FirstRun(argv[2], run.Home(), server->Port());
+        bench::StopStandIn(server, serverThread);
+        return rc;
+    }
 
     const QString password = foundation::LocalDatabasePassword();
     const QString storeFile = run.Home() + QStringLiteral("/store.dat");
@@ -284,8 +341,7 @@ int main(int argc, char** argv)
         return 1;
 
     long long rawRows = 0, rawLinkRows = 0, storeRows = 0, downloadRows = 0;
-    const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Job, Addr, Tel, Fax, "
-                          "Mobile, Email, QQ, CreateTime, BZ from gaddress order by UserID";
+    const char* rowsSql = kRowsSql;
     // Three rounds of each line, alternating, their medians compared; each run writes a fresh
     // file, made before its timer.
     const auto fresh = [&](const QString& file) {
@@ -342,18 +398,36 @@ int main(int argc, char** argv)
     }
     const double rawLink = bench::Median(rawLinkRuns), download = bench::Median(downloadRuns);
 
+    // The first download of a process, as a user pays it: fresh processes on each side,
+    // alternating (three rounds, nine for a small book, whose first download of a tenth of a
+    // second one burst of the machine's other work outweighs), their medians compared; each
+    // child's book compared with the raw writer's.
+    long long rawBookRows = 0;
+    const QByteArray rawBook = bench::FileRowsDigest(rawFile, rowsSql, &rawBookRows);
+    const int firstRounds = contacts <= 10000 ? 9 : 3;
+    bool sameFirst = rawBookRows == expected;
+    const auto firstSide = [&](const char* side) {
+        bool same = false;
+        const double ms = RunFirst(side, contacts, rawBookRows, rawBook, &same);
+        sameFirst = sameFirst && same && ms >= 0;
+        return ms;
+    };
+    const bench::Medians first =
+        bench::Alternate(firstRounds, [&] { return firstSide("frame"); }, [&] { return firstSide("raw"); });
+
     bench::StopStandIn(server, serverThread);
 
     std::printf("PublicBookBench: %d contacts and 20 groups (%lld rows) in %lld pieces of %d, SQLCipher %s\n", contacts,
                 expected, (long long)bodies.size(), kPieceSize, sqlite3_libversion());
-    const bool sameFirst = downloadSame.front() && rawLinkSame.front();
     const bool sameDownload = std::find(downloadSame.begin(), downloadSame.end(), false) == downloadSame.end()
                               && std::find(rawLinkSame.begin(), rawLinkSame.end(), false) == rawLinkSame.end();
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, median of three, rows compared", writer, sameStore);
-    verdict.Line("first download of the process through the frame (raw: the first exchange on a plain socket and the "
-                 "dialog's close pause), rows compared",
-                 downloadRuns.front(), rawLinkRuns.front(), sameFirst);
+    verdict.Line(firstRounds == 9 ? "first download of the process through the frame (raw: the first exchange on a plain "
+                                    "socket and the dialog's close pause), fresh processes, median of nine, rows compared"
+                                  : "first download of the process through the frame (raw: the first exchange on a plain "
+                                    "socket and the dialog's close pause), fresh processes, median of three, rows compared",
+                 first, sameFirst);
     verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket and the dialog's "
                  "close pause), median of three, rows compared",
                  download, rawLink, sameDownload);
