@@ -1,7 +1,8 @@
 // Throughput of the server link: 20,000 packets (by default) of 4 KiB sent over loopback to the
 // platform stand-in (which reads, decompresses and records each), with zlib and with LZO, beside
-// the throughput of the compression library alone on the same bodies in the same run, five
-// rounds alternating, their medians compared; every packet must reach the stand-in decoded, and
+// the throughput of the compression library alone on the same bodies in the same run (each body
+// encoded as the client encodes it and decoded as the stand-in decodes it, the link's work at
+// both ends without the link), five rounds alternating, their medians compared; every packet must reach the stand-in decoded, and
 // in a run apart in each round every decoded body is compared with the body sent. Target: the link's time within 2x of the library's.
 //
 //   bench_LinkBench [packets]
@@ -53,19 +54,28 @@ double MiBps(double bytes, qint64 nanoseconds)
     return bytes / (1024.0 * 1024.0) / (static_cast<double>(nanoseconds) / 1e9);
 }
 
-double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies)
+// The library's work at both ends of the link without the link: each body encoded for the wire
+// as the client encodes it, then decoded as the stand-in decodes it, and the result checked
+// against the body.
+double LibraryAlone(uint8_t mode, const std::vector<QByteArray>& bodies, bool* same)
 {
-    CLzo lzo;
+    CLzo lzo, peerLzo;
     QElapsedTimer timer;
     timer.start();
     qint64 packed = 0;
+    int kept = 0;
     for (int i = 0; i < kPackets; ++i) {
-        QByteArray out;
-        if (!net::CompressBody(mode, bodies[i % bodies.size()], lzo, &out))
+        const QByteArray& body = bodies[i % bodies.size()];
+        _Socket_Head head = MakeHead(uint32_t(CMD_SUBMIT_SMS), mode, 0, uint32_t(body.size()));
+        QByteArray wire = body;
+        if (!net::EncodeBody(head, wire, lzo))
             std::abort();
-        packed += out.size();
+        packed += wire.size();
+        QByteArray plain;
+        kept += net::DecodeBody(head, wire, peerLzo, &plain) == net::Decoded::Ok && plain == body ? 1 : 0;
     }
     const qint64 ns = timer.nsecsElapsed();
+    *same = kept == kPackets;
     std::printf("  library alone : %8.1f MiB/s  (%.0f%% of plain size)\n", MiBps(double(kPackets) * kBodyBytes, ns),
                 100.0 * double(packed) / (double(kPackets) * kBodyBytes));
     return MiBps(double(kPackets) * kBodyBytes, ns);
@@ -164,7 +174,8 @@ int main(int argc, char** argv)
         // link's time rests on three threads waking each other (the caller, the sender and the
         // stand-in), which a busy machine delays now and then by several times: five rounds
         // rather than three keep one such run from the median.
-        LibraryAlone(mode, bodies);  // warm-up
+        bool libraryRoundTrips = true;
+        LibraryAlone(mode, bodies, &libraryRoundTrips);  // warm-up
         const double mib = double(kPackets) * kBodyBytes / (1024.0 * 1024.0);
         bool decoded = true;
         const auto line = bench::Alternate(
@@ -176,11 +187,16 @@ int main(int argc, char** argv)
                 decoded = decoded && all && same;
                 return ms;
             },
-            [&] { return 1000.0 * mib / LibraryAlone(mode, bodies); });
+            [&] {
+                bool same = false;
+                const double ms = 1000.0 * mib / LibraryAlone(mode, bodies, &same);
+                libraryRoundTrips = libraryRoundTrips && same;
+                return ms;
+            });
         verdict.Line(mode == COMPRESS_ZLIB
-                         ? "zlib packets through the link vs the library alone, median of five, every body compared"
-                         : "LZO packets through the link vs the library alone, median of five, every body compared",
-                     line, decoded);
+                         ? "zlib packets through the link vs the library alone (encoded and decoded), median of five, every body compared"
+                         : "LZO packets through the link vs the library alone (encoded and decoded), median of five, every body compared",
+                     line, decoded && libraryRoundTrips);
     }
     return verdict.Exit();
 }
