@@ -1,6 +1,6 @@
 // Adds 1,000,000 distinct 11-digit numbers in random order to CStringSort and prints the
 // time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
-// std::unique in one go, three rounds alternating, their medians compared; every round's
+// std::unique in one go, three rounds alternating (nine for a small list), their medians compared; every round's
 // strings compared. Target: CStringSort within 2x of the baseline.
 #include "foundation/StringSort.h"
 #include "Verdict.h"
@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     std::shuffle(numbers.begin(), numbers.end(), rng);
 
     // Three rounds, alternating, so that other work on the machine weighs on both figures
-    // alike, their medians compared. Baseline: the raw sort and de-duplication of the same
+    // alike, their medians compared; a small list's rounds of a few milliseconds take nine, as
+    // one burst of that work outweighs them. Baseline: the raw sort and de-duplication of the same
     // strings. Every round's strings compared.
     std::vector<QString> baseline;
     std::unique_ptr<CStringSort> built;
@@ -48,8 +49,9 @@ int main(int argc, char** argv)
         for (int i = 0; same && i < built->GetCount(); ++i)
             same = built->GetAt(i) == baseline[size_t(i)];
     };
+    const int rounds = kCount <= 100'000 ? 9 : 3;
     const auto line = bench::Alternate(
-        3,
+        rounds,
         [&] {
             built.reset();
             auto fresh = std::make_unique<CStringSort>();
@@ -92,7 +94,9 @@ int main(int argc, char** argv)
     std::printf("CStringSort::Add of 100000 dups:  %8.1f ms  (%d refused)\n", duplicateMs, refused);
     std::printf("CStringSort::GetAt of all:        %8.1f ms\n", readMs);
     bench::Verdict verdict("StringSortBench", kCount);
-    verdict.Line("CStringSort::Add of all, median of three, every string compared", line, same);
+    verdict.Line(rounds == 9 ? "CStringSort::Add of all, median of nine, every string compared"
+                             : "CStringSort::Add of all, median of three, every string compared",
+                 line, same);
     verdict.Check("every tenth number refused again", refused == (kCount + 9) / 10);
     return verdict.Exit();
 }

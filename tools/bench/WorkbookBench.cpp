@@ -2,8 +2,8 @@
 // and numbers) and of a 65,535-row x 10-column .xls through CVeskExcel, beside the raw
 // libraries alone in the same run: libzip inflating the shared strings and the sheet with the
 // XML reader taking each cell's reference, type and value, and libfreexl fetching every cell,
-// numbers written by the baseline's own code. Three rounds of each, path and baseline
-// alternating, their medians compared; every non-empty cell's place and text compared.
+// numbers written by the baseline's own code. Three rounds of each (five of the .xls), path and
+// baseline alternating, their medians compared; every non-empty cell's place and text compared.
 // Targets: CVeskExcel within 2x of raw; peak memory for the .xlsx under 300 MiB.
 //
 //   bench_WorkbookBench [xlsx rows] [xls rows]
@@ -239,7 +239,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Three rounds of each, path and baseline alternating; every round's cells are compared.
+    // Three rounds of each (five of the .xls, whose reading moves most with the machine's other
+    // work), path and baseline alternating; every round's cells are compared.
     bool sameXlsx = true, sameXls = true;
     long long xlsxCells = 0, xlsCells = 0;
     long peakKb = 0, rssBefore = 0;
@@ -261,7 +262,7 @@ int main(int argc, char** argv)
             return RawXlsx(xlsx, raw);
         });
     const auto xlsLine = bench::Alternate(
-        3,
+        5,
         [&] {
             CellsDigest path, raw;
             const double ms = Vesk(xls, path);
@@ -280,7 +281,7 @@ int main(int argc, char** argv)
     bench::Verdict verdict("WorkbookBench", xlsxRows);
     verdict.Line(".xlsx every cell through CVeskExcel vs libzip + XML reader, median of three, every cell compared",
                  xlsxLine, sameXlsx);
-    verdict.Line(".xls every cell through CVeskExcel vs libfreexl, median of three, every cell compared", xlsLine, sameXls);
+    verdict.Line(".xls every cell through CVeskExcel vs libfreexl, median of five, every cell compared", xlsLine, sameXls);
     verdict.Check(".xlsx peak under 300 MiB above the start", peakKb - rssBefore < 300 * 1024);
     return verdict.Exit();
 }
