@@ -7,7 +7,7 @@
 //            bound values, in one transaction
 //   import:  CFGAddress2::RunImport: each row sent after the previous reply, the reply's row
 //            stored in gaddress and listed, the progress moved, the running capacity count
-// Three runs of each, alternating, every run on an empty book; the medians are compared and the
+// Five runs of each, alternating, every run on an empty book; the medians are compared and the
 // rows stored by each run's import and raw inserts are compared. Target: the import within 2x
 // of trips + inserts.
 #include "BenchFrame.h"
@@ -179,8 +179,10 @@ int main(int argc, char** argv)
     long long rawRows = 0, imported = 0;
     int listed = 0;
     bool same = true, there = true;
+    // Five rounds: a run's thousands of round trips each wake the stand-in's thread and this
+    // one, and a busy machine delays such wake-ups unevenly from run to run.
     const bench::Medians line = bench::Alternate(
-        3,
+        5,
         [&] {
             // The import meets the server's book and the local one as the round trips did: empty.
             emptyServerBook();
@@ -218,9 +220,9 @@ int main(int argc, char** argv)
     const double raw = trips + inserts;
     std::printf("PublicBookImportBench: %d contacts, capacity 10000, SQLCipher %s\n", contacts, sqlite3_libversion());
     std::printf("round trips over the link, replies only counted %.1f ms; raw SQLCipher inserts, one transaction %.1f ms "
-                "(medians of three)\n", trips, inserts);
+                "(medians of five)\n", trips, inserts);
     bench::Verdict verdict("PublicBookImportBench", contacts);
-    verdict.Line("import run through the page, median of three, rows compared", import, raw, same);
+    verdict.Line("import run through the page, median of five, rows compared", import, raw, same);
     verdict.Check("every row there", there);
     return verdict.Exit();
 }
