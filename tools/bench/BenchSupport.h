@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -288,6 +289,26 @@ inline bool SameListRows(const CReportCtrl& a, const CReportCtrl& b, int columns
             return false;
     }
     return true;
+}
+
+// This program run again in a fresh process with `--first <side> <size>` (a first run of one
+// side, timed by the child): the fields of the child's line that starts with "FIRST", without
+// that word; empty when the child failed or printed no such line.
+inline QList<QByteArray> RunFirstChild(const char* side, int size)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first"), QString::fromLatin1(side), QString::number(size)});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() > 1 && parts[0] == "FIRST") {
+            parts.removeFirst();
+            return parts;
+        }
+    }
+    return {};
 }
 
 }  // namespace bench

@@ -44,7 +44,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -290,20 +289,9 @@ int FirstRun(const char* side, const QString& home, uint16_t port)
 // `rows` rows with the digest `digest`.
 double RunFirst(const char* side, int contacts, long long rows, const QByteArray& digest, bool* same)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--first"), QString::fromLatin1(side), QString::number(contacts)});
-    *same = false;
-    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return -1;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 4 && parts[0] == "FIRST") {
-            *same = parts[2].toLongLong() == rows && rows > 0 && QByteArray::fromHex(parts[3]) == digest;
-            return parts[1].toDouble();
-        }
-    }
-    return -1;
+    const QList<QByteArray> fields = bench::RunFirstChild(side, contacts);
+    *same = fields.size() == 3 && fields[1].toLongLong() == rows && rows > 0 && QByteArray::fromHex(fields[2]) == digest;
+    return fields.size() == 3 ? fields[0].toDouble() : -1;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTableView>
 
 #include <malloc.h>
@@ -360,19 +359,11 @@ int FirstSort(const char* side, int rows)
 // One first sort in a child process; its milliseconds and digest (-1 and nothing on failure).
 double RunFirstSort(const char* side, int rows, QByteArray* digest)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--first"), QString::fromLatin1(side), QString::number(rows)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+    const QList<QByteArray> fields = bench::RunFirstChild(side, rows);
+    if (fields.size() != 2)
         return -1;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 3 && parts[0] == "FIRST") {
-            *digest = parts[2];
-            return parts[1].toDouble();
-        }
-    }
-    return -1;
+    *digest = fields[1];
+    return fields[0].toDouble();
 }
 
 }  // namespace
