@@ -4,7 +4,7 @@
 // baseline in the same run: the same file read and split on one thread, the same duplicate
 // look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
 // copy of the same empty database (opened and keyed before the timer). Three rounds of each
-// (nine for a small file), alternating, their medians compared; every stored row of each
+// (fifteen for a small file), alternating, their medians compared; every stored row of each
 // round's two books is compared. Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
@@ -135,8 +135,10 @@ int main(int argc, char** argv)
     // A small file imports in a few milliseconds and a large one writes for seconds, where the
     // machine's other work weighs as much as the import: rounds of each, the wizard first in
     // even rounds and the baseline first in odd ones, their medians compared; each round on
-    // fresh copies of the empty book. A small file takes nine rounds, a large one three.
-    const int rounds = lines <= 100'000 ? 9 : 3;
+    // fresh copies of the empty book. A small file takes fifteen rounds (its progress window
+    // and reading thread are a fixed cost of a few milliseconds that moves from run to run), a
+    // large one three.
+    const int rounds = lines <= 100'000 ? 15 : 3;
     const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
     long long rows = 0, rawRows = 0;
     bool same = true, stored = true;
@@ -167,7 +169,7 @@ int main(int argc, char** argv)
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
-    verdict.Line(rounds == 9 ? "import wizard, duplicate check on, median of nine, every row compared"
+    verdict.Line(rounds == 15 ? "import wizard, duplicate check on, median of fifteen, every row compared"
                              : "import wizard, duplicate check on, median of three, every row compared",
                  line, same);
     verdict.Check("every line stored", stored);
