@@ -5,8 +5,7 @@
 //           vector, as a set reached by position needs, and counted)
 //   walk:   read every field of every row (numbers, texts, dates)
 // Three rounds on fresh files (nine for a small table), alternating, each figure's median
-// compared. Target: each wrapper
-// figure within 2x of the raw one.
+// compared. Target: each wrapper figure within 2x of the raw one.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -30,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -317,13 +315,11 @@ int main(int argc, char** argv)
     std::printf("smslog, %d rows, SQLCipher %s (encrypted, template indexes)\n", count, sqlite3_libversion());
     bench::Verdict verdict("AdoBench", count);
     const auto median = [&](int side, int figure) { return bench::Median(figures[side][figure]); };
-    const auto name = [&](const char* what, const char* compared) {
-        return std::string(what) + (rounds == 9 ? ", median of nine" : ", median of three") + compared;
-    };
-    verdict.Line(name("insert (one transaction)", ", every row compared").c_str(), median(0, 0), median(1, 0), sameRows);
-    verdict.Line(name("open + count", "").c_str(), median(0, 1), median(1, 1), sameCount);
-    verdict.Line(name("walk, every field (checksums)", "").c_str(), median(0, 2), median(1, 2), sameWalk);
-    verdict.Line(name("open + count + walk", "").c_str(), median(0, 3), median(1, 3), sameWalk);
+    verdict.Line(bench::MedianName("insert (one transaction)", rounds, ", every row compared"), median(0, 0), median(1, 0),
+                 sameRows);
+    verdict.Line(bench::MedianName("open + count", rounds), median(0, 1), median(1, 1), sameCount);
+    verdict.Line(bench::MedianName("walk, every field (checksums)", rounds), median(0, 2), median(1, 2), sameWalk);
+    verdict.Line(bench::MedianName("open + count + walk", rounds), median(0, 3), median(1, 3), sameWalk);
     std::printf("memory: the wrapper's open + count + walk grew the process by %ld KiB (%.1f bytes a row); max RSS %ld KiB\n",
                 wrapper.openWalkRssKiB, count ? double(wrapper.openWalkRssKiB) * 1024.0 / count : 0.0, usage.ru_maxrss);
     verdict.Check("every row there", wrapper.count == count && raw.count == count);

@@ -117,9 +117,7 @@ int main(int argc, char** argv)
             return ms;
         });
     bench::Verdict verdict("AuthImportBench", kCount);
-    verdict.Line(rounds == 15 ? "read the import file into entries, median of fifteen, every field compared"
-                             : "read the import file into entries, median of three, every field compared",
-                 line,
+    verdict.Line(bench::MedianName("read the import file into entries", rounds, ", every field compared"), line,
                  same && entries.size() == size_t(kCount));
     return verdict.Exit();
 }

@@ -94,8 +94,6 @@ int main(int argc, char* argv[])
                 plainBuildMs);
     std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms (last round)\n", kLookups, lookupMs, plainLookupMs);
     bench::Verdict verdict("BlacklistBench", kNumbers);
-    verdict.Line(rounds == 9 ? "reply 239 and look-ups, median of nine, sets and hits compared"
-                             : "reply 239 and look-ups, median of three, sets and hits compared",
-                 line, same);
+    verdict.Line(bench::MedianName("reply 239 and look-ups", rounds, ", sets and hits compared"), line, same);
     return verdict.Exit();
 }

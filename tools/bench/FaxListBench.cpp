@@ -213,8 +213,6 @@ int main(int argc, char** argv)
     std::printf("%d entries, 10%% repeated, %d blacklisted numbers, duplicate check on; rows kept %d (baseline %d)\n",
                 records, Blacklisted(records), ours.rows, base.rows);
     bench::Verdict verdict("FaxListBench", records);
-    verdict.Line(rounds == 15 ? "add to the fax list, median of fifteen, the kept rows compared"
-                             : "add to the fax list, median of three, the kept rows compared",
-                 line, same);
+    verdict.Line(bench::MedianName("add to the fax list", rounds, ", the kept rows compared"), line, same);
     return verdict.Exit();
 }

@@ -93,8 +93,7 @@ int main(int argc, char* argv[])
         same = same && dialog.MemberCount() == count && bench::SameListRows(*dialog.List(), plain, 3);
     }
     bench::Verdict verdict("GroupMemberBench", count);
-    verdict.Line(rounds == 15 ? "AddMember one by one, median of fifteen, every row compared"
-                              : "AddMember one by one, median of three, every row compared",
-                 bench::Median(adds), bench::Median(sets), same);
+    verdict.Line(bench::MedianName("AddMember one by one", rounds, ", every row compared"), bench::Median(adds),
+                 bench::Median(sets), same);
     return verdict.Exit();
 }

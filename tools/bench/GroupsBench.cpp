@@ -324,9 +324,8 @@ int main(int argc, char** argv)
                 kGroups, contacts, (long long)rawList.size(), sqlite3_libversion());
     bench::Verdict verdict("GroupsBench", contacts);
     verdict.Line("fill the public subtree (group nodes), median of ten, trees compared", fill, sameTree);
-    verdict.Line(sendRounds == 9 ? "send the largest group to the SMS list, median of nine, every entry compared"
-                                 : "send the largest group to the SMS list, median of three, every entry compared",
-                 send, sameSend);
+    verdict.Line(bench::MedianName("send the largest group to the SMS list", sendRounds, ", every entry compared"), send,
+                 sameSend);
     verdict.Line("move the largest group with its subtree, every row of the book compared", move, rawMove, sameMove);
     return verdict.Exit();
 }

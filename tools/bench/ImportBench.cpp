@@ -169,9 +169,7 @@ int main(int argc, char** argv)
     std::printf("import of %d lines into the personal book, duplicate check on: wizard %lld rows, raw %lld rows\n",
                 lines, rows, rawRows);
     bench::Verdict verdict("ImportBench", lines);
-    verdict.Line(rounds == 15 ? "import wizard, duplicate check on, median of fifteen, every row compared"
-                             : "import wizard, duplicate check on, median of three, every row compared",
-                 line, same);
+    verdict.Line(bench::MedianName("import wizard, duplicate check on", rounds, ", every row compared"), line, same);
     verdict.Check("every line stored", stored);
     return verdict.Exit();
 }

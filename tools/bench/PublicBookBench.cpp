@@ -411,10 +411,9 @@ int main(int argc, char** argv)
                               && std::find(rawLinkSame.begin(), rawLinkSame.end(), false) == rawLinkSame.end();
     bench::Verdict verdict("PublicBookBench", contacts);
     verdict.Line("frame's row writer, pieces in memory, median of three, rows compared", writer, sameStore);
-    verdict.Line(firstRounds == 9 ? "first download of the process through the frame (raw: the first exchange on a plain "
-                                    "socket and the dialog's close pause), fresh processes, median of nine, rows compared"
-                                  : "first download of the process through the frame (raw: the first exchange on a plain "
-                                    "socket and the dialog's close pause), fresh processes, median of three, rows compared",
+    verdict.Line(bench::MedianName("first download of the process through the frame (raw: the first exchange on a plain "
+                                   "socket and the dialog's close pause), fresh processes",
+                                   firstRounds, ", rows compared"),
                  first, sameFirst);
     verdict.Line("download through the frame from the stand-in (raw: the same exchange on a plain socket and the dialog's "
                  "close pause), median of three, rows compared",

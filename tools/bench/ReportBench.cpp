@@ -434,9 +434,8 @@ int main(int argc, char** argv)
     std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(peakKb - startKb),
                 Mb(vecPeakKb - vecStartKb));
     bench::Verdict verdict("ReportBench", rows);
-    verdict.Line(firstRounds == 9
-                     ? "first sort by text column (names) in a fresh process, median of nine, every cell compared"
-                     : "first sort by text column (names) in a fresh process, median of three, every cell compared",
+    verdict.Line(bench::MedianName("first sort by text column (names) in a fresh process", firstRounds,
+                                   ", every cell compared"),
                  first, sameFirst);
     verdict.Line("fill (InsertItemEx / push_back), median of three, every cell compared", bench::Median(fill[0]),
                  bench::Median(fill[1]), sameFill);

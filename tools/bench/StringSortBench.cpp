@@ -1,7 +1,7 @@
 // Adds 1,000,000 distinct 11-digit numbers in random order to CStringSort and prints the
 // time beside a baseline: sorting and de-duplicating the same numbers with std::sort and
-// std::unique in one go, three rounds alternating (nine for a small list), their medians compared; every round's
-// strings compared. Target: CStringSort within 2x of the baseline.
+// std::unique in one go, three rounds alternating (nine for a small list), their medians
+// compared; every round's strings compared. Target: CStringSort within 2x of the baseline.
 #include "foundation/StringSort.h"
 #include "Verdict.h"
 
@@ -37,8 +37,8 @@ int main(int argc, char** argv)
 
     // Three rounds, alternating, so that other work on the machine weighs on both figures
     // alike, their medians compared; a small list's rounds of a few milliseconds take nine, as
-    // one burst of that work outweighs them. Baseline: the raw sort and de-duplication of the same
-    // strings. Every round's strings compared.
+    // one burst of that work outweighs them. Baseline: the raw sort and de-duplication of the
+    // same strings. Every round's strings compared.
     std::vector<QString> baseline;
     std::unique_ptr<CStringSort> built;
     bool same = true;
@@ -94,9 +94,7 @@ int main(int argc, char** argv)
     std::printf("CStringSort::Add of 100000 dups:  %8.1f ms  (%d refused)\n", duplicateMs, refused);
     std::printf("CStringSort::GetAt of all:        %8.1f ms\n", readMs);
     bench::Verdict verdict("StringSortBench", kCount);
-    verdict.Line(rounds == 9 ? "CStringSort::Add of all, median of nine, every string compared"
-                             : "CStringSort::Add of all, median of three, every string compared",
-                 line, same);
+    verdict.Line(bench::MedianName("CStringSort::Add of all", rounds, ", every string compared"), line, same);
     verdict.Check("every tenth number refused again", refused == (kCount + 9) / 10);
     return verdict.Exit();
 }

@@ -59,6 +59,15 @@ inline Medians Alternate(int rounds, const std::function<double()>& path, const 
     return {Median(paths), Median(bases)};
 }
 
+// A line's name with its count of rounds: `what`, ", median of <count in words>", then `rest`.
+inline std::string MedianName(const char* what, int rounds, const char* rest = "")
+{
+    static const char* const kWords[] = {"zero", "one", "two", "three", "four", "five", "six", "seven",
+                                         "eight", "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen"};
+    const std::string count = rounds >= 0 && rounds < 16 ? kWords[rounds] : std::to_string(rounds);
+    return std::string(what) + ", median of " + count + rest;
+}
+
 class Verdict {
 public:
     Verdict(const char* bench, long long size) : m_bench(bench), m_size(size) {}
@@ -83,6 +92,8 @@ public:
     }
 
     void Line(const char* what, const Medians& m, bool same) { Line(what, m.path, m.base, same); }
+    void Line(const std::string& what, double pathMs, double baseMs, bool same) { Line(what.c_str(), pathMs, baseMs, same); }
+    void Line(const std::string& what, const Medians& m, bool same) { Line(what.c_str(), m.path, m.base, same); }
 
     bool Ok() const { return m_ok; }
 
