@@ -1,8 +1,8 @@
-// The server's blacklist: reply 239 with 100,000 numbers handled by the main frame, then
-// 1,000,000 look-ups in the frame's set (half of them hits), beside a plain hash set of the
-// same strings built and probed in the same run, three rounds alternating (nine for a small
-// list), their medians compared; both sets' hits and contents compared. Target: within 2x of
-// the baseline.
+// The server's blacklist: reply 239 with 100,000 numbers handled by the main frame (its list
+// of numbers and its set), then 1,000,000 look-ups in the frame's set (half of them hits),
+// beside a plain list and hash set of the same strings built and probed in the same run, three
+// rounds alternating (fifteen for a small list), their medians compared; both lists, both
+// sets' contents and their hits compared. Target: within 2x of the baseline.
 //
 //   bench_BlacklistBench [numbers]   (ten look-ups per number)
 #include "shell/net/CommandCodes.h"
@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     double replyMs = 0, lookupMs = 0, plainBuildMs = 0, plainLookupMs = 0;
     int frameHits = -1, plainHits = -2;
     bool same = true;
-    const int rounds = kNumbers <= 10'000 ? 9 : 3;
+    const int rounds = kNumbers <= 10'000 ? 15 : 3;
     const auto line = bench::Alternate(
         rounds,
         [&] {
@@ -63,22 +63,27 @@ int main(int argc, char* argv[])
             for (const QString& p : probes)
                 frameHits += frame->m_blockedNumberSet.contains(p) ? 1 : 0;
             lookupMs = Ms(t);
-            same = same && frame->m_blockedNumberSet.size() == kNumbers && frameHits == kLookups / 2;
+            same = same && frame->m_blockedNumberSet.size() == kNumbers && frame->m_blockedNumbers == numbers
+                   && frameHits == kLookups / 2;
             for (const QString& n : numbers)
                 same = same && frame->m_blockedNumberSet.contains(n);
             delete frame;
             return replyMs + lookupMs;
         },
         [&] {
-            // Baseline: the same strings taken from the same bytes into a new plain hash set,
-            // freed after its timer as the frame's set is.
+            // Baseline: the same strings taken from the same bytes into a new plain list (the
+            // frame keeps the blacklist as its array of numbers) and a new plain hash set, in one
+            // pass, both freed after its timer as the frame's are.
+            QStringList plainList;
             QSet<QString> plain;
             QElapsedTimer t;
             t.start();
+            plainList.reserve(kNumbers);
             plain.reserve(kNumbers);
             for (int i = 0; i < kNumbers; ++i) {
                 const auto* field = reinterpret_cast<const char16_t*>(body.constData() + 4 + i * 64);
-                plain.insert(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
+                plainList.append(QString::fromUtf16(field, qsizetype(std::char_traits<char16_t>::length(field))));
+                plain.insert(plainList.constLast());
             }
             plainBuildMs = Ms(t);
             t.restart();
@@ -86,7 +91,7 @@ int main(int argc, char* argv[])
             for (const QString& p : probes)
                 plainHits += plain.contains(p) ? 1 : 0;
             plainLookupMs = Ms(t);
-            same = same && plain.size() == kNumbers && plainHits == kLookups / 2;
+            same = same && plain.size() == kNumbers && plainList == numbers && plainHits == kLookups / 2;
             return plainBuildMs + plainLookupMs;
         });
     same = same && frameHits == plainHits;
@@ -94,6 +99,6 @@ int main(int argc, char* argv[])
                 plainBuildMs);
     std::printf("%d look-ups:         frame %.1f ms   plain set %.1f ms (last round)\n", kLookups, lookupMs, plainLookupMs);
     bench::Verdict verdict("BlacklistBench", kNumbers);
-    verdict.Line(bench::MedianName("reply 239 and look-ups", rounds, ", sets and hits compared"), line, same);
+    verdict.Line(bench::MedianName("reply 239 and look-ups", rounds, ", lists, sets and hits compared"), line, same);
     return verdict.Exit();
 }
