@@ -3,7 +3,8 @@
 // beside reading the same replies, formatting each record's twelve texts by the benchmark's own
 // code and putting them with their image into a plain report list on the screen until its view
 // has taken them, in the same run; every row's texts, image and item data compared. Three
-// rounds, alternating, their medians compared. Target: the page within 2x of the plain work.
+// rounds, alternating (nine for a small log), their medians compared. Target: the page within
+// 2x of the plain work.
 #include "BenchFrame.h"
 #include "BenchSupport.h"
 #include "calllog/CallLogRequests.h"
@@ -136,11 +137,13 @@ int main(int argc, char** argv)
     // The plain list: the page's columns, on the screen.
     CReportCtrl plain;
     bench::ShowRawList(plain, QString::fromUtf16(phonebox::kCallLogColumns), 1000);
-    // Three rounds, page and plain reading alternating, their medians compared; every round's
-    // rows compared (texts, image, item data).
+    // Three rounds, page and plain reading alternating (nine for a small log, a round of a few
+    // milliseconds), their medians compared; every round's rows compared (texts, image, item
+    // data).
     bool same = true;
+    const int rounds = records <= 1000 ? 9 : 3;
     const auto line = bench::Alternate(
-        3,
+        rounds,
         [&] {
             int rows = 0;
             const double ms = Page(page, replies, &rows);
@@ -153,6 +156,7 @@ int main(int argc, char** argv)
     std::printf("call-log page, %d records in %zu replies; total shown: %s\n", records, replies.size(),
                 qPrintable(page.TotalText()));
     bench::Verdict verdict("CallLogBench", records);
-    verdict.Line("replies onto the page (view updated) vs a plain list, median of three, every row compared", line, same);
+    verdict.Line(bench::MedianName("replies onto the page (view updated) vs a plain list", rounds, ", every row compared"),
+                 line, same);
     return verdict.Exit();
 }

@@ -3,8 +3,8 @@
 // vector of the same strings in this run: libxlsxwriter called directly for the workbook,
 // a plain loop of quoted UTF-16 lines into a QSaveFile for the text file. Each figure is
 // the process's CPU time (the work is single-threaded, and a busy machine stretches the
-// wall time) with the wall time beside it. Three rounds, alternating, their medians compared;
-// every round's files compared.
+// wall time, in fractions of a millisecond) with the wall time beside it. Three rounds,
+// alternating (nine for a small list), their medians compared; every round's files compared.
 //
 //   bench_ExportBench [rows]
 //
@@ -60,7 +60,7 @@ std::vector<Row> MakeRows(int count)
 }
 
 struct Time {
-    qint64 cpuMs = -1;
+    double cpuMs = -1;
     qint64 wallMs = -1;
 };
 
@@ -71,7 +71,7 @@ public:
         m_wall.start();
         m_cpu = CpuNs();
     }
-    Time Stop() const { return {(CpuNs() - m_cpu) / 1000000, m_wall.elapsed()}; }
+    Time Stop() const { return {double(CpuNs() - m_cpu) / 1e6, m_wall.elapsed()}; }
 
 private:
     static qint64 CpuNs()
@@ -194,13 +194,15 @@ int main(int argc, char** argv)
     const QString ourBook = dir.filePath(QStringLiteral("list.xlsx"));
     const QString rawText = dir.filePath(QStringLiteral("raw.txt"));
     const QString ourText = dir.filePath(QStringLiteral("list.txt"));
-    // Three rounds of each, the export first in even rounds and the baseline first in odd ones,
-    // their medians compared (CPU and wall apart); every round's files compared.
+    // Three rounds of each (nine for a small list, a text export of a few milliseconds), the
+    // export first in even rounds and the baseline first in odd ones, their medians compared
+    // (CPU and wall apart); every round's files compared.
     std::vector<double> cpu[4], wall[4];
     bool sameText = true, sameCells = true;
-    for (int round = 0; round < 3; ++round) {
+    const int rounds = count <= 10000 ? 9 : 3;
+    for (int round = 0; round < rounds; ++round) {
         const auto record = [&](int side, const Time& t) {
-            cpu[side].push_back(double(t.cpuMs));
+            cpu[side].push_back(t.cpuMs);
             wall[side].push_back(double(t.wallMs));
         };
         if (round % 2 == 0) {
@@ -218,17 +220,16 @@ int main(int argc, char** argv)
         sameCells = sameCells && SameCells(ourBook, rawBook);
     }
     const auto median = [&](int side) {
-        return Time{qint64(bench::Median(cpu[side])), qint64(bench::Median(wall[side]))};
+        return Time{bench::Median(cpu[side]), qint64(bench::Median(wall[side]))};
     };
     const Time ourXlsx = median(0), rawXlsx = median(1), ourTxt = median(2), rawTxt = median(3);
 
     auto ratio = [](const Time& a, const Time& b) {
-        return static_cast<double>(a.cpuMs) / static_cast<double>(std::max<qint64>(b.cpuMs, 1));
+        return b.cpuMs > 0 ? a.cpuMs / b.cpuMs : 0.0;
     };
     auto line = [&](const char* what, const Time& ours, const Time& base, const QString& ourFile, const QString& baseFile) {
-        std::printf("%-36s %7lld ms (%7lld) %7lld ms (%7lld)  %5.2f  %6.1f / %6.1f MiB\n", what,
-                    static_cast<long long>(ours.cpuMs), static_cast<long long>(ours.wallMs),
-                    static_cast<long long>(base.cpuMs), static_cast<long long>(base.wallMs), ratio(ours, base),
+        std::printf("%-36s %7.1f ms (%7lld) %7.1f ms (%7lld)  %5.2f  %6.1f / %6.1f MiB\n", what, ours.cpuMs,
+                    static_cast<long long>(ours.wallMs), base.cpuMs, static_cast<long long>(base.wallMs), ratio(ours, base),
                     Mib(ourFile), Mib(baseFile));
     };
     std::printf("%d rows x %d columns, CPU (wall)      ExportToExcel         baseline          ratio  files\n", count,
@@ -238,9 +239,9 @@ int main(int argc, char** argv)
     std::printf("text export bytes: %s; workbook cells: %s\n", sameText ? "same as the baseline's" : "DIFFERENT",
                 sameCells ? "same as the baseline's" : "DIFFERENT");
     bench::Verdict verdict("ExportBench", count);
-    verdict.Line(".xlsx workbook vs libxlsxwriter (CPU), median of three, every cell compared", double(ourXlsx.cpuMs),
-                 double(std::max<qint64>(rawXlsx.cpuMs, 1)), sameCells);
-    verdict.Line("UTF-16 text vs a plain write loop (CPU), median of three, bytes compared", double(ourTxt.cpuMs),
-                 double(std::max<qint64>(rawTxt.cpuMs, 1)), sameText);
+    verdict.Line(bench::MedianName(".xlsx workbook vs libxlsxwriter (CPU)", rounds, ", every cell compared"), ourXlsx.cpuMs,
+                 rawXlsx.cpuMs, sameCells);
+    verdict.Line(bench::MedianName("UTF-16 text vs a plain write loop (CPU)", rounds, ", bytes compared"), ourTxt.cpuMs,
+                 rawTxt.cpuMs, sameText);
     return verdict.Exit();
 }
