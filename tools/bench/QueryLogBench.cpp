@@ -6,8 +6,10 @@
 //     looked up in a hash of the queriers' numbers (personal book, then public), the names read
 //     by rowid, and 1,000 inserts in one transaction;
 //   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
-// The loads: three rounds, alternating, their medians compared; the stored QueryLog rows and
-// every row of the lists are compared.
+// The reply: three rounds, alternating (nine for a small log), each side on a fresh copy of the
+// database (a reply stores its records), their medians compared, each round's stored QueryLog
+// rows compared. The loads: three rounds, alternating, their medians compared, every row of the
+// lists compared.
 // Target: each within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
@@ -245,13 +247,17 @@ int main(int argc, char** argv)
     kContacts = std::max(1000, count / 10);
 
     const QString password = foundation::LocalDatabasePassword();
+    const QString base = home.path() + QStringLiteral("/base.dat");
     const QString ours = home.path() + QStringLiteral("/ours.dat");
     const QString raw = home.path() + QStringLiteral("/raw.dat");
-    if (!foundation::CreateTemplateDatabase(ours, password))
+    if (!foundation::CreateTemplateDatabase(base, password))
         return 1;
-    Generate(ours, count);
-    if (!QFile::copy(ours, raw))
-        return 1;
+    Generate(base, count);
+    const auto freshCopy = [&](const QString& path) {
+        QFile::remove(path);
+        if (!QFile::copy(base, path))
+            std::abort();
+    };
 
     // Queriers: most in the public book only, some in neither.
     std::vector<querylog::QueryLogRecord> records;
@@ -266,33 +272,63 @@ int main(int argc, char** argv)
     }
     const QByteArray reply = querylog::MakeNewRecordsReply(records);
 
+    const auto setUp = [](CFSmsQueryLog& page, CAdoConnection& db) {
+        page.SetDatabase(&db);
+        page.SetAccount(CFSmsQueryLog::Account{CompanyFlags::COMPANY_SMS_QUERY,
+                                               UserRights::RIGHT_PERSONAL_BOOK | UserRights::RIGHT_ACCOUNTS, 1, 1});
+        page.SetRequestSender([](uint32_t, QByteArray) { return true; });
+        page.SetTodayOnly(false);
+        page.resize(900, 600);
+        page.show();
+    };
+    const char* rowsSql = "select QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, RecvMsg, RetMsg, "
+                          "SendTime from QueryLog order by QueryLogID";
+
+    // The reply, rounds alternating, each side on a fresh copy of the database and the page new
+    // (a second reply on one file would store the records twice); each round's stored rows and
+    // names found compared.
+    int found = -1, rawFound = -2;
+    bool sameStored = true;
+    const int replyRounds = count <= 10000 ? 9 : 3;
+    const auto replyLine = bench::Alternate(
+        replyRounds,
+        [&] {
+            freshCopy(ours);
+            CAdoConnection db;
+            if (!db.ConnectAccess(ours, password))
+                std::abort();
+            CFSmsQueryLog page;
+            setUp(page, db);
+            QElapsedTimer t;
+            t.start();
+            page.OnServerReply(CMD_LIST_QUERY_LOG, reply);
+            const double ms = Ms(t);
+            found = 0;
+            for (int r = 0; r < page.List()->GetItemCount() && r < kRecords; ++r)
+                found += page.List()->GetItemText(r, 1).contains(QLatin1Char('-')) ? 1 : 0;
+            return ms;
+        },
+        [&] {
+            freshCopy(raw);
+            sqlite3* rawDb = OpenRaw(raw);
+            rawFound = 0;
+            const double ms = RawReply(rawDb, records, &rawFound);
+            sqlite3_close(rawDb);
+            return ms;
+        },
+        [&](int) { sameStored = sameStored && found == rawFound && bench::SameFileRows(ours, raw, rowsSql); });
+
+    // The loads, on the last round's files.
     CAdoConnection db;
     if (!db.ConnectAccess(ours, password))
         return 1;
     CFSmsQueryLog page;
-    page.SetDatabase(&db);
-    page.SetAccount(CFSmsQueryLog::Account{CompanyFlags::COMPANY_SMS_QUERY,
-                                           UserRights::RIGHT_PERSONAL_BOOK | UserRights::RIGHT_ACCOUNTS, 1, 1});
-    page.SetRequestSender([](uint32_t, QByteArray) { return true; });
-    page.SetTodayOnly(false);
-    page.resize(900, 600);
-    page.show();
+    setUp(page, db);
     CReportCtrl rawList;
     rawList.SetColumns(CFSmsQueryLog::kColumns);
     rawList.resize(900, 600);
     rawList.show();
     sqlite3* rawDb = OpenRaw(raw);
-
-    // One reply each (a second would store the records twice), then the loads.
-    QElapsedTimer t;
-    t.start();
-    page.OnServerReply(CMD_LIST_QUERY_LOG, reply);
-    const double replyMs = Ms(t);
-    int found = 0;
-    for (int r = 0; r < page.List()->GetItemCount() && r < kRecords; ++r)
-        found += page.List()->GetItemText(r, 1).contains(QLatin1Char('-')) ? 1 : 0;
-    int rawFound = 0;
-    const double rawReplyMs = RawReply(rawDb, records, &rawFound);
 
     // Three rounds of the load, alternating, their medians compared; every round's rows compared.
     long long rows = 0, rawRows = 0;
@@ -317,15 +353,12 @@ int main(int argc, char** argv)
         });
     sqlite3_close(rawDb);
 
-    const bool sameList = sameLoads && found == rawFound;
     db.Close();
-    const char* rowsSql = "select QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, SendNum, RecvMsg, RetMsg, "
-                          "SendTime from QueryLog order by QueryLogID";
-    const bool sameStored = bench::SameFileRows(ours, raw, rowsSql);
     std::printf("QueryLogBench: books of %d contacts each, %d QueryLog rows, %d names found (raw %d), SQLCipher %s\n",
                 kContacts, count, found, rawFound, sqlite3_libversion());
     bench::Verdict verdict("QueryLogBench", count);
-    verdict.Line("reply 118 of 1,000 records, stored rows compared", replyMs, rawReplyMs, sameStored);
-    verdict.Line("load the list (all records), median of three, every row compared", load, sameList);
+    verdict.Line(bench::MedianName("reply 118 of 1,000 records", replyRounds, ", stored rows compared"), replyLine,
+                 sameStored);
+    verdict.Line("load the list (all records), median of three, every row compared", load, sameLoads);
     return verdict.Exit();
 }
