@@ -10,10 +10,9 @@
 //          send-list entry, and the list's copy; the entries compared field by field)
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
-// Ten rounds of the fill and three of the send (nine for a small book), alternating, their
-// medians compared; one move
-// each (it changes the book), the whole book's rows compared after it. Target: each within 2x
-// of raw.
+// Ten rounds of the fill, three of the send and three of the move (nine each for a small book),
+// alternating, their medians compared; each round's move is undone on both files after both
+// sides have moved and the whole book's rows compared. Target: each within 2x of raw.
 #include "BenchSupport.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -304,20 +303,41 @@ int main(int argc, char** argv)
         [&] { return RawSend(rawDb, rawList); });
     sms->NewList();
 
-    // The largest group ('(', UserID 1) below the second top group (')', UserID 51), once on
-    // each side (a move changes the book); every contact and group row compared after it.
-    long long rawMoveRows = 0;
-    const double rawMove = RawMove(rawDb, &rawMoveRows);
-    platform::Prompts::QueueAnswer(platform::IDYES);
-    QElapsedTimer t;
-    t.start();
-    const bool moved = tree.MoveGroup(tree.FindNodeByData(root, 1), tree.FindNodeByData(root, kLargestChildren + 2),
-                                      session::BOOK_PUBLIC);
-    const double move = Ms(t);
+    // The largest group ('(', UserID 1) below the second top group (')', UserID 51), rounds
+    // alternating; after both sides have moved, every contact and group row compared, then the
+    // move undone on both files (and the tree filled again) so that the next round moves the
+    // same group.
+    const QString ours = run.Home() + QStringLiteral("/ours.dat");
     const char* bookSql = "select * from gaddress order by UserID";
-    const bool sameMove = moved && rawMoveRows > 0
-                          && bench::FileRowsDigest(run.Home() + QStringLiteral("/ours.dat"), bookSql)
-                                 == bench::RowsDigest(rawDb, bookSql);
+    const QByteArray unmoved = bench::RowsDigest(rawDb, bookSql);
+    const char* undoSql = "update gaddress set GroupID='('||substr(GroupID,3) where substr(GroupID,1,2)=')Y'";
+    long long rawMoveRows = 0;
+    bool moved = false, sameMove = true;
+    const int moveRounds = contacts <= 10000 ? 9 : 3;
+    const auto move = bench::Alternate(
+        moveRounds,
+        [&] {
+            platform::Prompts::QueueAnswer(platform::IDYES);
+            QElapsedTimer t;
+            t.start();
+            moved = tree.MoveGroup(tree.FindNodeByData(root, 1), tree.FindNodeByData(root, kLargestChildren + 2),
+                                   session::BOOK_PUBLIC);
+            return Ms(t);
+        },
+        [&] { return RawMove(rawDb, &rawMoveRows); },
+        [&](int) {
+            sameMove = sameMove && moved && rawMoveRows > 0
+                       && bench::FileRowsDigest(ours, bookSql) == bench::RowsDigest(rawDb, bookSql);
+            // Each file undone through its own connection, so that neither's page cache is
+            // made stale by another's write.
+            db.Execute(QString::fromLatin1(undoSql));
+            Exec(rawDb, undoSql);
+            // Undone, both books are as they were (a path that moved other rows too differs here).
+            sameMove = sameMove && bench::RowsDigest(rawDb, bookSql) == unmoved
+                       && bench::FileRowsDigest(ours, bookSql) == unmoved;
+            qDeleteAll(root->takeChildren());
+            tree.FillGAddressGroups(root, QString());
+        });
     sqlite3_close(rawDb);
 
     std::printf("GroupsBench: public book of %d groups and %d contacts, largest group %lld contacts, SQLCipher %s\n",
@@ -326,6 +346,8 @@ int main(int argc, char** argv)
     verdict.Line("fill the public subtree (group nodes), median of ten, trees compared", fill, sameTree);
     verdict.Line(bench::MedianName("send the largest group to the SMS list", sendRounds, ", every entry compared"), send,
                  sameSend);
-    verdict.Line("move the largest group with its subtree, every row of the book compared", move, rawMove, sameMove);
+    verdict.Line(bench::MedianName("move the largest group with its subtree", moveRounds,
+                                   ", every row of the book compared"),
+                 move, sameMove);
     return verdict.Exit();
 }
