@@ -181,8 +181,9 @@ int main(int argc, char** argv)
     bool same = true, there = true;
     // Five rounds: a run's thousands of round trips each wake the stand-in's thread and this
     // one, and a busy machine delays such wake-ups unevenly from run to run.
+    const int rounds = 5;
     const bench::Medians line = bench::Alternate(
-        5,
+        rounds,
         [&] {
             // The import meets the server's book and the local one as the round trips did: empty.
             emptyServerBook();
@@ -220,9 +221,9 @@ int main(int argc, char** argv)
     const double raw = trips + inserts;
     std::printf("PublicBookImportBench: %d contacts, capacity 10000, SQLCipher %s\n", contacts, sqlite3_libversion());
     std::printf("round trips over the link, replies only counted %.1f ms; raw SQLCipher inserts, one transaction %.1f ms "
-                "(medians of five)\n", trips, inserts);
+                "(medians of %d)\n", trips, inserts, rounds);
     bench::Verdict verdict("PublicBookImportBench", contacts);
-    verdict.Line("import run through the page, median of five, rows compared", import, raw, same);
+    verdict.Line(bench::MedianName("import run through the page", rounds, ", rows compared"), import, raw, same);
     verdict.Check("every row there", there);
     return verdict.Exit();
 }

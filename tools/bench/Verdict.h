@@ -74,13 +74,13 @@ public:
 
     // A timed work: the path's and its baseline's milliseconds, and whether their outputs (bytes
     // or rows, compared outside the timings) are the same.
-    void Line(const char* what, double pathMs, double baseMs, bool same)
+    void Line(const std::string& what, double pathMs, double baseMs, bool same)
     {
         const double ratio = baseMs > 0 ? pathMs / baseMs : 0.0;
         const bool met = baseMs > 0 && ratio <= kTarget;
         m_ok = m_ok && met && same;
         std::printf("LINE %s | %s | size %lld | path %.2f ms | baseline %.2f ms | ratio %.2f | %s | %s\n",
-                    m_bench.c_str(), what, m_size, pathMs, baseMs, ratio, same ? "same output" : "OUTPUT DIFFERS",
+                    m_bench.c_str(), what.c_str(), m_size, pathMs, baseMs, ratio, same ? "same output" : "OUTPUT DIFFERS",
                     met ? "met" : "NOT met");
     }
 
@@ -91,9 +91,7 @@ public:
         std::printf("CHECK %s | %s | size %lld | %s\n", m_bench.c_str(), what, m_size, ok ? "ok" : "FAILED");
     }
 
-    void Line(const char* what, const Medians& m, bool same) { Line(what, m.path, m.base, same); }
-    void Line(const std::string& what, double pathMs, double baseMs, bool same) { Line(what.c_str(), pathMs, baseMs, same); }
-    void Line(const std::string& what, const Medians& m, bool same) { Line(what.c_str(), m.path, m.base, same); }
+    void Line(const std::string& what, const Medians& m, bool same) { Line(what, m.path, m.base, same); }
 
     bool Ok() const { return m_ok; }
 
