@@ -194,6 +194,7 @@ def lying_dimension(stream):
     return bytes(b)
 xls("encrypted.xls", [("名单", DATA, (1, 1))], encrypt)
 xls("liedim.xls", [("名单", [["a"], [None, "b"], [None, None, "c"]], (1, 1))], lying_dimension)
+xls("farcell.xls", [("名单", [["z"]], (65536, 256))])
 
 # ---- What the independent readers see.
 import xlrd

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace bookfix;
 
@@ -58,6 +59,62 @@ void WriteFile(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
+}
+
+uint32_t Le32(const QByteArray& b, qsizetype at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+void PutLe32(QByteArray& b, qsizetype at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+// `file` (a compound file of 512-byte sectors whose FAT fits the header) with the sectors of
+// its Workbook stream stored in the reverse order and the chain rewritten to match: the same
+// book, its stream no longer lying in one run. Empty when the file is not of that kind.
+QByteArray WithWorkbookScattered(QByteArray file)
+{
+    if (file.size() < 512 || file[30] != 9 || Le32(file, 44) > 109)
+        return {};
+    const auto sectorAt = [](uint32_t s) { return qsizetype(512) * (s + 1); };
+    // Where each FAT entry lies in the file.
+    std::vector<qsizetype> fatAt;
+    for (uint32_t i = 0; i < Le32(file, 44); ++i) {
+        for (int k = 0; k < 128; ++k)
+            fatAt.push_back(sectorAt(Le32(file, 76 + 4 * i)) + 4 * k);
+    }
+    const auto next = [&](uint32_t s) { return Le32(file, fatAt[s]); };
+    const auto chain = [&](uint32_t s) {
+        std::vector<uint32_t> out;
+        for (; s < fatAt.size() && out.size() <= fatAt.size(); s = next(s))
+            out.push_back(s);
+        return out;
+    };
+    for (const uint32_t d : chain(Le32(file, 48))) {
+        for (int e = 0; e < 4; ++e) {
+            const qsizetype entry = sectorAt(d) + 128 * e;
+            if (QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData() + entry), 8)
+                != QStringLiteral("Workbook"))
+                continue;
+            const std::vector<uint32_t> sectors = chain(Le32(file, entry + 116));
+            if (Le32(file, entry + 120) < 4096 || sectors.size() < 2)
+                return {};
+            const QByteArray before = file;
+            const size_t n = sectors.size();
+            for (size_t k = 0; k < n; ++k) {
+                // The k-th sector of the stream now lies where the (n-1-k)-th lay.
+                std::memcpy(file.data() + sectorAt(sectors[n - 1 - k]), before.constData() + sectorAt(sectors[k]), 512);
+                PutLe32(file, fatAt[sectors[n - 1 - k]], k + 1 < n ? sectors[n - 2 - k] : 0xFFFFFFFE);
+            }
+            PutLe32(file, entry + 116, sectors[n - 1]);
+            return file;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -287,6 +344,45 @@ TEST(WorkbookReader, MillionSharedStrings)
     ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("million.xlsx"))));
     ASSERT_TRUE(excel.SelectSheetByIndex(1));
     EXPECT_EQ(ReadAll(excel), (Grid{{QStringLiteral("s0"), QStringLiteral("s500000"), QStringLiteral("s999999")}}));
+}
+
+// A book whose Workbook stream is scattered over the file reads as the same book, and a sheet
+// spanning more cells than it holds is refused there too.
+TEST(WorkbookReader, ScatteredXlsStreamsReadAsTheSameBook)
+{
+    const QJsonObject books = MakeBooks();
+    for (const QString& book : {QStringLiteral("main.xls"), QStringLiteral("many.xls"), QStringLiteral("liedim.xls")}) {
+        SCOPED_TRACE(book.toStdString());
+        const QByteArray scattered = WithWorkbookScattered(ReadFile(BookPath(book)));
+        ASSERT_FALSE(scattered.isEmpty());
+        const QString path = BookPath(QStringLiteral("scattered-") + book);
+        WriteFile(path, scattered);
+        CVeskExcel excel, plain;
+        ASSERT_TRUE(excel.Open(path));
+        ASSERT_TRUE(plain.Open(BookPath(book)));
+        QStringList names, plainNames;
+        excel.GetSheetNames(names);
+        plain.GetSheetNames(plainNames);
+        EXPECT_EQ(names, plainNames);
+        for (const QString& sheet : names) {
+            SCOPED_TRACE(sheet.toStdString());
+            ASSERT_TRUE(excel.SelectSheet(sheet));
+            ASSERT_TRUE(plain.SelectSheet(sheet));
+            const Grid cells = ReadAll(excel);
+            EXPECT_EQ(cells, ReadAll(plain));
+            if (books.contains(book)) {
+                EXPECT_EQ(cells, Expected(books, book, sheet));
+            }
+        }
+    }
+    // A sheet whose one cell lies at the far corner spans far more cells than it holds: refused,
+    // whether its stream lies in one run or is scattered.
+    const QString farCell = BookPath(QStringLiteral("farcell.xls"));
+    const QByteArray farScattered = WithWorkbookScattered(ReadFile(farCell));
+    ASSERT_FALSE(farScattered.isEmpty());
+    WriteFile(BookPath(QStringLiteral("scattered-farcell.xls")), farScattered);
+    EXPECT_EQ(workbook::OpenXls(farCell), nullptr);
+    EXPECT_EQ(workbook::OpenXls(BookPath(QStringLiteral("scattered-farcell.xls"))), nullptr);
 }
 
 // Hostile .xls files: a directory entry's name past its field is refused before the library

@@ -86,18 +86,18 @@ public:
 
     bool Open(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXlsBytes)
-            return false;
-        const auto sound = SoundXls(file.read(file.size()));
-        file.close();
-        if (!sound)
-            return false;
         // The library reads the checked bytes from a private copy, never the file itself: an
-        // anonymous in-memory file, or a temporary file where there is none.
+        // anonymous in-memory file, or a temporary file where there is none. The bytes read are
+        // let go before the library reads the copy.
         PrivateCopy copy;
-        if (!copy.Write(*sound))
-            return false;
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxXlsBytes)
+                return false;
+            const auto sound = SoundXls(file.read(file.size()));
+            if (!sound || !copy.Write(*sound))
+                return false;
+        }
         if (freexl_open(copy.Path().constData(), &m_handle) != FREEXL_OK) {
             if (m_handle)
                 freexl_close(m_handle);

@@ -28,6 +28,13 @@ uint32_t U32(const QByteArray& b, qsizetype at)
     return v;
 }
 
+uint16_t U16(const char* b, qsizetype at)
+{
+    uint16_t v;
+    std::memcpy(&v, b + at, 2);
+    return v;
+}
+
 class Container {
 public:
     explicit Container(const QByteArray& file) : m_file(file) {}
@@ -104,6 +111,26 @@ public:
         out.truncate(qsizetype(size));
         return out;
     }
+
+    // Where the stream of entry `i` lies in the file when its sectors follow one another there
+    // (as a writer that writes the stream in one go leaves them): its first byte's offset, so
+    // that it can be read and changed in place; nothing when it is scattered or in the mini
+    // stream.
+    std::optional<qsizetype> InPlace(uint32_t i) const
+    {
+        if (EntrySize(i) < 4096)
+            return {};
+        const auto places = Places(i);
+        if (!places || places->empty())
+            return {};
+        for (size_t k = 1; k < places->size(); ++k) {
+            if ((*places)[k] != (*places)[k - 1] + m_sector)
+                return {};
+        }
+        return places->front();
+    }
+
+    uint64_t StreamSize(uint32_t i) const { return EntrySize(i); }
 
     // Writes `stream` (of the same size) over the stream of entry `i` in `file`, which holds the
     // bytes this container reads.
@@ -273,21 +300,21 @@ private:
 // Sets every DIMENSIONS record of each substream of a BIFF workbook stream to the cells the
 // substream really holds (in BIFF8's layout, or BIFF5's for a shorter record); false when those
 // still span more than the cell records present allow.
-bool BoundSheets(QByteArray& book)
+bool BoundSheets(char* const book, const qsizetype size)
 {
     qint64 spanned = 0;
     qint64 present = 0;
     std::vector<std::pair<qsizetype, uint16_t>> dimensions;   // of the current substream
     uint32_t rows = 0, columns = 0;
-    const auto put16 = [&book](qsizetype at, uint32_t v) {
+    const auto put16 = [book](qsizetype at, uint32_t v) {
         const uint16_t value = uint16_t(std::min<uint32_t>(v, 0xFFFF));
-        std::memcpy(book.data() + at, &value, 2);
+        std::memcpy(book + at, &value, 2);
     };
     const auto endSheet = [&] {
         for (const auto& [at, length] : dimensions) {
-            std::memset(book.data() + at, 0, length >= 14 ? 12 : 8);
+            std::memset(book + at, 0, length >= 14 ? 12 : 8);
             if (length >= 14) {
-                std::memcpy(book.data() + at + 4, &rows, 4);
+                std::memcpy(book + at + 4, &rows, 4);
                 put16(at + 10, columns);
             } else {
                 put16(at + 2, rows);
@@ -304,11 +331,11 @@ bool BoundSheets(QByteArray& book)
         columns = std::max(columns, std::min<uint32_t>(lastColumn + 1, 256));
         ++present;
     };
-    for (qsizetype at = 0; at + 4 <= book.size();) {
+    for (qsizetype at = 0; at + 4 <= size;) {
         const uint16_t type = U16(book, at);
         const uint16_t length = U16(book, at + 2);
         const qsizetype data = at + 4;
-        if (data + length > book.size())
+        if (data + length > size)
             break;
         switch (type) {
         case 0x0809:   // BOF: a new substream
@@ -349,8 +376,16 @@ std::optional<QByteArray> SoundXls(QByteArray file)
     const auto entry = container.Check({u"Workbook", u"Book"});
     if (!entry)
         return {};
+    // The stream is bounded where it lies when its sectors follow one another; a scattered one
+    // is gathered, bounded and written back.
+    if (const auto at = container.InPlace(*entry)) {
+        const qsizetype size = qsizetype(container.StreamSize(*entry));
+        if (!BoundSheets(file.data() + *at, size))
+            return {};
+        return file;
+    }
     auto book = container.Stream(*entry);
-    if (!book || !BoundSheets(*book))
+    if (!book || !BoundSheets(book->data(), book->size()))
         return {};
     container.PutStream(*entry, *book, file);
     return file;
