@@ -2,7 +2,9 @@
 // number column, and prints the times and the peak memory beside the same work done on a
 // plain std::vector of the same strings in this run: three rounds, alternating, their medians
 // compared. The first sort by a text column in a process, which a user pays on every list,
-// is timed on its own in fresh processes (this program with --first list|rows <rows>).
+// is timed on its own in fresh processes (this program with --first list|rows <rows>), with
+// the rows shown again after it on both sides (the list's view, the plain rows drawn into an
+// image).
 //
 //   bench_ReportBench [rows]
 //
@@ -15,6 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QTableView>
 
 #include <malloc.h>
@@ -158,11 +163,19 @@ QByteArray ListDigest(const CReportCtrl& list)
     return CellsDigest(list.GetItemCount(), [&](int r, int c) { return list.GetItemText(r, c); });
 }
 
+// The list's columns and their widths, and the size of its window.
+constexpr std::array<const char16_t*, kColumns> kTitles = {u"序号", u"姓名", u"手机号码", u"发送时间", u"金额", u"短信内容"};
+constexpr std::array<int, kColumns> kWidths = {60, 80, 110, 150, 80, 300};
+constexpr QSize kListSize(900, 600);
+
 // A list with the six columns, on the screen, so that the view follows every change.
 void ShowEmptyList(CReportCtrl& list)
 {
-    list.SetColumns(QStringLiteral("序号,60;姓名,80;手机号码,110;发送时间,150;金额,80;短信内容,300;"));
-    list.resize(900, 600);
+    QString columns;
+    for (int c = 0; c < kColumns; ++c)
+        columns += QStringLiteral("%1,%2;").arg(QString::fromUtf16(kTitles[size_t(c)])).arg(kWidths[size_t(c)]);
+    list.SetColumns(columns);
+    list.resize(kListSize);
     list.show();
     QCoreApplication::processEvents();
 }
@@ -227,6 +240,24 @@ double SortTableByText(Table& table, size_t column)
 double SortTableByNumber(Table& table, size_t column)
 {
     return SortTable(table, column, [](const QString& t) { return t.toDouble(); });
+}
+
+// The plain rows' counterpart of the list's paint: the cells of the first rows that a window of
+// the list's size holds, drawn into `image` at the list's column widths with the application's
+// font.
+void PaintRows(const Table& table, QImage& image)
+{
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), Qt::white);
+    const int height = QFontMetrics(QApplication::font()).height() + 6;
+    for (int r = 0; r * height < image.height() && size_t(r) < table.size(); ++r) {
+        int x = 0;
+        for (size_t c = 0; c < kColumns; ++c) {
+            painter.drawText(QRect(x + 3, r * height, kWidths[c] - 6, height), Qt::AlignLeft | Qt::AlignVCenter,
+                             table[size_t(r)][c]);
+            x += kWidths[c];
+        }
+    }
 }
 
 // A small list sorts by a text column in a few milliseconds, where the machine's other work
@@ -330,8 +361,10 @@ Figures RunVector(int rows)
 }
 
 // The first sort by a text column in a fresh process (this program with --first): the rows
-// filled outside the timer, then one sort by the names of the list ("list") or of the plain
-// rows ("rows"); prints the milliseconds and the digest of every cell in the sorted order.
+// filled and shown outside the timer, then one sort by the names and the rows shown again, of
+// the list on the screen ("list") or of the plain rows drawn into an image of the list's size
+// ("rows"): the rows shown after a sort hold glyphs drawn for the first time in the process on
+// both sides. Prints the milliseconds and the digest of every cell in the sorted order.
 int FirstSort(const char* side, int rows)
 {
     double ms = 0;
@@ -349,7 +382,13 @@ int FirstSort(const char* side, int rows)
     } else {
         Table table;
         FillTable(table, rows);
-        ms = SortTableByText(table, 1);
+        QImage image(kListSize, QImage::Format_ARGB32_Premultiplied);
+        PaintRows(table, image);
+        QElapsedTimer timer;
+        timer.start();
+        SortTableByText(table, 1);
+        PaintRows(table, image);
+        ms = bench::Ms(timer);
         digest = TableDigest(table);
     }
     std::printf("FIRST %.4f %s\n", ms, digest.toHex().constData());
@@ -434,8 +473,8 @@ int main(int argc, char** argv)
     std::printf("  of which above the start         %8.1f MiB  %8.1f MiB\n", Mb(peakKb - startKb),
                 Mb(vecPeakKb - vecStartKb));
     bench::Verdict verdict("ReportBench", rows);
-    verdict.Line(bench::MedianName("first sort by text column (names) in a fresh process", firstRounds,
-                                   ", every cell compared"),
+    verdict.Line(bench::MedianName("first sort by text column (names) in a fresh process, the rows shown again",
+                                   firstRounds, ", every cell compared"),
                  first, sameFirst);
     verdict.Line("fill (InsertItemEx / push_back), median of three, every cell compared", bench::Median(fill[0]),
                  bench::Median(fill[1]), sameFill);
