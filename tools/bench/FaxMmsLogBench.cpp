@@ -2,8 +2,9 @@
 // page after " 显示所有记录 ", and one unsent fax list of 10 recipients for every hundred rows on the pending
 // fax page, each beside the same rows read with the raw SQLCipher C API and put into a
 // CReportCtrl directly (same texts, image and item data) in the same run, on two copies of one
-// encrypted database; every row of the lists compared in every round. Three rounds,
-// alternating, their medians compared; the peak resident size of each step is printed. Target: the pages within 2x of raw.
+// encrypted database; every row of the lists compared in every round. Three rounds (fifteen
+// for a small log, whose pending page takes a few milliseconds), alternating, their medians
+// compared; the peak resident size of each step is printed. Target: the pages within 2x of raw.
 #include "BenchSupport.h"
 #include "faxmms/logs/LogRecords.h"
 #include "faxmms/logs/ui/CFFaxLog.h"
@@ -239,10 +240,12 @@ int main(int argc, char** argv)
     rawBoxes.resize(1000, 600);
     rawBoxes.show();
 
-    // Three rounds, the page first in even rounds and the baseline first in odd ones, their
-    // medians compared; every round's rows compared.
+    // Three rounds (fifteen for a small log: its pending page takes a few milliseconds, which a
+    // burst of the machine's other work outweighs), the page first in even rounds and the
+    // baseline first in odd ones, their medians compared; every round's rows compared.
+    const int rounds = count <= 100000 ? 15 : 3;
     Figure all, pending;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < rounds; ++run) {
         const auto logPage = [&] {
             log.LoadList();
             app.processEvents();
@@ -303,9 +306,10 @@ int main(int argc, char** argv)
     std::printf("%-34s %10s %10s %10s %10s %10s %10s %8s\n", "work", "ms", "rows", "peak kB", "raw ms", "raw rows",
                 "raw peak", "x raw");
     bench::Verdict verdict("FaxMmsLogBench", count);
-    for (const auto& [name, f] : {std::pair{"fax log, show all records, median of three, every row compared", all},
-                                  std::pair{"pending fax page, median of three, every row compared", pending}}) {
-        std::printf("%-34s %10.1f %10lld %10ld %10.1f %10lld %10ld\n", name, f.ms, f.rows, f.peakKb, f.rawMs,
+    for (const auto& [name, f] :
+         {std::pair{bench::MedianName("fax log, show all records", rounds, ", every row compared"), all},
+          std::pair{bench::MedianName("pending fax page", rounds, ", every row compared"), pending}}) {
+        std::printf("%-34s %10.1f %10lld %10ld %10.1f %10lld %10ld\n", name.c_str(), f.ms, f.rows, f.peakKb, f.rawMs,
                     f.rawRows, f.rawPeakKb);
         verdict.Line(name, f.ms, f.rawMs, f.same);
     }

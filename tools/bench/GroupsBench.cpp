@@ -10,7 +10,8 @@
 //          send-list entry, and the list's copy; the entries compared field by field)
 //   move:  that group with its subtree below another group, one UPDATE in one transaction
 //          (raw: the same UPDATE in a transaction)
-// Ten rounds of the fill, three of the send and three of the move (nine each for a small book),
+// Ten rounds of the fill, three of the send and three of the move (twenty-one sends and nine
+// moves for a small book),
 // alternating, their medians compared; each round's move is undone on both files after both
 // sides have moved and the whole book's rows compared. Target: each within 2x of raw.
 #include "BenchSupport.h"
@@ -279,10 +280,11 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     std::vector<RecipientRecord> rawList;
     bool sameSend = true;
-    // A small book's send takes nine rounds: the first reads of a process pay fresh memory for
-    // the result rows and the entries, several times a later read, and three rounds would take
-    // the median from that warm-up.
-    const int sendRounds = contacts <= 10000 ? 9 : 3;
+    // A small book's send takes twenty-one rounds: the first reads of a process pay fresh memory
+    // for the result rows and the entries, several times a later read, and a send of a few
+    // milliseconds moves with every burst of the machine's other work; three rounds would take
+    // the median from that.
+    const int sendRounds = contacts <= 10000 ? 21 : 3;
     const auto send = bench::Alternate(
         sendRounds,
         [&] {
