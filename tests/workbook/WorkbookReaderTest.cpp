@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QJsonArray>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -63,14 +64,7 @@ void WriteFile(const QString& path, const QByteArray& data)
 
 uint32_t Le32(const QByteArray& b, qsizetype at)
 {
-    uint32_t v;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-void PutLe32(QByteArray& b, qsizetype at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
+    return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 // `file` (a compound file of 512-byte sectors whose FAT fits the header) with the sectors of
@@ -108,9 +102,9 @@ QByteArray WithWorkbookScattered(QByteArray file)
             for (size_t k = 0; k < n; ++k) {
                 // The k-th sector of the stream now lies where the (n-1-k)-th lay.
                 std::memcpy(file.data() + sectorAt(sectors[n - 1 - k]), before.constData() + sectorAt(sectors[k]), 512);
-                PutLe32(file, fatAt[sectors[n - 1 - k]], k + 1 < n ? sectors[n - 2 - k] : 0xFFFFFFFE);
+                qToLittleEndian<quint32>(k + 1 < n ? sectors[n - 2 - k] : 0xFFFFFFFE, file.data() + fatAt[sectors[n - 1 - k]]);
             }
-            PutLe32(file, entry + 116, sectors[n - 1]);
+            qToLittleEndian<quint32>(sectors[n - 1], file.data() + entry + 116);
             return file;
         }
     }
@@ -198,8 +192,9 @@ TEST(WorkbookReader, CellTextRules)
         const double expected = text.toDouble(&expectedOk);
         const double got = workbook::ParseNumber(text, &ok);
         EXPECT_EQ(ok, expectedOk) << stored;
-        if (ok && expectedOk)
+        if (ok && expectedOk) {
             EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << stored << " " << got << " " << expected;
+        }
     }
 
     const struct {
