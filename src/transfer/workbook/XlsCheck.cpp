@@ -1,5 +1,7 @@
 #include "transfer/workbook/XlsCheck.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,25 +16,19 @@ constexpr uint32_t kFree = 0xFFFFFFFF;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr int kEntryBytes = 128;
 
+uint16_t U16(const char* b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b + at);
+}
+
 uint16_t U16(const QByteArray& b, qsizetype at)
 {
-    uint16_t v;
-    std::memcpy(&v, b.constData() + at, 2);
-    return v;
+    return U16(b.constData(), at);
 }
 
 uint32_t U32(const QByteArray& b, qsizetype at)
 {
-    uint32_t v;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-uint16_t U16(const char* b, qsizetype at)
-{
-    uint16_t v;
-    std::memcpy(&v, b + at, 2);
-    return v;
+    return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 class Container {
@@ -112,13 +108,19 @@ public:
         return out;
     }
 
+    // A stream's bytes lying in one run of the file: the offset of the first and their count.
+    struct Run {
+        qsizetype at;
+        qsizetype size;
+    };
+
     // Where the stream of entry `i` lies in the file when its sectors follow one another there
-    // (as a writer that writes the stream in one go leaves them): its first byte's offset, so
-    // that it can be read and changed in place; nothing when it is scattered or in the mini
-    // stream.
-    std::optional<qsizetype> InPlace(uint32_t i) const
+    // (as a writer that writes the stream in one go leaves them), so that it can be read and
+    // changed in place; nothing when it is scattered or in the mini stream.
+    std::optional<Run> InPlace(uint32_t i) const
     {
-        if (EntrySize(i) < 4096)
+        const uint64_t size = EntrySize(i);
+        if (size < 4096)
             return {};
         const auto places = Places(i);
         if (!places || places->empty())
@@ -127,10 +129,8 @@ public:
             if ((*places)[k] != (*places)[k - 1] + m_sector)
                 return {};
         }
-        return places->front();
+        return Run{places->front(), qsizetype(size)};
     }
-
-    uint64_t StreamSize(uint32_t i) const { return EntrySize(i); }
 
     // Writes `stream` (of the same size) over the stream of entry `i` in `file`, which holds the
     // bytes this container reads.
@@ -378,9 +378,8 @@ std::optional<QByteArray> SoundXls(QByteArray file)
         return {};
     // The stream is bounded where it lies when its sectors follow one another; a scattered one
     // is gathered, bounded and written back.
-    if (const auto at = container.InPlace(*entry)) {
-        const qsizetype size = qsizetype(container.StreamSize(*entry));
-        if (!BoundSheets(file.data() + *at, size))
+    if (const auto run = container.InPlace(*entry)) {
+        if (!BoundSheets(file.data() + run->at, run->size))
             return {};
         return file;
     }
