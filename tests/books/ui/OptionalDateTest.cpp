@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
@@ -128,7 +132,8 @@ TEST_P(OptionalDate, ASetDateIsClearedByKeysAndByTheMouse)
         return nullptr;
     };
     const auto keys = [this](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
-        return [this, presses] {
+        // The list's array lives only as long as the expression that made it: keep a copy.
+        return [this, presses = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>(presses)] {
             date->setFocus(Qt::TabFocusReason);
             for (const auto& [key, modifiers] : presses)
                 QTest::keyClick(date, key, modifiers);
