@@ -159,7 +159,7 @@ DuplicateAnswer CustomerTextDialog::AskDuplicate(const QString& text)
 void CustomerTextDialog::ShowProgress(int read)
 {
     // Shown every so often: a redraw per line would cost more than the line.
-    if (read % 256 == 0) {
+    if (read % kProgressStep == 0) {
         FileGroup()->setTitle(kProgressText.arg(read));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
