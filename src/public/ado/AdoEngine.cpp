@@ -1966,6 +1966,7 @@ void RecordsetObject::Update()
     RequireOpen();
     if (m_editMode == 0)
         return;
+    m_connection->RequireLiveTransaction();
     sqlite3* db = m_connection->Db();
     // The statement for this set of columns is prepared once and kept: adding many rows
     // through the set costs one bind and one step each.
