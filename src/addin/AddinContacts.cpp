@@ -5,6 +5,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
 
@@ -56,7 +57,15 @@ int AddContacts(CAdoConnection& db, int64_t count, QByteArrayView block)
             connection->Release(exists);
         return 0;
     }
-    db.BeginTrans();
+    // The whole block in one transaction: it is added whole or not at all, so the count
+    // answered is what was really stored.
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen()) {
+        if (exists)
+            connection->Release(exists);
+        connection->Release(insert);
+        return 0;
+    }
     int added = 0;
     for (int64_t i = 0; i < count; ++i) {
         _PAddress contact;
@@ -90,8 +99,9 @@ int AddContacts(CAdoConnection& db, int64_t count, QByteArrayView block)
     if (exists)
         connection->Release(exists);
     connection->Release(insert);
-    // A commit that fails is rolled back: nothing of the block was added.
-    return db.CommitTrans() ? added : 0;
+    // A commit that fails is rolled back (as is a transaction the database ended by itself,
+    // after which every later insert was refused): nothing of the block was added.
+    return transaction.Commit() ? added : 0;
 }
 
 }  // namespace addin

@@ -1,4 +1,7 @@
+#include "platform/NestedLoops.h"
 #include "program/ui/ProgramSetup.h"
+#include "public/ado/AdoLog.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/ui/CPravlenApp.h"
 
 #include <QApplication>
@@ -14,6 +17,12 @@ int main(int argc, char* argv[])
         }
     }
     QApplication app(argc, argv);
+    // No transaction may stay open while a question or another nested loop runs: one that
+    // does is written to the log.
+    platform::SetNestedLoopCheck([](const QString& what) {
+        if (CAdoTransaction::OpenOnThisThread() > 0)
+            ado::LogSqlError(QStringLiteral("Warning: 事务未结束时运行了: %1").arg(what));
+    });
     program::SetUpProgram(app);
 
     CPravlenApp theApp;

@@ -2,6 +2,7 @@
 
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 namespace faxmms {
 
@@ -14,33 +15,38 @@ FaxSendTemp::FaxSendTemp(const char* table) : m_table(QLatin1String(table)) {}
 
 FaxSendTemp::~FaxSendTemp()
 {
-    m_insert.reset();
-    if (m_inTransaction && m_db)
-        m_db->CommitTrans();
+    m_batchDepth = 0;
+    PauseBatch();
 }
 
 void FaxSendTemp::SetDatabase(CAdoConnection* db)
 {
     if (db == m_db)
         return;
+    PauseBatch();
     m_insert.reset();
-    if (m_inTransaction && m_db)
-        m_db->CommitTrans();
-    m_inTransaction = false;
     m_db = db;
+    m_stale = false;
 }
 
 bool FaxSendTemp::Clear()
 {
     m_insert.reset();
+    if (!m_db)
+        return false;
+    OpenBatch();
     // Without a condition the whole table goes at once rather than row by row.
-    return m_db && m_db->Execute(Sql("delete from ", ""));
+    const bool cleared = m_db->Execute(Sql("delete from ", "")) != nullptr;
+    if (cleared)
+        m_stale = false;
+    return cleared;
 }
 
 bool FaxSendTemp::Insert(const QString& number)
 {
     if (!m_db)
         return false;
+    OpenBatch();
     if (!m_insert) {
         auto rs = std::make_unique<CAdoRecordSet>(m_db);
         if (!rs->Open(Sql("select Mobile from ", " where 0=1"), adCmdText, adOpenStatic,
@@ -72,6 +78,7 @@ int FaxSendTemp::FirstItemId(const QString& number)
 
 bool FaxSendTemp::Rename(const QString& number, const QString& newNumber)
 {
+    OpenBatch();
     const int id = FirstItemId(number);
     return id >= 0
            && m_db->Execute(Sql("update ", " set Mobile=? where ItemID=?"),
@@ -80,6 +87,7 @@ bool FaxSendTemp::Rename(const QString& number, const QString& newNumber)
 
 bool FaxSendTemp::Remove(const QString& number)
 {
+    OpenBatch();
     const int id = FirstItemId(number);
     return id >= 0 && m_db->Execute(Sql("delete from ", " where ItemID=?"), {CAdoVariant(int32_t(id))});
 }
@@ -91,19 +99,38 @@ bool FaxSendTemp::Contains(const QString& number)
 
 void FaxSendTemp::BeginBatch()
 {
-    if (m_batchDepth++ == 0 && m_db)
-        m_inTransaction = m_db->BeginTrans() > 0;
+    ++m_batchDepth;
 }
 
-void FaxSendTemp::EndBatch()
+void FaxSendTemp::OpenBatch()
+{
+    if (m_batchDepth == 0 || m_transaction || !m_db)
+        return;
+    m_transaction = std::make_unique<CAdoTransaction>(*m_db);
+    if (!m_transaction->IsOpen())
+        m_transaction.reset();   // the batch's writes go on one by one
+}
+
+bool FaxSendTemp::EndBatch()
 {
     if (m_batchDepth == 0)
-        return;
-    if (--m_batchDepth == 0 && m_inTransaction && m_db) {
-        m_insert.reset();
-        m_db->CommitTrans();
-        m_inTransaction = false;
-    }
+        return true;
+    if (--m_batchDepth > 0)
+        return true;
+    return PauseBatch();
+}
+
+bool FaxSendTemp::PauseBatch()
+{
+    if (!m_transaction)
+        return true;
+    // The prepared insert is made again inside the next transaction.
+    m_insert.reset();
+    const bool committed = m_transaction->Commit();
+    m_transaction.reset();
+    if (!committed)
+        m_stale = true;
+    return committed;
 }
 
 }  // namespace faxmms

@@ -8,6 +8,7 @@
 
 class CAdoConnection;
 class CAdoRecordSet;
+class CAdoTransaction;
 
 namespace faxmms {
 
@@ -33,9 +34,16 @@ public:
     // Whether a row holds `number`.
     bool Contains(const QString& number);
 
-    // Inserts between these two share one transaction (nested calls count).
+    // Inserts between these two share one transaction (nested calls count), begun at the first
+    // write of the batch. EndBatch commits it; false when that failed (the batch's rows are
+    // then missing and the mirror Stale).
     void BeginBatch();
-    void EndBatch();
+    bool EndBatch();
+    // Commits what the batch wrote so far, before a question or any other nested loop runs:
+    // the batch's next write begins a new transaction. False when the commit failed.
+    bool PauseBatch();
+    // A commit of a batch failed: the table no longer holds every number of the list.
+    bool Stale() const { return m_stale; }
 
 private:
     int FirstItemId(const QString& number);
@@ -45,8 +53,11 @@ private:
 
     CAdoConnection* m_db = nullptr;
     std::unique_ptr<CAdoRecordSet> m_insert;
+    // Begins the batch's transaction when a batch runs and none is open.
+    void OpenBatch();
     int m_batchDepth = 0;
-    bool m_inTransaction = false;
+    std::unique_ptr<CAdoTransaction> m_transaction;
+    bool m_stale = false;
 };
 
 }  // namespace faxmms

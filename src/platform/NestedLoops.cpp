@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -19,6 +20,10 @@ struct Deferred {
 int g_depth = 0;
 std::deque<Deferred> g_deferred;
 bool g_flushQueued = false;
+
+std::mutex g_checkMutex;
+NestedLoopCheck g_check;
+thread_local int t_checked = 0;
 
 void Flush();
 
@@ -52,9 +57,11 @@ bool OnUiThread()
 
 }  // namespace
 
-NestedLoop::NestedLoop()
+NestedLoop::NestedLoop(const QString& what)
 {
     Q_ASSERT(OnUiThread());
+    if (t_checked == 0)
+        CheckNestedLoop(what);
     ++g_depth;
 }
 
@@ -67,6 +74,33 @@ NestedLoop::~NestedLoop()
 int NestedLoopDepth()
 {
     return g_depth;
+}
+
+void SetNestedLoopCheck(NestedLoopCheck check)
+{
+    std::lock_guard lock(g_checkMutex);
+    g_check = std::move(check);
+}
+
+void CheckNestedLoop(const QString& what)
+{
+    NestedLoopCheck check;
+    {
+        std::lock_guard lock(g_checkMutex);
+        check = g_check;
+    }
+    if (check)
+        check(what);
+}
+
+NestedLoopChecked::NestedLoopChecked()
+{
+    ++t_checked;
+}
+
+NestedLoopChecked::~NestedLoopChecked()
+{
+    --t_checked;
 }
 
 void AfterNestedLoops(QObject* context, std::function<void()> call)

@@ -1,5 +1,7 @@
 #include "platform/Prompt.h"
 
+#include "platform/NestedLoops.h"
+
 #include <deque>
 #include <mutex>
 
@@ -37,6 +39,10 @@ bool UseBackend()
 
 QString Chooser(PromptKind kind, QObject* parent, const QString& caption, const QString& start, const QString& filter)
 {
+    CheckNestedLoop(QStringLiteral("%1 \"%2\" (%3)")
+                        .arg(kind == PromptKind::Folder ? QStringLiteral("folder chooser") : QStringLiteral("file chooser"),
+                             caption, start));
+    const NestedLoopChecked checked;
     PromptBackend* backend = nullptr;
     QString chosen;
     {
@@ -75,6 +81,8 @@ QString Prompts::AppTitle()
 
 int Prompts::MessageBox(QObject* parent, const QString& text, const QString& caption, unsigned type)
 {
+    CheckNestedLoop(QStringLiteral("message box \"%1\": %2").arg(caption, text));
+    const NestedLoopChecked checked;
     PromptBackend* backend = nullptr;
     int answer = 0;
     {

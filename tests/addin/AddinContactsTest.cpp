@@ -1,6 +1,12 @@
 #include "addin/ContactsBlock.h"
 #include "groups/GroupTestUtil.h"
 
+#include "public/ado/AdoEngine.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <string>
+
 namespace {
 
 using addintest::Person;
@@ -75,4 +81,35 @@ TEST(AddinContacts, ABlockThatDoesNotAddUpIsRefusedWhole)
     EXPECT_EQ(addin::AddContacts(b.db, 2, Block(2, -1, false, two).left(600)), 0);
     EXPECT_EQ(addin::AddContacts(b.db, -1, Block(-1, -1, false, {})), 0);
     EXPECT_EQ(b.Rows("paddress"), before);
+}
+
+// The file fills part way through a block: the database rolls the whole block back, no later
+// contact of it is stored outside that transaction, and the add-in is told that none was
+// added (so that a second try adds none twice).
+TEST(AddinContacts, ABlockThatFillsTheFileAddsNoneAndSaysSo)
+{
+    grouptest::Books b;
+    Fill(b);
+    constexpr int kPeople = 2000;
+    std::vector<std::u16string> texts;
+    texts.reserve(2 * kPeople);
+    std::vector<Person> people;
+    for (int i = 0; i < kPeople; ++i) {
+        texts.push_back(QStringLiteral("联系人%1").arg(i).toStdU16String());
+        texts.push_back(QStringLiteral("1390%1").arg(i, 7, 10, QLatin1Char('0')).toStdU16String());
+        people.push_back({texts[texts.size() - 2].c_str(), texts.back().c_str()});
+    }
+    sqlite3* raw = b.db.Object()->Db();
+    sqlite3_stmt* pages = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &pages, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(pages), SQLITE_ROW);
+    const int used = sqlite3_column_int(pages, 0);
+    sqlite3_finalize(pages);
+    ASSERT_EQ(sqlite3_exec(raw, QStringLiteral("PRAGMA max_page_count=%1").arg(used + 4).toLatin1().constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+
+    EXPECT_EQ(addin::AddContacts(b.db, kPeople, Block(kPeople, -1, false, people)), 0);
+    EXPECT_EQ(Added(b), QStringList());
+    EXPECT_EQ(b.db.Object()->TransactionLevel(), 0);
 }

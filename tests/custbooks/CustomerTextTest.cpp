@@ -4,10 +4,15 @@
 
 #include "books/customer/CustomerText.h"
 #include "books/customer/KAddress.h"
+#include "platform/Config.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
 #include <QFile>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,8 @@ TEST(CustomerText, DuplicatesAskUntilToldNotTo)
         s.groupCode = QStringLiteral("(");
         s.checkDuplicates = true;
         s.askDuplicate = [&](const QString& text) {
+            // Asked with what came before already committed, no transaction open.
+            EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0) << c.name;
             const auto i = asked.size();
             asked << text;
             return i < c.answers.size() ? c.answers[i] : custbook::DuplicateAnswer{true, false};
@@ -133,6 +140,47 @@ TEST(CustomerText, DuplicatesAskUntilToldNotTo)
     s.groupCode = QStringLiteral("(");
     s.checkDuplicates = false;
     EXPECT_EQ(custbook::ImportDealerText(books.db, s).imported, 6);
+}
+
+// The window shows progress (and runs its events) at every kProgressStep lines with what was
+// read before committed. A commit that fails (another connection reads the file past the busy
+// time) stops the import with its cause; only the committed records are counted, and they are
+// the ones in the book.
+TEST(CustomerText, ProgressComesBetweenCommitsAndAFailedCommitStopsTheImport)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    grouptest::Books books;
+    QByteArray text;
+    for (int i = 0; i < 700; ++i)
+        text += QStringLiteral("139%1,客户%2\n").arg(i, 8, 10, QLatin1Char('0')).arg(i).toUtf8();
+    const QString path = WriteFile(QStringLiteral("many.txt"), text);
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+    std::unique_ptr<CAdoRecordSet> held;
+    QList<int> shown;
+    TextImportSettings s;
+    s.path = path;
+    s.ids = {1, 0};
+    s.groupCode = QStringLiteral("(");
+    s.progress = [&](int read) {
+        if (read % custbook::kProgressStep != 0)
+            return;
+        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0) << read;
+        shown << read;
+        if (read == custbook::kProgressStep) {   // the reader comes now and stays
+            ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
+            held = std::make_unique<CAdoRecordSet>(&reader);
+            ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from kaddress")));
+        }
+    };
+    const custbook::TextImportResult r = custbook::ImportDealerText(books.db, s);
+    held.reset();
+    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(shown, (QList<int>{0, custbook::kProgressStep}));
+    EXPECT_EQ(r.imported, custbook::kProgressStep);
+    EXPECT_TRUE(r.storeError.contains(QLatin1String("database is locked"))) << r.storeError.toStdString();
+    EXPECT_EQ(Contacts(books.db).size(), custbook::kProgressStep);
+    EXPECT_EQ(books.db.Object()->TransactionLevel(), 0);
 }
 
 TEST(CustomerText, ExportWritesTheGroupInFieldOrder)

@@ -4,6 +4,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/postlogin/PublicBook.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 using namespace postlogin;
 
@@ -212,6 +214,39 @@ TEST_F(PublicBookDb, PiecesAddUpAndOthersRowsStay)
     EXPECT_EQ(stored, 2500);
     EXPECT_EQ(Count(), 2501);
     EXPECT_EQ(Count(QStringLiteral("GroupID='((' and UserType='1'")), 2500);
+}
+
+// The file fills part way through a piece: the database rolls the piece's transaction back,
+// no later row of it is stored outside that transaction, and every row is counted as not
+// written.
+TEST_F(PublicBookDb, APieceThatFillsTheFileKeepsNoneAndCountsThemAll)
+{
+    constexpr int kRows = 1000;
+    QByteArray records;
+    for (int i = 0; i < kRows; ++i) {
+        GAddressRecord c = Contact(100 + i, QStringLiteral("(("), QStringLiteral("客户%1").arg(i), QStringLiteral("139%1").arg(i));
+        shell::SetWide(c.BZ, QString(200, QChar(u'备')));
+        records += ToBytes(c);
+    }
+    const QByteArray body = MakePublicBookPiece(1, 1, -1, {}, records);
+    const auto piece = ParsePublicBookPiece(body);
+    ASSERT_TRUE(piece);
+    sqlite3* raw = db.Object()->Db();
+    sqlite3_stmt* pages = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &pages, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(pages), SQLITE_ROW);
+    const int used = sqlite3_column_int(pages, 0);
+    sqlite3_finalize(pages);
+    ASSERT_EQ(sqlite3_exec(raw, QStringLiteral("PRAGMA max_page_count=%1").arg(used + 8).toLatin1().constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+
+    const StoreResult r = StorePublicBookRows(db, *piece, piece->allowedGroupUserId);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_EQ(r.failed, kRows);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(db.Object()->TransactionLevel(), 0);
 }
 
 TEST_F(PublicBookDb, AFailingTableLosesNothingElse)

@@ -7,7 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,13 @@ void EnsureShippedTemplate()
 void Install()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
+    // No transaction stays open while a question, a modal window or any other nested loop
+    // runs (tests answer questions from a queue, so this is checked at every prompt too).
+    platform::SetNestedLoopCheck([](const QString& what) {
+        if (CAdoTransaction::OpenOnThisThread() > 0)
+            ADD_FAILURE() << CAdoTransaction::OpenOnThisThread() << " transaction(s) open while this runs: "
+                          << what.toStdString();
+    });
 }
 
 const char* FakeUBoxFull()

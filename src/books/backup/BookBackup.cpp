@@ -6,6 +6,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 
 #include <QCoreApplication>
@@ -81,13 +82,14 @@ int InAttachedTransaction(CAdoConnection& live, const QString& path, const QStri
     if (!Attach(live, path, password))
         return -1;
     int rows = -1;
-    if (live.BeginTrans() >= 0) {
-        rows = statement();
-        if (rows < 0 || !live.CommitTrans()) {
-            live.RollbackTrans();
-            rows = -1;
+    {
+        CAdoTransaction transaction(live);
+        if (transaction.IsOpen()) {
+            rows = statement();
+            if (rows < 0 || !transaction.Commit())
+                rows = -1;
         }
-    }
+    }   // rolled back here unless committed, before the file is detached
     Detach(live);
     return rows;
 }

@@ -7,12 +7,14 @@
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "transfer/export/ExportText.h"
 #include "transfer/import/ImportPlacement.h"
 #include "transfer/import/ImportText.h"
 #include "shell/WideField.h"
 
 #include <cstring>
+#include <optional>
 
 #include <cstddef>
 
@@ -106,9 +108,12 @@ struct ImportRules {
     bool countUsed;          // progress and "IP%d" count the records used, not those stored
 };
 
-// Reads the file whole line by line (in one transaction when there is a database), fills a
-// record from each line's cells by the ticked ids and hands on the records that have a name,
-// a telephone or a mobile and pass the duplicate check.
+// Reads the file whole line by line, fills a record from each line's cells by the ticked ids
+// and hands on the records that have a name, a telephone or a mobile and pass the duplicate
+// check. With a database the records go in transactions, each committed before the progress
+// is shown and before a duplicate question: none stays open while the window's events run or
+// the user is asked. A commit that fails stops the import; the records it held are not
+// counted.
 template <class Record>
 TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, const ImportRules& rules,
                            const std::function<void(const Record&)>& store)
@@ -119,7 +124,23 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
         return result;
     result.opened = true;
     DuplicateAnswer answer;   // ask until told not to; refuse unless allowed
-    const bool inTransaction = db && db->BeginTrans() >= 0;
+    std::optional<CAdoTransaction> transaction;
+    int pending = 0;   // records stored in the open transaction
+    const auto begin = [&] {
+        if (db)
+            transaction.emplace(*db);
+    };
+    const auto commit = [&] {
+        const bool committed = !transaction || !transaction->IsOpen() || transaction->Commit();
+        transaction.reset();
+        if (!committed) {
+            result.imported -= pending;
+            result.storeError = db->GetLastError().trimmed();
+        }
+        pending = 0;
+        return committed;
+    };
+    begin();
     int used = 0;
     QByteArray bytes;
     while (reader.ReadLine(bytes)) {
@@ -145,22 +166,35 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
         if (!r.Name[0])
             shell::SetWide(r.Name, QStringLiteral("IP%1").arg(rules.countUsed ? used : result.imported));
         ++used;
-        if (s.progress)
-            s.progress(rules.countUsed ? used : before);
+        if (s.progress) {
+            const int shown = rules.countUsed ? used : before;
+            if (shown % kProgressStep == 0) {
+                if (!commit())
+                    break;
+                s.progress(shown);
+                begin();
+            } else {
+                s.progress(shown);
+            }
+        }
         if (s.checkDuplicates && db && !rules.table.isEmpty() && r.Mobile[0]) {
             const QString mobile = FieldText(r.Mobile);
             if (IsDuplicate(*db, rules.table, mobile, s.groupCode)) {
-                if (answer.askAgain && s.askDuplicate)
+                if (answer.askAgain && s.askDuplicate) {
+                    if (!commit())
+                        break;
                     answer = s.askDuplicate(FieldText(r.Name) + u',' + mobile);
+                    begin();
+                }
                 if (!answer.allow)
                     continue;
             }
         }
         ++result.imported;
+        ++pending;
         store(r);
     }
-    if (inTransaction)
-        db->CommitTrans();
+    commit();
     reader.Close();
     return result;
 }

@@ -43,6 +43,11 @@ inline const QString kImportNoFieldText = QStringLiteral("你必须从左边的�
 inline const QString kImportNoFileText = QStringLiteral("你必须输入导入的文件名。");
 inline const QString kOpenFailedText = QStringLiteral("打开文件:%1\n产生错误!");
 inline const QString kProgressText = QStringLiteral("现正处理->%1");
+// An import stopped because what it read could not be stored.
+inline const QString kStoreFailedText = QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因：%1");
+// The import's window shows its progress (and lets its events run) at every multiple of this
+// count; the import commits what it has stored before each of them.
+constexpr int kProgressStep = 256;
 
 // What the duplicate warning answered: ask again for later duplicates, let the row in.
 struct DuplicateAnswer {
@@ -63,8 +68,9 @@ struct TextImportSettings {
 
 struct TextImportResult {
     bool opened = false;
-    int imported = 0;
+    int imported = 0;        // the records stored (committed) or handed on
     int lines = 0;
+    QString storeError;      // set when what was read could not be committed: the import stopped
 };
 
 // Imports a car-dealer text file into the group, in one transaction: a line whose name,

@@ -5,6 +5,7 @@
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/groups/GroupCodes.h"
 
 #include <QtEndian>
@@ -253,7 +254,8 @@ DownloadResult DownloadPublicGroup(CAdoConnection& db, int32_t publicUserId, con
         result.stopped = true;
         return result;
     }
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return result;
     const QString now = platform::Clock::Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     bool ok = db.Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, CreateTime, BZ) "
@@ -274,10 +276,8 @@ DownloadResult DownloadPublicGroup(CAdoConnection& db, int32_t publicUserId, con
         ok = db.Execute(insert, values) != nullptr;
         count += ok ? 1 : 0;
     }
-    if (!ok || !db.CommitTrans()) {
-        db.RollbackTrans();
+    if (!ok || !transaction.Commit())
         return result;
-    }
     result.count = count;
     result.newUserId = newUserId;
     result.newCode = *newCode;

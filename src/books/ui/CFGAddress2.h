@@ -167,11 +167,19 @@ private:
     void RecodeRow(GAddressRecord& row) const;
     void AfterRowReply();
     void OnRestoreCleared();
-    // A run's stored rows share one transaction, committed at least once a second and at its
-    // end (a commit per reply would flush the disk for every row).
-    void BeginRunTrans();
+    // A run's rows are kept as their replies come and written in one transaction at least
+    // once a second and at its end (a commit per reply would flush the disk for every row).
+    // Each write begins and commits within the reply that makes it: no transaction stays open
+    // while the run's progress window waits for the next reply.
+    void BeginRunBatch();
     void MoveProgress(int total, int done);
-    void EndRunTrans();
+    // Writes what the run still keeps and tells the user of rows it could not store.
+    void EndRunBatch();
+    void FlushRunRows();
+    // Rows the server took that the local book could not store (another connection's lock, a
+    // full or unwritable disk): told at once outside a run, at its end within one.
+    void NoteUnstored(int rows, const QString& reason);
+    void ReportUnstored();
 
     RunMode m_runMode = RunMode::None;
     bool m_awaitFirstGroup = false;   // the upload's new top-level group is awaited
@@ -192,8 +200,11 @@ private:
     int m_importStored = 0;
     int m_rowCount = -1;              // gaddress rows counted once per run, then kept; -1 outside runs
     DLG_GetUser* m_progress = nullptr;
-    bool m_runTrans = false;
+    bool m_runBatching = false;
+    QList<GAddressRecord> m_runPending;   // stored by the server, not yet written here
     QElapsedTimer m_commitClock;
+    int m_unstoredRows = 0;
+    QString m_unstoredReason;
     QElapsedTimer m_progressClock;
 
     QList<GAddressRecord> m_copyBuffer;   // the contacts copied or cut, whole

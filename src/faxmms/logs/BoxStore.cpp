@@ -2,6 +2,7 @@
 
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 namespace faxmms::logs {
 
@@ -54,7 +55,8 @@ bool ReadMediaBoxes(CAdoConnection& db, LogKind kind, const sms::boxes::BoxQuery
 bool DeleteMediaBox(CAdoConnection& db, LogKind kind, int32_t boxId)
 {
     const bool fax = kind == LogKind::Fax;
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return false;
     const AdoParams id{CAdoVariant(boxId)};
     const bool ran =
@@ -62,10 +64,7 @@ bool DeleteMediaBox(CAdoConnection& db, LogKind kind, int32_t boxId)
         && db.Execute(fax ? QStringLiteral("delete from faxitem where BoxID=?")
                           : QStringLiteral("delete from mmsitem where BoxID=?"),
                       id);
-    if (ran && db.CommitTrans())
-        return true;
-    db.RollbackTrans();
-    return false;
+    return ran && transaction.Commit();
 }
 
 }  // namespace faxmms::logs

@@ -96,10 +96,11 @@ void MediaSendList::ConnectRunButtons()
 
 faxmms::FaxSendTemp& MediaSendList::Mirror()
 {
-    // The database is known only after login: when it is (or changes), the mirror is made to
-    // hold the numbers of the rows and nothing else.
+    // The database is known only after login: when it is (or changes), or when a batch of it
+    // could not be committed, the mirror is made to hold the numbers of the rows and nothing
+    // else.
     CAdoConnection* db = Database();
-    if (db != m_mirror.Database()) {
+    if (db != m_mirror.Database() || (db && m_mirror.Stale())) {
         m_mirror.SetDatabase(db);
         if (db) {
             m_mirror.Clear();

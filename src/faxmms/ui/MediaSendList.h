@@ -115,6 +115,8 @@ protected:
     MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, unsigned resendTimer);
 
     faxmms::FaxSendTemp& Mirror();
+    // The mirror's batch is committed before a question: the next row begins a new one.
+    void BeforeAddQuestion() override { m_mirror.PauseBatch(); }
     faxmms::FaxDatabaseFile WorkerFile() const;
 
     // ---- Rows.

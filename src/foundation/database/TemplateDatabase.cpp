@@ -5,6 +5,7 @@
 #include "platform/DataFolder.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <QFile>
 
@@ -32,14 +33,15 @@ bool CreateTemplateDatabase(const QString& path, const QString& password)
         CAdoRecordSet rs;
         rs.SetAdoConnection(&connection);
         ok = connection.ConnectAccess(partial, password);
-        if (ok)
-            ok = connection.BeginTrans() == 1;
-        for (const dbschema::Table& table : dbschema::Tables()) {
-            if (ok && table.base)
-                ok = rs.Open(dbschema::CreateTableSql(table, false));
+        if (ok) {
+            CAdoTransaction transaction(connection);
+            ok = transaction.Level() == 1;
+            for (const dbschema::Table& table : dbschema::Tables()) {
+                if (ok && table.base)
+                    ok = rs.Open(dbschema::CreateTableSql(table, false));
+            }
+            ok = ok && transaction.Commit();
         }
-        if (ok)
-            ok = connection.CommitTrans();
         if (ok)
             ok = UpgradeDatabase(&connection, &rs);
         rs.Close();

@@ -1,6 +1,9 @@
 #include "foundation/jet/JetReader.h"
 
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoTransaction.h"
+
+#include <optional>
 
 #include <QFile>
 
@@ -153,7 +156,8 @@ bool CopyToSqlite(const QString& jetPath, const QString& target, const QString& 
         *error = QStringLiteral("无法创建数据库文件：%1").arg(target);
         return false;
     }
-    bool ok = db.BeginTrans() >= 0;
+    std::optional<CAdoTransaction> transaction(std::in_place, db);
+    bool ok = transaction->IsOpen();
     for (const QString& name : tables) {
         TableData data;
         if (!ok || !ReadTable(jetPath, name, &data, error)) {
@@ -185,11 +189,11 @@ bool CopyToSqlite(const QString& jetPath, const QString& target, const QString& 
         if (!ok)
             break;
     }
-    if (ok && db.CommitTrans()) {
+    if (ok && transaction->Commit()) {
         db.Close();
         return true;
     }
-    db.RollbackTrans();
+    transaction.reset();   // rolled back before the file goes
     db.Close();
     QFile::remove(target);
     if (error->isEmpty())

@@ -9,6 +9,7 @@
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -56,27 +57,31 @@ bool FillCopy(CAdoConnection& live, const QString& table, CAdoConnection& copy, 
             return true;   // the program closes: the copy stays as far as it got
         sqlite3_bind_int64(read.get(), 1, last);
         int rows = 0;
-        to.BeginTrans();
+        CAdoTransaction batch(copy);
+        if (!batch.IsOpen())
+            throw CAdoError(copy.GetLastError());
         int rc;
         while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
             last = sqlite3_column_int64(read.get(), 0);
             for (int c = 0; c < kBookColumnCount; ++c)
                 sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c + 1));
             if (sqlite3_step(write.get()) != SQLITE_DONE) {
+                const int failed = sqlite3_extended_errcode(to.Db());
                 sqlite3_reset(write.get());
                 sqlite3_reset(read.get());
-                to.RollbackTrans();
-                to.Fail(sqlite3_extended_errcode(to.Db()));
+                batch.Rollback();
+                to.Fail(failed);
             }
             sqlite3_reset(write.get());
             ++rows;
         }
         sqlite3_reset(read.get());
         if (rc != SQLITE_DONE) {
-            to.RollbackTrans();
+            batch.Rollback();
             from.Fail(sqlite3_extended_errcode(from.Db()));
         }
-        to.CommitTrans();
+        if (!batch.Commit())
+            throw CAdoError(copy.GetLastError());
         if (rows < kBatchRows)
             return true;
     }

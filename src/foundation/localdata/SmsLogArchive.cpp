@@ -12,6 +12,7 @@
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoSql.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -95,7 +96,7 @@ LogMoveResult MoveRows(CAdoConnection& live, const QString& backupPath, const QS
     // Both files commit together only with rollback journals and full synchronous writes.
     const std::optional<int> mainSync = PragmaInt(db, QStringLiteral("main.synchronous"));
     const std::optional<int> mainCache = PragmaInt(db, QStringLiteral("main.cache_size"));
-    bool began = false;
+    std::optional<CAdoTransaction> move;
     try {
         // The indexes of both logs change all over: a larger page cache for the move saves
         // most of the rereading (and deciphering) of their pages.
@@ -121,9 +122,9 @@ LogMoveResult MoveRows(CAdoConnection& live, const QString& backupPath, const QS
             throw CAdoError(QStringLiteral("smslog without SmsID"));
         const QString list = columns.join(QLatin1Char(','));
 
-        if (live.BeginTrans() != 1)
+        move.emplace(live);
+        if (move->Level() != 1)
             throw CAdoError(QStringLiteral("cannot begin the move"));
-        began = true;
         db.ExecNoRows(QStringLiteral("DROP TABLE IF EXISTS temp.smslog_pick"));
         db.ExecNoRows(QStringLiteral("CREATE TEMP TABLE smslog_pick (SmsID INTEGER PRIMARY KEY)"));
         pick(db);
@@ -139,14 +140,13 @@ LogMoveResult MoveRows(CAdoConnection& live, const QString& backupPath, const QS
         if (copied != deleted)
             throw CAdoError(QStringLiteral("copied %1 rows but deleted %2").arg(copied).arg(deleted));
         db.ExecNoRows(QStringLiteral("DROP TABLE temp.smslog_pick"));
-        if (!live.CommitTrans())
+        if (!move->Commit())
             throw CAdoError(QStringLiteral("commit failed"));
-        began = false;
         result.ok = true;
         result.moved = static_cast<int>(copied);
     } catch (const CAdoError& e) {
-        if (began)
-            live.RollbackTrans();
+        if (move)
+            move->Rollback();
         ado::LogSqlError(QStringLiteral("%1: 移动发送日志失败: %2").arg(step, e.Message()));
     }
     try {

@@ -4,6 +4,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoLog.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -113,7 +114,8 @@ int WriteUsers(CAdoConnection& connection, QByteArrayView records)
     const QString sql = QStringLiteral("INSERT INTO users (%1) VALUES (%2)")
                             .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     connection.SetLastSql(sql);
-    if (connection.BeginTrans() < 1)
+    CAdoTransaction transaction(connection);
+    if (!transaction.IsOpen())
         return -1;
     sqlite3_stmt* stmt = nullptr;
     try {
@@ -127,12 +129,12 @@ int WriteUsers(CAdoConnection& connection, QByteArrayView records)
         }
         sqlite3_finalize(stmt);
         stmt = nullptr;
-        if (!connection.CommitTrans())
+        if (!transaction.Commit())
             throw CAdoError(QStringLiteral("commit failed"));
     } catch (const CAdoError& e) {
         if (stmt)
             sqlite3_finalize(stmt);
-        connection.RollbackTrans();
+        transaction.Rollback();
         ado::LogSqlError(sql);
         ado::LogSqlError(QStringLiteral("Warning: 写入帐号列表失败. 错误信息: %1").arg(e.Message()));
         return -1;

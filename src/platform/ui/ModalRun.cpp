@@ -9,19 +9,20 @@ namespace platform {
 
 int RunModal(QDialog& dialog)
 {
-    const NestedLoop loop;
+    const NestedLoop loop(QStringLiteral("modal dialog %1 \"%2\"")
+                              .arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle()));
     return dialog.exec();
 }
 
 QAction* RunMenu(QMenu& menu, const QPoint& at, QAction* atAction)
 {
-    const NestedLoop loop;
+    const NestedLoop loop(QStringLiteral("pop-up menu \"%1\"").arg(menu.title()));
     return menu.exec(at, atAction);
 }
 
 int RunLoop(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags)
 {
-    const NestedLoop nested;
+    const NestedLoop nested(QStringLiteral("local event loop"));
     return loop.exec(flags);
 }
 

@@ -40,6 +40,8 @@ QString Utf8(const char* text)
 // (ConnectionObject::IsGone), never for a lock another connection holds.
 QString SqlState(int rc)
 {
+    if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
+        return QStringLiteral("25000");   // a statement outside the transaction its caller holds
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -526,6 +528,7 @@ sqlite3* ConnectionObject::OpenKeyed(const QString& path, const QByteArray& key,
 void ConnectionObject::Adopt(sqlite3* db, const QString& path)
 {
     RegisterFunctions(db);
+    sqlite3_commit_hook(db, &ConnectionObject::RefuseLostCommit, this);
     m_db = db;
     m_path = path;
     if (!FileIdentity(path, &m_fileDevice, &m_fileInode))
@@ -742,11 +745,19 @@ bool ConnectionObject::IsFileOpen(const QString& path)
     return OpenFiles().contains(FileKey(path));
 }
 
+namespace {
+const char* const kLostTransaction =
+    "The transaction was rolled back by the database; it must be ended before more work is done.";
+}  // namespace
+
 void ConnectionObject::Fail(int resultCode)
 {
     ErrorRecord e;
-    e.description = m_db ? Utf8(sqlite3_errmsg(m_db)) : Utf8(sqlite3_errstr(resultCode));
     e.native = m_db ? sqlite3_extended_errcode(m_db) : resultCode;
+    // A write refused by RefuseLostCommit names the lost transaction, not a constraint.
+    e.description = e.native == SQLITE_CONSTRAINT_COMMITHOOK ? QString::fromLatin1(kLostTransaction)
+                    : m_db                                   ? Utf8(sqlite3_errmsg(m_db))
+                                                             : Utf8(sqlite3_errstr(resultCode));
     e.sqlState = SqlState(e.native);
     e.source = QString::fromLatin1(kSource);
     m_errors = {e};
@@ -756,7 +767,8 @@ void ConnectionObject::Fail(int resultCode)
 void ConnectionObject::FailStatement(sqlite3_stmt* stmt, bool finalize)
 {
     const int code = sqlite3_extended_errcode(m_db);
-    const QString message = Utf8(sqlite3_errmsg(m_db));
+    const QString message =
+        code == SQLITE_CONSTRAINT_COMMITHOOK ? QString::fromLatin1(kLostTransaction) : Utf8(sqlite3_errmsg(m_db));
     if (finalize) {
         sqlite3_finalize(stmt);
     } else {
@@ -959,6 +971,12 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     return changed;
 }
 
+int ConnectionObject::RefuseLostCommit(void* connection)
+{
+    const auto* self = static_cast<const ConnectionObject*>(connection);
+    return self->m_transactionLevel > 0 && !self->m_committing ? 1 : 0;
+}
+
 bool ConnectionObject::TransactionLost() const
 {
     return m_db && m_transactionLevel > 0 && sqlite3_get_autocommit(m_db);
@@ -967,8 +985,7 @@ bool ConnectionObject::TransactionLost() const
 void ConnectionObject::RequireLiveTransaction()
 {
     if (TransactionLost())
-        Fail(QStringLiteral("The transaction was rolled back by the database; it must be ended before more work is done."),
-             QStringLiteral("25000"));
+        Fail(QString::fromLatin1(kLostTransaction), QStringLiteral("25000"));
 }
 
 void ConnectionObject::Quietly(const char* sql)
@@ -1002,9 +1019,16 @@ void ConnectionObject::CommitTrans()
     }
     const int level = m_transactionLevel;
     try {
-        if (level == 1)
-            ExecNoRows(QStringLiteral("COMMIT"));
-        else
+        if (level == 1) {
+            m_committing = true;
+            try {
+                ExecNoRows(QStringLiteral("COMMIT"));
+            } catch (...) {
+                m_committing = false;
+                throw;
+            }
+            m_committing = false;
+        } else
             ExecNoRows(QStringLiteral("RELEASE level%1").arg(level));
     } catch (const CAdoError&) {
         const std::vector<ErrorRecord> failure = m_errors;
@@ -1360,8 +1384,10 @@ void RecordsetObject::EnsureSnapshot()
 sqlite3_stmt* RecordsetObject::CachedStatement(const QString& key, const QString& sql)
 {
     auto it = m_statements.constFind(key);
-    if (it != m_statements.cend())
+    if (it != m_statements.cend()) {
+        m_connection->RequireLiveTransaction();
         return *it;
+    }
     sqlite3_stmt* stmt = m_connection->Prepare(sql);
     m_statements.insert(key, stmt);
     return stmt;
@@ -1940,6 +1966,7 @@ void RecordsetObject::Update()
     RequireOpen();
     if (m_editMode == 0)
         return;
+    m_connection->RequireLiveTransaction();
     sqlite3* db = m_connection->Db();
     // The statement for this set of columns is prepared once and kept: adding many rows
     // through the set costs one bind and one step each.

@@ -136,6 +136,11 @@ public:
     // its caller has not ended it yet: no statement runs then but the rollback or commit that
     // ends it, so that no work is done outside the transaction its caller believes open.
     bool TransactionLost() const;
+    // Throws while the transaction is lost (TransactionLost). Every statement prepared through
+    // this connection, and every one a record set takes from its own cache, asks first; a
+    // write stepped from a statement made before the loss is refused by the database itself
+    // (see RefuseLostCommit).
+    void RequireLiveTransaction();
 
     void Register(RecordsetObject* rs);
     void Unregister(RecordsetObject* rs);
@@ -173,6 +178,12 @@ private:
     // Finalizes the kept statements (before closing, and after a change of the schema, since
     // a kept statement would still describe the old columns until it next runs).
     void DropIdleStatements();
+    // The database's commit hook: while the caller believes a transaction open (level > 0),
+    // the only commit allowed is the one CommitTrans runs. Any other is a statement that runs
+    // in autocommit because the database ended the transaction by itself: it is undone and
+    // fails, so nothing is stored outside the transaction its caller means to commit or roll
+    // back.
+    static int RefuseLostCommit(void* connection);
 
     static constexpr size_t kIdleStatements = 24;
     static constexpr size_t kRewrittenTexts = 32;
@@ -180,8 +191,6 @@ private:
         QByteArray sql;
         sqlite3_stmt* stmt;
     };
-    // Throws while the transaction is lost (TransactionLost).
-    void RequireLiveTransaction();
     // Runs SQL whose failure changes nothing that is reported (the clean-up after a failure).
     void Quietly(const char* sql);
 
@@ -196,6 +205,7 @@ private:
     std::vector<ErrorRecord> m_errors;
     std::vector<RecordsetObject*> m_recordsets;
     int m_transactionLevel = 0;
+    bool m_committing = false;   // CommitTrans runs its COMMIT
 };
 
 using ConnectionPtr = std::shared_ptr<ConnectionObject>;

@@ -7,7 +7,7 @@
 //
 // No transaction stays open on the user-interface thread while a question, a modal window or
 // any other nested event loop runs: other work (the status workers, another window's send)
-// writes to the same file and would wait for it. OpenTransactionsOnThisThread tells the modal
+// writes to the same file and would wait for it. OpenOnThisThread tells the modal
 // helpers whether one is open.
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "public/des/Des.h"
 #include "shell/AppInfo.h"
 #include "shell/WideField.h"
@@ -65,13 +66,10 @@ std::optional<QList<T>> ReadRecords(QByteArrayView body, qsizetype headBytes, qs
 template <typename Fn>
 bool InTransaction(CAdoConnection* db, Fn work)
 {
-    if (!db || db->BeginTrans() < 0)
+    if (!db)
         return false;
-    if (!work()) {
-        db->RollbackTrans();
-        return false;
-    }
-    return db->CommitTrans();
+    CAdoTransaction transaction(*db);
+    return transaction.IsOpen() && work() && transaction.Commit();
 }
 
 bool InsertAccount(CAdoConnection* db, const EmailAccountRecord& a)

@@ -4,6 +4,7 @@
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
 namespace reminders {
@@ -93,16 +94,15 @@ QString RecurrenceText(const CalendarItemRecord& r)
 
 bool RebuildCalendarTable(CAdoConnection* db, const std::vector<CalendarItemRecord>& records)
 {
-    if (!db || db->BeginTrans() < 0)
+    if (!db)
+        return false;
+    CAdoTransaction transaction(*db);
+    if (!transaction.IsOpen())
         return false;
     bool ok = bool(db->Execute(QStringLiteral("delete from calendar")));
     for (size_t i = 0; ok && i < records.size(); ++i)
         ok = bool(db->Execute(kInsert, RowValues(records[i])));
-    if (ok)
-        ok = db->CommitTrans();
-    if (!ok)
-        db->RollbackTrans();
-    return ok;
+    return ok && transaction.Commit();
 }
 
 bool InsertCalendarRow(CAdoConnection* db, const CalendarItemRecord& record)

@@ -3,6 +3,7 @@
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <algorithm>
 #include <set>
@@ -217,7 +218,8 @@ int MoveSubtree(CAdoConnection& db, const QString& table, const QString& oldCode
 {
     if (!IsBookTable(table) || oldCode.isEmpty() || newCode.isEmpty())
         return -1;
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return -1;
     int32_t changed = 0;
     const auto length = static_cast<int32_t>(oldCode.size());
@@ -226,10 +228,8 @@ int MoveSubtree(CAdoConnection& db, const QString& table, const QString& oldCode
                                 CAdoVariant(oldCode)},
                                &changed)
                     != nullptr;
-    if (!ok || !db.CommitTrans()) {
-        db.RollbackTrans();
+    if (!ok || !transaction.Commit())
         return -1;
-    }
     return changed;
 }
 

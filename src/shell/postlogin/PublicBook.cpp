@@ -4,6 +4,7 @@
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
 #include <algorithm>
@@ -98,11 +99,11 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     StoreResult result;
     if (piece.isResult || piece.recordCount <= 0)
         return result;
-    const bool ownTransaction = db.BeginTrans() > 0;
+    // Rolled back when it leaves this function uncommitted.
+    CAdoTransaction transaction(db);
+    const bool ownTransaction = transaction.IsOpen();
     CAdoRecordSet rs(&db);
     if (!rs.Open(kInsertShape, adCmdText, adOpenStatic, adLockOptimistic)) {
-        if (ownTransaction)
-            db.RollbackTrans();
         result.failed = piece.recordCount;
         return result;
     }
@@ -141,9 +142,10 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
         }
     }
     rs.Close();
-    result.committed = ownTransaction ? db.CommitTrans() : true;
-    if (ownTransaction && !result.committed) {
-        db.RollbackTrans();
+    // A failed commit (or a transaction the database rolled back by itself on a failed write,
+    // after which every later write is refused) keeps none of the piece's rows.
+    result.committed = ownTransaction ? transaction.Commit() : true;
+    if (!result.committed) {
         result.failed += result.stored;
         result.stored = 0;
     }

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/ShellCommands.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -241,16 +242,18 @@ void CMainFrame::OnDataMaintenance()
 
     // The three logs go together or not at all.
     CAdoConnection* db = m_pDatabase.get();
-    bool ok = db && db->BeginTrans() >= 1;
-    for (const char* sql : {"delete from smslog", "delete from mmslog", "delete from faxlog"}) {
-        if (!ok)
-            break;
-        ok = db->Execute(QString::fromLatin1(sql)) != nullptr;
-    }
-    ok = ok && db->CommitTrans();
+    bool ok = false;
+    if (db) {
+        CAdoTransaction transaction(*db);
+        ok = transaction.IsOpen();
+        for (const char* sql : {"delete from smslog", "delete from mmslog", "delete from faxlog"}) {
+            if (!ok)
+                break;
+            ok = db->Execute(QString::fromLatin1(sql)) != nullptr;
+        }
+        ok = ok && transaction.Commit();
+    }   // rolled back here unless committed: no transaction stays open while the user is told
     if (!ok) {
-        if (db)
-            db->RollbackTrans();
         Prompts::MessageBox(this, QStringLiteral("数据维护失败，日志没有删除，请稍后再试！"), QStringLiteral("错误"),
                             platform::MB_ICONWARNING);
         return;

@@ -2,6 +2,7 @@
 
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 namespace sms::boxes {
 
@@ -53,15 +54,13 @@ bool ReadBoxes(CAdoConnection& db, const BoxQuery& query, const std::function<vo
 
 bool DeleteBox(CAdoConnection& db, int32_t boxId)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return false;
     const AdoParams id{CAdoVariant(boxId)};
     const bool ran = db.Execute(QStringLiteral("delete from smsitem where BoxID=?"), id)
                      && db.Execute(QStringLiteral("delete from smsbox where BoxID=?"), id);
-    if (ran && db.CommitTrans())
-        return true;
-    db.RollbackTrans();
-    return false;
+    return ran && transaction.Commit();
 }
 
 }  // namespace sms::boxes

@@ -2,6 +2,7 @@
 
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
 namespace sms::boxes {
 
@@ -26,7 +27,8 @@ std::optional<std::vector<PhraseEntry>> ReadEntries(CAdoConnection& db, const QS
 std::optional<int32_t> Insert(CAdoConnection& db, const QString& sql, const AdoParams& params, const QString& table)
 {
     // The insert and the read of its id in one transaction, so no other row can come between.
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return std::nullopt;
     int32_t added = 0;
     if (db.Execute(sql, params, &added) && added == 1) {
@@ -34,11 +36,10 @@ std::optional<int32_t> Insert(CAdoConnection& db, const QString& sql, const AdoP
         int32_t id = 0;
         if (rs.Open(QStringLiteral("select max(DYID) from %1").arg(table)) && !rs.IsEOF() && rs.GetCollect(0, id)) {
             rs.Close();
-            if (db.CommitTrans())
+            if (transaction.Commit())
                 return id;
         }
     }
-    db.RollbackTrans();
     return std::nullopt;
 }
 
@@ -85,15 +86,13 @@ bool ChangePhrase(CAdoConnection& db, int32_t id, const QString& text)
 
 bool DeleteCategory(CAdoConnection& db, int32_t id)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return false;
     int32_t gone = 0;
     const bool ran = db.Execute(QStringLiteral("delete from smsdytype where DYID=?"), {CAdoVariant(id)}, &gone) && gone > 0
                      && db.Execute(QStringLiteral("delete from smsdy where Type=?"), {CAdoVariant(QString::number(id))});
-    if (ran && db.CommitTrans())
-        return true;
-    db.RollbackTrans();
-    return false;
+    return ran && transaction.Commit();
 }
 
 bool DeletePhrase(CAdoConnection& db, int32_t id)

@@ -8,6 +8,10 @@
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
+#include "ui/ModalScript.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -75,6 +79,58 @@ TEST(DealerTextDialog, ImportsIntoTheGroupAndExportsIt)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("13800000001\r\n13800000002\r\n"));
+    Prompts::ResetScript();
+}
+
+// Importing with the duplicate check on asks about a number the group holds in its own
+// window; what was read before is committed first, so no transaction is open while it asks.
+TEST(DealerTextDialog, ADuplicateIsAskedAboutWithNoTransactionOpen)
+{
+    Prompts::SetScripted(true);
+    Prompts::ResetScript();
+    grouptest::Books books;
+    books.Group("kaddress", QStringLiteral("("), QStringLiteral("一店"), 1);
+    ASSERT_TRUE(books.Run(QStringLiteral("insert into kaddress (UserID, UserType, GroupID, Name, Mobile) "
+                                         "values (2, '1', '(', 'Alice', '13800000001')")));
+    CFKAddress page;
+    page.SetDatabase(&books.db);
+    page.ShowGroup(1);
+    const QString in = testenv::Path(QStringLiteral("in.txt"));
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Carol,13800000003\r\nAlice,13800000001\r\nBob,13800000002\r\n");
+    }
+    DLG_User_InportK dialog(&page);
+    dialog.SetTarget(&page, 1);
+    dialog.show();
+    dialog.FieldList()->CheckAll();
+    dialog.FileEdit()->setText(in);
+    QCheckBox* duplicates = nullptr;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->text().contains(QStringLiteral("重复")))
+            duplicates = box;
+    ASSERT_NE(duplicates, nullptr);
+    duplicates->setChecked(true);
+
+    testui::ModalScript script;
+    script.Then([&](QDialog* warning) {
+        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+        // The record read before the question is in the book already.
+        CAdoConnection other;
+        ASSERT_TRUE(other.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+        CAdoRecordSet rs(&other);
+        ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from kaddress where Mobile='13800000003'")));
+        QString count;
+        rs.GetValueString(0, count);
+        EXPECT_EQ(count, QStringLiteral("1"));
+        platform::GetDlgItem<QPushButton>(warning, 1)->click();   // not allowed
+    });
+    dialog.accept();
+    EXPECT_EQ(script.Handled(), 1);
+    EXPECT_EQ(script.Captions().value(0), QStringLiteral("发送列表中有号码重复 [Alice,13800000001]"));
+    ASSERT_FALSE(Prompts::Recorded().isEmpty());
+    EXPECT_TRUE(Prompts::Recorded().back().text.contains(QStringLiteral("导入记录数:2"))) << Prompts::Recorded().back().text.toStdString();
     Prompts::ResetScript();
 }
 

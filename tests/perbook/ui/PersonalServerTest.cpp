@@ -5,6 +5,8 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "books/ui/CFPAddress.h"
+#include "foundation/database/DatabasePassword.h"
+#include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
@@ -12,6 +14,8 @@
 #include "shell/net/CommandCodes.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/FuncView.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
 #include "standin/StandinPersonalBook.h"
 
 #include <QApplication>
@@ -146,6 +150,45 @@ TEST_F(PersonalServer, RegionsRefreshedInBatchesOrStoppedByAFailure)
     tree->RunCommand(4262);
     EXPECT_EQ(Received(CMD_LOOKUP_REGIONS).size(), 1);
     EXPECT_EQ(Prompts::Recorded().value(0).text, QStringLiteral("读取手机号码归属地数据异常，请检查！"));
+}
+
+
+// Another connection reads the file past the busy time: the first batch of regions cannot be
+// committed. The refresh stops there and the user is told why; nothing of it was stored.
+TEST_F(PersonalServer, RegionsThatCannotBeStoredStopTheRefreshWithTheirCause)
+{
+    auto regions = std::make_shared<standin::RegionTable>();
+    regions->prefixes.insert(QStringLiteral("139"), QStringLiteral("北京移动"));
+    standin::InstallPersonalBook(client->server, regions);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    CAdoConnection* db = client->frame->GetDatabase();
+    ASSERT_TRUE(db->Open(QString()));   // with the short busy time
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(db->Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, Mobile) values ('1', '', ?, ?)"),
+                                {CAdoVariant(QStringLiteral("人%1").arg(i)),
+                                 CAdoVariant(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')))}));
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
+    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
+
+    tree->RunCommand(4262);
+    held.reset();
+    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(Received(CMD_LOOKUP_REGIONS).size(), 1);
+    const QList<platform::PromptRecord> shown = Prompts::Recorded();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("手机号码归属地数据未能保存到数据库，刷新已停止。\r\n错误原因：")))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+    CAdoRecordSet rs(db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from paddress where length(Place)>0")));
+    QString placed;
+    rs.GetValueString(0, placed);
+    EXPECT_EQ(placed, QStringLiteral("0"));
+    EXPECT_EQ(db->Object()->TransactionLevel(), 0);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "books/server/PublicBookRequests.h"
 #include "books/ui/CFGAddress2.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "platform/Config.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupRecord.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -284,6 +286,39 @@ TEST_F(PublicBookRuns, ImportSendsEachRowAfterTheLastReplyAndCountsTheStoredOnes
     page->RunImport({});
     EXPECT_EQ(sent.size(), 6u);
     EXPECT_EQ(Prompts::Recorded().back().text, QStringLiteral("导入地址本成功，共导入0个有效用户!"));
+}
+
+// Rows the server took that the local book cannot store (another connection holds the file
+// past the busy time) are told to the user once the run has ended, with their count and cause;
+// the run itself goes on to its end.
+TEST_F(PublicBookRuns, RowsTheBookCannotStoreAreToldAtTheEndOfTheRun)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    ASSERT_TRUE(books.db.Open(QString()));   // with the short busy time
+    books.Group("gaddress", QStringLiteral("("), QStringLiteral("销售部"), 11);
+    ASSERT_TRUE(page->ShowGroup(11));
+    QList<GAddressRecord> rows;
+    for (int i = 0; i < 3; ++i) {
+        GAddressRecord r = EmptyGAddressRecord();
+        shell::SetWide(r.Name, QStringLiteral("导入%1").arg(i));
+        shell::SetWide(r.Mobile, QStringLiteral("1390000000%1").arg(i));
+        rows.append(r);
+    }
+    CAdoConnection gate;
+    ASSERT_TRUE(gate.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    page->RunImport(rows);
+    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+
+    EXPECT_EQ(sent.size(), 3u);
+    const QList<platform::PromptRecord> shown = Prompts::Recorded();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("有3个用户未能保存到本地数据库，请稍后再试！\r\n错误原因：")))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("导入地址本成功，共导入3个有效用户!"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from gaddress where UserID>=500")), QStringList{QStringLiteral("0")});
 }
 
 TEST_F(PublicBookRuns, ImportStopsWhenTheBookFillsUp)

@@ -3,7 +3,10 @@
 // records, nothing sent without the service, and replies that promise more than they hold.
 #include "QlogFixture.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
+#include "platform/Config.h"
+#include "public/ado/AdoEngine.h"
 #include "services/querylog/QueryLogRecords.h"
 #include "services/querylog/QueryLogStore.h"
 #include "shell/net/CommandCodes.h"
@@ -89,6 +92,33 @@ TEST_F(QueryLog, NewRecordsGoOnTopNumberedAndNamedFromThePersonalBook)
     frame()->GetBaseView()->ShowPage(24);
     ASSERT_TRUE(client->Settled());
     EXPECT_EQ(Bodies(CMD_LIST_QUERY_LOG).size(), 3);
+}
+
+// Another connection reads the file past the busy time while new records come: they are
+// shown, and the user is told that they could not be kept and why.
+TEST_F(QueryLog, NewRecordsThatCannotBeStoredAreToldToTheUser)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    CAdoConnection* db = frame()->GetDatabase();
+    ASSERT_TRUE(db->Open(QString()));   // with the short busy time
+    ThreeRecords();
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
+    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from QueryLog")));
+
+    CFSmsQueryLog* page = ShowToday(3);
+    held.reset();
+    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+    const QList<platform::PromptRecord> shown = platform::Prompts::Recorded();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("收到的3条查询记录未能保存到数据库。\r\n错误原因：")))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from QueryLog")), QStringList{"0"});
 }
 
 TEST_F(QueryLog, OneStatePassUpdatesTableAndRowsThenTheChainEnds)

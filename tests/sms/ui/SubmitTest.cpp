@@ -5,8 +5,10 @@
 
 #include "lib/ReadBack.h"
 #include "ui/MessageShown.h"
+#include "ui/ModalScript.h"
 
 #include "foundation/database/DatabasePassword.h"
+#include "faxmms/ui/DLG_SendFax.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
@@ -49,6 +51,7 @@ protected:
     {
         sendlist::ClearSendListRegistrations();
         sms::RegisterSmsSendList();
+        RegisterOtherLists();
         Prompts::ResetScript();
         client = std::make_unique<sessiontest::Client>();
         script = std::make_shared<standin::SmsSubmitScript>();
@@ -70,6 +73,7 @@ protected:
         Prompts::ResetScript();
     }
 
+    virtual void RegisterOtherLists() {}
     ConnectionSettings& settings() { return client->frame->Settings(); }
     static QString Number(int i) { return QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')); }
     void AddRows(int n, const QString& memo = {})
@@ -667,6 +671,51 @@ TEST_F(Submit, AStoreThatStaysUnwritableStopsTheSendWithItsCause)
     ASSERT_TRUE(list->Results().WaitIdle(20000));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("20")}});
     EXPECT_EQ(Rows(QStringLiteral("select BoxType from smsbox")), QList<QStringList>{{QStringLiteral("0")}});
+}
+
+class BesideTheFaxList : public Submit {
+protected:
+    void RegisterOtherLists() override { faxmms::RegisterFaxSendList(); }
+};
+
+// The fax list asks about a duplicate while numbers are added to it. While that question is
+// open no transaction is left on the database, so an SMS send running in its own window
+// meanwhile goes on to its end with every result stored; the fax list then holds (and mirrors)
+// the numbers it was given.
+TEST_F(BesideTheFaxList, AQuestionOpenInTheFaxListLetsAnSmsSendRunToItsEnd)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    auto* fax = dynamic_cast<DLG_SendFax*>(client->frame->GetFuncView()->SendList(ISendList::FAX));
+    ASSERT_NE(fax, nullptr);
+    const QString first = QStringLiteral("01088880001");
+    const QString second = QStringLiteral("01088880002");
+    const RecipientRecord known = MakeRecipient(QStringLiteral("甲"), {}, first, {}, {});
+    ASSERT_EQ(fax->AddRecipients(1, &known), 1);
+    AddRows(25);
+    list->SetMessageText(QStringLiteral("通知"));
+
+    testui::ModalScript script;
+    bool sent = false;
+    script.ThenKeepOpen([&](QDialog* question) {
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("发送列表中有号码重复 [甲,%1]").arg(first));
+        list->OnSendButton();
+        sent = testlink::WaitUntil([&] { return !list->IsSending(); }, 30000) && list->Results().WaitIdle(20000);
+        platform::GetDlgItem<QAbstractButton>(question, 1)->click();   // not allowed
+    });
+    const RecipientRecord more[] = {MakeRecipient(QStringLiteral("乙"), {}, second, {}, {}), known};
+    ASSERT_EQ(fax->AddRecipients(2, more), 1);
+    EXPECT_EQ(script.Handled(), 1);
+
+    EXPECT_TRUE(sent);
+    ASSERT_FALSE(Prompts::Recorded().isEmpty());
+    EXPECT_TRUE(Prompts::Recorded().last().text.startsWith(QStringLiteral("短信发送完成,成功提交25个号码!")))
+        << Prompts::Recorded().last().text.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct ItemID) from smsitem where Status='1'")),
+              (QList<QStringList>{{QStringLiteral("25"), QStringLiteral("25")}}));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QList<QStringList>{{QStringLiteral("25")}});
+    EXPECT_EQ(fax->RowCount(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("select Mobile from faxsendtemp order by Mobile")),
+              (QList<QStringList>{{first}, {second}}));
 }
 
 TEST_F(Submit, ATimeOutWithResendOnStartsAgainTwoSecondsLater)

@@ -3,6 +3,7 @@
 #include "books/ui/BookPage.h"
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
+#include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
 #include "sms/ui/RecipientDialogs.h"
@@ -159,8 +160,10 @@ DuplicateAnswer CustomerTextDialog::AskDuplicate(const QString& text)
 void CustomerTextDialog::ShowProgress(int read)
 {
     // Shown every so often: a redraw per line would cost more than the line.
-    if (read % 256 == 0) {
+    if (read % kProgressStep == 0) {
         FileGroup()->setTitle(kProgressText.arg(read));
+        // The window's events run here: no transaction may be open (the import commits first).
+        platform::CheckNestedLoop(QStringLiteral("the text import's progress"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }

@@ -85,5 +85,10 @@ void DLG_User_Inport::RunImport()
                                       platform::MB_ICONWARNING);
         return;
     }
+    if (!r.storeError.isEmpty()) {
+        platform::Prompts::MessageBox(this, custbook::kStoreFailedText.arg(r.storeError), transfer::kErrorCaption,
+                                      platform::MB_ICONWARNING);
+        return;
+    }
     QDialog::accept();
 }

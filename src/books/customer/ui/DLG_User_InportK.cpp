@@ -46,6 +46,12 @@ void DLG_User_InportK::RunImport()
         Prompts::MessageBox(this, custbook::kOpenFailedText.arg(name), transfer::kErrorCaption, platform::MB_ICONWARNING);
         return;
     }
+    if (!r.storeError.isEmpty()) {
+        Prompts::MessageBox(this, custbook::kStoreFailedText.arg(r.storeError), transfer::kErrorCaption,
+                            platform::MB_ICONWARNING);
+        m_dealerPage->OnRefresh();
+        return;
+    }
     Prompts::MessageBox(this, custbook::kImportDoneText.arg(r.imported).arg(r.lines).arg(name),
                         custbook::kImportDoneCaption, platform::MB_ICONINFORMATION);
     m_dealerPage->OnRefresh();

@@ -15,6 +15,7 @@
 #include "platform/ui/MenuCommand.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/groups/GroupCodes.h"
@@ -294,7 +295,8 @@ bool CFPAddress::OnPaste()
     if (m_searchResult || m_copied.isEmpty() || !db || (m_cut && m_copySourceUserId == m_groupUserId))
         return false;
     // Every pasted contact or none.
-    if (db->BeginTrans() < 0)
+    CAdoTransaction transaction(*db);
+    if (!transaction.IsOpen())
         return false;
     QList<_PAddress> pasted = m_copied;
     bool ok = true;
@@ -314,10 +316,8 @@ bool CFPAddress::OnPaste()
         if (!ok)
             break;
     }
-    if (!ok || !db->CommitTrans()) {
-        db->RollbackTrans();
+    if (!ok || !transaction.Commit())
         return false;
-    }
     for (const _PAddress& c : pasted)
         AppendRow(books::ListTexts(c), books::SexImage(shell::GetWide(c.Sex)), c.UserID);
     if (m_cut) {
@@ -441,12 +441,22 @@ bool CFPAddress::OnRegionReply(uint32_t code, QByteArrayView body)
         return true;
     }
     if (CAdoConnection* db = Database()) {
-        const bool trans = db->BeginTrans() >= 0;
+        // A reply's entries in one transaction, committed before anything is shown. A commit
+        // that fails ends this transaction only (a caller's own stays open) and stops the run.
+        CAdoTransaction batch(*db);
         for (const perbook::RegionEntry& e : reply->entries)
             db->Execute(QStringLiteral("update paddress set Place=? where UserID=?"),
                         {CAdoVariant(e.region), CAdoVariant(e.userId)});
-        if (trans && !db->CommitTrans())
-            db->RollbackTrans();
+        if (batch.IsOpen() && !batch.Commit()) {
+            m_regionCursor.reset();
+            if (m_regionProgress)
+                m_regionProgress->SetProgress(1, 1);
+            Prompts::MessageBox(this,
+                                QStringLiteral("手机号码归属地数据未能保存到数据库，刷新已停止。\r\n错误原因：%1")
+                                    .arg(db->GetLastError().trimmed()),
+                                QStringLiteral("错误"), platform::MB_ICONWARNING);
+            return true;
+        }
     }
     if (m_regionProgress)
         m_regionProgress->SetProgress(reply->total, reply->done);

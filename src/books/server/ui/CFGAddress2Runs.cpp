@@ -84,20 +84,20 @@ DLG_GetUser* CFGAddress2::Progress(const QString& title)
     return m_progress;
 }
 
-void CFGAddress2::BeginRunTrans()
+void CFGAddress2::BeginRunBatch()
 {
-    CAdoConnection* db = Database();
-    m_runTrans = db && db->BeginTrans() > 0;
+    m_runBatching = true;
+    m_runPending.clear();
     m_commitClock.start();
 }
 
-void CFGAddress2::EndRunTrans()
+void CFGAddress2::EndRunBatch()
 {
-    if (!m_runTrans)
+    if (!m_runBatching)
         return;
-    m_runTrans = false;
-    if (CAdoConnection* db = Database(); db && !db->CommitTrans())
-        db->RollbackTrans();
+    FlushRunRows();
+    m_runBatching = false;
+    ReportUnstored();
 }
 
 void CFGAddress2::MoveProgress(int total, int done)
@@ -122,11 +122,11 @@ void CFGAddress2::RunImport(const QList<GAddressRecord>& records)
     m_rowCount = -1;
     m_rowCount = RowCount();
     DLG_GetUser* progress = Progress(kImportTitle);
-    BeginRunTrans();
+    BeginRunBatch();
     SendNextImportRow();
     if (!m_importEnded && m_importSent > 0)
         progress->DoModal();
-    EndRunTrans();
+    EndRunBatch();
     m_importRows.clear();
     m_importRunning = false;
     m_rowCount = -1;
@@ -304,11 +304,11 @@ void CFGAddress2::StartRowRun()
         DLG_GetUser* progress = Progress(kUploadTitle);
         m_runRunning = true;
         m_runCursor = 0;
-        BeginRunTrans();
+        BeginRunBatch();
         UploadNextRecord();
         if (m_runRunning && m_runHandled < m_runTotal)
             progress->DoModal();
-        EndRunTrans();
+        EndRunBatch();
         m_runRunning = false;
         m_rowCount = -1;
     }

@@ -12,6 +12,7 @@
 #include "platform/SystemTime.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -255,16 +258,81 @@ void CFGAddress2::OnModifyReply(QByteArrayView body)
 
 bool CFGAddress2::StoreReplyRow(const GAddressRecord& record)
 {
+    if (m_runBatching) {
+        m_runPending.append(record);
+        if (m_rowCount >= 0)
+            ++m_rowCount;
+        if (m_commitClock.elapsed() >= 1000)
+            FlushRunRows();
+        return true;
+    }
     CAdoConnection* db = Database();
-    if (!db || !StoreRow(*db, record))
+    if (!db)
         return false;
+    if (!StoreRow(*db, record)) {
+        if (db->LastFailureIsStore())
+            NoteUnstored(1, db->GetLastError().trimmed());
+        return false;
+    }
     if (m_rowCount >= 0)
         ++m_rowCount;
-    if (m_runTrans && m_commitClock.elapsed() >= 1000) {
-        EndRunTrans();
-        BeginRunTrans();
-    }
     return true;
+}
+
+void CFGAddress2::FlushRunRows()
+{
+    m_commitClock.start();
+    if (m_runPending.isEmpty())
+        return;
+    const QList<GAddressRecord> rows = std::exchange(m_runPending, {});
+    CAdoConnection* db = Database();
+    if (!db)
+        return;
+    int unstored = 0;
+    QString reason;
+    {
+        CAdoTransaction batch(*db);
+        if (batch.IsOpen()) {
+            for (const GAddressRecord& r : rows) {
+                // A row the book refuses by itself (one it holds already) is no failure of the
+                // store; one the file could not take is.
+                if (!StoreRow(*db, r) && db->LastFailureIsStore()) {
+                    ++unstored;
+                    reason = db->GetLastError().trimmed();
+                }
+            }
+        }
+        if (!batch.IsOpen() || !batch.Commit()) {
+            unstored = int(rows.size());
+            reason = db->GetLastError().trimmed();
+        }
+    }
+    if (unstored == 0)
+        return;
+    if (m_rowCount >= 0)
+        m_rowCount = std::max(0, m_rowCount - unstored);
+    NoteUnstored(unstored, reason);
+}
+
+void CFGAddress2::NoteUnstored(int rows, const QString& reason)
+{
+    if (m_unstoredRows == 0)
+        m_unstoredReason = reason;
+    m_unstoredRows += rows;
+    if (!m_runBatching)
+        ReportUnstored();
+}
+
+void CFGAddress2::ReportUnstored()
+{
+    if (m_unstoredRows == 0)
+        return;
+    const int rows = std::exchange(m_unstoredRows, 0);
+    platform::Prompts::MessageBox(this,
+                        QStringLiteral("有%1个用户未能保存到本地数据库，请稍后再试！\r\n错误原因：%2")
+                            .arg(rows)
+                            .arg(m_unstoredReason),
+                        QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
 void CFGAddress2::OnAddReply(QByteArrayView body)
@@ -353,7 +421,9 @@ void CFGAddress2::OnPasteReply(QByteArrayView body)
         || reply->userIds.size() != m_copyBuffer.size())
         return;
     CAdoConnection* db = Database();
-    const bool inBegun = db && db->BeginTrans() > 0;
+    std::optional<CAdoTransaction> paste;
+    if (db)
+        paste.emplace(*db);
     for (int i = 0; i < reply->userIds.size(); ++i) {
         GAddressRecord& r = m_copyBuffer[i];
         if (!reply->copy) {
@@ -368,8 +438,12 @@ void CFGAddress2::OnPasteReply(QByteArrayView body)
         }
         shell::SetWide(r.GroupID, reply->targetCode);
     }
-    if (inBegun && !db->CommitTrans())
-        db->RollbackTrans();
+    // A failed commit rolled the pasted rows back: the user is told, and none stays open
+    // while the message shows.
+    if (paste && paste->IsOpen() && !paste->Commit()) {
+        paste.reset();
+        NoteUnstored(int(reply->userIds.size()), db->GetLastError().trimmed());
+    }
     if (!m_searchResult && reply->targetCode == m_groupCode) {
         for (const GAddressRecord& r : m_copyBuffer)
             AppendContactRow(r);

@@ -171,6 +171,7 @@ void DLG_SendMms::WarnTaskLimit()
 bool DLG_SendMms::RoomForRow()
 {
     if (m_task->isChecked() && RowCount() >= kTaskRows) {
+        BeforeAddQuestion();
         WarnTaskLimit();
         return false;
     }

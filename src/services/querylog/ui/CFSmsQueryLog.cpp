@@ -3,9 +3,12 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/MenuCommand.h"
+#include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "services/querylog/QueryLogRecords.h"
 #include "services/querylog/QueryLogStore.h"
 #include "services/reminders/ui/DLG_SmsQueryLog_See.h"
@@ -25,6 +28,8 @@
 
 #include <QMenu>
 #include <QPointer>
+
+#include <optional>
 
 using querylog::QueryLogRecord;
 
@@ -235,13 +240,21 @@ void CFSmsQueryLog::OnNewRecords(QByteArrayView body)
     querylog::BookNames books;
     LoadBooks(books, *records);
     CAdoConnection* db = Database();
-    const bool batch = db && db->BeginTrans() >= 0;
+    std::optional<CAdoTransaction> batch;
+    if (db)
+        batch.emplace(*db);
     m_list->hide();
     for (const QueryLogRecord& r : *records)
         AddRecord(r, books);
     m_list->show();
-    if (batch)
-        db->CommitTrans();
+    // The records are shown: when they could not be kept the user learns it now, not at the
+    // next start when they are gone.
+    if (batch && batch->IsOpen() && !batch->Commit())
+        platform::Prompts::MessageBox(this,
+                                      QStringLiteral("收到的%1条查询记录未能保存到数据库。\r\n错误原因：%2")
+                                          .arg(records->size())
+                                          .arg(db->GetLastError().trimmed()),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
 void CFSmsQueryLog::OnStatusReply(QByteArrayView body)

@@ -402,9 +402,16 @@ std::unique_ptr<CAdoRecordSet> SendListDialog::OpenBoxToLoad(int boxId, int load
 bool SendListDialog::AskAddChecks(const QString& name, const QString& number)
 {
     // Closed without its OK button a question answers: ask again, not allowed.
-    if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)
-        && !AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
-        return false;
-    return !(m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)
-             && !AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow));
+    if ((m_backAskAgain || !m_backAllow) && IsBlacklisted(number)) {
+        if (m_backAskAgain)
+            BeforeAddQuestion();
+        if (!AskAddNumber<DLG_AddBack>(this, name, number, m_backAskAgain, m_backAllow))
+            return false;
+    }
+    if (m_duplicates->isChecked() && (m_dupAskAgain || !m_dupAllow) && m_numbers.contains(number)) {
+        if (m_dupAskAgain)
+            BeforeAddQuestion();
+        return AskAddNumber<DLG_AddWarning>(this, name, number, m_dupAskAgain, m_dupAllow);
+    }
+    return true;
 }

@@ -181,6 +181,9 @@ protected:
     // The blacklist question and, with the duplicate check on, the duplicate warning about a
     // number to be added (each while its answers say to ask): whether to add it.
     bool AskAddChecks(const QString& name, const QString& number);
+    // Called before one of those questions runs: a list that keeps a transaction open while it
+    // adds rows commits what it has, so that none stays open while the question is asked.
+    virtual void BeforeAddQuestion() {}
     void PreloadBlacklist();
     void ReleaseBlacklist();
 

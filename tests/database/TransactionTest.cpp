@@ -1,0 +1,178 @@
+#include "DbTestUtil.h"
+
+#include "platform/NestedLoops.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoTransaction.h"
+
+#include <gtest/gtest-spi.h>
+
+using namespace dbtest;
+
+namespace {
+
+const QStringList kNotes = {
+    QStringLiteral("CREATE TABLE notes (ID INTEGER PRIMARY KEY, Body VARCHAR(64))"),
+    QStringLiteral("INSERT INTO notes (Body) VALUES ('before')"),
+};
+
+QStringList StoredNotes(const QString& path)
+{
+    CAdoConnection check;
+    EXPECT_TRUE(check.ConnectAccess(path, kPassword));
+    CAdoRecordSet rs(&check);
+    return Rows(rs, QStringLiteral("select Body from notes order by ID"));
+}
+
+bool Note(CAdoConnection& c, const char* body)
+{
+    return c.Execute(QStringLiteral("insert into notes (Body) values (?)"), {CAdoVariant(QString::fromLatin1(body))})
+           != nullptr;
+}
+
+TEST(Transaction, CommitsWhatItHoldsAndRollsBackWhatLeavesScopeUncommitted)
+{
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    {
+        CAdoTransaction t(c);
+        EXPECT_TRUE(t.IsOpen());
+        EXPECT_EQ(t.Level(), 1);
+        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 1);
+        ASSERT_TRUE(Note(c, "committed"));
+        EXPECT_TRUE(t.Commit());
+        EXPECT_FALSE(t.IsOpen());
+        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+        EXPECT_FALSE(t.Commit());   // once only
+    }
+    {
+        CAdoTransaction t(c);
+        ASSERT_TRUE(Note(c, "left"));
+    }
+    EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+    EXPECT_EQ(c.Object()->TransactionLevel(), 0);
+    {
+        CAdoTransaction t(c);
+        ASSERT_TRUE(Note(c, "rolled back"));
+        EXPECT_TRUE(t.Rollback());
+        EXPECT_FALSE(t.Rollback());
+    }
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "committed"}));
+}
+
+// The inner transaction's commit fails (its savepoint was taken away under it): it ends its
+// own level only, and the caller's transaction stays open, holds what follows and commits it.
+TEST(Transaction, AFailedInnerCommitLeavesTheOuterOpenAndCommittable)
+{
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    CAdoTransaction outer(c);
+    ASSERT_TRUE(Note(c, "outer"));
+    {
+        CAdoTransaction inner(c);
+        ASSERT_EQ(inner.Level(), 2);
+        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 2);
+        ASSERT_TRUE(Note(c, "inner"));
+        ASSERT_EQ(sqlite3_exec(c.Object()->Db(), "ROLLBACK TO level2; RELEASE level2", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_FALSE(inner.Commit());
+        EXPECT_FALSE(inner.IsOpen());
+    }
+    EXPECT_TRUE(outer.IsOpen());
+    EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 1);
+    EXPECT_EQ(c.Object()->TransactionLevel(), 1);
+    EXPECT_FALSE(sqlite3_get_autocommit(c.Object()->Db()));
+    ASSERT_TRUE(Note(c, "after"));
+    EXPECT_TRUE(outer.Commit());
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "outer", "after"}));
+}
+
+TEST(Transaction, ATransactionThatCannotBeginIsNeitherOpenNorCounted)
+{
+    CAdoConnection closed;
+    CAdoTransaction t(closed);
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_EQ(t.Level(), 0);
+    EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+    EXPECT_FALSE(t.Commit());
+    EXPECT_FALSE(t.Rollback());
+    EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+}
+
+// SQLite rolls the whole transaction back when the file is full. Until its owner ends it,
+// nothing more is stored: not through Execute, a record set's AddNew and Update (its cached
+// statement), nor a statement prepared before the loss and stepped by hand; nor can a new
+// transaction begin inside it. Its commit reports that nothing was committed.
+TEST(Transaction, ALostTransactionRefusesEveryStatementUntilItsOwnerEndsIt)
+{
+    const QString path = NewDatabase(QStringLiteral("full.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    ado::ConnectionObject& db = *c.Object();
+    const QString insertSql = QStringLiteral("insert into notes (Body) values (?)");
+    sqlite3_stmt* raw = db.Prepare(insertSql);
+    CAdoRecordSet rs(&c);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select ID, Body from notes where 0=1"), adCmdText, adOpenStatic,
+                        adLockOptimistic));
+    ASSERT_EQ(sqlite3_exec(db.Db(), "PRAGMA max_page_count=40", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    CAdoTransaction t(c);
+    ASSERT_TRUE(t.IsOpen());
+    ASSERT_TRUE(rs.AddNew() && rs.PutCollect(1, CAdoVariant(QStringLiteral("set row"))) && rs.Update());
+    int stored = 0;
+    for (; stored < 200 && c.Execute(QStringLiteral("insert into notes (Body) values (hex(zeroblob(3000)))")); ++stored) {
+    }
+    ASSERT_LT(stored, 200) << "the file never filled";
+    ASSERT_TRUE(db.TransactionLost());
+    EXPECT_TRUE(t.IsOpen());   // its owner has not ended it yet
+
+    EXPECT_FALSE(Note(c, "execute"));
+    EXPECT_TRUE(c.GetLastError().contains(QLatin1String("rolled back by the database"))) << c.GetLastError().toStdString();
+    EXPECT_FALSE(rs.AddNew() && rs.PutCollect(1, CAdoVariant(QStringLiteral("record set"))) && rs.Update());
+    rs.CancelUpdate();
+    ASSERT_EQ(sqlite3_bind_text(raw, 1, "raw step", -1, SQLITE_STATIC), SQLITE_OK);
+    EXPECT_NE(sqlite3_step(raw), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_extended_errcode(db.Db()), SQLITE_CONSTRAINT_COMMITHOOK);
+    sqlite3_reset(raw);
+    {
+        CAdoTransaction inner(c);
+        EXPECT_FALSE(inner.IsOpen());
+    }
+
+    EXPECT_FALSE(t.Commit());
+    EXPECT_EQ(db.TransactionLevel(), 0);
+    EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0);
+    EXPECT_EQ(StoredNotes(path), QStringList{"before"});
+
+    // Ended, the connection works as before.
+    sqlite3_clear_bindings(raw);
+    ASSERT_EQ(sqlite3_bind_text(raw, 1, "next", -1, SQLITE_STATIC), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(raw), SQLITE_DONE);
+    db.Release(raw);
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "next"}));
+}
+
+// The check the test programs install at every prompt and nested loop: a transaction open
+// then fails the running test, naming what ran.
+TEST(Transaction, AQuestionOrANestedLoopInsideATransactionFailsTheTest)
+{
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    {
+        CAdoTransaction t(c);
+        EXPECT_NONFATAL_FAILURE(platform::Prompts::MessageBox(nullptr, QStringLiteral("继续吗?"), QStringLiteral("提问"),
+                                                              platform::MB_YESNO),
+                                "message box \"提问\": 继续吗?");
+        EXPECT_NONFATAL_FAILURE(platform::Prompts::GetOpenFileName(nullptr, QStringLiteral("打开")),
+                                "file chooser \"打开\"");
+        EXPECT_NONFATAL_FAILURE(platform::NestedLoop(QStringLiteral("local event loop")), "local event loop");
+        EXPECT_TRUE(t.Commit());
+    }
+    // Asked once the transaction has ended: nothing to report.
+    platform::Prompts::MessageBox(nullptr, QStringLiteral("继续吗?"), QStringLiteral("提问"), platform::MB_YESNO);
+    { const platform::NestedLoop loop; }
+}
+
+}  // namespace
