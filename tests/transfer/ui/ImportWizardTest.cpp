@@ -636,8 +636,10 @@ TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
         if (then == Then::Release) {
             EXPECT_TRUE(watch.shown);
             EXPECT_EQ(watch.counterAtEnd, QStringLiteral("2000/?"));
-            EXPECT_EQ(Count(), 2000);
-            EXPECT_EQ(Rows("Name, Mobile").last(), BigLine(1999).replace(u',', u'|'));
+            const QStringList stored = Rows("Name, Mobile");
+            ASSERT_EQ(stored.size(), 2000);
+            EXPECT_EQ(stored.first(), BigLine(0).replace(u',', u'|'));
+            EXPECT_EQ(stored.last(), BigLine(1999).replace(u',', u'|'));
         } else {
             held.reset();
             ASSERT_TRUE(reader.RollbackTrans());
