@@ -11,6 +11,7 @@
 #include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
@@ -654,4 +655,61 @@ TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
         }
     }
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+}
+
+namespace {
+
+// A send list that shows a message of its own at one row, as a list does for a number it
+// refuses.
+struct AskingList : IImportSink {
+    QStringList numbers;
+    int askAt = 0;
+    void ImportRecipient(const RecipientRecord& r, int) override
+    {
+        numbers << shell::GetWide(r.Mobile);
+        if (numbers.size() == askAt) {
+            QDialog message;
+            message.setWindowTitle(QStringLiteral("list message"));
+            platform::RunModal(message);
+        }
+    }
+};
+
+}  // namespace
+
+// A target whose add operation shows a window of its own: no batch arrives while it is up, and
+// every row reaches the list once, in file order.
+TEST_F(ImportWizard, NoBatchArrivesWhileTheListShowsAWindow)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << BigLine(i);
+    const QString path = WriteGbk(QStringLiteral("list2000.csv"), lines);
+    AskingList list;
+    list.askAt = 300;
+    DLG_User_InportP2 wizard(page.get());
+    wizard.SetSink(&list);
+    ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("手机号码"), 7)};
+    ASSERT_TRUE(wizard.SetFields(fields, 2, IMPORT_SMS_LIST));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    wizard.OnColumnClick(0);
+    wizard.OnAutoOrder();
+    int turns = 0;
+    const testui::StandingModal message{
+        [](const QWidget* w) { return w->windowTitle() == QStringLiteral("list message"); },
+        [&](QWidget* box) {
+            EXPECT_EQ(list.numbers.size(), 300);
+            if (++turns < 4)
+                return false;
+            static_cast<QDialog*>(box)->accept();
+            return true;
+        },
+        QStringLiteral("list message")};
+    wizard.show();
+    wizard.accept();
+    EXPECT_EQ(turns, 4);
+    EXPECT_TRUE(EndMessageShown());
+    ASSERT_EQ(list.numbers.size(), 2000);
+    for (int i : {0, 299, 300, 1999})
+        EXPECT_EQ(list.numbers[i], QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
 }
