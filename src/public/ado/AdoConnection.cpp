@@ -114,6 +114,21 @@ void CAdoConnection::Close()
     }
 }
 
+void CAdoConnection::UseFileOf(const CAdoConnection& other)
+{
+    if (IsOpen())
+        Close();
+    m_kind = other.m_kind;
+    m_connectionString = other.m_connectionString;
+}
+
+bool CAdoConnection::SetBusyTimeout(int ms)
+{
+    if (!IsOpen() || !m_object->Db())
+        return false;
+    return sqlite3_busy_timeout(m_object->Db(), ms < 0 ? ado::BusyTimeoutMs() : ms) == SQLITE_OK;
+}
+
 bool CAdoConnection::IsOpen() const
 {
     return m_object && m_object->IsOpen();

@@ -40,6 +40,13 @@ public:
     bool Open(const QString& connectionString, long options = -1);
     void Close();
     bool IsOpen() const;
+    // Takes the file and key `other` was opened with, without opening anything: Open with an
+    // empty string then opens a connection of this object's own on that file (a worker's,
+    // opened on the thread that uses it). The key is never shown.
+    void UseFileOf(const CAdoConnection& other);
+    // How long this connection's statements wait for another connection's lock before they
+    // fail, in milliseconds (ms < 0: the setting's busy time-out). False when not open.
+    bool SetBusyTimeout(int ms);
     // The error list of the last failure: "Description: %s\r\nState: %s, Native: %d, Source: %s\r\n"
     // per error.
     QString GetLastError() const;

@@ -57,11 +57,12 @@ inline constexpr int kMaxImportFields = 60;
 ImportFieldDesc MakeImportField(const QString& title, int fieldId);
 
 // The opener's add operations. The wizard calls them on the user-interface thread, one per
-// accepted row in file order; the int is 0 for the three books and -1 (append) otherwise.
-// Each target uses one of them:
-//   0, 6, 9, 12   ImportAddress      2, 7, 8, 11   ImportRecipient
-//   3             ImportCarOwner     4             ImportMember
+// accepted row in file order, with -1 (append). Each target uses one of them:
+//   6, 9, 12      ImportAddress      2, 7, 8, 11   ImportRecipient
 //   10            ImportNumber       1, 5          none (the wizard queues the rows)
+// The three books (0, 3, 4) are stored by the wizard's run itself, on a connection of its own
+// to the file of ImportDatabase, with the GroupID of ImportGroupCode; their add operations
+// (ImportAddress, ImportCarOwner, ImportMember with 0) stay for other callers.
 class IImportSink {
 public:
     virtual ~IImportSink() = default;
@@ -71,8 +72,8 @@ public:
     virtual void ImportMember(const SAddressRecord&, int) {}
     virtual void ImportNumber(const NumberFileEntry&, int) {}
     // Books: the code of the group the page shows (the GroupID of imported rows; empty at the
-    // book's top) and the database its rows go to (the duplicate check reads it; each batch
-    // of rows is one transaction on it). Null: the main frame's.
+    // book's top) and the database its rows go to (the run opens a connection of its own to
+    // that file for the duplicate check and the inserts). Null: the main frame's.
     virtual QString ImportGroupCode() const { return {}; }
     virtual CAdoConnection* ImportDatabase() const { return nullptr; }
 };

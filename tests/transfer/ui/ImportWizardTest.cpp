@@ -7,9 +7,11 @@
 
 #include "books/ui/CFPAddress.h"
 #include "platform/CodePage.h"
+#include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -164,34 +167,6 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
     EXPECT_EQ(Rows("Name, Mobile").last(), QStringLiteral("王五|83456789"));
 }
 
-// Another connection reads the book in a transaction past the busy time-out: the batch's commit
-// fails, and the run stops with the cause instead of counting rows that are not stored.
-TEST_F(ImportWizard, ABatchTheDatabaseCannotTakeStopsTheRunWithItsCause)
-{
-    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-    ASSERT_EQ(reader.BeginTrans(), 1);
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
-    const int before = Count();
-
-    const QString path = WriteGbk(QStringLiteral("held.csv"), {QStringLiteral("王五,13900000011"), QStringLiteral("赵六,13900000012")});
-    DLG_User_InportP2 wizard(page.get());
-    ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
-    wizard.accept();
-
-    EXPECT_FALSE(EndMessageShown());
-    ASSERT_FALSE(Prompts::Recorded().isEmpty());
-    const QString shown = Prompts::Recorded().last().text;
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因："))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QLatin1String("database is locked"))) << shown.toStdString();
-    held.reset();
-    ASSERT_TRUE(reader.RollbackTrans());
-    EXPECT_EQ(Count(), before);
-    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
-}
-
 TEST_F(ImportWizard, RefusalsKeepTheWizardOpen)
 {
     const auto fields = BookFields();
@@ -250,7 +225,26 @@ struct Recorder : IImportSink {
     {
         calls << QStringLiteral("N%1::%2").arg(i).arg(shell::GetWide(r.Mobile));
     }
+    CAdoConnection* ImportDatabase() const override { return db; }
+    CAdoConnection* db = nullptr;
 };
+
+// The contacts a book run stored (UserType 1, by UserID), each as "<tag>0:name:number".
+QStringList StoredBookRows(grouptest::Books& books, int target)
+{
+    const char* table = target == IMPORT_CAR_OWNER_BOOK ? "caddress" : target == IMPORT_MEMBER_BOOK ? "saddress" : "paddress";
+    const QString tag = target == IMPORT_CAR_OWNER_BOOK ? QStringLiteral("C0") : target == IMPORT_MEMBER_BOOK ? QStringLiteral("S0") : QStringLiteral("A0");
+    QStringList rows;
+    CAdoRecordSet rs(&books.db);
+    EXPECT_TRUE(rs.Open(QStringLiteral("select Name, Mobile from %1 where UserType='1' order by UserID").arg(QLatin1String(table))));
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString name, mobile;
+        rs.GetValueString(0, name);
+        rs.GetValueString(1, mobile);
+        rows << QStringLiteral("%1:%2:%3").arg(tag, name, mobile);
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -283,7 +277,9 @@ TEST_F(ImportWizard, EveryTargetDeliversTheRowsThatCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
+        books.Run(QStringLiteral("delete from paddress"));
         Recorder sink;
+        sink.db = &books.db;
         DLG_User_InportP2 wizard(page.get());
         wizard.SetSink(&sink);
         ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("名"), c.nameId), MakeImportField(QStringLiteral("号"), c.numberId)};
@@ -293,7 +289,8 @@ TEST_F(ImportWizard, EveryTargetDeliversTheRowsThatCount)
         wizard.OnAutoOrder();
         wizard.show();
         wizard.accept();
-        QStringList calls = sink.calls;
+        // The books' rows are stored by the run itself, on the sink's database.
+        QStringList calls = import::IsBookTarget(c.target) ? StoredBookRows(books, c.target) : sink.calls;
         for (const _PAddress* a : wizard.Queue())
             calls << QStringLiteral("Q:%1:%2").arg(shell::GetWide(a->Name), shell::GetWide(a->Mobile));
         wizard.FreeRecords();
@@ -302,8 +299,6 @@ TEST_F(ImportWizard, EveryTargetDeliversTheRowsThatCount)
         EXPECT_FALSE(wizard.isVisible());
         Prompts::ResetScript();
     }
-    // The book target through its page: the same four rows, stored.
-    EXPECT_EQ(Count(), 0);
 }
 
 TEST_F(ImportWizard, DuplicateWarningAnswers)
@@ -385,8 +380,10 @@ public:
     }
     int MessageBox(QObject* parent, const QString& text, const QString&, unsigned) override
     {
+        texts << text;
         if (text.startsWith(QStringLiteral("导入成功"))) {
             shown = true;
+            counterAtEnd = m_wizard.Progress()->Counter()->text();
             progressVisible = m_wizard.Progress()->isVisible();
             ownedByWizard = parent == &m_wizard;
         }
@@ -397,6 +394,8 @@ public:
     QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
 
     bool shown = false, progressVisible = true, ownedByWizard = false;
+    QStringList texts;
+    QString counterAtEnd;   // what the progress window counted last
 
 private:
     DLG_User_InportP2& m_wizard;
@@ -488,4 +487,229 @@ TEST_F(ImportWizard, Screenshots)
     QCoreApplication::processEvents();
     booktest::Shot(menu, QStringLiteral("import_wizard_column_menu"));
     menu->close();
+}
+
+namespace {
+
+// The book's database and the group the rows go to, as a personal-book page in a group gives
+// them.
+struct GroupSink : IImportSink {
+    CAdoConnection* db = nullptr;
+    CAdoConnection* ImportDatabase() const override { return db; }
+    QString ImportGroupCode() const override { return QStringLiteral("0001"); }
+};
+
+QString BigLine(int i)
+{
+    return QStringLiteral("人%1,139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
+}
+
+// The lines done as the progress window counts them ("1499/?" -> 1499).
+int CountShown(DLG_User_InportP2& wizard)
+{
+    return wizard.Progress()->Counter()->text().section(u'/', 0, 0).toInt();
+}
+
+}  // namespace
+
+// 2,000 rows into a group, row 1,500 repeating a number the group holds: while the question is
+// open nothing of the run moves (the rows before it committed and counted, no transaction
+// open), and afterwards every other row is stored, in file order, with the run's own count.
+TEST_F(ImportWizard, OneDuplicateAtRow1500Of2000)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << BigLine(i);
+    const QString path = WriteGbk(QStringLiteral("dup2000.csv"), lines);
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        books.Run(QStringLiteral("delete from paddress"));
+        books.Contact("paddress", QStringLiteral("0001"), QStringLiteral("旧"), 1, QStringLiteral("13900001499"));
+        GroupSink sink;
+        sink.db = &books.db;
+        DLG_User_InportP2 wizard(page.get());
+        wizard.SetSink(&sink);
+        ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
+        Tick(wizard, DLG_User_InportP2::IDC_DUPLICATES, true);
+        CAdoConnection other;
+        ASSERT_TRUE(other.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+        auto storedNow = [&] {
+            CAdoRecordSet rs(&other);
+            EXPECT_TRUE(rs.Open(QStringLiteral("select count(*) from paddress")));
+            QString n;
+            rs.GetValueString(0, n);
+            return n.toInt();
+        };
+        int shown = 0, turns = 0;
+        const testui::StandingModal question{
+            [](const QWidget* w) { return qobject_cast<const DLG_AddWarning*>(w) != nullptr; },
+            [&](QWidget* box) {
+                auto* w = static_cast<DLG_AddWarning*>(box);
+                if (turns == 0) {
+                    ++shown;
+                    EXPECT_TRUE(testui::DescribeWindow(w).contains(QStringLiteral("人1499,13900001499"))) << testui::DescribeWindow(w).toStdString();
+                }
+                // The rows before it are committed (another connection sees them) and counted;
+                // the same holds while the question stays up for a few turns of its loop.
+                EXPECT_EQ(storedNow(), 1 + 1499);
+                EXPECT_EQ(wizard.Progress()->Counter()->text(), QStringLiteral("1499/?"));
+                if (++turns < 4)
+                    return false;
+                platform::GetDlgItem<QRadioButton>(w, allow ? CAnswerDialog::IDC_ALLOW : CAnswerDialog::IDC_REFUSE)->setChecked(true);
+                w->accept();
+                return true;
+            },
+            QStringLiteral("duplicate question")};
+        wizard.show();
+        {
+            EndMessageWatch watch(wizard);
+            wizard.accept();
+            EXPECT_TRUE(watch.shown);
+            EXPECT_EQ(watch.counterAtEnd, QStringLiteral("2000/?"));
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(wizard.isVisible());
+        QStringList expected{QStringLiteral("0001|旧|13900001499")};
+        for (int i = 0; i < 2000; ++i) {
+            if (i != 1499 || allow)
+                expected << QStringLiteral("0001|") + BigLine(i).replace(u',', u'|');
+        }
+        const QStringList stored = Rows("GroupID, Name, Mobile");
+        EXPECT_EQ(stored.size(), 1 + (allow ? 2000 : 1999));
+        EXPECT_EQ(stored, expected);
+        Prompts::ResetScript();
+    }
+}
+
+// Another connection holds a read transaction past the busy time-out: the run's rows wait for
+// the store while the wizard stays live (its loop turns, the progress window says it waits, and
+// counts only what is stored); the run then finishes once the lock goes, or stops at a cancel or
+// after the store has refused for kStoreWaitMs, telling the user that the database is locked.
+TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
+{
+    enum class Then { Release, Cancel, GiveUp };
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << BigLine(i);
+    const QString path = WriteGbk(QStringLiteral("held2000.csv"), lines);
+    for (const Then then : {Then::Release, Then::Cancel, Then::GiveUp}) {
+        SCOPED_TRACE(int(then));
+        books.Run(QStringLiteral("delete from paddress"));
+        platform::Clock::Freeze(QDateTime::currentDateTime(), 100000);
+        CAdoConnection reader;
+        ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+        ASSERT_EQ(reader.BeginTrans(), 1);
+        auto held = std::make_unique<CAdoRecordSet>(&reader);
+        ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
+
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
+        wizard.show();
+        int turnsWaiting = 0;
+        bool acted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            DLG_GetUser* progress = wizard.Progress();
+            if (acted || !progress->IsRunning() || progress->windowTitle() != QStringLiteral("数据库暂时无法写入，等待保存导入的号码..."))
+                return;
+            // Nothing is counted that is not stored.
+            EXPECT_EQ(CountShown(wizard), Count());
+            // The window's loop turns while the store refuses.
+            if (++turnsWaiting < 3)
+                return;
+            acted = true;
+            if (then == Then::Release) {
+                held.reset();
+                ASSERT_TRUE(reader.RollbackTrans());
+            } else if (then == Then::Cancel) {
+                progress->reject();
+            } else {
+                platform::Clock::Advance(DLG_User_InportP2::kStoreWaitMs);
+            }
+        });
+        poll.start(5);
+        EndMessageWatch watch(wizard);
+        wizard.accept();
+        poll.stop();
+        platform::Clock::UseSystem();
+        EXPECT_GE(turnsWaiting, 3);
+        if (then == Then::Release) {
+            EXPECT_TRUE(watch.shown);
+            EXPECT_EQ(watch.counterAtEnd, QStringLiteral("2000/?"));
+            const QStringList stored = Rows("Name, Mobile");
+            ASSERT_EQ(stored.size(), 2000);
+            EXPECT_EQ(stored.first(), BigLine(0).replace(u',', u'|'));
+            EXPECT_EQ(stored.last(), BigLine(1999).replace(u',', u'|'));
+        } else {
+            held.reset();
+            ASSERT_TRUE(reader.RollbackTrans());
+            EXPECT_FALSE(watch.shown);
+            ASSERT_EQ(watch.texts.size(), 1);
+            const QString message = watch.texts.last();
+            EXPECT_TRUE(message.startsWith(QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因："))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QLatin1String("database is locked"))) << message.toStdString();
+            EXPECT_EQ(Count(), 0);
+            EXPECT_EQ(CountShown(wizard), 0);
+            EXPECT_TRUE(wizard.isVisible());
+        }
+    }
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+}
+
+namespace {
+
+// A send list that shows a message of its own at one row, as a list does for a number it
+// refuses.
+struct AskingList : IImportSink {
+    QStringList numbers;
+    int askAt = 0;
+    void ImportRecipient(const RecipientRecord& r, int) override
+    {
+        numbers << shell::GetWide(r.Mobile);
+        if (numbers.size() == askAt) {
+            QDialog message;
+            message.setWindowTitle(QStringLiteral("list message"));
+            platform::RunModal(message);
+        }
+    }
+};
+
+}  // namespace
+
+// A target whose add operation shows a window of its own: no batch arrives while it is up, and
+// every row reaches the list once, in file order.
+TEST_F(ImportWizard, NoBatchArrivesWhileTheListShowsAWindow)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << BigLine(i);
+    const QString path = WriteGbk(QStringLiteral("list2000.csv"), lines);
+    AskingList list;
+    list.askAt = 300;
+    DLG_User_InportP2 wizard(page.get());
+    wizard.SetSink(&list);
+    ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("手机号码"), 7)};
+    ASSERT_TRUE(wizard.SetFields(fields, 2, IMPORT_SMS_LIST));
+    ASSERT_TRUE(wizard.PreviewFile(path));
+    wizard.OnColumnClick(0);
+    wizard.OnAutoOrder();
+    int turns = 0;
+    const testui::StandingModal message{
+        [](const QWidget* w) { return w->windowTitle() == QStringLiteral("list message"); },
+        [&](QWidget* box) {
+            EXPECT_EQ(list.numbers.size(), 300);
+            if (++turns < 4)
+                return false;
+            static_cast<QDialog*>(box)->accept();
+            return true;
+        },
+        QStringLiteral("list message")};
+    wizard.show();
+    wizard.accept();
+    EXPECT_EQ(turns, 4);
+    EXPECT_TRUE(EndMessageShown());
+    ASSERT_EQ(list.numbers.size(), 2000);
+    for (int i : {0, 299, 300, 1999})
+        EXPECT_EQ(list.numbers[i], QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
 }

@@ -1,5 +1,8 @@
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
+#include "books/PAddress.h"
+#include "books/customer/CAddress.h"
+#include "books/customer/SAddress.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/PostCall.h"
@@ -8,7 +11,9 @@
 #include "platform/ui/ModalRun.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/ui/CMainFrame.h"
@@ -66,17 +71,13 @@ void SetGroup(R& r, const QString& group)
     shell::SetWide(r.UserType, u"1");
     shell::SetWide(r.GroupID, group);
 }
-void Hand(IImportSink& sink, const _PAddress& r) { sink.ImportAddress(r, 0); }
-void Hand(IImportSink& sink, const CAddressRecord& r) { sink.ImportCarOwner(r, 0); }
-void Hand(IImportSink& sink, const SAddressRecord& r) { sink.ImportMember(r, 0); }
 
 }  // namespace
 
-// The rows one post carries to the user-interface thread: only the target's kind is filled.
+// The rows one post carries to the user-interface thread (every target but the three books):
+// only the target's kind is filled. The last post of a run carries its end.
 struct DLG_User_InportP2::Batch {
     std::vector<_PAddress> addresses;
-    std::vector<CAddressRecord> carOwners;
-    std::vector<SAddressRecord> members;
     std::vector<RecipientRecord> recipients;
     std::vector<NumberFileEntry> numbers;
     int lines = 0;
@@ -85,16 +86,34 @@ struct DLG_User_InportP2::Batch {
     import::RunResult result = import::RunResult::Finished;
 };
 
+// The duplicate warning's answers.
+struct DLG_User_InportP2::Answer {
+    bool answered = false;   // closed with its OK
+    bool askAgain = true;
+    bool allowDuplicates = false;
+};
+
 // What one run shares between the worker and the user-interface thread.
 struct DLG_User_InportP2::RunState {
     import::RunSettings settings;
     uint32_t startTick = 0;
-    // Posts not yet handled: the worker waits while too many are (memory stays bounded).
+    // The three books: the run's own connection on the book's file (opened, used and closed by
+    // the worker), the group code of the rows, and the busy time-out of its statements.
+    std::unique_ptr<CAdoConnection> db;
+    bool bookFile = false;
+    QString group;
+    int busyMs = 0;
     std::mutex mutex;
     std::condition_variable handled;
+    // A batch posted and not yet handled: the worker posts the next one only after it.
     int pending = 0;
+    // The user-interface thread has left the run (its end, a stop or a cancel).
     bool ended = false;
-    // Duplicate warning answers of the run.
+    // The answer of the question the worker waits for.
+    std::optional<Answer> answer;
+    // Why rows of the run could not be stored (empty while they were).
+    QString failure;
+    // Duplicate warning answers of the run (the worker's).
     bool askAgain = true;
     bool allowDuplicates = false;
     QElapsedTimer sinceProgress;
@@ -407,6 +426,282 @@ void DLG_User_InportP2::reject()
 
 // ---- The run.
 
+namespace {
+
+const QString kRunTitle = QStringLiteral("正在导入...");
+const QString kWaitingTitle = QStringLiteral("数据库暂时无法写入，等待保存导入的号码...");
+
+QString BookTable(int target)
+{
+    return target == IMPORT_CAR_OWNER_BOOK ? QStringLiteral("caddress")
+           : target == IMPORT_MEMBER_BOOK  ? QStringLiteral("saddress")
+                                           : QStringLiteral("paddress");
+}
+
+// Whether the book's group holds the number already; nothing when the query failed.
+std::optional<bool> FindDuplicate(CAdoConnection& db, const QString& table, const QString& mobile, const QString& group)
+{
+    // Only whether a row is there: read forward once, never written.
+    CAdoRecordSet rs(&db);
+    bool opened = false;
+    if (group.isEmpty()) {
+        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1")
+                                 .arg(table),
+                             {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
+    } else {
+        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and GroupID=? limit 1").arg(table),
+                             {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText, adOpenForwardOnly,
+                             adLockReadOnly);
+    }
+    if (!opened)
+        return std::nullopt;
+    const bool found = !rs.IsEOF();
+    rs.Close();
+    return found;
+}
+
+bool Insert(CAdoConnection& db, const _PAddress& r) { return books::InsertPAddress(db, r).has_value(); }
+bool Insert(CAdoConnection& db, const CAddressRecord& r) { return custbook::InsertCAddress(db, r).has_value(); }
+bool Insert(CAdoConnection& db, const SAddressRecord& r) { return custbook::InsertSAddress(db, r).has_value(); }
+
+QString CauseOf(const CAdoConnection& db)
+{
+    const QString text = db.GetLastError().trimmed();
+    return text.isEmpty() ? QStringLiteral("database is locked or cannot be written") : text;
+}
+
+}  // namespace
+
+// The rows of a book run on the worker thread: the duplicate check, the question, the insert,
+// the commits, and the waits for a store that refuses them. Rows inserted since the last
+// commit are kept, so that a transaction the store did not take is written again as a whole.
+template <class R>
+class DLG_User_InportP2::BookRun {
+public:
+    BookRun(DLG_User_InportP2& wizard, const std::shared_ptr<RunState>& run)
+        : m_wizard(wizard), m_run(run), m_db(*run->db), m_table(BookTable(run->settings.target))
+    {
+        m_sinceCommit.start();
+        m_sinceProgress.start();
+    }
+    ~BookRun()
+    {
+        m_tx.reset();
+        m_db.Close();
+    }
+
+    void Add(R row)
+    {
+        const QString mobile = MobileOf(row);
+        const bool check = m_run->settings.options.duplicates && !mobile.isEmpty();
+        bool decided = !check;
+        for (;;) {
+            if (!Running())
+                return;
+            if (!Begin()) {
+                if (!Recover())
+                    return;
+                continue;
+            }
+            if (!decided) {
+                const std::optional<bool> duplicate = FindDuplicate(m_db, m_table, mobile, m_run->group);
+                if (!duplicate) {
+                    if (!Recover())
+                        return;
+                    continue;
+                }
+                if (*duplicate && m_run->askAgain) {
+                    // What is done is committed before the question: nothing of the run stays
+                    // open on the database while the user answers.
+                    if (!Commit()) {
+                        if (!Recover())
+                            return;
+                        continue;
+                    }
+                    const std::optional<Answer> answer = m_wizard.Ask(m_run, QStringLiteral("%1,%2").arg(NameOf(row), mobile));
+                    // Closed without its OK: this row stays out and the next duplicate asks again.
+                    if (!answer || !answer->answered)
+                        return;
+                    m_run->askAgain = answer->askAgain;
+                    m_run->allowDuplicates = answer->allowDuplicates;
+                }
+                if (*duplicate && !m_run->allowDuplicates)
+                    return;
+                decided = true;
+                continue;   // a new transaction when the question ended the last one
+            }
+            SetGroup(row, m_run->group);
+            if (!Insert(m_db, row)) {
+                if (!Recover())
+                    return;
+                continue;
+            }
+            m_kept.push_back(row);
+            return;
+        }
+    }
+
+    // After every line or row of the file.
+    void Line(int lines, int total)
+    {
+        m_lines = lines;
+        m_total = total;
+        if (!Running())
+            return;
+        if (m_tx && m_sinceCommit.elapsed() >= kCommitMs) {
+            if (!Commit())
+                Recover();
+        } else if (!m_tx && m_sinceProgress.elapsed() >= kProgressMs) {
+            Stored();
+        }
+    }
+
+    // The end of the file, or a cancel: what is kept is committed (after a cancel it is tried
+    // once), then the end goes to the user-interface thread.
+    void Finish(import::RunResult result)
+    {
+        if (m_stopped)
+            return;
+        if (!Commit()) {
+            if (!m_wizard.m_running.load()) {
+                Stop(CauseOf(m_db));
+                return;
+            }
+            if (!Recover())
+                return;
+        }
+        if (!m_wizard.m_running.load())
+            return;
+        auto last = std::make_unique<Batch>();
+        last->lines = m_lines;
+        last->total = m_total;
+        last->last = true;
+        last->result = result;
+        m_wizard.Post(m_run, std::move(last));
+    }
+
+private:
+    bool Running() const { return !m_stopped && m_wizard.m_running.load(); }
+
+    bool Open()
+    {
+        if (m_db.IsOpen())
+            return true;
+        if (!m_db.Open(QString()))
+            return false;
+        m_db.SetBusyTimeout(std::min(m_run->busyMs, kStoreTryMs));
+        return true;
+    }
+
+    bool Begin()
+    {
+        if (m_tx)
+            return true;
+        if (!Open())
+            return false;
+        m_tx.emplace(m_db);
+        if (!m_tx->IsOpen()) {
+            m_tx.reset();
+            return false;
+        }
+        m_sinceCommit.restart();
+        return true;
+    }
+
+    // Commits what is kept; false (rolled back, the rows still kept) when the store refused.
+    bool Commit()
+    {
+        if (!m_tx)
+            return true;
+        const bool committed = m_tx->Commit();
+        m_tx.reset();
+        if (!committed)
+            return false;
+        m_kept.clear();
+        Stored();
+        return true;
+    }
+
+    // The lines read so far are stored: the progress shows them.
+    void Stored()
+    {
+        m_sinceProgress.restart();
+        m_wizard.PostProgress(m_run, m_lines, m_total);
+    }
+
+    // A statement or a commit failed. A store that refuses (another connection's lock, a file
+    // that cannot be written now) is waited for, and the kept rows are written again once it
+    // takes them; anything else, a cancel, or a store refusing for kStoreWaitMs stops the run.
+    bool Recover()
+    {
+        QString cause = m_db.IsOpen() ? CauseOf(m_db) : QString();
+        bool store = !m_db.IsOpen() || m_db.LastFailureIsStore();
+        m_tx.reset();   // rolled back: the kept rows are written again
+        if (!store)
+            return Stop(cause);
+        const uint32_t since = platform::Clock::GetTickCount();
+        bool shown = false;
+        for (;;) {
+            if (!shown) {
+                shown = true;
+                m_wizard.PostWaiting(m_run, true);
+            }
+            {
+                std::unique_lock lock(m_run->mutex);
+                m_run->handled.wait_for(lock, std::chrono::milliseconds(kStoreRetryMs), [&] { return m_run->ended; });
+            }
+            if (cause.isEmpty())
+                cause = QStringLiteral("database cannot be opened");
+            if (!m_wizard.m_running.load() || platform::Clock::GetTickCount() - since >= kStoreWaitMs)
+                return Stop(cause);
+            if (!Open()) {
+                cause = CauseOf(m_db);
+                continue;
+            }
+            if (WriteKept())
+                break;
+            cause = CauseOf(m_db);
+            if (!m_db.LastFailureIsStore())
+                return Stop(cause);
+        }
+        m_wizard.PostWaiting(m_run, false);
+        return true;
+    }
+
+    bool WriteKept()
+    {
+        if (!Begin())
+            return false;
+        for (const R& row : m_kept) {
+            if (!Insert(m_db, row)) {
+                m_tx.reset();
+                return false;
+            }
+        }
+        return Commit();
+    }
+
+    bool Stop(const QString& cause)
+    {
+        m_tx.reset();
+        m_stopped = true;
+        m_wizard.PostFailure(m_run, cause);
+        return false;
+    }
+
+    DLG_User_InportP2& m_wizard;
+    const std::shared_ptr<RunState>& m_run;
+    CAdoConnection& m_db;
+    const QString m_table;
+    std::optional<CAdoTransaction> m_tx;
+    std::vector<R> m_kept;
+    int m_lines = 0;
+    int m_total = 0;
+    bool m_stopped = false;
+    QElapsedTimer m_sinceCommit;
+    QElapsedTimer m_sinceProgress;
+};
+
 void DLG_User_InportP2::accept()
 {
     const QString path = m_path->text();
@@ -423,43 +718,27 @@ void DLG_User_InportP2::accept()
                             platform::MB_OK | platform::MB_ICONWARNING);
         return;
     }
-    StartRun();
-    m_progress->SetTitle(QStringLiteral("正在导入..."));
-    m_progress->ShowCounter();
     m_storeError.clear();
+    StartRun();
+    m_progress->SetTitle(kRunTitle);
+    m_progress->ShowCounter();
     int result = m_progress->DoModal();
-    m_running.store(false);
-    CommitBatch();
+    // The worker stops before its next row and is waited for: a book run commits what it has
+    // read (after a cancel it tries once, its statements waiting at most kStoreTryMs), any
+    // other run drops its undelivered rows.
+    const std::shared_ptr<RunState> run = m_run;
+    StopWorker();
+    if (run && m_storeError.isEmpty()) {
+        std::lock_guard lock(run->mutex);
+        m_storeError = run->failure;
+    }
     if (!m_storeError.isEmpty()) {
         Prompts::MessageBox(this, QStringLiteral("导入的号码未能保存到数据库，导入已停止。\r\n错误原因：%1").arg(m_storeError),
                             kErrorCaption, platform::MB_OK | platform::MB_ICONWARNING);
         result = platform::IDCANCEL;
     }
-    // A cancelled worker stops before its next line; it is waited for before the next run or
-    // when the wizard goes, and its undelivered rows are dropped.
-    if (m_run) {
-        std::lock_guard lock(m_run->mutex);
-        m_run->ended = true;
-        m_run->handled.notify_all();
-    }
     if (result == platform::IDOK)
         done(QDialog::Accepted);
-}
-
-void DLG_User_InportP2::CommitBatch()
-{
-    if (!m_batchTransaction)
-        return;
-    m_batchTransaction = false;
-    CAdoConnection* db = BookDatabase();
-    // A batch the database would not take is rolled back by its commit: the run stops, and
-    // the user is told, rather than counting rows that are not stored.
-    if (db && !db->CommitTrans() && m_storeError.isEmpty()) {
-        m_storeError = db->GetLastError().trimmed();
-        m_running.store(false);
-        if (m_progress)
-            m_progress->Fail();
-    }
 }
 
 void DLG_User_InportP2::StopWorker()
@@ -489,6 +768,16 @@ void DLG_User_InportP2::StartRun()
     run->settings.options.zeroPrefix = m_zeroPrefix->isChecked();
     run->settings.defaultName = m_defaultName;
     run->settings.sheet = m_sheet;
+    if (import::IsBookTarget(m_target)) {
+        run->db = std::make_unique<CAdoConnection>();
+        CAdoConnection* book = BookDatabase();
+        run->bookFile = book && book->IsOpen();
+        if (run->bookFile)
+            run->db->UseFileOf(*book);
+        IImportSink* sink = Sink();
+        run->group = sink ? sink->ImportGroupCode() : QString();
+        run->busyMs = ado::BusyTimeoutMs();
+    }
     run->startTick = platform::Clock::GetTickCount();
     run->sinceProgress.start();
     m_run = run;
@@ -496,11 +785,51 @@ void DLG_User_InportP2::StartRun()
     m_worker = std::thread([this, run] { Work(run); });
 }
 
+import::RunResult DLG_User_InportP2::Read(const std::shared_ptr<RunState>& run,
+                                          const std::function<void(import::ImportRow&)>& accept,
+                                          const std::function<void(int, int)>& afterLine)
+{
+    if (import::IsWorkbookPath(run->settings.path))
+        return import::ReadWorkbook(run->settings, m_running, accept, afterLine);
+    return import::ReadTextFile(run->settings, m_running, accept, [&](int lines) { afterLine(lines, 0); });
+}
+
+template <class R>
+void DLG_User_InportP2::WorkOnBook(const std::shared_ptr<RunState>& run, R import::ImportRow::*record)
+{
+    if (!run->bookFile) {
+        PostFailure(run, QStringLiteral("the book's database is not open"));
+        return;
+    }
+    BookRun<R> book(*this, run);
+    import::RunResult result = import::RunResult::Finished;
+    try {
+        result = Read(
+            run, [&](import::ImportRow& row) { book.Add(row.*record); },
+            [&](int lines, int total) { book.Line(lines, total); });
+    } catch (...) {
+        // The run ends (what is not committed rolled back); the progress window stays until the
+        // user cancels it.
+        LogError(QStringLiteral("DLG_User_InportP2: the import run failed"));
+        return;
+    }
+    book.Finish(result);
+}
+
 void DLG_User_InportP2::Work(std::shared_ptr<RunState> run)
 {
     using Clock = std::chrono::steady_clock;
     const int target = run->settings.target;
     const import::RecordKind kind = import::KindOfTarget(target);
+    if (import::IsBookTarget(target)) {
+        if (kind == import::RecordKind::CarOwner)
+            WorkOnBook(run, &import::ImportRow::carOwner);
+        else if (kind == import::RecordKind::Member)
+            WorkOnBook(run, &import::ImportRow::member);
+        else
+            WorkOnBook(run, &import::ImportRow::address);
+        return;
+    }
     auto batch = std::make_unique<Batch>();
     auto batchStart = Clock::now();
     int rowsInBatch = 0;
@@ -521,25 +850,14 @@ void DLG_User_InportP2::Work(std::shared_ptr<RunState> run)
                 batch->addresses.push_back(row.address);
             else if (kind == import::RecordKind::Recipient)
                 batch->recipients.push_back(row.recipient);
-            else if (kind == import::RecordKind::CarOwner)
-                batch->carOwners.push_back(row.carOwner);
-            else if (kind == import::RecordKind::Member)
-                batch->members.push_back(row.member);
             else if (kind == import::RecordKind::Number)
                 batch->numbers.push_back(row.number);
         };
-        if (import::IsWorkbookPath(run->settings.path)) {
-            result = import::ReadWorkbook(run->settings, m_running, accept, [&](int rowsRead, int rows) {
-                batch->lines = rowsRead;
-                batch->total = rows;
-                flush(false);
-            });
-        } else {
-            result = import::ReadTextFile(run->settings, m_running, accept, [&](int lines) {
-                batch->lines = lines;
-                flush(false);
-            });
-        }
+        result = Read(run, accept, [&](int lines, int total) {
+            batch->lines = lines;
+            batch->total = total;
+            flush(false);
+        });
     } catch (...) {
         // The run ends; the progress window stays until the user cancels it.
         LogError(QStringLiteral("DLG_User_InportP2: the import run failed"));
@@ -554,50 +872,33 @@ void DLG_User_InportP2::Post(const std::shared_ptr<RunState>& run, std::unique_p
 {
     {
         std::unique_lock lock(run->mutex);
-        // At most a few batches wait; the worker waits for the user-interface thread.
-        run->handled.wait(lock, [&] { return run->ended || run->pending < 4; });
+        // One batch at a time: the next is posted once the last has been handled, so that none
+        // arrives inside a question or message that handling the last one shows.
+        run->handled.wait(lock, [&] { return run->ended || run->pending == 0; });
         if (run->ended)
             return;
         ++run->pending;
     }
     std::shared_ptr<Batch> shared(std::move(batch));
     platform::PostCall(this, [this, run, shared] {
-        {
-            std::lock_guard lock(run->mutex);
-            --run->pending;
-            run->handled.notify_all();
-        }
         if (run == m_run && m_running.load())
             Deliver(run, *shared);
+        std::lock_guard lock(run->mutex);
+        --run->pending;
+        run->handled.notify_all();
     });
 }
 
 void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& batch)
 {
     IImportSink* sink = Sink();
-    if (import::IsBookTarget(m_target)) {
-        // Batches that follow each other closely share one transaction, committed at least
-        // once a second, at the end and when the run is cancelled: a commit per batch would
-        // cost a disk flush per few hundred rows.
-        CAdoConnection* db = BookDatabase();
-        if (!m_batchTransaction && db) {
-            m_batchTransaction = db->BeginTrans() > 0;
-            m_transactionAge.start();
-        }
-        DeliverBookRows(*run, batch.addresses);
-        DeliverBookRows(*run, batch.carOwners);
-        DeliverBookRows(*run, batch.members);
-        if (batch.last || !m_running.load() || m_transactionAge.elapsed() >= kCommitMs)
-            CommitBatch();
-    } else {
-        for (const _PAddress& a : batch.addresses) {
-            if (!m_running.load())
-                break;
-            if (m_target == IMPORT_QUEUE || m_target == IMPORT_PUBLIC_BOOK)
-                m_queue.append(new _PAddress(a));
-            else if (sink)
-                sink->ImportAddress(a, -1);
-        }
+    for (const _PAddress& a : batch.addresses) {
+        if (!m_running.load())
+            break;
+        if (m_target == IMPORT_QUEUE || m_target == IMPORT_PUBLIC_BOOK)
+            m_queue.append(new _PAddress(a));
+        else if (sink)
+            sink->ImportAddress(a, -1);
     }
     for (const RecipientRecord& r : batch.recipients) {
         if (!m_running.load())
@@ -614,74 +915,83 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
     if (!m_running.load())
         return;
     if (batch.last) {
+        ShowProgress(batch.lines, batch.total);
         EndRun(*run, batch.result);
         return;
     }
     if (run->sinceProgress.elapsed() >= kProgressMs) {
         run->sinceProgress.restart();
-        // A text file: "%d/?"; a worksheet: "%d/%d" of its rows + 1.
-        if (batch.total > 0)
-            m_progress->SetProgress(batch.total + 1, batch.lines);
-        else
-            m_progress->SetProgress(DLG_GetUser::kUnknownTotal, batch.lines);
+        ShowProgress(batch.lines, batch.total);
     }
 }
 
-template <class R>
-void DLG_User_InportP2::DeliverBookRows(RunState& run, std::vector<R>& rows)
+void DLG_User_InportP2::ShowProgress(int lines, int total)
 {
-    IImportSink* sink = Sink();
-    const QString group = sink ? sink->ImportGroupCode() : QString();
-    CAdoConnection* db = BookDatabase();
-    for (R& row : rows) {
-        if (!m_running.load())
-            return;
-        const QString mobile = MobileOf(row);
-        if (run.settings.options.duplicates && !mobile.isEmpty() && db && IsDuplicate(db, mobile, group)) {
-            if (run.askAgain) {
-                // The question waits outside the batch's transaction.
-                if (m_batchTransaction)
-                    db->CommitTrans();
-                DLG_AddWarning warning(QStringLiteral("%1,%2").arg(NameOf(row), mobile), this);
-                warning.SetAnswers(run.askAgain, run.allowDuplicates);
-                const bool answered = platform::RunModal(warning) == QDialog::Accepted;
-                if (m_batchTransaction)
-                    m_batchTransaction = db->BeginTrans() > 0;
-                // Closed without its OK: this row stays out and the next duplicate asks again.
-                if (!answered)
-                    continue;
-                run.askAgain = warning.AskAgain();
-                run.allowDuplicates = warning.Allow();
+    // A text file: "%d/?"; a worksheet: "%d/%d" of its rows + 1.
+    if (total > 0)
+        m_progress->SetProgress(total + 1, lines);
+    else
+        m_progress->SetProgress(DLG_GetUser::kUnknownTotal, lines);
+}
+
+std::optional<DLG_User_InportP2::Answer> DLG_User_InportP2::Ask(const std::shared_ptr<RunState>& run, const QString& text)
+{
+    Answer asked;
+    asked.askAgain = run->askAgain;
+    asked.allowDuplicates = run->allowDuplicates;
+    {
+        std::lock_guard lock(run->mutex);
+        run->answer.reset();
+    }
+    platform::PostCall(this, [this, run, text, asked] {
+        Answer answer = asked;
+        if (run == m_run && m_running.load()) {
+            DLG_AddWarning warning(text, this);
+            warning.SetAnswers(answer.askAgain, answer.allowDuplicates);
+            answer.answered = platform::RunModal(warning) == QDialog::Accepted;
+            if (answer.answered) {
+                answer.askAgain = warning.AskAgain();
+                answer.allowDuplicates = warning.Allow();
             }
-            if (!run.allowDuplicates || !m_running.load())
-                continue;
         }
-        SetGroup(row, group);
-        if (sink)
-            Hand(*sink, row);
-    }
+        std::lock_guard lock(run->mutex);
+        run->answer = answer;
+        run->handled.notify_all();
+    });
+    std::unique_lock lock(run->mutex);
+    run->handled.wait(lock, [&] { return run->ended || run->answer.has_value(); });
+    return run->answer;
 }
 
-bool DLG_User_InportP2::IsDuplicate(CAdoConnection* db, const QString& mobile, const QString& group) const
+void DLG_User_InportP2::PostProgress(const std::shared_ptr<RunState>& run, int lines, int total)
 {
-    const QString table = m_target == IMPORT_CAR_OWNER_BOOK ? QStringLiteral("caddress")
-                          : m_target == IMPORT_MEMBER_BOOK  ? QStringLiteral("saddress")
-                                                            : QStringLiteral("paddress");
-    // Only whether a row is there: read forward once, never written.
-    CAdoRecordSet rs(db);
-    bool opened = false;
-    if (group.isEmpty()) {
-        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1")
-                                 .arg(table),
-                             {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
-    } else {
-        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and GroupID=? limit 1").arg(table),
-                             {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText, adOpenForwardOnly,
-                             adLockReadOnly);
+    platform::PostCall(this, [this, run, lines, total] {
+        if (run == m_run && m_running.load())
+            ShowProgress(lines, total);
+    });
+}
+
+void DLG_User_InportP2::PostWaiting(const std::shared_ptr<RunState>& run, bool waiting)
+{
+    platform::PostCall(this, [this, run, waiting] {
+        if (run == m_run && m_running.load() && m_progress->IsRunning())
+            m_progress->setWindowTitle(waiting ? kWaitingTitle : kRunTitle);
+    });
+}
+
+void DLG_User_InportP2::PostFailure(const std::shared_ptr<RunState>& run, const QString& cause)
+{
+    {
+        std::lock_guard lock(run->mutex);
+        if (run->failure.isEmpty())
+            run->failure = cause;
     }
-    const bool found = opened && !rs.IsEOF();
-    rs.Close();
-    return found;
+    // The reader stops before its next line; the progress window ends as failed.
+    m_running.store(false);
+    platform::PostCall(this, [this, run] {
+        if (run == m_run)
+            m_progress->Fail();
+    });
 }
 
 void DLG_User_InportP2::EndRun(RunState& run, import::RunResult result)

@@ -2,10 +2,20 @@
 // The import wizard (dialog 264): the user picks a txt or csv file or a worksheet of an .xls
 // or .xlsx workbook, previews its first lines,
 // ties file columns to the opener's fields by clicking the column headers, and starts the
-// run. A worker thread reads the file and turns its lines into the target's records; the
-// records reach the user-interface thread in file order in batches, where the duplicate
-// check, the duplicate warning and the opener's add operation (its IImportSink) run, one
-// transaction per batch for the books. The user waits in the progress window meanwhile and
+// run. A worker thread reads the file and turns its lines into the target's records.
+//
+// The three books: the worker checks the duplicates and stores the rows itself, on a
+// connection of the run's own to the book's file, one transaction at least every kCommitMs;
+// the progress counts only the lines whose rows are committed. The duplicate warning is asked
+// on the user-interface thread while the worker waits for its answer, with nothing of the run
+// open on the database. A store that another connection keeps locked is tried again every
+// kStoreRetryMs, the rows kept, while the progress window says so and stays live; after
+// kStoreWaitMs (or at a cancel) the run stops and the user is told why.
+//
+// Every other target: the records reach the user-interface thread in file order in batches,
+// one at a time, for the opener's add operation (its IImportSink): the worker posts the next
+// batch only once the last one has been handled, so that none arrives inside a question or a
+// message that an add operation shows. The user waits in the progress window meanwhile and
 // may cancel it; rows delivered until then stay.
 #include "transfer/import/ImportPlacement.h"
 #include "transfer/import/ImportRun.h"
@@ -17,7 +27,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,7 +61,13 @@ public:
     static constexpr int kBatchMs = 50;
     static constexpr int kProgressMs = 100;
     // The rows of a book target are committed at least this often.
-    static constexpr int kCommitMs = 1000;
+    static constexpr int kCommitMs = 200;
+    // A statement of a book run waits at most this long for another connection's lock (or the
+    // busy time-out, when that is shorter); its rows are then tried again after kStoreRetryMs,
+    // until the store has refused them for kStoreWaitMs.
+    static constexpr int kStoreTryMs = 200;
+    static constexpr int kStoreRetryMs = 200;
+    static constexpr uint32_t kStoreWaitMs = 60000;
 
     // `parent` opens the wizard; it is also the sink of the rows when it implements
     // IImportSink and no other sink is set.
@@ -95,16 +114,27 @@ public:
 private:
     struct Batch;
     struct RunState;
+    struct Answer;
+    template <class R>
+    class BookRun;
 
     void StartRun();
     void StopWorker();
-    void CommitBatch();
     void Work(std::shared_ptr<RunState> run);
+    template <class R>
+    void WorkOnBook(const std::shared_ptr<RunState>& run, R import::ImportRow::*record);
+    import::RunResult Read(const std::shared_ptr<RunState>& run, const std::function<void(import::ImportRow&)>& accept,
+                           const std::function<void(int, int)>& afterLine);
     void Post(const std::shared_ptr<RunState>& run, std::unique_ptr<Batch> batch);
     void Deliver(const std::shared_ptr<RunState>& run, Batch& batch);
-    template <class R>
-    void DeliverBookRows(RunState& run, std::vector<R>& rows);
-    bool IsDuplicate(CAdoConnection* db, const QString& mobile, const QString& group) const;
+    // From the worker of a book run: the duplicate warning, asked on the user-interface
+    // thread while the worker waits; nothing when the run ended meanwhile.
+    std::optional<Answer> Ask(const std::shared_ptr<RunState>& run, const QString& text);
+    void PostProgress(const std::shared_ptr<RunState>& run, int lines, int total);
+    void PostWaiting(const std::shared_ptr<RunState>& run, bool waiting);
+    // The run stops: the store's error is kept for the message.
+    void PostFailure(const std::shared_ptr<RunState>& run, const QString& cause);
+    void ShowProgress(int lines, int total);
     bool PreviewWorkbook(const QString& path);
     void EndRun(RunState& run, import::RunResult result);
     void SetHeader(int column, const QString& text);
@@ -124,10 +154,8 @@ private:
     std::atomic<bool> m_running{false};
     std::thread m_worker;
     std::shared_ptr<RunState> m_run;
-    bool m_batchTransaction = false;
-    // The database's error when a batch of rows could not be committed (the run stops then).
+    // The database's error when rows of the run could not be stored (the run stops then).
     QString m_storeError;
-    QElapsedTimer m_transactionAge;
 
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
