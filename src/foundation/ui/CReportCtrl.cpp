@@ -577,6 +577,14 @@ int CReportCtrl::GetFocusedRow() const
 
 void CReportCtrl::OnHeaderClicked(int column)
 {
+    if (m_sortGuard && !m_sortGuard()) {
+        // The header may have moved its indicator with the click: it shows the order kept.
+        QHeaderView* header = m_view->horizontalHeader();
+        header->setSortIndicatorShown(m_sortColumn >= 0);
+        if (m_sortColumn >= 0)
+            header->setSortIndicator(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
     const bool ascending = column != m_sortColumn ? true : !m_sortAscending;
     SortByColumn(column, ascending);
 }

@@ -127,6 +127,9 @@ public:
     // indicator on its heading. Rows added later are not sorted until the next sort.
     void SortByColumn(int column, bool ascending);
     int GetSortColumn() const { return m_sortColumn; }   // -1 before the first sort
+    // Asked when a heading is clicked, before the rows are sorted: false leaves the rows and
+    // the heading as they are (a list whose rows are being worked through by place).
+    void SetSortGuard(std::function<bool()> guard) { m_sortGuard = std::move(guard); }
     bool IsSortAscending() const { return m_sortAscending; }
     // Puts the selected rows on the clipboard: a heading line, then one line per selected
     // row; every cell followed by TAB, every line by CR LF. Cells lose their outer blanks and
@@ -180,6 +183,7 @@ private:
     uint32_t m_extendedStyle = LVS_EX_FULLROWSELECT;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    std::function<bool()> m_sortGuard;
     mutable std::vector<std::pair<int, int>> m_runs;
     mutable bool m_runsValid = false;
 };
