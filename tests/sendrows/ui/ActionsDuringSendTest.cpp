@@ -45,7 +45,7 @@ using readback::Wide;
 
 enum class Kind { Sms, Fax, Mms };
 enum class Action {
-    SortDuring,     // both clicks on the heading refused; then the rows re-ordered all the same
+    SortDuring,     // both clicks on the heading refused; then the rows re-ordered all the same, both ways
     AddDuring,      // refused
     DeleteDuring,   // refused
     StopAdd,        // a number added (the fax list puts it on top) before the held answer comes
@@ -251,6 +251,12 @@ protected:
         ASSERT_TRUE(testlink::WaitUntil([&] { return Logged() == logged + 10; }, 10000));
         ASSERT_TRUE(WaitStored());
     }
+    // The held answer comes; the next request goes out and its answer is held.
+    void NextRequest()
+    {
+        held->Release();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return held->Count() == 1; }, 20000));
+    }
     // Lets every answer come until the send ended.
     void RunToEnd()
     {
@@ -385,6 +391,8 @@ TEST_P(ActionsDuringSend, EachNumberReachesThePlatformOnceAndEverythingAgrees)
         EXPECT_EQ(Numbers(), before);
         EXPECT_EQ(list->List()->View()->horizontalHeader()->isSortIndicatorShown(), false);
         // However the rows come to be re-ordered, the send takes each of them once.
+        list->List()->SortByColumn(c.column, true);
+        NextRequest();
         list->List()->SortByColumn(c.column, false);
         RunToEnd();
         break;
