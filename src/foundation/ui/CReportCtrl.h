@@ -98,6 +98,9 @@ public:
     QStringView ItemTextView(int row, int column) const;   // valid until the row changes
     bool SetItemData(int row, ItemValue value);
     ItemValue GetItemData(int row) const;                 // 0 for a row that does not exist
+    // Rises whenever a row is inserted, deleted, moved by a sort or given another item value:
+    // a caller that noted where rows stood knows whether that still holds.
+    uint64_t RowsVersion() const { return m_rowsVersion; }
     int GetItemImage(int row) const;                      // -1 for a row that does not exist
     bool SetItemImage(int row, int image);
     bool GetCheck(int row) const;
@@ -184,6 +187,7 @@ private:
     int m_sortColumn = -1;
     bool m_sortAscending = true;
     std::function<bool()> m_sortGuard;
+    uint64_t m_rowsVersion = 0;
     mutable std::vector<std::pair<int, int>> m_runs;
     mutable bool m_runsValid = false;
 };

@@ -134,17 +134,17 @@ int RowsById::Find(const CReportCtrl* list, int32_t itemId)
 {
     if (itemId <= 0 || !list)
         return -1;
-    const CReportCtrl::ItemValue value = CReportCtrl::ItemValue(uint32_t(itemId));
-    const auto known = m_rows.constFind(itemId);
-    if (known != m_rows.constEnd() && list->GetItemData(*known) == value)
-        return *known;
-    m_rows.clear();
-    const int n = list->GetItemCount();
-    m_rows.reserve(n);
-    for (int r = n - 1; r >= 0; --r) {   // the first row of an id wins
-        const int32_t id = int32_t(uint32_t(list->GetItemData(r)));
-        if (id > 0)
-            m_rows.insert(id, r);
+    if (list != m_list || list->RowsVersion() != m_version) {
+        m_rows.clear();
+        m_list = list;
+        m_version = list->RowsVersion();
+        const int n = list->GetItemCount();
+        m_rows.reserve(n);
+        for (int r = n - 1; r >= 0; --r) {   // the first row of an id wins
+            const int32_t id = int32_t(uint32_t(list->GetItemData(r)));
+            if (id > 0)
+                m_rows.insert(id, r);
+        }
     }
     return m_rows.value(itemId, -1);
 }

@@ -95,8 +95,9 @@ private:
 void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids);
 
 // The rows of a send list by the ItemIDs they were saved under, wherever the list has put them
-// since (sorted, rows added or removed). The place found last is tried first; when the row
-// there holds another item, the list is looked through again.
+// since (sorted, rows added or removed). The places are noted once and noted again only after
+// the rows changed, so finding a row, or finding that none holds an ItemID, costs no walk
+// through the list.
 class RowsById {
 public:
     // The row holding `itemId` now, or -1 (no such row, or an id below 1: a row never saved).
@@ -104,6 +105,8 @@ public:
 
 private:
     QHash<int32_t, int> m_rows;
+    const CReportCtrl* m_list = nullptr;
+    uint64_t m_version = 0;
 };
 
 // The ItemIDs of the rows in their order now: the order of a send. Nothing when a row has no
