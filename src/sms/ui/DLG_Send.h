@@ -213,8 +213,8 @@ private:
     void SendLargeNotice();
     struct Sent;
     // The status table for one result: marks the row holding the result's ItemID (when the
-    // list still has one), counts it and adds its status record, with name, number and text from `from`
-    // when given; false (and no record) for a code that stops the send.
+    // list still has one), counts it and adds its status record, with name, number and text
+    // from `from` when given; false (and no record) for a code that stops the send.
     bool ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out);
     // Hands the results to the status thread.
     void QueueResults(std::vector<sms::SaveItemStatus> results);
