@@ -89,14 +89,18 @@ std::optional<MediaSubmitItem> TakeRow(ISubmitRows& rows, int row, const QSet<QS
     return item;
 }
 
-std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, int* nextRow, int maxItems, const QSet<QString>& blocked,
-                                        RunCounters& counters, const QSet<int32_t>& awaited, std::vector<int>* deferred)
+std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, const std::vector<int32_t>& order, size_t* next, int maxItems,
+                                        const QSet<QString>& blocked, RunCounters& counters,
+                                        const QSet<int32_t>& awaited, std::vector<int32_t>* deferred)
 {
     std::vector<MediaSubmitItem> items;
-    while (int(items.size()) < maxItems && *nextRow < rows.RowCount()) {
-        const int row = (*nextRow)++;
-        if (!awaited.isEmpty() && deferred && awaited.contains(rows.ReadRow(row).ItemID)) {
-            deferred->push_back(row);
+    while (int(items.size()) < maxItems && *next < order.size()) {
+        const int32_t itemId = order[(*next)++];
+        const int row = rows.RowOf(itemId);
+        if (row < 0)
+            continue;
+        if (!awaited.isEmpty() && deferred && awaited.contains(itemId)) {
+            deferred->push_back(itemId);
             continue;
         }
         if (std::optional<MediaSubmitItem> item = TakeRow(rows, row, blocked, counters))
@@ -126,17 +130,17 @@ ReplyOutcome HandleSubmitReply(MediaKind kind, int32_t errorCode, int32_t count,
     for (qsizetype i = 0; i < n; ++i) {
         MediaSubmitItem item;
         std::memcpy(&item, items.data() + i * qsizetype(sizeof item), sizeof item);
-        const bool rowKnown = item.Row >= 0 && item.Row < rows.RowCount();
+        const int row = rows.RowOf(item.ItemID);
         ++out.taken;
         if (item.Result == 0 || item.Result == 1) {
-            if (rowKnown)
-                rows.SetStateText(item.Row, kStateSubmitted);
+            if (row >= 0)
+                rows.SetStateText(row, kStateSubmitted);
             ++counters.submitted;
             out.statuses.push_back({item, u'1'});
             continue;
         }
-        if (rowKnown)
-            rows.SetStateText(item.Row, kStateFailed);
+        if (row >= 0)
+            rows.SetStateText(row, kStateFailed);
         if (item.Result == 6) {
             ++counters.failed;
             out.statuses.push_back({item, u'2'});

@@ -20,7 +20,7 @@ namespace faxmms {
 struct MediaSubmitItem {
     int32_t SendID;         // the platform's send identifier (result)
     int32_t Result;         // the per-recipient result code (result)
-    int32_t Row;            // the recipient's row in the send list, echoed
+    int32_t Row;            // the recipient's row in the send list when sent, echoed (not used to find it)
     int32_t ItemID;         // the row's local ItemID, echoed
     char16_t SendNum[32];   // the number the platform sends from (result)
     char16_t Name[32];
@@ -64,16 +64,19 @@ public:
     // The row as a RecipientRecord: name, number, group, state code, ItemID.
     virtual RecipientRecord ReadRow(int row) const = 0;
     virtual void SetStateText(int row, const QString& text) = 0;
+    // The row that holds `itemId` now, wherever it stands; -1 when none does.
+    virtual int RowOf(int32_t itemId) = 0;
 };
 
-// The items of the next batch, from row `*nextRow` on; every row visited moves `*nextRow` on.
-// Rows in state "1" are skipped; a number in `blocked` makes its row "提交失败" and counts as
-// blacklisted. An empty result: the list is finished.
-// Rows whose ItemID is in `awaited` (an earlier request of theirs still awaits its answer)
-// are passed over into `deferred`.
-std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, int* nextRow, int maxItems, const QSet<QString>& blocked,
-                                        RunCounters& counters, const QSet<int32_t>& awaited = {},
-                                        std::vector<int>* deferred = nullptr);
+// The items of the next batch: the rows of the ItemIDs in `order` from `*next` on, each found
+// wherever it now stands; every ItemID visited moves `*next` on, and one no row holds any more
+// is passed over. Rows in state "1" are skipped; a number in `blocked` makes its row "提交失败"
+// and counts as blacklisted. An empty result: the list is finished.
+// ItemIDs in `awaited` (an earlier request of theirs still awaits its answer) are passed over
+// into `deferred`.
+std::vector<MediaSubmitItem> BuildBatch(ISubmitRows& rows, const std::vector<int32_t>& order, size_t* next, int maxItems,
+                                        const QSet<QString>& blocked, RunCounters& counters,
+                                        const QSet<int32_t>& awaited = {}, std::vector<int32_t>* deferred = nullptr);
 // The request item of one row, or nothing when the row is skipped (sent, or blocked: then
 // marked "提交失败" and counted).
 std::optional<MediaSubmitItem> TakeRow(ISubmitRows& rows, int row, const QSet<QString>& blocked, RunCounters& counters);
@@ -95,7 +98,8 @@ struct ReplyOutcome {
 
 // Handles a submit reply: the header's error code and count, then the result items in
 // `items` (the bytes behind the header). Items are read only as far as the bytes hold whole
-// ones; a list row outside the list changes no row. `serverText`: the MMS reply's text.
+// ones; each marks the row of its ItemID wherever it now stands, and an ItemID no row holds
+// changes no row (its result is still given). `serverText`: the MMS reply's text.
 ReplyOutcome HandleSubmitReply(MediaKind kind, int32_t errorCode, int32_t count, QByteArrayView items,
                                const QString& serverText, ISubmitRows& rows, RunCounters& counters);
 

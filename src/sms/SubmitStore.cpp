@@ -25,11 +25,11 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
         db.RollbackTrans();
         return std::nullopt;
     };
-    // A row saved again keeps its ItemID when the box held it: a late answer to a request
-    // still finds the row it names.
-    QSet<int32_t> earlier;
+    // A row saved again keeps its ItemID and SendID when the box held it: a late answer to a
+    // request still finds the row it names, and an answer stored already stays stored.
+    QHash<int32_t, CAdoVariant> earlier;
     if (replace) {
-        std::optional<QSet<int32_t>> keys = foundation::BoxItemKeys(db, QStringLiteral("smsitem"), boxId);
+        std::optional<QHash<int32_t, CAdoVariant>> keys = foundation::BoxItemKeys(db, QStringLiteral("smsitem"), boxId);
         if (!keys)
             return fail();
         earlier = std::move(*keys);
@@ -41,12 +41,14 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
     {
         // One prepared insert for every row.
         CAdoRecordSet rs(&db);
-        if (!rs.Open(QStringLiteral("select BoxID, GroupID, Name, NikeName, Mobile, BZ, Status, ItemID from smsitem where 0=1"),
+        if (!rs.Open(QStringLiteral("select BoxID, GroupID, Name, NikeName, Mobile, BZ, Status, ItemID, SendID from smsitem "
+                                    "where 0=1"),
                      adCmdText, adOpenStatic, adLockOptimistic))
             return fail();
         const CAdoVariant box{int32_t(boxId)};
         for (const BoxItemRow& r : rows) {
-            const bool keep = r.itemId > 0 && earlier.remove(r.itemId);
+            const auto kept = r.itemId > 0 ? earlier.constFind(r.itemId) : earlier.constEnd();
+            const bool keep = kept != earlier.constEnd();
             rs.AddNew();
             rs.PutCollect(0, box);
             rs.PutCollect(1, CAdoVariant(r.groupId));
@@ -55,10 +57,15 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
             rs.PutCollect(4, CAdoVariant(r.mobile));
             rs.PutCollect(5, CAdoVariant(r.memo));
             rs.PutCollect(6, CAdoVariant(r.status));
-            if (keep)
+            if (keep) {
                 rs.PutCollect(7, CAdoVariant(r.itemId));
+                if (!kept->IsNull())
+                    rs.PutCollect(8, *kept);
+            }
             if (!rs.Update())
                 return fail();
+            if (keep)
+                earlier.erase(kept);
             ids.push_back(keep ? r.itemId : int32_t(db.GetLastInsertId()));
         }
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 using namespace faxmms;
@@ -31,6 +33,21 @@ struct Rows : ISubmitRows {
         return out;
     }
     void SetStateText(int row, const QString& text) override { rows[size_t(row)].state = text; }
+    int RowOf(int32_t itemId) override
+    {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].itemId == itemId)
+                return int(r);
+        }
+        return -1;
+    }
+    std::vector<int32_t> Order() const
+    {
+        std::vector<int32_t> ids;
+        for (const Row& r : rows)
+            ids.push_back(r.itemId);
+        return ids;
+    }
     QStringList States() const
     {
         QStringList s;
@@ -113,10 +130,24 @@ TEST(MediaSubmitReply, ItemsAreReadOnlyAsFarAsTheBodyHoldsThem)
     EXPECT_FALSE(out.stop);
     EXPECT_EQ(rows.States(), (QStringList{kStateSubmitted, kStateSubmitted, kStateUnsent}));
 
-    // A row index outside the list changes no row.
-    const ReplyOutcome stray = HandleSubmitReply(MediaKind::Fax, 0, 2, Body({Result(-1, 6), Result(3, 0)}), {}, rows, counters);
+    // An ItemID no row holds changes no row, whatever row number the item carries.
+    MediaSubmitItem gone = Result(2, 0);
+    gone.ItemID = 999;
+    const ReplyOutcome stray = HandleSubmitReply(MediaKind::Fax, 0, 2, Body({Result(-1, 6), gone}), {}, rows, counters);
     EXPECT_EQ(stray.taken, 2);
     EXPECT_EQ(rows.States(), (QStringList{kStateSubmitted, kStateSubmitted, kStateUnsent}));
+}
+
+// The list re-ordered since the request: each result marks the row of its ItemID, not the
+// row number the request carried and the server echoed.
+TEST(MediaSubmitReply, EachResultMarksTheRowOfItsItemWhereverItNowStands)
+{
+    Rows rows = MakeRows(4);
+    std::swap(rows.rows[0], rows.rows[3]);   // items 103, 101, 102, 100
+    RunCounters counters;
+    const ReplyOutcome out = HandleSubmitReply(MediaKind::Mms, 0, 2, Body({Result(0, 0), Result(1, 6)}), {}, rows, counters);
+    EXPECT_EQ(out.statuses.size(), 2u);
+    EXPECT_EQ(rows.States(), (QStringList{kStateUnsent, kStateFailed, kStateUnsent, kStateSubmitted}));
 }
 
 TEST(MediaSubmitReply, ReplyLevelErrorsAndUnknownCodes)
@@ -159,10 +190,11 @@ TEST(MediaSubmitBatch, SkipsSubmittedRowsAndMarksBlockedNumbers)
     rows.rows[3].state = kStateFailed;   // sent again
     const QSet<QString> blocked{rows.rows[1].number};
     RunCounters counters;
-    int next = 0;
-    const std::vector<MediaSubmitItem> first = BuildBatch(rows, &next, 1, blocked, counters);
+    const std::vector<int32_t> order = rows.Order();
+    size_t next = 0;
+    const std::vector<MediaSubmitItem> first = BuildBatch(rows, order, &next, 1, blocked, counters);
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(next, 4);
+    EXPECT_EQ(next, 4u);
     EXPECT_EQ(first[0].Row, 3);
     EXPECT_EQ(first[0].ItemID, 103);
     EXPECT_EQ(shell::GetWide(first[0].Mobile), rows.rows[3].number);
@@ -171,9 +203,25 @@ TEST(MediaSubmitBatch, SkipsSubmittedRowsAndMarksBlockedNumbers)
     EXPECT_EQ(rows.rows[1].state, kStateFailed);
     EXPECT_EQ(counters.blacklisted, 1);
 
-    EXPECT_EQ(BuildBatch(rows, &next, 10, blocked, counters).size(), 1u);
-    EXPECT_TRUE(BuildBatch(rows, &next, 10, blocked, counters).empty());
-    EXPECT_EQ(next, 5);
+    EXPECT_EQ(BuildBatch(rows, order, &next, 10, blocked, counters).size(), 1u);
+    EXPECT_TRUE(BuildBatch(rows, order, &next, 10, blocked, counters).empty());
+    EXPECT_EQ(next, 5u);
+}
+
+// The rows are taken in the order of their ItemIDs when the run started, wherever they stand
+// now; an ItemID no row holds any more is passed over.
+TEST(MediaSubmitBatch, TakesTheRowsOfTheRunsOrderWhereverTheyNowStand)
+{
+    Rows rows = MakeRows(4);
+    const std::vector<int32_t> order = rows.Order();
+    std::reverse(rows.rows.begin(), rows.rows.end());
+    rows.rows.erase(rows.rows.begin() + 1);   // item 102 removed: 103, 101, 100
+    RunCounters counters;
+    size_t next = 0;
+    const std::vector<MediaSubmitItem> items = BuildBatch(rows, order, &next, 10, {}, counters);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ((std::array{items[0].ItemID, items[1].ItemID, items[2].ItemID}), (std::array{100, 101, 103}));
+    EXPECT_EQ((std::array{items[0].Row, items[1].Row, items[2].Row}), (std::array{2, 1, 0}));
 }
 
 }  // namespace

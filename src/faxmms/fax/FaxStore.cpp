@@ -33,11 +33,11 @@ std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, 
         return std::nullopt;
     };
     const CAdoVariant box{int32_t(boxId)};
-    // A row saved again keeps its ItemID when the box held it: a late answer to a request
-    // still finds the row it names.
-    QSet<int32_t> earlier;
+    // A row saved again keeps its ItemID and SendID when the box held it: a late answer to a
+    // request still finds the row it names, and an answer stored already stays stored.
+    QHash<int32_t, CAdoVariant> earlier;
     if (replace) {
-        std::optional<QSet<int32_t>> keys = foundation::BoxItemKeys(db, table, boxId);
+        std::optional<QHash<int32_t, CAdoVariant>> keys = foundation::BoxItemKeys(db, table, boxId);
         if (!keys)
             return fail();
         earlier = std::move(*keys);
@@ -49,14 +49,18 @@ std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, 
     for (int i = 1; i < count; ++i)
         marks += QStringLiteral(", ?");
     const QString insertNew = QStringLiteral("insert into %1 (BoxID, %2) values (%3)").arg(table, columns, marks);
-    const QString insertKept = QStringLiteral("insert into %1 (ItemID, BoxID, %2) values (?, %3)").arg(table, columns, marks);
+    const QString insertKept =
+        QStringLiteral("insert into %1 (ItemID, SendID, BoxID, %2) values (?, ?, %3)").arg(table, columns, marks);
     std::vector<int32_t> ids;
     ids.reserve(rows.size());
     for (const FaxItemRow& r : rows) {
-        const bool keep = r.itemId > 0 && earlier.remove(r.itemId);
+        const auto kept = r.itemId > 0 ? earlier.constFind(r.itemId) : earlier.constEnd();
+        const bool keep = kept != earlier.constEnd();
         AdoParams values;
-        if (keep)
-            values << CAdoVariant(r.itemId);
+        if (keep) {
+            values << CAdoVariant(r.itemId) << (kept->IsNull() ? CAdoVariant(int32_t(0)) : *kept);
+            earlier.erase(kept);
+        }
         values << box << valuesOf(r);
         if (!db.Execute(keep ? insertKept : insertNew, values))
             return fail();

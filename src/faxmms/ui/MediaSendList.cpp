@@ -544,14 +544,21 @@ void MediaSendList::OnSendButton()
     }
     if (!CheckBeforeSend() || !SaveList(1))
         return;
-    // The run starts once the rows carry the ItemIDs they were saved under.
+    // The run starts once the rows carry the ItemIDs they were saved under, and takes them by
+    // those ItemIDs.
     FinishItemsSave();
+    std::optional<std::vector<int32_t>> order = sendlistui::SendOrder(m_list);
+    if (!order) {
+        Warn(this, QStringLiteral("发送列表未能保存，不能发送，请稍后再试。"));
+        return;
+    }
     m_sending = true;
     SetEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
     sendlistui::ShowSendButton(send, true);
     send->setEnabled(true);
-    m_nextRow = 0;
+    m_sendOrder = std::move(*order);
+    m_nextItem = 0;
     m_counters = {};
     m_deferred.Clear();
     m_waitingForAnswers = false;
@@ -680,14 +687,16 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
     const QSet<QString>& blocked = frame ? frame->m_blockedNumberSet : kNone;
     const QSet<int32_t> awaited = m_awaitedRequests.empty() ? QSet<int32_t>() : AwaitedItems();
     std::vector<faxmms::MediaSubmitItem> items =
-        faxmms::BuildBatch(*this, &m_nextRow, size, blocked, m_counters, awaited, m_deferred.Rows());
+        faxmms::BuildBatch(*this, m_sendOrder, &m_nextItem, size, blocked, m_counters, awaited, m_deferred.Items());
     // At the end of the list, the rows passed over whose answer came are done; those whose
     // request timed out unanswered are submitted now.
-    if (m_nextRow >= RowCount() && !m_deferred.IsEmpty()) {
+    if (m_nextItem >= m_sendOrder.size() && !m_deferred.IsEmpty()) {
         m_deferred.TakeUp(
-            awaited, [this](int row) { return int32_t(uint32_t(m_list->GetItemData(row))); },
-            [&] { return int(items.size()) < size; },
-            [&](int row) {
+            awaited, [&] { return int(items.size()) < size; },
+            [&](int32_t itemId) {
+                const int row = RowOf(itemId);
+                if (row < 0)
+                    return true;
                 if (std::optional<faxmms::MediaSubmitItem> item = faxmms::TakeRow(*this, row, blocked, m_counters))
                     items.push_back(*item);
                 return true;
@@ -720,7 +729,7 @@ void MediaSendList::SendBatch(QByteArray body, const std::vector<faxmms::MediaSu
     body.reserve(body.size() + qsizetype(items.size() * sizeof(faxmms::MediaSubmitItem)));
     for (const faxmms::MediaSubmitItem& item : items)
         body += platform::RecordBytes(item);
-    setWindowTitle(Text(u"%1发送列表   正在发送... ") + QStringLiteral("%1/%2").arg(m_nextRow).arg(RowCount()));
+    setWindowTitle(Text(u"%1发送列表   正在发送... ") + QStringLiteral("%1/%2").arg(m_nextItem).arg(m_sendOrder.size()));
     Send(code, std::move(body));
 }
 

@@ -72,6 +72,7 @@ public:
     virtual int OnDropRecipients(const QMimeData* data) = 0;
     void SetStateText(int row, const QString& text) override;
     RecipientRecord ReadRow(int row) const override;
+    int RowOf(int32_t itemId) override { return m_rowsById.Find(m_list, itemId); }
     // A command of the row menu or keys.
     void OnListCommand(int id);
     virtual void OnPasteNumbers() {}
@@ -251,7 +252,11 @@ protected:
     int m_timeoutMs = kDefaultTimeoutMs;
     int m_stage = STAGE_FILE_ID;
     uint32_t m_awaiting = 0;   // the code of the request in flight, 0 for none
-    int m_nextRow = 0;
+    // The ItemIDs of the rows in the order the run found them, and the next of them: the run
+    // takes each row, and each answer marks its rows, by ItemID wherever the row now stands.
+    std::vector<int32_t> m_sendOrder;
+    size_t m_nextItem = 0;
+    sendlistui::RowsById m_rowsById;
     // The items of every request sent and not answered yet, with the tick it went out: the
     // server may have taken them, so a row of one is not submitted again before the run's
     // time-out has passed since that request.

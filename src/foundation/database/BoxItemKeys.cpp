@@ -5,16 +5,17 @@
 
 namespace foundation {
 
-std::optional<QSet<int32_t>> BoxItemKeys(CAdoConnection& db, const QString& table, int boxId)
+std::optional<QHash<int32_t, CAdoVariant>> BoxItemKeys(CAdoConnection& db, const QString& table, int boxId)
 {
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select ItemID from %1 where BoxID=?").arg(table), {CAdoVariant(int32_t(boxId))}))
+    if (!rs.OpenWith(QStringLiteral("select ItemID, SendID from %1 where BoxID=?").arg(table), {CAdoVariant(int32_t(boxId))}))
         return std::nullopt;
-    QSet<int32_t> keys;
+    QHash<int32_t, CAdoVariant> keys;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        CAdoVariant v;
-        rs.GetCollect(0, v);
-        keys.insert(int32_t(v.Integer()));
+        CAdoVariant id, sendId;
+        rs.GetCollect(0, id);
+        rs.GetCollect(1, sendId);
+        keys.insert(int32_t(id.Integer()), sendId);
     }
     return keys;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The ItemIDs a send list's box holds in its item table: a list saved again keeps the keys of
-// the rows it held, so that a late answer to a request still finds the row it names.
-#include <QSet>
+// The ItemIDs a send list's box holds in its item table, with their SendIDs: a list saved again
+// keeps the keys of the rows it held, so that a late answer to a request still finds the row it
+// names, and the SendIDs its answers stored.
+#include "public/ado/AdoVariant.h"
+
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -11,7 +14,8 @@ class CAdoConnection;
 
 namespace foundation {
 
-// The ItemIDs of box `boxId` in `table` (a name written in code); nothing when the read failed.
-std::optional<QSet<int32_t>> BoxItemKeys(CAdoConnection& db, const QString& table, int boxId);
+// The ItemIDs of box `boxId` in `table` (a name written in code), each with its SendID (as
+// stored, null included); nothing when the read failed.
+std::optional<QHash<int32_t, CAdoVariant>> BoxItemKeys(CAdoConnection& db, const QString& table, int boxId);
 
 }  // namespace foundation

@@ -322,6 +322,7 @@ int CReportCtrl::InsertItem(int index, const QString& text, int image)
     record.texts.Assign(std::span<const QStringView>(&cell, 1));
     record.image = image;
     m_model->InsertRow(index, std::move(record));
+    ++m_rowsVersion;
     return index;
 }
 
@@ -343,6 +344,7 @@ int CReportCtrl::InsertItemEx(int index, QStringView text, std::span<const QStri
     ReportItemRecord record;
     record.texts.Assign(std::span<const QStringView>(cells.data(), static_cast<size_t>(cells.size())));
     m_model->InsertRow(index, std::move(record));
+    ++m_rowsVersion;
     return index;
 }
 
@@ -381,6 +383,7 @@ bool CReportCtrl::SetItemData(int row, ItemValue value)
     if (!ValidRow(row))
         return false;
     m_model->Row(row).value = value;
+    ++m_rowsVersion;
     return true;
 }
 
@@ -425,6 +428,7 @@ bool CReportCtrl::DeleteItem(int row, bool selectNext, const RowFilter& filter)
     if (filter && !filter(m_model->Row(row).value))
         return false;
     m_model->RemoveRows(row, 1);
+    ++m_rowsVersion;
     if (selectNext)
         SelectItem(row, true);
     return true;
@@ -434,6 +438,7 @@ int CReportCtrl::DeleteAllItems(const RowFilter& filter)
 {
     const int before = GetItemCount();
     WaitCursor wait(before > kLongList);
+    ++m_rowsVersion;
     if (!filter) {
         m_model->RemoveAll();
         return before;
@@ -577,6 +582,14 @@ int CReportCtrl::GetFocusedRow() const
 
 void CReportCtrl::OnHeaderClicked(int column)
 {
+    if (m_sortGuard && !m_sortGuard()) {
+        // The header may have moved its indicator with the click: it shows the order kept.
+        QHeaderView* header = m_view->horizontalHeader();
+        header->setSortIndicatorShown(m_sortColumn >= 0);
+        if (m_sortColumn >= 0)
+            header->setSortIndicator(m_sortColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
     const bool ascending = column != m_sortColumn ? true : !m_sortAscending;
     SortByColumn(column, ascending);
 }
@@ -592,6 +605,7 @@ void CReportCtrl::SortByColumn(int column, bool ascending)
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     WaitCursor wait(GetItemCount() > kLongList);
     m_model->Sort(column, ascending);
+    ++m_rowsVersion;
 }
 
 void CReportCtrl::OnBeginDrag()

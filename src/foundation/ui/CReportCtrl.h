@@ -98,6 +98,9 @@ public:
     QStringView ItemTextView(int row, int column) const;   // valid until the row changes
     bool SetItemData(int row, ItemValue value);
     ItemValue GetItemData(int row) const;                 // 0 for a row that does not exist
+    // Rises whenever a row is inserted, deleted, moved by a sort or given another item value:
+    // a caller that noted where rows stood knows whether that still holds.
+    uint64_t RowsVersion() const { return m_rowsVersion; }
     int GetItemImage(int row) const;                      // -1 for a row that does not exist
     bool SetItemImage(int row, int image);
     bool GetCheck(int row) const;
@@ -127,6 +130,9 @@ public:
     // indicator on its heading. Rows added later are not sorted until the next sort.
     void SortByColumn(int column, bool ascending);
     int GetSortColumn() const { return m_sortColumn; }   // -1 before the first sort
+    // Asked when a heading is clicked, before the rows are sorted: false leaves the rows and
+    // the heading as they are (a list whose rows are being worked through by place).
+    void SetSortGuard(std::function<bool()> guard) { m_sortGuard = std::move(guard); }
     bool IsSortAscending() const { return m_sortAscending; }
     // Puts the selected rows on the clipboard: a heading line, then one line per selected
     // row; every cell followed by TAB, every line by CR LF. Cells lose their outer blanks and
@@ -180,6 +186,8 @@ private:
     uint32_t m_extendedStyle = LVS_EX_FULLROWSELECT;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
+    std::function<bool()> m_sortGuard;
+    uint64_t m_rowsVersion = 0;
     mutable std::vector<std::pair<int, int>> m_runs;
     mutable bool m_runsValid = false;
 };

@@ -379,6 +379,9 @@ int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
 {
     if (count < 0 || (count > 0 && !entries))
         return 1;
+    // A send takes the rows it found when it started: rows come in once it ended or stopped.
+    if (RefuseWhileSending(platform::MB_OK))
+        return 0;
     AskBeforeBulkAdd(count, platform::MB_ICONINFORMATION);
     if (m_boxType == 1)
         NewList();
@@ -518,6 +521,8 @@ int DLG_Send::OnDropRecipients(const QMimeData* data, platform::LPARAM)
         Prompts::MessageBox(this, QStringLiteral("对不起，已发的列表不能再添加发送号码!"), QStringLiteral("错误"));
         return 0;
     }
+    if (RefuseWhileSending(platform::MB_OK))
+        return 0;
     std::optional<std::vector<RecipientRecord>> entries = ReadUserDragData(data);
     if (!entries)
         return 1;
@@ -553,6 +558,8 @@ int DLG_Send::OnDropRecipients(const QMimeData* data, platform::LPARAM)
 
 void DLG_Send::OnAddTypedNumbers()
 {
+    if (RefuseWhileSending(platform::MB_OK))
+        return;
     const QString text = m_numbersEdit->text();
     if (text.isEmpty()) {
         Prompts::MessageBox(this, QStringLiteral("请先输入要添加的手机号码!"), QStringLiteral("错误"));
@@ -596,6 +603,9 @@ void DLG_Send::OnPaste()
 
 void DLG_Send::OnCommand(int id)
 {
+    // The rows stay as they are while a send goes through them; they may be exported.
+    if (id != ID_EXPORT && id != ID_REFRESH && RefuseWhileSending(platform::MB_OK))
+        return;
     switch (id) {
     case ID_ADD:
         OnAdd();

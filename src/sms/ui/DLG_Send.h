@@ -212,9 +212,9 @@ private:
     void ReloadPages(std::initializer_list<const char*> pages);
     void SendLargeNotice();
     struct Sent;
-    // The status table for one result: marks its row (when the row still holds the result's
-    // ItemID), counts it and adds its status record, with name, number and text from `from`
-    // when given; false (and no record) for a code that stops the send.
+    // The status table for one result: marks the row holding the result's ItemID (when the
+    // list still has one), counts it and adds its status record, with name, number and text
+    // from `from` when given; false (and no record) for a code that stops the send.
     bool ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out);
     // Hands the results to the status thread.
     void QueueResults(std::vector<sms::SaveItemStatus> results);
@@ -280,8 +280,13 @@ private:
     int m_savedBoxType = 0;
     sms::ResultWriter m_results;
 
-    // Send state.
-    int m_currentRow = 0;
+    // Send state. A send takes the rows by their ItemIDs in the order they had when it started
+    // (m_nextItem: the next of them), and finds each row, and each answer's rows, by its ItemID
+    // wherever the list has put it since.
+    std::vector<int32_t> m_sendOrder;
+    size_t m_nextItem = 0;
+    sendlistui::RowsById m_rowsById;
+    int RowOf(int32_t itemId) { return m_rowsById.Find(m_list, itemId); }
     int m_submitted = 0;
     int m_blacklisted = 0, m_unsupported = 0, m_empty = 0;
     uint32_t m_startTick = 0;

@@ -38,6 +38,7 @@ using platform::Prompts;
 namespace {
 
 const QString kTitle = QStringLiteral("短信发送列表");
+const QString kUnsavedRows = QStringLiteral("发送列表未能保存，不能发送，请稍后再试。");
 constexpr unsigned kResendTimer = 12;
 
 template <size_t N>
@@ -467,14 +468,25 @@ void DLG_Send::OnSendButton()
         return;
     if (!SaveBox(1))
         return;
-    // The send starts once the rows carry the keys they were saved under.
+    // The send starts once the rows carry the keys they were saved under, and takes them by
+    // those keys.
     FinishItemsSave();
+    std::optional<std::vector<int32_t>> order;
+    if (!IsTaskMode()) {
+        order = sendlistui::SendOrder(m_list);
+        if (!order) {
+            Prompts::MessageBox(this, kUnsavedRows, QStringLiteral("错误"), platform::MB_ICONWARNING);
+            return;
+        }
+    }
     m_sending = true;
     EnableEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
     sendlistui::ShowSendButton(send, true);
     send->setEnabled(true);
-    m_currentRow = m_submitted = 0;
+    m_sendOrder = order ? std::move(*order) : std::vector<int32_t>();
+    m_nextItem = 0;
+    m_submitted = 0;
     m_blacklisted = m_unsupported = m_empty = 0;
     m_deferred.Clear();
     m_reportPending = true;
@@ -597,6 +609,7 @@ void DLG_Send::SubmitNextBatch()
     head.SharedTextBytes = m_individual ? 0 : int32_t((m_textToSend.size() + 1) * 2);
     const int rows = RowCount();
     head.RowCount = rows;
+    const size_t total = m_sendOrder.size();
 
     auto unsent = [this](int row) {
         const QString code = sms::StatusCode(m_list->ItemTextView(row, 3));
@@ -608,12 +621,13 @@ void DLG_Send::SubmitNextBatch()
     std::vector<sms::SmsBatchSubmitItem> items;
     std::vector<Sent> sent;
     bool stopped = false;
-    while (m_currentRow < rows && int(items.size()) < batch) {
-        const int row = m_currentRow++;
-        if (!unsent(row))
+    while (m_nextItem < total && int(items.size()) < batch) {
+        const int32_t itemId = m_sendOrder[m_nextItem++];
+        const int row = RowOf(itemId);
+        if (row < 0 || !unsent(row))
             continue;
-        if (!awaited.isEmpty() && awaited.contains(int32_t(uint32_t(m_list->GetItemData(row))))) {
-            m_deferred.Defer(row);
+        if (!awaited.isEmpty() && awaited.contains(itemId)) {
+            m_deferred.Defer(itemId);
             continue;
         }
         TakeRow(row, &items, &sent, &stopped);
@@ -622,12 +636,12 @@ void DLG_Send::SubmitNextBatch()
     }
     // At the end of the list, the rows passed over whose answer came are done; those whose
     // request timed out unanswered are submitted now.
-    if (m_currentRow >= rows && !m_deferred.IsEmpty()) {
+    if (m_nextItem >= total && !m_deferred.IsEmpty()) {
         const bool going = m_deferred.TakeUp(
-            awaited, [this](int row) { return int32_t(uint32_t(m_list->GetItemData(row))); },
-            [&] { return int(items.size()) < batch; },
-            [&](int row) {
-                if (unsent(row))
+            awaited, [&] { return int(items.size()) < batch; },
+            [&](int32_t itemId) {
+                const int row = RowOf(itemId);
+                if (row >= 0 && unsent(row))
                     TakeRow(row, &items, &sent, &stopped);
                 return !stopped;
             });
@@ -645,7 +659,7 @@ void DLG_Send::SubmitNextBatch()
                 body += sms::WideBytes(sent[i].text);
         }
         m_batch = {head.SubmitID, platform::Clock::GetTickCount(), std::move(sent)};
-        setWindowTitle(QStringLiteral("短信发送列表   正在发送... %1/%2").arg(m_currentRow).arg(rows));
+        setWindowTitle(QStringLiteral("短信发送列表   正在发送... %1/%2").arg(m_nextItem).arg(total));
         m_frame->SendRequest(CMD_SUBMIT_SMS_BATCH, std::move(body));
         m_timers->SetTimer(TIMER_TIMEOUT, kTimeoutMs);
         return;
@@ -706,10 +720,13 @@ bool DLG_Send::WaitForStore(bool all)
 bool DLG_Send::ApplyResult(const sms::SubmitResult& r, const Sent* from, bool batch, std::vector<sms::SaveItemStatus>* out)
 {
     const bool ok = r.status == 0 || r.status == 1;
-    // A late answer may find the list changed since its request: a row that no longer holds
-    // the result's item is left alone (the stored item still gets its result).
-    if (r.row >= 0 && r.row < RowCount() && m_list->GetItemData(r.row) == CReportCtrl::ItemValue(uint32_t(r.itemId))) {
-        m_list->SetItemText(r.row, 3, ok ? QStringLiteral("提交成功") : QStringLiteral("提交失败"));
+    // A batch's result marks the row of its item wherever that row now stands (a late answer
+    // may find the list sorted or changed since its request); the row number the server echoes
+    // is not used. A row removed meanwhile is not marked, and its stored item still gets its
+    // result.
+    const int row = batch ? RowOf(r.itemId) : -1;
+    if (row >= 0) {
+        m_list->SetItemText(row, 3, ok ? QStringLiteral("提交成功") : QStringLiteral("提交失败"));
         if (ok)
             ++m_submitted;
         else if (r.status == 6)
@@ -898,7 +915,7 @@ void DLG_Send::OnTimer(unsigned id)
         break;
     case TIMER_CATCH_UP:
         m_timers->KillTimer(id);
-        if (m_sending && m_batch.submitId == 0 && m_currentRow >= RowCount())
+        if (m_sending && m_batch.submitId == 0 && m_nextItem >= m_sendOrder.size())
             SubmitNextBatch();   // the end of the list: passed-over rows, then the store
         else
             PaceNext();

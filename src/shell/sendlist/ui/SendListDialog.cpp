@@ -135,6 +135,8 @@ void SendListDialog::CreateList(int listId, bool rowIcons)
     m_list->View()->setPalette(lp);
     if (rowIcons)
         m_list->SetImageList({sendlistart::Icon(sendlistart::RowArt), sendlistart::Icon(sendlistart::RowSentArt)});
+    // While a run goes, a click on a heading is refused as every other change of the rows is.
+    m_list->SetSortGuard([this] { return !RefuseWhileSending(); });
 }
 
 void SendListDialog::ConnectList(std::function<void()> modify)

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimeEdit>
 
 using platform::Prompts;
@@ -127,6 +128,42 @@ void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids)
 {
     for (size_t r = 0; r < ids.size(); ++r)
         list->SetItemData(int(r), CReportCtrl::ItemValue(uint32_t(ids[r])));
+}
+
+int RowsById::Find(const CReportCtrl* list, int32_t itemId)
+{
+    if (itemId <= 0 || !list)
+        return -1;
+    if (list != m_list || list->RowsVersion() != m_version) {
+        m_rows.clear();
+        m_list = list;
+        m_version = list->RowsVersion();
+        const int n = list->GetItemCount();
+        m_rows.reserve(n);
+        for (int r = n - 1; r >= 0; --r) {   // the first row of an id wins
+            const int32_t id = int32_t(uint32_t(list->GetItemData(r)));
+            if (id > 0)
+                m_rows.insert(id, r);
+        }
+    }
+    return m_rows.value(itemId, -1);
+}
+
+std::optional<std::vector<int32_t>> SendOrder(const CReportCtrl* list)
+{
+    const int n = list->GetItemCount();
+    std::vector<int32_t> order;
+    order.reserve(size_t(n));
+    QSet<int32_t> seen;
+    seen.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const int32_t id = int32_t(uint32_t(list->GetItemData(r)));
+        if (id <= 0 || seen.contains(id))
+            return std::nullopt;
+        seen.insert(id);
+        order.push_back(id);
+    }
+    return order;
 }
 
 void MarkPagesStale(CMainFrame* frame, std::initializer_list<const char*> pages)

@@ -6,10 +6,12 @@
 #include "public/ado/AdoVariant.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class CAdoConnection;
@@ -91,6 +93,25 @@ private:
 
 // Row r of the list keeps ids[r] as its item data (the ItemID it was saved under).
 void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids);
+
+// The rows of a send list by the ItemIDs they were saved under, wherever the list has put them
+// since (sorted, rows added or removed). The places are noted once and noted again only after
+// the rows changed, so finding a row, or finding that none holds an ItemID, costs no walk
+// through the list.
+class RowsById {
+public:
+    // The row holding `itemId` now, or -1 (no such row, or an id below 1: a row never saved).
+    int Find(const CReportCtrl* list, int32_t itemId);
+
+private:
+    QHash<int32_t, int> m_rows;
+    const CReportCtrl* m_list = nullptr;
+    uint64_t m_version = 0;
+};
+
+// The ItemIDs of the rows in their order now: the order of a send. Nothing when a row has no
+// ItemID (its save failed) or two rows share one.
+std::optional<std::vector<int32_t>> SendOrder(const CReportCtrl* list);
 
 // The pages of these classes reload when next shown.
 void MarkPagesStale(CMainFrame* frame, std::initializer_list<const char*> pages);
