@@ -61,6 +61,7 @@ MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, u
       m_saved(m_kind.writeItems),
       m_statuses(m_kind.writeStatuses)
 {
+    m_statuses.SetKeptKind(media == faxmms::MediaKind::Fax ? faxmms::kFaxKeptKind : faxmms::kMmsKeptKind);
 }
 
 QString MediaSendList::Text(const char16_t* pattern) const
@@ -412,6 +413,30 @@ void MediaSendList::StopStatusThread()
     m_runFlag = false;
     FinishItemsSave();
     m_statuses.Stop();
+}
+
+void MediaSendList::EndThreadsSoon()
+{
+    if (m_sending)
+        StopSending();
+    m_runFlag = false;
+    FinishItemsSave();
+    m_statuses.EndSoon();
+}
+
+size_t MediaSendList::FinishThreads(QString* why)
+{
+    const size_t left = m_statuses.Finish();
+    if (left > 0 && why)
+        *why = m_statuses.KeepFailure();
+    return left;
+}
+
+void MediaSendList::RestartThreads()
+{
+    m_runFlag = true;
+    if (m_statuses.Pending() > 0)
+        m_statuses.Open(WorkerFile());
 }
 
 // ---------------------------------------------------------------------------------------

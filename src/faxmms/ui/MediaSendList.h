@@ -84,6 +84,12 @@ public:
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
     void StopStatusThread() override;
+    // The closing main window's steps (ISendList).
+    size_t UnstoredResults() const override { return m_statuses.Pending(); }
+    void EndThreadsSoon() override;
+    bool ThreadsEnded() const override { return m_statuses.HasEnded(); }
+    size_t FinishThreads(QString* why) override;
+    void RestartThreads() override;
     virtual void SetEditing(bool on) = 0;
     bool IsSent() const { return m_sent; }
     void SetSending(bool sending) { m_sending = sending; }

@@ -1079,6 +1079,7 @@ namespace sms {
 void RegisterSmsSendList()
 {
     SendListDialog::Register<DLG_Send>(ISendList::SMS);
+    RegisterKeptResults();
 }
 
 }  // namespace sms

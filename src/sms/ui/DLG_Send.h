@@ -105,6 +105,12 @@ public:
     // Clears the run flag: the status thread writes what is queued and ends; the items thread
     // is waited for.
     void StopStatusThread() override;
+    // The closing main window's steps (ISendList).
+    size_t UnstoredResults() const override { return m_results.Pending(); }
+    void EndThreadsSoon() override;
+    bool ThreadsEnded() const override { return m_results.HasEnded(); }
+    size_t FinishThreads(QString* why) override;
+    void RestartThreads() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
     void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }

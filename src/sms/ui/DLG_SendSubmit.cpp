@@ -228,6 +228,30 @@ void DLG_Send::StopStatusThread()
     m_results.Stop();
 }
 
+void DLG_Send::EndThreadsSoon()
+{
+    if (m_sending)
+        StopSend();
+    m_running = false;
+    m_items.Join();
+    m_results.EndSoon();
+}
+
+size_t DLG_Send::FinishThreads(QString* why)
+{
+    const size_t left = m_results.Finish();
+    if (left > 0 && why)
+        *why = m_results.KeepFailure();
+    return left;
+}
+
+void DLG_Send::RestartThreads()
+{
+    m_running = true;
+    if (m_results.Pending() > 0)
+        m_results.Open(WorkerFile());
+}
+
 // ---------------------------------------------------------------------------------------
 // Loading and starting lists.
 
