@@ -356,8 +356,10 @@ CAdoConnection* MediaSendList::BeginSave(QDateTime& schedule)
     if (!sendlistui::ReadSchedule(this, m_schedule, m_date, m_time, schedule))
         return nullptr;
     CAdoConnection* db = Database();
-    if (!db)
+    if (!db) {
+        Warn(this, sendlistui::kListNotSavedText.arg(QStringLiteral("本地数据库未打开")));
         return nullptr;
+    }
     // An earlier save's rows are written before this one touches the box.
     FinishItemsSave();
     return db;
@@ -368,8 +370,11 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
 {
     // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
-    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace))
+    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace)) {
+        // A list the store does not take is not sent: its results would find no rows.
+        Warn(this, sendlistui::kListNotSavedText.arg(db->GetLastError().trimmed()));
         return 0;
+    }
     if (!replace)
         m_changed = true;   // a new box gets every row
     m_keptSchedule = platform::ToSystemTime(schedule);
@@ -577,6 +582,7 @@ void MediaSendList::OnSendButton()
     send->setEnabled(true);
     m_nextRow = 0;
     m_counters = {};
+    m_givenUpAtStart = m_statuses.GivenUp();
     m_deferred.Clear();
     m_waitingForAnswers = false;
     sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
@@ -673,12 +679,16 @@ int MediaSendList::RunStage()
         }
         StopSending();
         const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+        // Results the store refused for a reason of their own are not counted as submitted.
+        const int givenUp = int(m_statuses.GivenUp() - m_givenUpAtStart);
         Prompts::MessageBox(this,
                             QString::fromUtf16(m_kind.doneText)
-                                .arg(m_counters.submitted)
+                                .arg(std::max(0, m_counters.submitted - givenUp))
                                 .arg(seconds)
                                 .arg(faxmms::RunSummary(m_counters)),
                             QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+        if (givenUp > 0)
+            Warn(this, sendlistui::kGivenUpText.arg(givenUp).arg(m_statuses.GivenUpReason()));
     } else {
         StopSending();
     }
@@ -729,8 +739,6 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
         for (const faxmms::MediaSubmitItem& item : items)
             sent.items.insert(item.ItemID);
         m_awaitedRequests.push_back(std::move(sent));
-        if (m_awaitedRequests.size() > kAwaitedKept)
-            m_awaitedRequests.pop_front();
     }
     if (items.empty() && !m_sent) {
         m_sent = true;

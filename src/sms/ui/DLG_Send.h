@@ -114,6 +114,8 @@ public:
     // Waits for the rows being saved and puts their new ItemIDs in the list.
     void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }
+    // The list's box or rows were not stored (the send does not start).
+    static inline const QString& kNotSavedText = sendlistui::kListNotSavedText;
 
     // ---- Submission.
     void OnSendButton();
@@ -284,7 +286,13 @@ private:
     // The ItemIDs a finished save left for the list, with the row generation it copied.
     std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
     int m_savedBoxType = 0;
+    bool m_itemsSaveFailed = false;   // the last save of the rows was not stored (m_idsLock)
+    // Whether the last save of the rows failed (cleared by the look).
+    bool ItemsSaveFailed();
+    // How often the first request looks whether the status thread has tried its connection.
+    static constexpr int kOpenPollMs = 5;
     sms::ResultWriter m_results;
+    size_t m_givenUpAtStart = 0;      // the writer's results given up before this send
 
     // Send state.
     int m_currentRow = 0;
@@ -309,11 +317,11 @@ private:
     };
     // The batch in flight of the running send.
     Batch m_batch;
-    // The batches that stops and time-outs left unanswered, oldest first. The server may have
-    // taken their messages: each answer, whenever it comes, is stored once, and a row of one
-    // is not submitted again before the send's time-out has passed since its request.
+    // The batches that stops and time-outs left unanswered, oldest first, however many: the
+    // server may have taken their messages, so each answer, whenever it comes, is stored once,
+    // and a row of one is not submitted again before the send's time-out has passed since its
+    // request.
     std::deque<Batch> m_unanswered;
-    static constexpr size_t kUnansweredKept = 256;
     // Rows this send passed over because a request of theirs awaits its answer.
     sendlist::DeferredRows m_deferred;
     sendlistui::StoreWait m_storeWait;

@@ -29,9 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using platform::Prompts;
 
@@ -121,8 +123,14 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
     }
     m_scheduleTime = schedule;
     CAdoConnection* db = Database();
-    if (!db)
+    // A list the store does not take is not sent: its results would find no rows.
+    auto refused = [this, db] {
+        const QString cause = db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开");
+        Prompts::MessageBox(this, kNotSavedText.arg(cause), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return 0;
+    };
+    if (!db)
+        return refused();
     const CAdoVariant timer = schedule.isValid() ? CAdoVariant(COleDateTime::FromQDateTime(schedule)) : CAdoVariant(nullptr);
     const AdoParams values = {CAdoVariant(QString::number(m_boxType)), CAdoVariant(text), timer,
                               CAdoVariant(int32_t(IsTaskMode())), CAdoVariant(int32_t(m_longSms->isChecked())),
@@ -135,7 +143,7 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
         if (!db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
                                         "where BoxID=?"),
                          p, &changed))
-            return 0;
+            return refused();
         replace = changed > 0;
         if (!replace)
             m_boxId = 0;   // the box is gone: the list becomes a new one
@@ -146,10 +154,10 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
         if (!db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
                                         "values (?, ?, ?, ?, ?, ?, ?)"),
                          p))
-            return 0;
+            return refused();
         CAdoRecordSet rs(db);
         if (!rs.Open(QStringLiteral("select max(BoxID) from smsbox")) || rs.IsEOF())
-            return 0;
+            return refused();
         CAdoVariant id;
         rs.GetCollect(0, id);
         m_boxId = int(id.Integer());
@@ -185,6 +193,7 @@ void DLG_Send::StartItemsSave(bool replace)
                   [this, self, generation](std::optional<std::vector<int32_t>> ids) {
                       {
                           std::lock_guard lock(m_idsLock);
+                          m_itemsSaveFailed = !ids;
                           if (ids)
                               m_pendingIds.emplace(generation, std::move(*ids));
                       }
@@ -219,6 +228,12 @@ void DLG_Send::FinishItemsSave()
 {
     m_items.Join();
     ApplyPendingIds();
+}
+
+bool DLG_Send::ItemsSaveFailed()
+{
+    std::lock_guard lock(m_idsLock);
+    return std::exchange(m_itemsSaveFailed, false);
 }
 
 void DLG_Send::StopStatusThread()
@@ -430,8 +445,6 @@ void DLG_Send::StopSend()
     // its answer, when it comes, is stored so that no later send submits them again.
     if (m_batch.submitId != 0) {
         m_unanswered.push_back(std::move(m_batch));
-        if (m_unanswered.size() > kUnansweredKept)
-            m_unanswered.pop_front();
     }
     m_batch = {};
     m_storeWait.Reset();
@@ -493,6 +506,13 @@ void DLG_Send::OnSendButton()
         return;
     // The send starts once the rows carry the keys they were saved under.
     FinishItemsSave();
+    if (ItemsSaveFailed()) {
+        m_modified = true;   // the next save writes the rows again
+        Prompts::MessageBox(this, kNotSavedText.arg(Database() ? Database()->GetLastError().trimmed() : QString()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return;
+    }
+    m_givenUpAtStart = m_results.GivenUp();
     m_sending = true;
     EnableEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
@@ -694,12 +714,19 @@ void DLG_Send::FinishSend()
     const bool saved = SaveBoxChecked(1, false) != 0;
     StopSend();
     const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+    // Results the store refused for a reason of their own are not counted as submitted: their
+    // rows stay unsent and the user is told.
+    const int givenUp = int(m_results.GivenUp() - m_givenUpAtStart);
     Prompts::MessageBox(this,
                         QStringLiteral("短信发送完成,成功提交%1个号码!用时%2秒。%3")
-                            .arg(m_submitted)
+                            .arg(std::max(0, m_submitted - givenUp))
                             .arg(seconds)
                             .arg(sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
                         QStringLiteral("信息"));
+    if (givenUp > 0) {
+        Prompts::MessageBox(this, sendlistui::kGivenUpText.arg(givenUp).arg(m_results.GivenUpReason()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+    }
     if (!saved) {
         Prompts::MessageBox(this, QStringLiteral("发送列表未能保存为已发送，请稍后保存列表。\r\n%1")
                                       .arg(Database() ? Database()->GetLastError() : QString()),
@@ -912,11 +939,16 @@ void DLG_Send::OnTimer(unsigned id)
     case TIMER_START:
     case TIMER_PACE:
         m_timers->KillTimer(id);
-        // The first request goes out once the status thread's connection is open (it
-        // normally is by now).
-        if (id == TIMER_START && m_sending)
-            m_results.WaitOpen(ado::BusyTimeoutMs());
-        if (id == TIMER_PACE && WaitForStore(false))
+        // The first request goes out once the status thread has tried its connection (it
+        // normally has by now), and waits for the store as every later one does.
+        if (id == TIMER_START && m_sending && m_results.IsRunning() && !m_results.WaitOpen(0)) {
+            QTimer::singleShot(kOpenPollMs, this, [this] {
+                if (m_sending)
+                    OnTimer(TIMER_START);
+            });
+            break;
+        }
+        if (WaitForStore(false))
             break;
         SubmitNextBatch();
         break;
