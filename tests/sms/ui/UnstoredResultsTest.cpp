@@ -206,6 +206,34 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
         EXPECT_FALSE(resent.contains(n)) << n.toStdString();
 }
 
+// Results the database refuses for a reason of their own (here a trigger refuses one number's
+// log row, and with it its group) are not counted as submitted, and the user is told how many
+// and why.
+TEST_F(UnstoredResults, ResultsRefusedByTheDatabaseAreNotCountedAsSubmitted)
+{
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smslog WHEN NEW.RecvNum='%1' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")
+                            .arg(Number(13))));
+    AddRows(25);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    // The group holding that number is refused whole (its neighbours are as many as the
+    // writer took together): what the message counts is what was stored.
+    const QStringList stored = Rows(QStringLiteral("select count(*) from smsitem where Status='1'"));
+    ASSERT_EQ(stored.size(), 1);
+    const int submitted = stored[0].toInt();
+    EXPECT_LT(submitted, 25);
+    const QList<platform::PromptRecord> shown = Prompts::Recorded();
+    ASSERT_GE(shown.size(), 2);
+    const QString done = shown[shown.size() - 2].text;
+    EXPECT_TRUE(done.startsWith(QStringLiteral("短信发送完成,成功提交%1个号码!").arg(submitted))) << done.toStdString();
+    EXPECT_TRUE(shown.last().text.startsWith(sendlistui::kGivenUpText.arg(25 - submitted).arg(QString())))
+        << shown.last().text.toStdString();
+    EXPECT_TRUE(shown.last().text.contains(QLatin1String("refused by the check"))) << shown.last().text.toStdString();
+}
+
 // The send button while another connection holds the database: the list cannot be saved, so
 // nothing is sent, and the user is told why.
 TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
