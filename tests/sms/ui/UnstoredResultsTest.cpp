@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QPointer>
 
 #include <memory>
 
@@ -204,6 +205,46 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
     EXPECT_EQ(resent.size(), 45 - waiting);
     for (const QString& n : accepted)
         EXPECT_FALSE(resent.contains(n)) << n.toStdString();
+}
+
+// The user waits: the window stays live and its title counts the results still waiting; once
+// the lock goes, every result is stored and the window closes by itself.
+TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(10);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    const QString path = DatabasePath();
+    auto gate = std::make_unique<CAdoConnection>();
+    ASSERT_TRUE(gate->ConnectAccess(path, foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 10000));
+
+    QPointer<CMainFrame> frame = client->frame;
+    const QString title = frame->windowTitle();
+    Prompts::QueueAnswer(platform::IDYES);   // wait
+    EXPECT_FALSE(frame->OnClose());
+    EXPECT_TRUE(frame->IsWaitingForResults());
+    ASSERT_TRUE(testlink::WaitUntil(
+        [&] { return frame->windowTitle() == title + CMainFrame::kWaitingForResultsTitle.arg(10); }, 10000))
+        << frame->windowTitle().toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path), 0);
+
+    ASSERT_TRUE(gate->Execute(QStringLiteral("ROLLBACK")));
+    gate.reset();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    CAdoRecordSet rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from smsitem where Status='1' and SendID>=900")));
+    CAdoVariant v;
+    rs.GetCollect(0, v);
+    EXPECT_EQ(v.Integer(), 10);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
 }
 
 // Results the database refuses for a reason of their own (here a trigger refuses one number's
