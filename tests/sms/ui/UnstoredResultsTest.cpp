@@ -247,6 +247,30 @@ TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
 }
 
+// However many batches stops leave unanswered, the answer to each is stored when it comes:
+// the oldest of many is not forgotten, and its rows are not sent again.
+TEST_F(UnstoredResults, TheAnswerToTheOldestOfManyStoppedBatchesIsStored)
+{
+    constexpr int kStops = 280;
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(kStops * 10);
+    for (int k = 0; k < kStops; ++k) {
+        list->OnSendButton();
+        Advance(200);   // every stop inside the send's time-out
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list->windowTitle().contains(QStringLiteral("正在发送")); })) << k;
+        list->OnSendButton();   // stop, the batch in flight unanswered
+        ASSERT_FALSE(list->IsSending()) << k;
+    }
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == kStops; }, 60000));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1' and SendID>=900 and Mobile in ('%1')")
+                       .arg(NumbersOf(Requests()[0]).join(QStringLiteral("','")))),
+              QStringList{QStringLiteral("10")});
+    EXPECT_EQ(NumbersOf(Requests()[0]).first(), Number(0));
+}
+
 // Results the database refuses for a reason of their own (here a trigger refuses one number's
 // log row, and with it its group) are not counted as submitted, and the user is told how many
 // and why.
