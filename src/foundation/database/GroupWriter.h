@@ -58,7 +58,7 @@ public:
     static constexpr int kCatchUpPollMs = 1;
     // How long the worker waits before it tries a store that failed again.
     static constexpr int kRetryMs = 200;
-    // How long Stop goes on trying a failing store before it gives up what is left.
+    // How long Stop goes on trying a failing store before it keeps what is left in the file.
     static constexpr int kStopGraceMs = 10000;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
@@ -181,7 +181,7 @@ public:
         std::lock_guard lock(m_lock);
         return m_givenUpReason;
     }
-    // Results queued or being written (kept ones included).
+    // Results queued or being written (those the store could not take yet included).
     size_t Pending() const
     {
         std::lock_guard lock(m_lock);

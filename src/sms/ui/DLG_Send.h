@@ -214,7 +214,8 @@ private:
     sms::DatabaseFile WorkerFile() const;
     void StartItemsSave(bool replace);
     void ApplyPendingIds();
-    int SaveBoxChecked(int force, bool checkSchedule);
+    // `tellFailure`: a box the database does not take is told to the user here.
+    int SaveBoxChecked(int force, bool checkSchedule, bool tellFailure = true);
     void EmptyList();
     void StopSend();
     void ReloadPages(std::initializer_list<const char*> pages);

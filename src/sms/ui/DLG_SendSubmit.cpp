@@ -99,7 +99,7 @@ int DLG_Send::SaveBox(int force)
     return SaveBoxChecked(force, true);
 }
 
-int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
+int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
 {
     if (!force && !m_modified)
         return 1;
@@ -124,9 +124,10 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
     m_scheduleTime = schedule;
     CAdoConnection* db = Database();
     // A list the store does not take is not sent: its results would find no rows.
-    auto refused = [this, db] {
+    auto refused = [this, db, tellFailure] {
         const QString cause = db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开");
-        Prompts::MessageBox(this, kNotSavedText.arg(cause), QStringLiteral("错误"), platform::MB_ICONWARNING);
+        if (tellFailure)
+            Prompts::MessageBox(this, kNotSavedText.arg(cause), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return 0;
     };
     if (!db)
@@ -711,7 +712,7 @@ void DLG_Send::FinishSend()
         return;
     m_boxType = 1;
     // A schedule that passed while sending does not keep the list from being stored as sent.
-    const bool saved = SaveBoxChecked(1, false) != 0;
+    const bool saved = SaveBoxChecked(1, false, false) != 0;   // told below
     StopSend();
     const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
     // Results the store refused for a reason of their own are not counted as submitted: their

@@ -22,6 +22,7 @@
 #include "standin/StandinSms.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 
@@ -297,6 +298,38 @@ TEST_F(UnstoredResults, ResultsRefusedByTheDatabaseAreNotCountedAsSubmitted)
     EXPECT_TRUE(shown.last().text.startsWith(sendlistui::kGivenUpText.arg(25 - submitted).arg(QString())))
         << shown.last().text.toStdString();
     EXPECT_TRUE(shown.last().text.contains(QLatin1String("refused by the check"))) << shown.last().text.toStdString();
+}
+
+// The first request of a send waits for the store as every later one does: with the results'
+// writer unable to open the database (its password refused), no request goes out, and at the
+// send's time-out the send stops and says why.
+TEST_F(UnstoredResults, TheFirstRequestWaitsForTheStore)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(20);
+    list->OnSendButton();   // the rows saved; one request, left unanswered
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    list->OnSendButton();
+    ASSERT_FALSE(list->IsSending());
+    list->Results().Stop();
+    ASSERT_TRUE(list->Results().Start(DatabasePath(), QStringLiteral("not the password")));
+    ASSERT_TRUE(list->Results().WaitOpen(20000));
+    ASSERT_TRUE(list->Results().IsFailing());
+
+    const int before = int(Prompts::Recorded().size());
+    list->OnSendButton();
+    ASSERT_TRUE(list->IsSending());
+    for (int waited = 0; list->IsSending() && waited <= DLG_Send::kTimeoutMs + 1000; waited += 200) {
+        Advance(200);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(list->IsSending());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_TRUE(Prompts::Recorded().last().text.startsWith(QStringLiteral("短信发送已停止：提交结果无法保存到本地数据库。")))
+        << Prompts::Recorded().last().text.toStdString();
+    EXPECT_EQ(Requests().size(), 1);
 }
 
 // The send button while another connection holds the database: the list cannot be saved, so
