@@ -43,6 +43,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 
 using namespace shell::cmd;
 
@@ -758,8 +759,37 @@ bool CMainFrame::OnClose()
     return true;
 }
 
+void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
+{
+    if (done())
+        return;
+    m_endingWorkers = true;
+    QPointer<CMainFrame> self(this);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &loop, [&loop, &done, self] {
+        if (!self || done())
+            loop.quit();
+    });
+    poll.start();
+    if (maxMs >= 0)
+        QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    platform::RunLoop(loop);
+    if (self)
+        m_endingWorkers = false;
+}
+
 bool CMainFrame::AskAboutUnstoredResults()
 {
+    // Results that arrived a moment ago are normally stored within milliseconds: the question
+    // is only for results the store keeps waiting.
+    if (!m_resultsWait) {
+        QPointer<CFuncView> view(m_pFuncView);
+        RunLoopUntil([view] { return !view || view->UnstoredResults() == 0; }, kCatchUpBeforeAskingMs);
+        if (!m_pFuncView)
+            return false;
+    }
     const size_t waiting = m_pFuncView->UnstoredResults();
     if (waiting == 0) {
         StopWaitingForResults();
@@ -818,24 +848,13 @@ bool CMainFrame::EndSendListWorkers()
     // A worker in the middle of a write on a locked store ends once that write is over; the
     // window stays live meanwhile.
     m_pFuncView->EndSendListThreadsSoon();
-    if (!m_pFuncView->SendListThreadsEnded()) {
-        m_endingWorkers = true;
-        QPointer<CMainFrame> self(this);
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, &loop, [&loop, self] {
-            if (!self || !self->m_pFuncView || self->m_pFuncView->SendListThreadsEnded())
-                loop.quit();
-        });
-        poll.start();
-        platform::RunLoop(loop);
-        if (!self)
-            return false;
-        m_endingWorkers = false;
-        if (!m_pFuncView)
-            return true;
-    }
+    QPointer<CFuncView> view(m_pFuncView);
+    QPointer<CMainFrame> self(this);
+    RunLoopUntil([view] { return !view || view->SendListThreadsEnded(); }, -1);
+    if (!self)
+        return false;
+    if (!m_pFuncView)
+        return true;
     QString why;
     const size_t lost = m_pFuncView->FinishSendListThreads(&why);
     if (lost == 0)

@@ -443,7 +443,7 @@ private:
     platform::WindowTimers* m_timers = nullptr;
     bool m_closing = false;
     bool m_closeDeferred = false;   // a close waits for our nested loops to return
-    bool m_endingWorkers = false;   // the close waits for the send lists' workers to end
+    bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
     QTimer* m_resultsWait = nullptr;   // a close waits for the results to be stored
     QString m_titleBeforeWait;
     // The close's steps over the results still waiting for the store: false when the window
@@ -453,6 +453,11 @@ private:
     // Ends the send lists' workers with the window live; false when the user keeps the
     // window because results could be neither stored nor kept.
     bool EndSendListWorkers();
+    // Runs the event loop until `done` holds, at most `maxMs` (below 0: no limit); a close
+    // asked for meanwhile is ignored (this one is under way).
+    void RunLoopUntil(const std::function<bool()>& done, int maxMs);
+    // How long the close lets results that have just arrived be stored before it asks.
+    static constexpr int kCatchUpBeforeAskingMs = 500;
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
     std::unique_ptr<CAdoConnection> m_pDatabase;
