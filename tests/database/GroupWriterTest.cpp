@@ -249,6 +249,19 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
         EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), bytes);
         EXPECT_EQ(Stored(path), QStringList{QStringLiteral("0|0||")});
     }
+
+    // Met while results are kept at a close: the damaged file is moved aside, the new results
+    // kept, and the next login stores them and names the damaged file.
+    dbtest::WriteFile(file, whole.left(10));
+    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("test-int"), records, nullptr));
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+    EXPECT_EQ(outcome.stored, 3);
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), whole.left(10));
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("3|3|7|9")});
+    EXPECT_TRUE(foundation::ApplyKeptResults(login).damagedKeptAs.isEmpty());   // told once
 }
 
 }  // namespace

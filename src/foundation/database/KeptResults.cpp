@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -23,6 +24,9 @@ namespace foundation {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("PRAVLEN-UNSAVED\n");
+// The end of the name of a damaged file moved aside while results were kept, until a login
+// has told the user of it.
+const QString kUnreported = QStringLiteral(".unreported");
 constexpr quint32 kVersion = 1;
 constexpr int kHashSize = 32;
 
@@ -186,8 +190,8 @@ bool KeepResults(const QString& databasePath, const QString& kind, const QList<Q
     std::optional<QList<Section>> sections = Read(path, &present);
     if (!sections) {
         // A damaged file is never written over: it is moved aside for the next login to report.
-        const QString aside =
-            path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"));
+        const QString aside = path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"))
+                              + kUnreported;
         if (!QFile::rename(path, aside)) {
             *error = QStringLiteral("%1: damaged and cannot be moved aside").arg(path);
             return false;
@@ -224,17 +228,24 @@ KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
         return outcome;
     std::lock_guard lock(FileLock());
     const QString path = KeptResultsPath(db.Object()->Path());
+    // Damaged files beside the database, kept aside earlier or now, are reported once each.
+    QStringList damaged;
+    const QFileInfo info(path);
+    for (const QFileInfo& f : info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported},
+                                                       QDir::Files)) {
+        const QString told = f.absoluteFilePath().chopped(kUnreported.size());
+        damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
+    }
     bool present = false;
     const std::optional<QList<Section>> sections = Read(path, &present);
-    if (!present)
-        return outcome;
-    // Damaged files beside the database, kept aside earlier or now, are reported once each.
-    if (!sections) {
+    if (present && !sections) {
         const QString aside =
             path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"));
-        outcome.damagedKeptAs = QFile::rename(path, aside) ? aside : path;
-        return outcome;
+        damaged << (QFile::rename(path, aside) ? aside : path);
     }
+    outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
+    if (!present || !sections)
+        return outcome;
     QList<Section> left;
     for (const Section& s : *sections) {
         KeptResultsWriter write;

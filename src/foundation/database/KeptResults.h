@@ -74,7 +74,7 @@ struct KeptResultsOutcome {
     int stored = 0;          // results stored now
     int left = 0;            // results the file still holds (the store failed, or a kind unknown)
     QString error;           // why results were left (the database's error)
-    QString damagedKeptAs;   // a damaged file was renamed to this
+    QString damagedKeptAs;   // damaged files were renamed to these (one a line)
 };
 
 // Stores what the file beside the database of `db` keeps, each kind in its own transaction,
