@@ -3,6 +3,9 @@
 #include "foundation/database/BoxItemKeys.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
+
+#include <QDataStream>
 
 
 namespace sms {
@@ -19,12 +22,11 @@ bool Exec(CAdoConnection& db, const QString& sql, const AdoParams& params)
 std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId, const std::vector<BoxItemRow>& rows,
                                                   bool replace)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return std::nullopt;
-    auto fail = [&db]() -> std::optional<std::vector<int32_t>> {
-        db.RollbackTrans();
-        return std::nullopt;
-    };
+    // Leaving scope uncommitted rolls the transaction back.
+    auto fail = []() -> std::optional<std::vector<int32_t>> { return std::nullopt; };
     // A row saved again keeps its ItemID and SendID when the box held it: a late answer to a
     // request still finds the row it names, and an answer stored already stays stored.
     QHash<int32_t, CAdoVariant> earlier;
@@ -69,14 +71,15 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
             ids.push_back(keep ? r.itemId : int32_t(db.GetLastInsertId()));
         }
     }
-    if (!db.CommitTrans())
+    if (!transaction.Commit())
         return std::nullopt;   // rolled back by the commit
     return ids;
 }
 
 bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return false;
     const QString update = QStringLiteral("update smsitem set SendID=?, Status=? where ItemID=?");
     const QString insert = QStringLiteral(
@@ -87,13 +90,33 @@ bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results
             ok = Exec(db, insert,
                       {CAdoVariant(r.sendId), CAdoVariant(r.sendNum), CAdoVariant(r.name), CAdoVariant(r.mobile),
                        CAdoVariant(r.text), CAdoVariant(r.status), CAdoVariant(r.kf)});
-        if (!ok) {
-            db.RollbackTrans();
-            return false;
-        }
+        if (!ok)
+            return false;   // rolled back as the transaction leaves scope
     }
     // A commit that fails is rolled back by it.
-    return db.CommitTrans();
+    return transaction.Commit();
+}
+
+QDataStream& operator<<(QDataStream& out, const SaveItemStatus& r)
+{
+    return out << qint32(r.sendId) << r.state << qint32(r.itemId) << qint32(r.status) << qint32(r.kf) << r.sendNum
+               << r.name << r.mobile << r.text << r.log;
+}
+
+QDataStream& operator>>(QDataStream& in, SaveItemStatus& r)
+{
+    qint32 sendId = 0, itemId = 0, status = 0, kf = 0;
+    in >> sendId >> r.state >> itemId >> status >> kf >> r.sendNum >> r.name >> r.mobile >> r.text >> r.log;
+    r.sendId = sendId;
+    r.itemId = itemId;
+    r.status = status;
+    r.kf = kf;
+    return in;
+}
+
+void RegisterKeptResults()
+{
+    foundation::RegisterKeptResultsOf<SaveItemStatus>(kKeptKind, WriteResults);
 }
 
 // ---------------------------------------------------------------------------------------

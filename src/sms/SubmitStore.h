@@ -17,6 +17,7 @@
 #include <vector>
 
 class CAdoConnection;
+class QDataStream;
 
 namespace sms {
 
@@ -53,10 +54,18 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results);
 
-// The status thread and its queue.
+// A result as it is kept in the file of results not yet stored (KeptResults.h).
+QDataStream& operator<<(QDataStream& out, const SaveItemStatus& r);
+QDataStream& operator>>(QDataStream& in, SaveItemStatus& r);
+// The kind of the SMS results in that file; the login stores them with WriteResults once
+// RegisterKeptResults has run.
+inline const QString kKeptKind = QStringLiteral("sms");
+void RegisterKeptResults();
+
+// The status thread and its queue; what it cannot store before it ends is kept in the file.
 class ResultWriter : public foundation::GroupWriter<SaveItemStatus> {
 public:
-    ResultWriter() : GroupWriter(WriteResults) {}
+    ResultWriter() : GroupWriter(WriteResults) { SetKeptKind(kKeptKind); }
     using GroupWriter::Start;
     // Starts the thread on its own connection to the file; false when it runs already or the
     // file is not set.

@@ -4,6 +4,7 @@
 #include "lib/LinkHelpers.h"
 
 #include "foundation/database/GroupWriter.h"
+#include "foundation/database/KeptResults.h"
 #include "platform/Config.h"
 #include "public/ado/AdoEngine.h"
 
@@ -149,6 +150,118 @@ TEST(GroupWriter, OpeningOnAnotherFileWritesWhatIsQueuedToTheOldOne)
     const std::vector<std::pair<QString, int>> expected = {{first, 1}, {first, 2}, {first, 3}, {second, 4}};
     EXPECT_EQ(stored, expected);
     EXPECT_FALSE(writer.Open(QString(), dbtest::kPassword));
+}
+
+// A writer that failed in its last run starts the next with no failure: a list that opens it
+// for a new send is not held up by a store that has long been fine again.
+TEST(GroupWriter, ARestartedWriterStartsWithoutTheLastRunsFailure)
+{
+    const QString path = testenv::Path(QStringLiteral("restart.dat"));
+    foundation::GroupWriter<int> writer(InsertGroup);
+    ASSERT_TRUE(writer.Start(path, dbtest::kPassword));   // no file yet: the connection fails
+    ASSERT_TRUE(writer.WaitOpen(10000));
+    ASSERT_TRUE(writer.IsFailing());
+    writer.Stop();
+
+    dbtest::NewDatabase(QStringLiteral("restart.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
+    EXPECT_FALSE(writer.IsFailing());
+    ASSERT_TRUE(writer.WaitOpen(10000));
+    EXPECT_FALSE(writer.IsFailing()) << writer.Failure().toStdString();
+    EXPECT_EQ(writer.Pending(), 0u);
+}
+
+// A writer asked to end while another connection holds the file ends once its try is over,
+// and keeps every result it could not store in the file beside the database; the next
+// login stores them all, once, and removes the file.
+TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = dbtest::NewDatabase(QStringLiteral("kept.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
+    CAdoConnection reader;
+    ASSERT_TRUE(reader.ConnectAccess(path, dbtest::kPassword));
+    ASSERT_EQ(reader.BeginTrans(), 1);
+    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from r")));
+
+    {
+        foundation::GroupWriter<int> writer(InsertGroup);
+        writer.SetKeptKind(QStringLiteral("test-int"));
+        ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
+        std::vector<int> results(300);
+        std::iota(results.begin(), results.end(), 0);
+        writer.Push(std::move(results));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return writer.IsFailing(); }, 10000));
+        writer.EndSoon();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return writer.HasEnded(); }, 10000));
+        writer.Push({300, 301});   // a late answer after the end is kept too
+        EXPECT_EQ(writer.Finish(), 0u);
+        EXPECT_EQ(writer.Kept(), 302u);
+        EXPECT_EQ(writer.Written(), 0u);
+        EXPECT_EQ(writer.GivenUp(), 0u);
+    }
+    const QString file = foundation::KeptResultsPath(path);
+    EXPECT_EQ(dbtest::Mode(file), 0600);
+    EXPECT_EQ(foundation::KeptResultCount(path), 302);
+
+    // Still locked at the login: nothing is stored, the file stays whole.
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+    EXPECT_EQ(outcome.stored, 0);
+    EXPECT_EQ(outcome.left, 302);
+    EXPECT_TRUE(outcome.error.contains(QLatin1String("database is locked"))) << outcome.error.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path), 302);
+
+    held.reset();
+    ASSERT_TRUE(reader.RollbackTrans());
+    outcome = foundation::ApplyKeptResults(login);
+    EXPECT_EQ(outcome.stored, 302);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
+    // Applied once: a second login finds nothing more.
+    EXPECT_EQ(foundation::ApplyKeptResults(login).stored, 0);
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
+}
+
+// A file that does not read back whole (cut short, or a byte changed) is never dropped in
+// silence: the login renames it aside, names it, and stores nothing from it.
+TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
+{
+    const QString path = dbtest::NewDatabase(QStringLiteral("damaged.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
+    const QString file = foundation::KeptResultsPath(path);
+    QList<QByteArray> records;
+    for (int v : {7, 8, 9})
+        records << foundation::KeptRecordOf(v);
+    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("test-int"), records, nullptr));
+    const QByteArray whole = dbtest::ReadFile(file);
+    for (const QByteArray& bytes : {whole.left(whole.size() - 1), QByteArray(whole).replace(whole.size() - 2, 1, "X")}) {
+        dbtest::WriteFile(file, bytes);
+        CAdoConnection login;
+        ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+        const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+        EXPECT_EQ(outcome.stored, 0);
+        ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), bytes);
+        EXPECT_EQ(Stored(path), QStringList{QStringLiteral("0|0||")});
+    }
+
+    // Met while results are kept at a close: the damaged file is moved aside, the new results
+    // kept, and the next login stores them and names the damaged file.
+    dbtest::WriteFile(file, whole.left(10));
+    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("test-int"), records, nullptr));
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+    EXPECT_EQ(outcome.stored, 3);
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), whole.left(10));
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("3|3|7|9")});
+    EXPECT_TRUE(foundation::ApplyKeptResults(login).damagedKeptAs.isEmpty());   // told once
 }
 
 }  // namespace

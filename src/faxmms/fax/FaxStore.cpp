@@ -6,8 +6,10 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
+#include <QDataStream>
 #include <QMetaObject>
 
 namespace faxmms {
@@ -26,12 +28,11 @@ std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, 
                                                  bool replace, const QString& table, const QString& columns,
                                                  const std::function<AdoParams(const FaxItemRow&)>& valuesOf)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return std::nullopt;
-    auto fail = [&db]() -> std::optional<std::vector<int32_t>> {
-        db.RollbackTrans();
-        return std::nullopt;
-    };
+    // Leaving scope uncommitted rolls the transaction back.
+    auto fail = []() -> std::optional<std::vector<int32_t>> { return std::nullopt; };
     const CAdoVariant box{int32_t(boxId)};
     // A row saved again keeps its ItemID and SendID when the box held it: a late answer to a
     // request still finds the row it names, and an answer stored already stays stored.
@@ -66,7 +67,7 @@ std::optional<std::vector<int32_t>> WriteBoxRows(CAdoConnection& db, int boxId, 
             return fail();
         ids.push_back(keep ? r.itemId : int32_t(db.GetLastInsertId()));
     }
-    if (!db.CommitTrans())
+    if (!transaction.Commit())
         return std::nullopt;   // rolled back by the commit
     return ids;
 }
@@ -107,19 +108,37 @@ std::vector<FaxStatus> StatusesOf(const ReplyOutcome& outcome, int32_t fileId, c
 bool WriteStatusRows(CAdoConnection& db, const std::vector<FaxStatus>& results, const QString& updateSql,
                      const QString& logSql, const std::function<AdoParams(const FaxStatus&)>& logValues)
 {
-    if (db.BeginTrans() < 0)
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
         return false;
     for (const FaxStatus& r : results) {
         bool ok = db.Execute(updateSql, {CAdoVariant(r.sendId), CAdoVariant(r.status), CAdoVariant(r.itemId)}) != nullptr;
         if (ok && r.log)
             ok = db.Execute(logSql, logValues(r)) != nullptr;
-        if (!ok) {
-            db.RollbackTrans();
-            return false;
-        }
+        if (!ok)
+            return false;   // rolled back as the transaction leaves scope
     }
     // A commit that fails is rolled back by it.
-    return db.CommitTrans();
+    return transaction.Commit();
+}
+
+QDataStream& operator<<(QDataStream& out, const FaxStatus& r)
+{
+    return out << qint32(r.sendId) << r.status << qint32(r.itemId) << qint32(r.fileId) << qint32(r.result) << r.sendNum
+               << r.recver << r.recvNum << r.title << qint32(r.mmSize) << r.log;
+}
+
+QDataStream& operator>>(QDataStream& in, FaxStatus& r)
+{
+    qint32 sendId = 0, itemId = 0, fileId = 0, result = 0, mmSize = 0;
+    in >> sendId >> r.status >> itemId >> fileId >> result >> r.sendNum >> r.recver >> r.recvNum >> r.title >> mmSize
+        >> r.log;
+    r.sendId = sendId;
+    r.itemId = itemId;
+    r.fileId = fileId;
+    r.result = result;
+    r.mmSize = mmSize;
+    return in;
 }
 
 bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CAdoConnection;
+class QDataStream;
 class QObject;
 
 namespace faxmms {
@@ -85,7 +86,16 @@ using StatusBatchWriter = std::function<bool(CAdoConnection&, const std::vector<
 using ItemsBatchWriter =
     std::function<std::optional<std::vector<int32_t>>(CAdoConnection&, int, const std::vector<FaxItemRow>&, bool)>;
 
-// The status worker and its queue.
+// A result as it is kept in the file of results not yet stored (KeptResults.h).
+QDataStream& operator<<(QDataStream& out, const FaxStatus& r);
+QDataStream& operator>>(QDataStream& in, FaxStatus& r);
+
+// The kinds of the fax and MMS results in the file of results not yet stored.
+inline const QString kFaxKeptKind = QStringLiteral("fax");
+inline const QString kMmsKeptKind = QStringLiteral("mms");
+
+// The status worker and its queue; with a kind (foundation::GroupWriter::SetKeptKind), what it
+// cannot store before it ends is kept in the file.
 class FaxStatusWriter : public foundation::GroupWriter<FaxStatus> {
 public:
     explicit FaxStatusWriter(StatusBatchWriter write = WriteFaxStatuses) : GroupWriter(std::move(write)) {}

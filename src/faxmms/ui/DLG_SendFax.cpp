@@ -1,6 +1,8 @@
 #include "faxmms/ui/DLG_SendFax.h"
 
+#include "faxmms/fax/FaxStore.h"
 #include "foundation/TextHelpers.h"
+#include "foundation/database/KeptResults.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CUserDropTarget.h"
 #include "platform/Clock.h"
@@ -409,6 +411,7 @@ namespace faxmms {
 void RegisterFaxSendList()
 {
     SendListDialog::Register<DLG_SendFax>(ISendList::FAX);
+    foundation::RegisterKeptResultsOf<FaxStatus>(kFaxKeptKind, WriteFaxStatuses);
 }
 
 }  // namespace faxmms

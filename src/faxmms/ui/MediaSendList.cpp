@@ -61,6 +61,7 @@ MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, u
       m_saved(m_kind.writeItems),
       m_statuses(m_kind.writeStatuses)
 {
+    m_statuses.SetKeptKind(media == faxmms::MediaKind::Fax ? faxmms::kFaxKeptKind : faxmms::kMmsKeptKind);
 }
 
 QString MediaSendList::Text(const char16_t* pattern) const
@@ -356,8 +357,10 @@ CAdoConnection* MediaSendList::BeginSave(QDateTime& schedule)
     if (!sendlistui::ReadSchedule(this, m_schedule, m_date, m_time, schedule))
         return nullptr;
     CAdoConnection* db = Database();
-    if (!db)
+    if (!db) {
+        Warn(this, sendlistui::kListNotSavedText.arg(QStringLiteral("本地数据库未打开")));
         return nullptr;
+    }
     // An earlier save's rows are written before this one touches the box.
     FinishItemsSave();
     return db;
@@ -368,8 +371,11 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
 {
     // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
-    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace))
+    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace)) {
+        // A list the store does not take is not sent: its results would find no rows.
+        Warn(this, sendlistui::kListNotSavedText.arg(db->GetLastError().trimmed()));
         return 0;
+    }
     if (!replace)
         m_changed = true;   // a new box gets every row
     m_keptSchedule = platform::ToSystemTime(schedule);
@@ -413,6 +419,30 @@ void MediaSendList::StopStatusThread()
     m_runFlag = false;
     FinishItemsSave();
     m_statuses.Stop();
+}
+
+void MediaSendList::EndThreadsSoon()
+{
+    if (m_sending)
+        StopSending();
+    m_runFlag = false;
+    FinishItemsSave();
+    m_statuses.EndSoon();
+}
+
+size_t MediaSendList::FinishThreads(QString* why)
+{
+    const size_t left = m_statuses.Finish();
+    if (left > 0 && why)
+        *why = m_statuses.KeepFailure();
+    return left;
+}
+
+void MediaSendList::RestartThreads()
+{
+    m_runFlag = true;
+    if (m_statuses.Pending() > 0)
+        m_statuses.Open(WorkerFile());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -560,6 +590,7 @@ void MediaSendList::OnSendButton()
     m_sendOrder = std::move(*order);
     m_nextItem = 0;
     m_counters = {};
+    m_givenUpAtStart = m_statuses.GivenUp();
     m_deferred.Clear();
     m_waitingForAnswers = false;
     sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
@@ -656,12 +687,16 @@ int MediaSendList::RunStage()
         }
         StopSending();
         const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+        // Results the store refused for a reason of their own are not counted as submitted.
+        const int givenUp = int(m_statuses.GivenUp() - m_givenUpAtStart);
         Prompts::MessageBox(this,
                             QString::fromUtf16(m_kind.doneText)
-                                .arg(m_counters.submitted)
+                                .arg(std::max(0, m_counters.submitted - givenUp))
                                 .arg(seconds)
                                 .arg(faxmms::RunSummary(m_counters)),
                             QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+        if (givenUp > 0)
+            Warn(this, sendlistui::kGivenUpText.arg(givenUp).arg(m_statuses.GivenUpReason()));
     } else {
         StopSending();
     }
@@ -714,8 +749,6 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
         for (const faxmms::MediaSubmitItem& item : items)
             sent.items.insert(item.ItemID);
         m_awaitedRequests.push_back(std::move(sent));
-        if (m_awaitedRequests.size() > kAwaitedKept)
-            m_awaitedRequests.pop_front();
     }
     if (items.empty() && !m_sent) {
         m_sent = true;

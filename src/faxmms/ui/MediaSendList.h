@@ -85,6 +85,12 @@ public:
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
     void StopStatusThread() override;
+    // The closing main window's steps (ISendList).
+    size_t UnstoredResults() const override { return m_statuses.Pending(); }
+    void EndThreadsSoon() override;
+    bool ThreadsEnded() const override { return m_statuses.HasEnded(); }
+    size_t FinishThreads(QString* why) override;
+    void RestartThreads() override;
     virtual void SetEditing(bool on) = 0;
     bool IsSent() const { return m_sent; }
     void SetSending(bool sending) { m_sending = sending; }
@@ -264,14 +270,14 @@ protected:
         uint32_t sentTick = 0;
         QSet<int32_t> items;
     };
-    std::deque<Awaited> m_awaitedRequests;
-    static constexpr size_t kAwaitedKept = 256;
+    std::deque<Awaited> m_awaitedRequests;   // however many: each leaves when answered
     sendlist::DeferredRows m_deferred;  // rows this run passed over for that
     bool m_waitingForAnswers = false;   // only passed-over rows are left: the run polls
     QSet<int32_t> AwaitedItems() const;
     faxmms::RunCounters m_counters;
     uint32_t m_startTick = 0;
     faxmms::FaxStatusWriter m_statuses;
+    size_t m_givenUpAtStart = 0;   // the writer's results given up before this run
 
     QString Text(const char16_t* pattern) const;
     // The columns: name, [nickname,] number, state, group[, memo]; the nickname and memo

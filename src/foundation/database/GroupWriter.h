@@ -13,9 +13,13 @@
 // time-out, a file or journal that cannot be written, a connection that cannot be opened) is
 // kept, in its order, and tried again every kRetryMs until it is stored: such a result is
 // never counted as written, and never dropped while the worker runs. Only a result that fails
-// for a reason of its own (the store took its neighbours) is given up. Stop writes what is
-// queued and ends; a store that still fails then is given kStopGraceMs before what remains is
-// given up.
+// for a reason of its own (the store took its neighbours) is given up, and counted as such.
+// Stop writes what is queued and ends; a store that still fails then is given kStopGraceMs.
+// EndSoon asks the worker to end without that grace, once the try in progress is over, so that
+// a closing window never waits on a locked store. What the store could not take by the end is
+// kept in the file beside the database (KeptResults.h) when the writer has a kind of its own,
+// for the next login to store; else it is given up.
+#include "foundation/database/KeptResults.h"
 #include "public/ado/AdoConnection.h"
 
 #include <QString>
@@ -54,7 +58,7 @@ public:
     static constexpr int kCatchUpPollMs = 1;
     // How long the worker waits before it tries a store that failed again.
     static constexpr int kRetryMs = 200;
-    // How long Stop goes on trying a failing store before it gives up what is left.
+    // How long Stop goes on trying a failing store before it keeps what is left in the file.
     static constexpr int kStopGraceMs = 10000;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
@@ -71,9 +75,12 @@ public:
         {
             std::lock_guard lock(m_lock);
             m_stop = false;
+            m_endSoon = false;
+            m_ended = false;
             m_opened = false;
+            m_failure.clear();   // the failure of an earlier run says nothing of this one
+            m_path = path;
         }
-        m_path = path;
         m_thread = std::thread([this, path, password] { Run(path, password); });
         return true;
     }
@@ -83,8 +90,11 @@ public:
     {
         if (path.isEmpty())
             return false;
-        if (m_thread.joinable() && m_path == path)
-            return true;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_thread.joinable() && m_path == path && !m_stop)
+                return true;
+        }
         Stop();
         return Start(path, password);
     }
@@ -115,7 +125,8 @@ public:
         }
         m_wake.notify_all();
     }
-    // Writes everything still queued, then ends the thread.
+    // Writes everything still queued, then ends the thread; what the store still cannot take
+    // after kStopGraceMs is kept (or given up, without a kind).
     void Stop()
     {
         {
@@ -125,8 +136,52 @@ public:
         m_wake.notify_all();
         if (m_thread.joinable())
             m_thread.join();
+        KeepQueued();
     }
-    // Results queued or being written (kept ones included).
+    // Asks the thread to end as soon as the write in progress is over: what is queued is
+    // written while the store takes it, and kept once it fails. Returns at once; HasEnded
+    // tells when the thread is done, Finish then joins it.
+    void EndSoon()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+            m_endSoon = true;
+        }
+        m_wake.notify_all();
+    }
+    // The thread is not running, or has ended its work (Finish returns at once).
+    bool HasEnded() const
+    {
+        std::lock_guard lock(m_lock);
+        return !m_thread.joinable() || m_ended;
+    }
+    // Joins an ended thread and keeps what is still queued (results that came after its end);
+    // the count of results that could be neither stored nor kept (they stay queued).
+    size_t Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        KeepQueued();
+        return Pending();
+    }
+    // The file that results are kept in: the records of this writer are of kind `kind`
+    // (the subsystem registers how they are stored). Without one, results are given up.
+    void SetKeptKind(const QString& kind) { m_kind = kind; }
+    // Results kept in the file since the start; why the last keeping failed.
+    size_t Kept() const { return m_kept.load(); }
+    QString KeepFailure() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_keepFailure;
+    }
+    // Why the last result given up was refused.
+    QString GivenUpReason() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_givenUpReason;
+    }
+    // Results queued or being written (those the store could not take yet included).
     size_t Pending() const
     {
         std::lock_guard lock(m_lock);
@@ -144,8 +199,8 @@ public:
     bool IsFailing() const { return !Failure().isEmpty(); }
     // Results committed since the start.
     size_t Written() const { return m_written.load(); }
-    // Results given up since the start: refused for a reason of their own, or left when Stop
-    // found the store failing past its grace.
+    // Results given up since the start: refused for a reason of their own, or (without a kind
+    // to keep them) left when the worker ended with the store failing.
     size_t GivenUp() const { return m_givenUp.load(); }
     // Blocks until the queue is empty and written, at most `ms` milliseconds.
     bool WaitIdle(int ms) const
@@ -190,17 +245,18 @@ private:
                 continue;
             }
             if (m_stop && !m_failure.isEmpty()) {
+                // What is left is kept (or given up) once the thread has ended.
+                if (m_endSoon)
+                    break;
                 if (!giveUpAt)
                     giveUpAt = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
-                else if (Clock::now() >= *giveUpAt) {
-                    m_givenUp += m_queue.size();
-                    m_queue.clear();
-                    m_wake.notify_all();
+                else if (Clock::now() >= *giveUpAt)
                     break;
-                }
                 lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
                 lock.lock();
+                if (m_endSoon)
+                    break;
             }
             const auto end = m_queue.begin() + std::ptrdiff_t(std::min(kMaxGroup, m_queue.size()));
             std::vector<Result> group(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(end));
@@ -224,6 +280,47 @@ private:
             m_inFlight = 0;
             m_wake.notify_all();
         }
+        m_ended = true;
+        m_wake.notify_all();
+    }
+    // Moves what is queued into the kept file (the thread has ended); without a kind it is
+    // given up. Results the file could not take stay queued.
+    void KeepQueued()
+    {
+        std::vector<Result> rest;
+        QString path;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_queue.empty())
+                return;
+            if (m_kind.isEmpty() || m_path.isEmpty()) {
+                m_givenUp += m_queue.size();
+                m_givenUpReason = m_failure;
+                m_queue.clear();
+                m_wake.notify_all();
+                return;
+            }
+            rest.assign(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+            m_queue.clear();
+            m_inFlight = rest.size();
+            path = m_path;
+        }
+        QList<QByteArray> records;
+        records.reserve(qsizetype(rest.size()));
+        for (const Result& r : rest)
+            records << KeptRecordOf(r);
+        QString error;
+        const bool kept = KeepResults(path, m_kind, records, &error);
+        std::lock_guard lock(m_lock);
+        m_inFlight = 0;
+        if (kept) {
+            m_kept += rest.size();
+            m_keepFailure.clear();
+        } else {
+            m_keepFailure = error;
+            m_queue.insert(m_queue.begin(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        }
+        m_wake.notify_all();
     }
     // Writes the group; the count of results at its end that the store could not take now.
     size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, QString* failure)
@@ -246,7 +343,9 @@ private:
                 *failure = StoreError(db);
                 return group.size() - at;
             } else {
+                std::lock_guard lock(m_lock);
                 m_givenUp += n;
+                m_givenUpReason = db.GetLastError().trimmed();
             }
         }
         return 0;
@@ -257,11 +356,17 @@ private:
     std::deque<Result> m_queue;
     size_t m_inFlight = 0;
     bool m_stop = false;
+    bool m_endSoon = false;  // end once the write in progress is over, without the grace
+    bool m_ended = false;    // the thread has done its work
     bool m_opened = false;   // the connection was tried
     QString m_failure;       // the store's error while its last write failed
-    QString m_path;          // the file of the running thread (the owner's thread only)
+    QString m_path;          // the file of the running thread
+    QString m_kind;          // the kind of its records in the kept file (none: not kept)
+    QString m_keepFailure;   // why the kept file could not be written
+    QString m_givenUpReason;
     std::atomic<size_t> m_written{0};
     std::atomic<size_t> m_givenUp{0};
+    std::atomic<size_t> m_kept{0};
     Write m_write;
     std::thread m_thread;
 };

@@ -7,6 +7,7 @@
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/NestedLoops.h"
+#include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/ModalRun.h"
@@ -29,9 +30,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableView>
 #include <QStatusBar>
@@ -40,6 +43,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 
 using namespace shell::cmd;
 
@@ -706,6 +710,9 @@ bool CMainFrame::OnClose()
 {
     if (m_closing)
         return true;
+    // The workers are ending for this close already; it goes on when they have.
+    if (m_endingWorkers)
+        return false;
     // Asked for while a message box, a modal dialog or a synchronous wait of ours runs (a
     // reply, a timer or a queued call delivered by that loop): the code that runs the loop
     // goes on with this window once it returns, so the close waits until none runs.
@@ -725,6 +732,10 @@ bool CMainFrame::OnClose()
         const int mms = m_pFuncView->QuerySaveMmsList();
         const int fax = m_pFuncView->QuerySaveFaxList();
         if (!sms || !mms || !fax)
+            return false;
+        if (!AskAboutUnstoredResults())
+            return false;
+        if (!EndSendListWorkers())
             return false;
         m_pFuncView->StopSendLists();
     }
@@ -746,6 +757,117 @@ bool CMainFrame::OnClose()
     m_closing = true;
     close();
     return true;
+}
+
+void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
+{
+    if (done())
+        return;
+    m_endingWorkers = true;
+    QPointer<CMainFrame> self(this);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &loop, [&loop, &done, self] {
+        if (!self || done())
+            loop.quit();
+    });
+    poll.start();
+    if (maxMs >= 0)
+        QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    platform::RunLoop(loop);
+    if (self)
+        m_endingWorkers = false;
+}
+
+bool CMainFrame::AskAboutUnstoredResults()
+{
+    // Results that arrived a moment ago are normally stored within milliseconds: the question
+    // is only for results the store keeps waiting.
+    if (!m_resultsWait) {
+        QPointer<CFuncView> view(m_pFuncView);
+        RunLoopUntil([view] { return !view || view->UnstoredResults() == 0; }, kCatchUpBeforeAskingMs);
+        if (!m_pFuncView)
+            return false;
+    }
+    const size_t waiting = m_pFuncView->UnstoredResults();
+    if (waiting == 0) {
+        StopWaitingForResults();
+        return true;
+    }
+    const int answer = platform::Prompts::MessageBox(this, kUnstoredResultsQuestion.arg(waiting),
+                                                     QStringLiteral("提问"),
+                                                     platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (!m_pFuncView)
+        return false;
+    if (answer == platform::IDNO) {
+        // What the store cannot take at once is kept for the next login.
+        StopWaitingForResults();
+        return true;
+    }
+    if (answer != platform::IDYES) {
+        StopWaitingForResults();
+        return false;
+    }
+    // The writers may have caught up while the question was open.
+    if (m_pFuncView->UnstoredResults() == 0) {
+        StopWaitingForResults();
+        return true;
+    }
+    if (!m_resultsWait) {
+        m_titleBeforeWait = windowTitle();
+        m_resultsWait = new QTimer(this);
+        m_resultsWait->setInterval(200);
+        connect(m_resultsWait, &QTimer::timeout, this, [this] {
+            const size_t left = m_pFuncView ? m_pFuncView->UnstoredResults() : 0;
+            if (left > 0) {
+                setWindowTitle(m_titleBeforeWait + kWaitingForResultsTitle.arg(left));
+                return;
+            }
+            m_resultsWait->stop();
+            OnClose();
+        });
+        m_resultsWait->start();
+    }
+    setWindowTitle(m_titleBeforeWait + kWaitingForResultsTitle.arg(m_pFuncView->UnstoredResults()));
+    return false;
+}
+
+void CMainFrame::StopWaitingForResults()
+{
+    if (!m_resultsWait)
+        return;
+    m_resultsWait->stop();
+    m_resultsWait->deleteLater();
+    m_resultsWait = nullptr;
+    setWindowTitle(m_titleBeforeWait);
+}
+
+bool CMainFrame::EndSendListWorkers()
+{
+    // A worker in the middle of a write on a locked store ends once that write is over; the
+    // window stays live meanwhile.
+    m_pFuncView->EndSendListThreadsSoon();
+    QPointer<CFuncView> view(m_pFuncView);
+    QPointer<CMainFrame> self(this);
+    RunLoopUntil([view] { return !view || view->SendListThreadsEnded(); }, -1);
+    if (!self)
+        return false;
+    if (!m_pFuncView)
+        return true;
+    QString why;
+    const size_t lost = m_pFuncView->FinishSendListThreads(&why);
+    if (lost == 0)
+        return true;
+    const int answer = platform::Prompts::MessageBox(this, kUnkeptResultsQuestion.arg(lost).arg(why),
+                                                     QStringLiteral("错误"),
+                                                     platform::MB_YESNO | platform::MB_ICONWARNING
+                                                         | platform::MB_DEFBUTTON2);
+    if (answer == platform::IDYES)
+        return true;
+    if (m_pFuncView)
+        m_pFuncView->RestartSendListThreads();
+    return false;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -47,6 +47,7 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QToolBar;
+class QTimer;
 namespace platform {
 class WindowTimers;
 }
@@ -321,6 +322,19 @@ public:
     bool OnClose();
     // A close asked for while a nested loop of ours ran, waiting for the last one to return.
     bool IsCloseDeferred() const { return m_closeDeferred; }
+    // A close that waits for the send lists' results to be stored (the window stays live and
+    // shows how many are left); it goes on by itself once none is left.
+    bool IsWaitingForResults() const { return m_resultsWait != nullptr; }
+
+    // The close's question while accepted results wait for the store, and the one when some
+    // can be neither stored nor kept for the next login.
+    static inline const QString kUnstoredResultsQuestion = QStringLiteral(
+        "还有%1个提交结果尚未保存到本地数据库，是否等待保存完成后再退出？\r\n"
+        "注:选择\"否\"将立即退出，未保存的结果将在下次登录时保存；选择\"取消\"则不退出。");
+    static inline const QString kUnkeptResultsQuestion = QStringLiteral(
+        "有%1个提交结果既无法保存到本地数据库，也无法保留到文件，退出后这些号码再次发送时会被重复提交。\r\n"
+        "错误原因：%2\r\n是否仍然退出？");
+    static inline const QString kWaitingForResultsTitle = QStringLiteral("   正在保存%1个提交结果，保存完成后退出...");
 
     // ---- Session state (the login sequence and the reply handlers fill it).
     int m_nCorpID = 0;                     // enterprise ID
@@ -429,6 +443,21 @@ private:
     platform::WindowTimers* m_timers = nullptr;
     bool m_closing = false;
     bool m_closeDeferred = false;   // a close waits for our nested loops to return
+    bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
+    QTimer* m_resultsWait = nullptr;   // a close waits for the results to be stored
+    QString m_titleBeforeWait;
+    // The close's steps over the results still waiting for the store: false when the window
+    // stays (waiting, or the user cancelled).
+    bool AskAboutUnstoredResults();
+    void StopWaitingForResults();
+    // Ends the send lists' workers with the window live; false when the user keeps the
+    // window because results could be neither stored nor kept.
+    bool EndSendListWorkers();
+    // Runs the event loop until `done` holds, at most `maxMs` (below 0: no limit); a close
+    // asked for meanwhile is ignored (this one is under way).
+    void RunLoopUntil(const std::function<bool()>& done, int maxMs);
+    // How long the close lets results that have just arrived be stored before it asks.
+    static constexpr int kCatchUpBeforeAskingMs = 500;
     CProcessSocket* m_pSocket = nullptr;
     dispatch::ReplyRouter m_router;
     std::unique_ptr<CAdoConnection> m_pDatabase;

@@ -3,6 +3,7 @@
 // done by foundation/localdata; these methods hand it the frame's state.
 #include "shell/ui/CMainFrame.h"
 
+#include "foundation/database/KeptResults.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/localdata/AccountDatabase.h"
@@ -20,6 +21,23 @@
 #include "shell/session/ui/FuncView.h"
 
 #include <QtEndian>
+
+namespace {
+
+// Stores the submit results that the last run of the account could not store before it ended
+// (kept in the file beside the database), before any send list can send their numbers again.
+void StoreKeptResults(CAdoConnection& db, QObject* parent)
+{
+    const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
+    if (!kept.damagedKeptAs.isEmpty())
+        platform::Prompts::MessageBox(parent, foundation::kKeptResultsDamagedText.arg(kept.damagedKeptAs),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
+    if (kept.left > 0)
+        platform::Prompts::MessageBox(parent, foundation::kKeptResultsLeftText.arg(kept.left).arg(kept.error),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
+}
+
+}  // namespace
 
 localdata::AccountFiles CMainFrame::LocalFiles() const
 {
@@ -46,6 +64,7 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
         LocalFiles(), *m_pDatabase, *m_pRecordSetA, *m_pRecordSetB, m_settings, [this] { return SaveSettings(); }, this);
     if (!opened.Ok())
         return false;
+    StoreKeptResults(*m_pDatabase, this);
     if (m_pFuncView)
         m_pFuncView->SetDatabase(m_pDatabase.get());
     CleanupLocalData(false);

@@ -1089,6 +1089,7 @@ namespace sms {
 void RegisterSmsSendList()
 {
     SendListDialog::Register<DLG_Send>(ISendList::SMS);
+    RegisterKeptResults();
 }
 
 }  // namespace sms

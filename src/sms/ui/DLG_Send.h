@@ -105,9 +105,17 @@ public:
     // Clears the run flag: the status thread writes what is queued and ends; the items thread
     // is waited for.
     void StopStatusThread() override;
+    // The closing main window's steps (ISendList).
+    size_t UnstoredResults() const override { return m_results.Pending(); }
+    void EndThreadsSoon() override;
+    bool ThreadsEnded() const override { return m_results.HasEnded(); }
+    size_t FinishThreads(QString* why) override;
+    void RestartThreads() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
     void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }
+    // The list's box or rows were not stored (the send does not start).
+    static inline const QString& kNotSavedText = sendlistui::kListNotSavedText;
 
     // ---- Submission.
     void OnSendButton();
@@ -206,7 +214,8 @@ private:
     sms::DatabaseFile WorkerFile() const;
     void StartItemsSave(bool replace);
     void ApplyPendingIds();
-    int SaveBoxChecked(int force, bool checkSchedule);
+    // `tellFailure`: a box the database does not take is told to the user here.
+    int SaveBoxChecked(int force, bool checkSchedule, bool tellFailure = true);
     void EmptyList();
     void StopSend();
     void ReloadPages(std::initializer_list<const char*> pages);
@@ -278,7 +287,13 @@ private:
     // The ItemIDs a finished save left for the list, with the row generation it copied.
     std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
     int m_savedBoxType = 0;
+    bool m_itemsSaveFailed = false;   // the last save of the rows was not stored (m_idsLock)
+    // Whether the last save of the rows failed (cleared by the look).
+    bool ItemsSaveFailed();
+    // How often the first request looks whether the status thread has tried its connection.
+    static constexpr int kOpenPollMs = 5;
     sms::ResultWriter m_results;
+    size_t m_givenUpAtStart = 0;      // the writer's results given up before this send
 
     // Send state. A send takes the rows by their ItemIDs in the order they had when it started
     // (m_nextItem: the next of them), and finds each row, and each answer's rows, by its ItemID
@@ -308,11 +323,11 @@ private:
     };
     // The batch in flight of the running send.
     Batch m_batch;
-    // The batches that stops and time-outs left unanswered, oldest first. The server may have
-    // taken their messages: each answer, whenever it comes, is stored once, and a row of one
-    // is not submitted again before the send's time-out has passed since its request.
+    // The batches that stops and time-outs left unanswered, oldest first, however many: the
+    // server may have taken their messages, so each answer, whenever it comes, is stored once,
+    // and a row of one is not submitted again before the send's time-out has passed since its
+    // request.
     std::deque<Batch> m_unanswered;
-    static constexpr size_t kUnansweredKept = 256;
     // Rows this send passed over because a request of theirs awaits its answer.
     sendlist::DeferredRows m_deferred;
     sendlistui::StoreWait m_storeWait;

@@ -29,9 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using platform::Prompts;
 
@@ -98,7 +100,7 @@ int DLG_Send::SaveBox(int force)
     return SaveBoxChecked(force, true);
 }
 
-int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
+int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
 {
     if (!force && !m_modified)
         return 1;
@@ -122,8 +124,15 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
     }
     m_scheduleTime = schedule;
     CAdoConnection* db = Database();
-    if (!db)
+    // A list the store does not take is not sent: its results would find no rows.
+    auto refused = [this, db, tellFailure] {
+        const QString cause = db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开");
+        if (tellFailure)
+            Prompts::MessageBox(this, kNotSavedText.arg(cause), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return 0;
+    };
+    if (!db)
+        return refused();
     const CAdoVariant timer = schedule.isValid() ? CAdoVariant(COleDateTime::FromQDateTime(schedule)) : CAdoVariant(nullptr);
     const AdoParams values = {CAdoVariant(QString::number(m_boxType)), CAdoVariant(text), timer,
                               CAdoVariant(int32_t(IsTaskMode())), CAdoVariant(int32_t(m_longSms->isChecked())),
@@ -136,7 +145,7 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
         if (!db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
                                         "where BoxID=?"),
                          p, &changed))
-            return 0;
+            return refused();
         replace = changed > 0;
         if (!replace)
             m_boxId = 0;   // the box is gone: the list becomes a new one
@@ -147,10 +156,10 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule)
         if (!db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
                                         "values (?, ?, ?, ?, ?, ?, ?)"),
                          p))
-            return 0;
+            return refused();
         CAdoRecordSet rs(db);
         if (!rs.Open(QStringLiteral("select max(BoxID) from smsbox")) || rs.IsEOF())
-            return 0;
+            return refused();
         CAdoVariant id;
         rs.GetCollect(0, id);
         m_boxId = int(id.Integer());
@@ -186,6 +195,7 @@ void DLG_Send::StartItemsSave(bool replace)
                   [this, self, generation](std::optional<std::vector<int32_t>> ids) {
                       {
                           std::lock_guard lock(m_idsLock);
+                          m_itemsSaveFailed = !ids;
                           if (ids)
                               m_pendingIds.emplace(generation, std::move(*ids));
                       }
@@ -222,11 +232,41 @@ void DLG_Send::FinishItemsSave()
     ApplyPendingIds();
 }
 
+bool DLG_Send::ItemsSaveFailed()
+{
+    std::lock_guard lock(m_idsLock);
+    return std::exchange(m_itemsSaveFailed, false);
+}
+
 void DLG_Send::StopStatusThread()
 {
     m_running = false;
     m_items.Join();
     m_results.Stop();
+}
+
+void DLG_Send::EndThreadsSoon()
+{
+    if (m_sending)
+        StopSend();
+    m_running = false;
+    m_items.Join();
+    m_results.EndSoon();
+}
+
+size_t DLG_Send::FinishThreads(QString* why)
+{
+    const size_t left = m_results.Finish();
+    if (left > 0 && why)
+        *why = m_results.KeepFailure();
+    return left;
+}
+
+void DLG_Send::RestartThreads()
+{
+    m_running = true;
+    if (m_results.Pending() > 0)
+        m_results.Open(WorkerFile());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -407,8 +447,6 @@ void DLG_Send::StopSend()
     // its answer, when it comes, is stored so that no later send submits them again.
     if (m_batch.submitId != 0) {
         m_unanswered.push_back(std::move(m_batch));
-        if (m_unanswered.size() > kUnansweredKept)
-            m_unanswered.pop_front();
     }
     m_batch = {};
     m_storeWait.Reset();
@@ -471,6 +509,12 @@ void DLG_Send::OnSendButton()
     // The send starts once the rows carry the keys they were saved under, and takes them by
     // those keys.
     FinishItemsSave();
+    if (ItemsSaveFailed()) {
+        m_modified = true;   // the next save writes the rows again
+        Prompts::MessageBox(this, kNotSavedText.arg(Database() ? Database()->GetLastError().trimmed() : QString()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return;
+    }
     std::optional<std::vector<int32_t>> order;
     if (!IsTaskMode()) {
         order = sendlistui::SendOrder(m_list);
@@ -479,6 +523,7 @@ void DLG_Send::OnSendButton()
             return;
         }
     }
+    m_givenUpAtStart = m_results.GivenUp();
     m_sending = true;
     EnableEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);
@@ -681,15 +726,22 @@ void DLG_Send::FinishSend()
         return;
     m_boxType = 1;
     // A schedule that passed while sending does not keep the list from being stored as sent.
-    const bool saved = SaveBoxChecked(1, false) != 0;
+    const bool saved = SaveBoxChecked(1, false, false) != 0;   // told below
     StopSend();
     const int seconds = int((platform::Clock::GetTickCount() - m_startTick) / 1000);
+    // Results the store refused for a reason of their own are not counted as submitted: their
+    // rows stay unsent and the user is told.
+    const int givenUp = int(m_results.GivenUp() - m_givenUpAtStart);
     Prompts::MessageBox(this,
                         QStringLiteral("短信发送完成,成功提交%1个号码!用时%2秒。%3")
-                            .arg(m_submitted)
+                            .arg(std::max(0, m_submitted - givenUp))
                             .arg(seconds)
                             .arg(sms::FormatSkipSummary(m_blacklisted, m_unsupported, m_empty)),
                         QStringLiteral("信息"));
+    if (givenUp > 0) {
+        Prompts::MessageBox(this, sendlistui::kGivenUpText.arg(givenUp).arg(m_results.GivenUpReason()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+    }
     if (!saved) {
         Prompts::MessageBox(this, QStringLiteral("发送列表未能保存为已发送，请稍后保存列表。\r\n%1")
                                       .arg(Database() ? Database()->GetLastError() : QString()),
@@ -905,11 +957,16 @@ void DLG_Send::OnTimer(unsigned id)
     case TIMER_START:
     case TIMER_PACE:
         m_timers->KillTimer(id);
-        // The first request goes out once the status thread's connection is open (it
-        // normally is by now).
-        if (id == TIMER_START && m_sending)
-            m_results.WaitOpen(ado::BusyTimeoutMs());
-        if (id == TIMER_PACE && WaitForStore(false))
+        // The first request goes out once the status thread has tried its connection (it
+        // normally has by now), and waits for the store as every later one does.
+        if (id == TIMER_START && m_sending && m_results.IsRunning() && !m_results.WaitOpen(0)) {
+            QTimer::singleShot(kOpenPollMs, this, [this] {
+                if (m_sending)
+                    OnTimer(TIMER_START);
+            });
+            break;
+        }
+        if (WaitForStore(false))
             break;
         SubmitNextBatch();
         break;

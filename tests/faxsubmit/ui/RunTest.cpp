@@ -9,6 +9,7 @@
 
 #include "faxmms/ui/DLG_SendFax.h"
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoEngine.h"
@@ -336,6 +337,50 @@ TEST_F(FaxRun, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
     ASSERT_TRUE(list->Statuses().WaitIdle(10000));
     EXPECT_EQ(Bodies(CMD_FAX_SUBMIT).size(), (2200 + 119) / 120);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 2200);
+}
+
+// A close while the results wait behind another connection's read lock, the user closing at
+// once: the results are kept beside the database, and the next login stores every one of them
+// before anything can be sent again.
+TEST_F(FaxRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(300);
+    settings().SubmitSpeed = 7;   // requests of 120
+    auto gate = std::make_shared<CAdoConnection>();
+    auto held = std::make_shared<CAdoRecordSet>(gate.get());
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    auto gated = std::make_shared<std::atomic<bool>>(false);
+    const standin::Handler submit = client->server.HandlerFor(CMD_FAX_SUBMIT);
+    client->server.SetHandler(CMD_FAX_SUBMIT, [=](standin::StandIn& s, const standin::Request& r) {
+        if (!gated->load()) {
+            const bool ok = gate->ConnectAccess(path, foundation::LocalDatabasePassword()) && gate->BeginTrans() >= 0
+                            && held->Open(QStringLiteral("select count(*) from faxitem"));
+            EXPECT_TRUE(ok);
+            *gated = true;
+        }
+        return submit(s, r);
+    });
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Statuses().IsFailing(); }, 60000));
+    const size_t waiting = list->Statuses().Pending();
+    ASSERT_GE(waiting, 120u);
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    ASSERT_TRUE(client->frame->OnClose());
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
+    const int kept = foundation::KeptResultCount(path);
+    EXPECT_GE(kept, int(waiting));
+    client.reset();
+    held->Close();
+    gate->RollbackTrans();
+    gate->Close();
+
+    client = std::make_unique<sessiontest::Client>();
+    ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), kept);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxlog")), kept);
 }
 
 TEST_F(FaxRun, ClosingRightAfterTheLastReplyKeepsEveryResult)

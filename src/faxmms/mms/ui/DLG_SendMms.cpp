@@ -1,6 +1,7 @@
 #include "faxmms/mms/ui/DLG_SendMms.h"
 
 #include "faxmms/mms/MmsPreview.h"
+#include "foundation/database/KeptResults.h"
 #include "faxmms/mms/ui/CMmsHtmlCtrl.h"
 #include "faxmms/mms/ui/DLG_SendMms_Input.h"
 #include "faxmms/mms/ui/MmsArt.h"
@@ -937,6 +938,7 @@ namespace faxmms {
 void RegisterMmsSendList()
 {
     SendListDialog::Register<DLG_SendMms>(ISendList::MMS);
+    foundation::RegisterKeptResultsOf<FaxStatus>(kMmsKeptKind, WriteMmsStatuses);
 }
 
 }  // namespace faxmms

@@ -5,6 +5,7 @@
 // its subsystem, which registers a factory here; until then a placeholder stands in.
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class QMimeData;
@@ -42,6 +43,21 @@ public:
     virtual bool OnUserDrop(const QMimeData* data) = 0;
     // Ends the list's worker threads.
     virtual void StopThreads() = 0;
+
+    // The closing main window's steps, so that it never waits on a locked store with its
+    // window frozen and never loses an accepted result in silence:
+    // Results the server accepted that are not stored yet.
+    virtual size_t UnstoredResults() const { return 0; }
+    // Stops a send in progress (its late answers are still taken) and asks the workers to end
+    // as soon as the write in progress is over; returns at once.
+    virtual void EndThreadsSoon() { StopThreads(); }
+    // The workers asked to end have done so.
+    virtual bool ThreadsEnded() const { return true; }
+    // Joins the ended workers and keeps what they could not store in the file beside the
+    // database; the count of results that could be neither stored nor kept, and why.
+    virtual size_t FinishThreads(QString* why) { return 0; }
+    // The close was given up after FinishThreads: the workers run again with what is left.
+    virtual void RestartThreads() {}
 };
 
 // Makes the window of one kind of send list as a child of `owner`.

@@ -60,6 +60,14 @@ bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& inser
 void AfterTimeOut(QWidget* dialog, const CMainFrame* frame, platform::WindowTimers& timers, unsigned resendTimer,
                   int resendMs, const QString& caption, const QString& warning);
 
+// The list's box or rows were not stored (a send does not start); the cause.
+inline const QString kListNotSavedText = QStringLiteral("发送列表未能保存到本地数据库，请稍后再试。\r\n错误原因：%1");
+
+// After a send: results the platform accepted but the store refused for a reason of their
+// own (their rows stay unsent); the count and the cause.
+inline const QString kGivenUpText =
+    QStringLiteral("另有%1个号码已被平台接受，但其提交结果无法保存到本地数据库，这些号码未计入成功提交数。\r\n错误原因：%2");
+
 // A run's wait for the store of its results. While the results' writer is behind (or, at the
 // end of the list, has anything unwritten) or its store fails, the run sends nothing and looks
 // again after `pollMs`; a wait longer than a moment shows in the title. A store that fails for

@@ -246,6 +246,51 @@ void CFuncView::StopSendLists()
     }
 }
 
+size_t CFuncView::UnstoredResults() const
+{
+    size_t n = 0;
+    for (const ISendList* list : m_lists) {
+        if (list)
+            n += list->UnstoredResults();
+    }
+    return n;
+}
+
+void CFuncView::EndSendListThreadsSoon()
+{
+    for (ISendList* list : m_lists) {
+        if (list)
+            list->EndThreadsSoon();
+    }
+}
+
+bool CFuncView::SendListThreadsEnded() const
+{
+    for (const ISendList* list : m_lists) {
+        if (list && !list->ThreadsEnded())
+            return false;
+    }
+    return true;
+}
+
+size_t CFuncView::FinishSendListThreads(QString* why)
+{
+    size_t n = 0;
+    for (ISendList* list : m_lists) {
+        if (list)
+            n += list->FinishThreads(why);
+    }
+    return n;
+}
+
+void CFuncView::RestartSendListThreads()
+{
+    for (ISendList* list : m_lists) {
+        if (list)
+            list->RestartThreads();
+    }
+}
+
 void CFuncView::SetPublicRoot(int userId, const QString& name, const QString& code)
 {
     m_session.publicRootUserId = userId;

@@ -62,6 +62,12 @@ public:
     int QuerySaveFaxList();
     // Ends the worker threads of the three send lists.
     void StopSendLists();
+    // The close's steps over every send list (ISendList).
+    size_t UnstoredResults() const;
+    void EndSendListThreadsSoon();
+    bool SendListThreadsEnded() const;
+    size_t FinishSendListThreads(QString* why);
+    void RestartSendListThreads();
 
     // ---- The send-list gateway. Each shows the list in its normal state, then returns what
     // the list's operation returns. The New operations need a send right (else 0, nothing

@@ -1,0 +1,360 @@
+// Accepted submit results that the local database cannot take: a close while they wait keeps
+// them for the next login, which stores them before anything is sent again; a send pressed
+// while the database cannot be written says so and sends nothing.
+#include "postlogin/ui/SessionFixture.h"
+
+#include "lib/ReadBack.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/ControlId.h"
+#include "platform/Prompt.h"
+#include "platform/WindowTimers.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/sendlist/ui/SendList.h"
+#include "shell/session/ui/FuncView.h"
+#include "sms/SubmitRecords.h"
+#include "sms/ui/DLG_Send.h"
+#include "standin/StandinSms.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+
+#include <memory>
+
+using platform::Prompts;
+
+namespace {
+
+using readback::Int;
+using readback::Wide;
+
+class UnstoredResults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sendlist::ClearSendListRegistrations();
+        sms::RegisterSmsSendList();
+        Prompts::ResetScript();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        LogIn();
+    }
+    void TearDown() override
+    {
+        platform::Clock::UseSystem();
+        client.reset();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+        sendlist::ClearSendListRegistrations();
+        Prompts::ResetScript();
+    }
+    // A new client on the same data folder, logged in.
+    void LogIn()
+    {
+        client.reset();
+        client = std::make_unique<sessiontest::Client>();
+        script = std::make_shared<standin::SmsSubmitScript>();
+        standin::InstallSmsSubmit(client->server, script);
+        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
+        list = dynamic_cast<DLG_Send*>(client->frame->GetFuncView()->SendList(ISendList::SMS));
+        ASSERT_NE(list, nullptr);
+        list->SeedSubmitIds(7);
+        client->frame->Settings().SubmitSpeed = 2;   // requests of 10
+        client->frame->Settings().ResendOnTimeout = 0;
+    }
+    QString DatabasePath() const { return client->frame->GetDatabase()->Object()->Path(); }
+    static QString Number(int i) { return QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')); }
+    void AddRows(int n)
+    {
+        std::vector<RecipientRecord> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), {}, {}));
+        list->AddRecipients(int(rows.size()), rows.data());
+        list->SetMessageText(QStringLiteral("通知"));
+        platform::GetDlgItem<QCheckBox>(list, DLG_Send::IDC_LOG)->setChecked(true);
+    }
+    QList<QByteArray> Requests() const { return client->Bodies(CMD_SUBMIT_SMS_BATCH); }
+    // The numbers of a request 2109.
+    static QStringList NumbersOf(const QByteArray& request)
+    {
+        QStringList numbers;
+        for (int i = 0; i < Int(request, 100); ++i)
+            numbers << Wide(request, 136 + Int(request, 96) + i * 224 + 156, 32);
+        return numbers;
+    }
+    // The answer the stand-in would give to a request 2109, every item accepted.
+    static QByteArray ReplyTo(const QByteArray& request)
+    {
+        auto head = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
+        head.SubmitID = Int(request, 0);
+        head.CorpID = Int(request, 4);
+        head.UserID = Int(request, 8);
+        head.Count = Int(request, 100);
+        QByteArray body = platform::RecordBytes(head);
+        for (int i = 0; i < head.Count; ++i) {
+            const qsizetype at = 136 + Int(request, 96) + i * 224;
+            auto item = platform::ZeroRecord<sms::SmsBatchReplyItem>();
+            item.Row = Int(request, at);
+            item.ItemID = Int(request, at + 4);
+            item.SendID = 900 + i;
+            body += platform::RecordBytes(item);
+        }
+        return body;
+    }
+    void Deliver(const QByteArray& body)
+    {
+        dispatch::ReplyBlock block;
+        block.Code = int32_t(CMD_SUBMIT_SMS_BATCH);
+        block.BodyLength = int32_t(body.size());
+        list->OnServerReply(block, body);
+    }
+    void Advance(int ms)
+    {
+        platform::Clock::Advance(ms);
+        list->Timers().FireDue();
+    }
+    QStringList Rows(const QString& sql) const
+    {
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        QStringList out;
+        if (!rs.Open(sql))
+            return {QStringLiteral("<failed>")};
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QStringList cells;
+            for (long c = 0; c < rs.GetFieldsCount(); ++c) {
+                QString cell;
+                rs.GetValueString(int(c), cell);
+                cells << cell;
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    std::unique_ptr<sessiontest::Client> client;
+    std::shared_ptr<standin::SmsSubmitScript> script;
+    DLG_Send* list = nullptr;
+};
+
+// Another connection reads the account database in a transaction that outlasts the close. The
+// user, asked with the count, closes at once: the answers taken are kept beside the database,
+// the next login stores every one of them (rows, SendIDs and log), and the next send of the
+// list submits none of their numbers again.
+TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(45);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    const QString path = DatabasePath();
+
+    auto gate = std::make_unique<CAdoConnection>();
+    ASSERT_TRUE(gate->ConnectAccess(path, foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate->Execute(QStringLiteral("BEGIN")));
+    auto held = std::make_unique<CAdoRecordSet>(gate.get());
+    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from smsitem")));
+
+    // Answers come until the store's failure holds the send back.
+    QStringList accepted;
+    for (int k = 0; !list->Results().IsFailing(); ++k) {
+        ASSERT_LT(k, 5);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == k + 1 || list->Results().IsFailing(); }));
+        if (Requests().size() == k + 1) {
+            Deliver(ReplyTo(Requests()[k]));
+            accepted << NumbersOf(Requests()[k]);
+        }
+        testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 1000);
+    }
+    const int waiting = int(accepted.size());
+    ASSERT_GE(waiting, 10);
+    ASSERT_EQ(list->Results().Pending(), size_t(waiting));
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
+    EXPECT_EQ(foundation::KeptResultCount(path), waiting);
+
+    held.reset();
+    gate.reset();
+    platform::Clock::UseSystem();
+    LogIn();
+    ASSERT_EQ(DatabasePath(), path);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct Mobile) from smsitem where Status='1' and SendID>=900")),
+              QStringList{QStringLiteral("%1|%1").arg(waiting)});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QString::number(waiting)});
+
+    // The list sent again: only the numbers never accepted go out.
+    const QStringList boxes = Rows(QStringLiteral("select BoxID from smsbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_TRUE(list->LoadList(boxes[0].toInt()));
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    QStringList resent;
+    for (const QByteArray& r : Requests())
+        resent << NumbersOf(r);
+    EXPECT_EQ(resent.size(), 45 - waiting);
+    for (const QString& n : accepted)
+        EXPECT_FALSE(resent.contains(n)) << n.toStdString();
+}
+
+// The user waits: the window stays live and its title counts the results still waiting; once
+// the lock goes, every result is stored and the window closes by itself.
+TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(10);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    const QString path = DatabasePath();
+    auto gate = std::make_unique<CAdoConnection>();
+    ASSERT_TRUE(gate->ConnectAccess(path, foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 10000));
+
+    QPointer<CMainFrame> frame = client->frame;
+    const QString title = frame->windowTitle();
+    Prompts::QueueAnswer(platform::IDYES);   // wait
+    EXPECT_FALSE(frame->OnClose());
+    EXPECT_TRUE(frame->IsWaitingForResults());
+    ASSERT_TRUE(testlink::WaitUntil(
+        [&] { return frame->windowTitle() == title + CMainFrame::kWaitingForResultsTitle.arg(10); }, 10000))
+        << frame->windowTitle().toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path), 0);
+
+    ASSERT_TRUE(gate->Execute(QStringLiteral("ROLLBACK")));
+    gate.reset();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    CAdoRecordSet rs(&db);
+    ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from smsitem where Status='1' and SendID>=900")));
+    CAdoVariant v;
+    rs.GetCollect(0, v);
+    EXPECT_EQ(v.Integer(), 10);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+}
+
+// However many batches stops leave unanswered, the answer to each is stored when it comes:
+// the oldest of many is not forgotten, and its rows are not sent again.
+TEST_F(UnstoredResults, TheAnswerToTheOldestOfManyStoppedBatchesIsStored)
+{
+    constexpr int kStops = 280;
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(kStops * 10);
+    for (int k = 0; k < kStops; ++k) {
+        list->OnSendButton();
+        Advance(200);   // every stop inside the send's time-out
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list->windowTitle().contains(QStringLiteral("正在发送")); })) << k;
+        list->OnSendButton();   // stop, the batch in flight unanswered
+        ASSERT_FALSE(list->IsSending()) << k;
+    }
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == kStops; }, 60000));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1' and SendID>=900 and Mobile in ('%1')")
+                       .arg(NumbersOf(Requests()[0]).join(QStringLiteral("','")))),
+              QStringList{QStringLiteral("10")});
+    EXPECT_EQ(NumbersOf(Requests()[0]).first(), Number(0));
+}
+
+// Results the database refuses for a reason of their own (here a trigger refuses one number's
+// log row, and with it its group) are not counted as submitted, and the user is told how many
+// and why.
+TEST_F(UnstoredResults, ResultsRefusedByTheDatabaseAreNotCountedAsSubmitted)
+{
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smslog WHEN NEW.RecvNum='%1' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")
+                            .arg(Number(13))));
+    AddRows(25);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    // The group holding that number is refused whole (its neighbours are as many as the
+    // writer took together): what the message counts is what was stored.
+    const QStringList stored = Rows(QStringLiteral("select count(*) from smsitem where Status='1'"));
+    ASSERT_EQ(stored.size(), 1);
+    const int submitted = stored[0].toInt();
+    EXPECT_LT(submitted, 25);
+    const QList<platform::PromptRecord> shown = Prompts::Recorded();
+    ASSERT_GE(shown.size(), 2);
+    const QString done = shown[shown.size() - 2].text;
+    EXPECT_TRUE(done.startsWith(QStringLiteral("短信发送完成,成功提交%1个号码!").arg(submitted))) << done.toStdString();
+    EXPECT_TRUE(shown.last().text.startsWith(sendlistui::kGivenUpText.arg(25 - submitted).arg(QString())))
+        << shown.last().text.toStdString();
+    EXPECT_TRUE(shown.last().text.contains(QLatin1String("refused by the check"))) << shown.last().text.toStdString();
+}
+
+// The first request of a send waits for the store as every later one does: with the results'
+// writer unable to open the database (its password refused), no request goes out, and at the
+// send's time-out the send stops and says why.
+TEST_F(UnstoredResults, TheFirstRequestWaitsForTheStore)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(20);
+    list->OnSendButton();   // the rows saved; one request, left unanswered
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    list->OnSendButton();
+    ASSERT_FALSE(list->IsSending());
+    list->Results().Stop();
+    ASSERT_TRUE(list->Results().Start(DatabasePath(), QStringLiteral("not the password")));
+    ASSERT_TRUE(list->Results().WaitOpen(20000));
+    ASSERT_TRUE(list->Results().IsFailing());
+
+    const int before = int(Prompts::Recorded().size());
+    list->OnSendButton();
+    ASSERT_TRUE(list->IsSending());
+    for (int waited = 0; list->IsSending() && waited <= DLG_Send::kTimeoutMs + 1000; waited += 200) {
+        Advance(200);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(list->IsSending());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_TRUE(Prompts::Recorded().last().text.startsWith(QStringLiteral("短信发送已停止：提交结果无法保存到本地数据库。")))
+        << Prompts::Recorded().last().text.toStdString();
+    EXPECT_EQ(Requests().size(), 1);
+}
+
+// The send button while another connection holds the database: the list cannot be saved, so
+// nothing is sent, and the user is told why.
+TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
+{
+    AddRows(5);
+    CAdoConnection gate;
+    ASSERT_TRUE(gate.ConnectAccess(DatabasePath(), foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    const int before = int(Prompts::Recorded().size());
+    list->OnSendButton();
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    const platform::PromptRecord shown = Prompts::Recorded().last();
+    EXPECT_TRUE(shown.text.startsWith(sendlistui::kListNotSavedText.arg(QString())) &&
+                shown.text.contains(QLatin1String("database is locked")))
+        << shown.text.toStdString();
+    EXPECT_EQ(shown.caption, QStringLiteral("错误"));
+    EXPECT_FALSE(list->IsSending());
+    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_TRUE(Requests().isEmpty());
+
+    // Once the store takes it, the same button sends.
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
+}
+
+}  // namespace
