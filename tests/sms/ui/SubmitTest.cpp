@@ -4,6 +4,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "SmsBatchReply.h"
 #include "ui/MessageShown.h"
 #include "ui/ModalScript.h"
 
@@ -139,21 +140,7 @@ protected:
     // The answer the stand-in would give to this request 2109, every item with `status`.
     static QByteArray ReplyTo(const QByteArray& request, int submitIdDelta = 0)
     {
-        auto head = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
-        head.SubmitID = Int(request, 0) + submitIdDelta;
-        head.CorpID = Int(request, 4);
-        head.UserID = Int(request, 8);
-        head.Count = Int(request, 100);
-        QByteArray body = platform::RecordBytes(head);
-        for (int i = 0; i < head.Count; ++i) {
-            const qsizetype at = 136 + Int(request, 96) + i * 224;
-            auto item = platform::ZeroRecord<sms::SmsBatchReplyItem>();
-            item.Row = Int(request, at);
-            item.ItemID = Int(request, at + 4);
-            item.SendID = 900 + i;
-            body += platform::RecordBytes(item);
-        }
-        return body;
+        return smstest::AcceptedBatchReply(request, submitIdDelta);
     }
     void Deliver(uint32_t code, const QByteArray& body)
     {

@@ -4,6 +4,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "SmsBatchReply.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/KeptResults.h"
@@ -89,24 +90,7 @@ protected:
         return numbers;
     }
     // The answer the stand-in would give to a request 2109, every item accepted.
-    static QByteArray ReplyTo(const QByteArray& request)
-    {
-        auto head = platform::ZeroRecord<sms::SmsBatchReplyHeader>();
-        head.SubmitID = Int(request, 0);
-        head.CorpID = Int(request, 4);
-        head.UserID = Int(request, 8);
-        head.Count = Int(request, 100);
-        QByteArray body = platform::RecordBytes(head);
-        for (int i = 0; i < head.Count; ++i) {
-            const qsizetype at = 136 + Int(request, 96) + i * 224;
-            auto item = platform::ZeroRecord<sms::SmsBatchReplyItem>();
-            item.Row = Int(request, at);
-            item.ItemID = Int(request, at + 4);
-            item.SendID = 900 + i;
-            body += platform::RecordBytes(item);
-        }
-        return body;
-    }
+    static QByteArray ReplyTo(const QByteArray& request) { return smstest::AcceptedBatchReply(request); }
     void Deliver(const QByteArray& body)
     {
         dispatch::ReplyBlock block;
