@@ -70,6 +70,28 @@ QStringList Stored(const QString& path)
     return dbtest::Rows(rs, QStringLiteral("select count(*), count(distinct v), min(v), max(v) from r"));
 }
 
+// Another connection reading the file in a transaction: no other connection's commit gets
+// through until Release.
+class ReadLock {
+public:
+    bool Take(const QString& path)
+    {
+        if (!m_reader.ConnectAccess(path, dbtest::kPassword) || m_reader.BeginTrans() != 1)
+            return false;
+        m_held = std::make_unique<CAdoRecordSet>(&m_reader);
+        return m_held->Open(QStringLiteral("select count(*) from r"));
+    }
+    bool Release()
+    {
+        m_held.reset();
+        return m_reader.RollbackTrans();
+    }
+
+private:
+    CAdoConnection m_reader;
+    std::unique_ptr<CAdoRecordSet> m_held;
+};
+
 // Another connection reads the file in a transaction past the busy time-out: every commit of
 // the worker fails. Nothing is counted as written meanwhile, the failure is told, and once the
 // lock goes every result is stored once.
@@ -77,11 +99,8 @@ TEST(GroupWriter, ResultsTheStoreCannotTakeAreKeptUntilItCan)
 {
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     const QString path = dbtest::NewDatabase(QStringLiteral("held.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(path, dbtest::kPassword));
-    ASSERT_EQ(reader.BeginTrans(), 1);
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from r")));
+    ReadLock lock;
+    ASSERT_TRUE(lock.Take(path));
 
     foundation::GroupWriter<int> writer(InsertGroup);
     ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
@@ -96,8 +115,7 @@ TEST(GroupWriter, ResultsTheStoreCannotTakeAreKeptUntilItCan)
     EXPECT_EQ(writer.Pending(), 300u);
     EXPECT_FALSE(writer.WaitIdle(0));
 
-    held.reset();
-    ASSERT_TRUE(reader.RollbackTrans());
+    ASSERT_TRUE(lock.Release());
     ASSERT_TRUE(writer.WaitIdle(10000));
     EXPECT_FALSE(writer.IsFailing());
     EXPECT_EQ(writer.Written(), 300u);
@@ -179,11 +197,8 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     const QString path = dbtest::NewDatabase(QStringLiteral("kept.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
     foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(path, dbtest::kPassword));
-    ASSERT_EQ(reader.BeginTrans(), 1);
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from r")));
+    ReadLock lock;
+    ASSERT_TRUE(lock.Take(path));
 
     {
         foundation::GroupWriter<int> writer(InsertGroup);
@@ -214,8 +229,7 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     EXPECT_TRUE(outcome.error.contains(QLatin1String("database is locked"))) << outcome.error.toStdString();
     EXPECT_EQ(foundation::KeptResultCount(path), 302);
 
-    held.reset();
-    ASSERT_TRUE(reader.RollbackTrans());
+    ASSERT_TRUE(lock.Release());
     outcome = foundation::ApplyKeptResults(login);
     EXPECT_EQ(outcome.stored, 302);
     EXPECT_EQ(outcome.left, 0);
