@@ -113,11 +113,12 @@ TEST_F(Gateway, ManyPacketsOfOneReplyAreHandedOnInOrderATurnAtATime)
     server.Script(CMD_SYNC_PUBLIC_BOOK, replies);
     ASSERT_TRUE(socket.Connect(GatewayTo(server.Port()), true));
     ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_SYNC_PUBLIC_BOOK), QByteArray(136, 'q')));
-    const testlink::Passes passes = testlink::HandOnByPasses(owner, 600);
-    ASSERT_TRUE(passes.complete) << owner.packets.size();
+    const testlink::Turns turns = testlink::HandOnByTurns(owner, 600);
+    ASSERT_TRUE(turns.complete) << owner.packets.size();
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ(owner.packets[i].body, QByteArray::number(i));
-    EXPECT_LE(passes.most, size_t(2 * net::kPacketsPerTurn));
+    EXPECT_EQ(turns.posted, 600u);  // every packet went out of a turn the probe saw
+    EXPECT_LE(turns.most, size_t(net::kPacketsPerTurn));
     testlink::Pump(50);
     EXPECT_EQ(socket.Budget().Used(), 0u);
     socket.Close();

@@ -307,12 +307,13 @@ TEST_F(Link, ManyPacketsInOneReadAreHandedOnATurnAtATime)
         server.Script(CMD_LIST_SMS_TASKS, replies);
         ASSERT_TRUE(Connect());
         ASSERT_TRUE(socket.SendPacket(uint32_t(CMD_LIST_SMS_TASKS), Payload(304)));
-        const testlink::Passes passes = testlink::HandOnByPasses(owner, 500);
-        ASSERT_TRUE(passes.complete) << closeAfter << " " << owner.packets.size();
+        const testlink::Turns turns = testlink::HandOnByTurns(owner, 500);
+        ASSERT_TRUE(turns.complete) << closeAfter << " " << owner.packets.size();
         for (int i = 0; i < 500; ++i)
             ASSERT_EQ(owner.packets[i].body, QByteArray::number(i)) << closeAfter;
         if (!closeAfter) {
-            EXPECT_LE(passes.most, size_t(2 * net::kPacketsPerTurn));
+            EXPECT_EQ(turns.posted, 500u);
+            EXPECT_LE(turns.most, size_t(net::kPacketsPerTurn));
         }
     }
 }

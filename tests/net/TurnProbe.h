@@ -1,40 +1,80 @@
 #pragma once
-// Counts the turns of the owner's event loop over which received packets are handed on. A turn
-// of receiving reads at most net::kPacketsPerTurn packets and posts them; they reach the owner
-// on a later pass of its event loop. One pass can deliver the packets of at most two turns
-// (the one the receive timer ran and the one the socket or the gateway's wake ran), so no pass
-// hands on more than twice a turn's worth, however the machine's load spreads the passes.
+// Counts the packets the link hands on in each of its turns of receiving. A turn runs inside one
+// event this thread's loop delivers (the receive timer, the socket's notice, the gateway's
+// wake): it reads at most net::kPacketsPerTurn packets and posts each to the owner as a call of
+// its own (platform::PostCall), which the owner gets on a later event. So the calls this thread
+// posts while one event is delivered are what one turn handed on, however many turns a pass of
+// the loop runs and however far the gateway's worker is ahead.
 #include "lib/LinkHelpers.h"
+#include "platform/PostCall.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace testlink {
 
-struct Passes {
+struct Turns {
     bool complete = false;  // the owner got all the packets in time
-    size_t most = 0;        // packets one pass handed on, at most
+    size_t most = 0;        // calls one event of the loop posted, at most
+    size_t posted = 0;      // calls posted on this thread in all
 };
 
-// Runs the event loop one pass at a time until `owner` holds `count` packets.
-inline Passes HandOnByPasses(const LinkOwner& owner, size_t count, int timeoutMs = 10000)
-{
-    QTimer tick;  // ends a pass that waits while nothing else is due
-    tick.start(20);
-    const QDeadlineTimer deadline(timeoutMs);
-    Passes passes;
-    while (owner.packets.size() < count && !deadline.hasExpired()) {
-        const size_t before = owner.packets.size();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const size_t handed = owner.packets.size() - before;
-        passes.most = std::max(passes.most, handed);
+class TurnProbe : public QObject {
+public:
+    TurnProbe()
+    {
+        auto* pump = QCoreApplication::instance()->findChild<platform::detail::CallPump*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_NE(pump, nullptr);
+        if (pump) {
+            // Runs on the posting thread, under the post's lock: the worker's posts (its wakes)
+            // are not the turn's.
+            m_connection = QObject::connect(pump, &platform::detail::CallPump::Pending, [state = m_state] {
+                if (QThread::currentThread() == state->thread) {
+                    ++state->inEvent;
+                    ++state->posted;
+                }
+            });
+        }
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    passes.complete = owner.packets.size() >= count;
-    return passes;
+    ~TurnProbe() override { QObject::disconnect(m_connection); }
+
+    size_t Most() const { return std::max(m_state->most, m_state->inEvent); }
+    size_t Posted() const { return m_state->posted; }
+
+protected:
+    // Every event of this thread starts a new count.
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        m_state->most = std::max(m_state->most, m_state->inEvent);
+        m_state->inEvent = 0;
+        return false;
+    }
+
+private:
+    struct State {
+        QThread* const thread = QThread::currentThread();
+        size_t inEvent = 0;
+        size_t most = 0;
+        size_t posted = 0;
+    };
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    QMetaObject::Connection m_connection;
+};
+
+// Runs the event loop until `owner` holds `count` packets, counting what each turn handed on.
+inline Turns HandOnByTurns(const LinkOwner& owner, size_t count, int timeoutMs = 10000)
+{
+    TurnProbe probe;
+    Turns turns;
+    turns.complete = WaitUntil([&] { return owner.packets.size() >= count; }, timeoutMs);
+    turns.most = probe.Most();
+    turns.posted = probe.Posted();
+    return turns;
 }
 
 }  // namespace testlink
