@@ -2,6 +2,7 @@
 
 #include "platform/Config.h"
 #include "public/ado/AdoConvert.h"
+#include "public/ado/AdoKey.h"
 
 #include <QFileInfo>
 
@@ -409,6 +410,47 @@ TEST_F(Connection, KeysAreBytesAndEarlierKeysAreReplacedOnOpening)
     EXPECT_EQ(Rows(rs, QStringLiteral("select Body from notes")), QStringList{"TOP-SECRET-MARKER 13800138000"});
     EXPECT_FALSE(QFile::exists(old + QStringLiteral("t")));
     EXPECT_EQ(Mode(old), 0600);
+}
+
+// Opening a file derives its key from the password once: the next connection on the same file
+// (a worker's, a reopening) opens with that key as it is, and the key is the one SQLCipher
+// gives the password, so a connection keyed with the password reads what it wrote.
+TEST_F(Connection, AFilesKeyIsDerivedOnceAndIsTheOneItsPasswordGives)
+{
+    const QString path = testenv::Path(QStringLiteral("once.dat"));
+    ASSERT_TRUE(CAdoConnection::CreateDB(path, kPassword));
+    const uint64_t start = ado::KeyDerivations();
+    CAdoConnection first;
+    ASSERT_TRUE(first.ConnectAccess(path, kPassword));
+    EXPECT_EQ(ado::KeyDerivations() - start, 1u);
+    {
+        CAdoRecordSet rs(&first);
+        ASSERT_TRUE(rs.Open(kSecretRow[0]));
+    }
+    CAdoConnection worker;
+    worker.UseFileOf(first);
+    ASSERT_TRUE(worker.Open(QString()));
+    {
+        CAdoRecordSet rs(&worker);
+        ASSERT_TRUE(rs.Open(kSecretRow[1]));
+    }
+    first.Close();
+    ASSERT_TRUE(first.Open(QString()));
+    EXPECT_EQ(CountNotes(first), 1);
+    EXPECT_EQ(ado::KeyDerivations() - start, 1u);
+    first.Close();
+    worker.Close();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const QByteArray key = ado::KeyBytes(kPassword);
+    sqlite3_key(db, key.constData(), int(key.size()));
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Body FROM notes", -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "TOP-SECRET-MARKER 13800138000");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 // Compaction takes an exclusive lock on the file before its copy: another program holding it

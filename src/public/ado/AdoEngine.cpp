@@ -3,15 +3,21 @@
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "public/ado/AdoConstants.h"
+#include "public/ado/AdoKey.h"
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoSql.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -351,6 +357,129 @@ QString PasswordFromKeyBytes(QByteArrayView key)
     return password;
 }
 
+namespace {
+
+constexpr int kKeySaltBytes = 16;   // the file's first bytes
+constexpr int kRawKeyBytes = 32;    // AES-256
+constexpr qsizetype kKeptRawKeys = 64;
+
+std::atomic<uint64_t> g_keyDerivations{0};
+std::mutex g_keptKeysMutex;
+QHash<QByteArray, QByteArray>& KeptRawKeys()   // guarded by g_keptKeysMutex
+{
+    static QHash<QByteArray, QByteArray> kept;
+    return kept;
+}
+
+struct KdfParameters {
+    const EVP_MD* digest = nullptr;   // null: unknown, passwords only
+    int iterations = 0;
+};
+
+QByteArray KdfPragmaText(sqlite3* db, const char* sql)
+{
+    QByteArray text;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        text = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return text;
+}
+
+// What the linked library derives keys of new connections with: PBKDF2 with HMAC-SHA1 up to
+// version 3 and with the algorithm it names from version 4 on, over its default count of
+// iterations.
+KdfParameters AskKdfParameters()
+{
+    KdfParameters p;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return p;
+    }
+    const int major = KdfPragmaText(db, "PRAGMA cipher_version").split('.').value(0).toInt();
+    bool counted = false;
+    const int iterations = KdfPragmaText(db, "PRAGMA cipher_default_kdf_iter").toInt(&counted);
+    const QByteArray algorithm =
+        major >= 4 ? KdfPragmaText(db, "PRAGMA cipher_default_kdf_algorithm") : QByteArray("PBKDF2_HMAC_SHA1");
+    sqlite3_close_v2(db);
+    if (major < 1 || !counted || iterations <= 0)
+        return p;
+    if (algorithm == "PBKDF2_HMAC_SHA1")
+        p.digest = EVP_sha1();
+    else if (algorithm == "PBKDF2_HMAC_SHA256")
+        p.digest = EVP_sha256();
+    else if (algorithm == "PBKDF2_HMAC_SHA512")
+        p.digest = EVP_sha512();
+    p.iterations = iterations;
+    return p;
+}
+
+const KdfParameters& LibraryKdf()
+{
+    static const KdfParameters p = AskKdfParameters();
+    return p;
+}
+
+}  // namespace
+
+RawKey RawKeyOf(const QString& path, const QByteArray& keyBytes)
+{
+    RawKey raw;
+    const KdfParameters& p = LibraryKdf();
+    if (!p.digest || keyBytes.isEmpty())
+        return raw;
+    unsigned char salt[kKeySaltBytes];
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(salt), kKeySaltBytes) != kKeySaltBytes)
+            return raw;
+    }
+    QCryptographicHash id(QCryptographicHash::Sha256);
+    id.addData(QByteArrayView(reinterpret_cast<const char*>(salt), kKeySaltBytes));
+    id.addData(keyBytes);
+    raw.id = id.result();
+    {
+        std::lock_guard lock(g_keptKeysMutex);
+        raw.key = KeptRawKeys().value(raw.id);
+    }
+    if (!raw.key.isEmpty())
+        return raw;
+    unsigned char key[kRawKeyBytes];
+    CountKeyDerivation();
+    if (PKCS5_PBKDF2_HMAC(keyBytes.constData(), int(keyBytes.size()), salt, kKeySaltBytes, p.iterations, p.digest,
+                          kRawKeyBytes, key) == 1)
+        raw.key = "x'" + QByteArray(reinterpret_cast<const char*>(key), kRawKeyBytes).toHex() + "'";
+    OPENSSL_cleanse(key, sizeof key);
+    return raw;
+}
+
+void KeepRawKey(const RawKey& key)
+{
+    if (key.key.isEmpty())
+        return;
+    std::lock_guard lock(g_keptKeysMutex);
+    if (KeptRawKeys().size() >= kKeptRawKeys && !KeptRawKeys().contains(key.id))
+        KeptRawKeys().clear();
+    KeptRawKeys().insert(key.id, key.key);
+}
+
+void DropRawKey(const RawKey& key)
+{
+    std::lock_guard lock(g_keptKeysMutex);
+    KeptRawKeys().remove(key.id);
+}
+
+uint64_t KeyDerivations()
+{
+    return g_keyDerivations.load();
+}
+
+void CountKeyDerivation()
+{
+    g_keyDerivations.fetch_add(1);
+}
+
 void SetEarlierPasswords(const QString& password, const QStringList& earlier)
 {
     std::lock_guard lock(g_earlierMutex);
@@ -499,8 +628,11 @@ sqlite3* ConnectionObject::OpenKeyed(const QString& path, const QByteArray& key,
     // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
     // thread at a time.
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK && !key.isEmpty())
+    if (rc == SQLITE_OK && !key.isEmpty()) {
+        if (!(key.size() == 3 + 2 * kRawKeyBytes && key.startsWith("x'")))
+            CountKeyDerivation();   // SQLCipher derives the key from the password
         rc = sqlite3_key(db, key.constData(), int(key.size()));
+    }
     if (rc == SQLITE_OK) {
         // How long a statement waits for another connection's lock before it fails.
         sqlite3_busy_timeout(db, BusyTimeoutMs());
@@ -553,8 +685,19 @@ void ConnectionObject::Open(const QString& connectionString)
         Fail(QStringLiteral("Unrecognized database format '%1'.").arg(path), QStringLiteral("HY000"), SQLITE_NOTADB);
 
     int rc = SQLITE_OK;
-    if (sqlite3* db = OpenKeyed(path, KeyBytes(password), &rc)) {
-        Adopt(db, path);
+    // Keyed with the key derived once for the file's salt and password, given raw; with the
+    // password itself when no raw key can be made or the one made does not open the file.
+    const QByteArray key = KeyBytes(password);
+    const RawKey raw = RawKeyOf(path, key);
+    sqlite3* opened = raw.key.isEmpty() ? nullptr : OpenKeyed(path, raw.key, &rc);
+    if (opened)
+        KeepRawKey(raw);
+    else if (!raw.key.isEmpty())
+        DropRawKey(raw);
+    if (!opened && (raw.key.isEmpty() || (rc & 0xff) == SQLITE_NOTADB))
+        opened = OpenKeyed(path, key, &rc);
+    if (opened) {
+        Adopt(opened, path);
         return;
     }
     if ((rc & 0xff) == SQLITE_NOTADB) {

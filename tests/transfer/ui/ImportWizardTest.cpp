@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoKey.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -124,6 +125,9 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
                                    QStringLiteral(",13900000002,110101199001011234,"), QStringLiteral(",13900000003,1990.1.2,"),
                                    QStringLiteral("长行,13900000004,,") + longNote, sixtyOne, QString()});
     const auto fields = BookFields();
+    // The run stores through a connection of its own on the open book's file, keyed with the
+    // key the book's opening derived.
+    const uint64_t derived = ado::KeyDerivations();
     int result = 0;
     {
         DLG_User_InportP2 wizard(page.get());
@@ -152,6 +156,7 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
                            QStringLiteral("IP2|13900000001|1990-01-01|"), QStringLiteral("IP3|13900000002|1990-01-01|"),
                            QStringLiteral("IP4|13900000003|1990-01-02|"),
                            QStringLiteral("长行|13900000004||") + QString(159, u'x'), QStringLiteral("六十一|13900000005||末")}));
+    EXPECT_EQ(ado::KeyDerivations(), derived);
 
     // Box 1352 unticked: the fixed-line number stays as written.
     const QString second = WriteGbk(QStringLiteral("second.txt"), {QStringLiteral("王五,83456789")});
