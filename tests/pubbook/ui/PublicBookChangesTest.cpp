@@ -181,6 +181,8 @@ TEST_F(PublicBookChanges, AnswersTheBookCannotTakeAreToldAndNotShown)
     // Moved on the server, not in the book: the target group shows none of them.
     ASSERT_TRUE(page->CopySelected(true));   // the three still selected
     ASSERT_TRUE(page->ShowGroup(12));
+    ASSERT_TRUE(page->Paste());
+    ASSERT_EQ(sent.back().code, CMD_MOVE_PUBLIC_CONTACTS);
     before = Prompts::Recorded().size();
     page->OnServerReply(CMD_MOVE_PUBLIC_CONTACTS, sent.back().body);
     EXPECT_EQ(Prompts::Recorded().size(), before + 1);
