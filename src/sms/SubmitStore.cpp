@@ -51,7 +51,8 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
         for (const BoxItemRow& r : rows) {
             const auto kept = r.itemId > 0 ? earlier.constFind(r.itemId) : earlier.constEnd();
             const bool keep = kept != earlier.constEnd();
-            rs.AddNew();
+            if (!rs.AddNew())
+                return fail();
             rs.PutCollect(0, box);
             rs.PutCollect(1, CAdoVariant(r.groupId));
             rs.PutCollect(2, CAdoVariant(r.name));

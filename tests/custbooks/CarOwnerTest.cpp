@@ -202,6 +202,7 @@ TEST(CarOwnerBook, TextImportFillsEveryFieldInTheGroup)
     std::vector<CAddressRecord> stored;
     const custbook::TextImportResult r = custbook::ImportCarOwnerText(books.db, s, [&](const CAddressRecord& c) {
         stored.push_back(c);
+        return true;
     });
     EXPECT_EQ(r.imported, 2);
     EXPECT_EQ(r.lines, 3);

@@ -144,43 +144,46 @@ TEST(CustomerText, DuplicatesAskUntilToldNotTo)
 
 // The window shows progress (and runs its events) at every kProgressStep lines with what was
 // read before committed. A commit that fails (another connection reads the file past the busy
-// time) stops the import with its cause; only the committed records are counted, and they are
-// the ones in the book.
-TEST(CustomerText, ProgressComesBetweenCommitsAndAFailedCommitStopsTheImport)
+// time) or an insert that fails (another connection writes it) stops the import with its cause;
+// only the committed records are counted, and they are the ones in the book.
+TEST(CustomerText, ProgressComesBetweenCommitsAndAFailedStoreStopsTheImport)
 {
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
-    grouptest::Books books;
-    QByteArray text;
-    for (int i = 0; i < 700; ++i)
-        text += QStringLiteral("139%1,客户%2\n").arg(i, 8, 10, QLatin1Char('0')).arg(i).toUtf8();
-    const QString path = WriteFile(QStringLiteral("many.txt"), text);
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-    std::unique_ptr<CAdoRecordSet> held;
-    QList<int> shown;
-    TextImportSettings s;
-    s.path = path;
-    s.ids = {1, 0};
-    s.groupCode = QStringLiteral("(");
-    s.progress = [&](int read) {
-        if (read % custbook::kProgressStep != 0)
-            return;
-        EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0) << read;
-        shown << read;
-        if (read == custbook::kProgressStep) {   // the reader comes now and stays
-            ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
-            held = std::make_unique<CAdoRecordSet>(&reader);
-            ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from kaddress")));
-        }
-    };
-    const custbook::TextImportResult r = custbook::ImportDealerText(books.db, s);
-    held.reset();
-    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
-    EXPECT_EQ(shown, (QList<int>{0, custbook::kProgressStep}));
-    EXPECT_EQ(r.imported, custbook::kProgressStep);
-    EXPECT_TRUE(r.storeError.contains(QLatin1String("database is locked"))) << r.storeError.toStdString();
-    EXPECT_EQ(Contacts(books.db).size(), custbook::kProgressStep);
-    EXPECT_EQ(books.db.Object()->TransactionLevel(), 0);
+    for (const bool writeLock : {false, true}) {
+        SCOPED_TRACE(writeLock ? "write lock" : "read lock");
+        grouptest::Books books;
+        QByteArray text;
+        for (int i = 0; i < 700; ++i)
+            text += QStringLiteral("139%1,客户%2\n").arg(i, 8, 10, QLatin1Char('0')).arg(i).toUtf8();
+        const QString path = WriteFile(QStringLiteral("many.txt"), text);
+        CAdoConnection reader;
+        ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+        std::unique_ptr<CAdoRecordSet> held;
+        QList<int> shown;
+        TextImportSettings s;
+        s.path = path;
+        s.ids = {1, 0};
+        s.groupCode = QStringLiteral("(");
+        s.progress = [&](int read) {
+            if (read % custbook::kProgressStep != 0)
+                return;
+            EXPECT_EQ(CAdoTransaction::OpenOnThisThread(), 0) << read;
+            shown << read;
+            if (read == custbook::kProgressStep) {   // the other connection comes now and stays
+                ASSERT_TRUE(reader.Execute(writeLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+                held = std::make_unique<CAdoRecordSet>(&reader);
+                ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from kaddress")));
+            }
+        };
+        const custbook::TextImportResult r = custbook::ImportDealerText(books.db, s);
+        held.reset();
+        ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+        EXPECT_EQ(shown, (QList<int>{0, custbook::kProgressStep}));
+        EXPECT_EQ(r.imported, custbook::kProgressStep);
+        EXPECT_TRUE(r.storeError.contains(QLatin1String("database is locked"))) << r.storeError.toStdString();
+        EXPECT_EQ(Contacts(books.db).size(), custbook::kProgressStep);
+        EXPECT_EQ(books.db.Object()->TransactionLevel(), 0);
+    }
 }
 
 TEST(CustomerText, ExportWritesTheGroupInFieldOrder)

@@ -281,8 +281,8 @@ TEST_F(Connection, AShortLockIsWaitedFor)
     ASSERT_TRUE(c.ConnectAccess(path, kPassword));
     std::thread release([&holder] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        holder->Execute(QStringLiteral("insert into notes (Body) values ('first')"));
-        holder->Execute(QStringLiteral("COMMIT"));
+        EXPECT_TRUE(holder->Execute(QStringLiteral("insert into notes (Body) values ('first')")));
+        EXPECT_TRUE(holder->Execute(QStringLiteral("COMMIT")));
     });
     CAdoRecordSet rs(&c);
     EXPECT_TRUE(rs.Open(QStringLiteral("insert into notes (Body) values ('second')")));

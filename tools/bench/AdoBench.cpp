@@ -120,7 +120,10 @@ Figures Wrapper(const QString& path, const QString& password, const std::vector<
                   recver = QStringLiteral("Recver"), recvNum = QStringLiteral("RecvNum"), msg = QStringLiteral("Msg"),
                   status = QStringLiteral("Status"), subTime = QStringLiteral("SubTime"), kf = QStringLiteral("KF");
     for (const Row& r : rows) {
-        rs.AddNew();
+        if (!rs.AddNew()) {
+            std::fprintf(stderr, "wrapper insert failed\n");
+            return f;
+        }
         rs.PutCollect(sendId, r.sendId);
         rs.PutCollect(sender, r.sender);
         rs.PutCollect(sendNum, r.sendNum);

@@ -332,7 +332,7 @@ int main(int argc, char** argv)
                        && bench::FileRowsDigest(ours, bookSql) == bench::RowsDigest(rawDb, bookSql);
             // Each file undone through its own connection, so that neither's page cache is
             // made stale by another's write.
-            db.Execute(QString::fromLatin1(undoSql));
+            sameMove = db.Execute(QString::fromLatin1(undoSql)) && sameMove;
             Exec(rawDb, undoSql);
             // Undone, both books are as they were (a path that moved other rows too differs here).
             sameMove = sameMove && bench::RowsDigest(rawDb, bookSql) == unmoved

@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
         std::abort();
     local.BeginTrans();
     for (int i = 0; i < kNumbers; i += 500)
-        local.Execute(QStringLiteral("insert into back (Mobile, Status) values (?, 1)"), {CAdoVariant(numbers[i].mid(3))});
+        if (!local.Execute(QStringLiteral("insert into back (Mobile, Status) values (?, 1)"), {CAdoVariant(numbers[i].mid(3))}))
+            std::abort();
     local.CommitTrans();
 
     // The path: the numbers imported with both filters and the Jet file written.

@@ -74,7 +74,8 @@ Outcome SendUnderLock(CMainFrame* frame, int rows, bool writeLock, int lockMs, s
                 held.set_value();
                 std::this_thread::sleep_for(std::chrono::milliseconds(lockMs));
                 rs.Close();
-                gate.Execute(QStringLiteral("ROLLBACK"));
+                if (!gate.Execute(QStringLiteral("ROLLBACK")))
+                    std::abort();
             });
             held.get_future().wait();
         }

@@ -72,7 +72,9 @@ bool Attach(CAdoConnection& live, const QString& path, const QString& password)
 
 void Detach(CAdoConnection& live)
 {
-    live.Execute(QStringLiteral("DETACH DATABASE %1").arg(kSchema));
+    // The work is done or rolled back by now; a backup left attached is detached with the
+    // connection, and the next attach of the same name fails and says so.
+    (void)live.Execute(QStringLiteral("DETACH DATABASE %1").arg(kSchema));
 }
 
 // Runs `statement` between attach and detach inside one transaction; the rows it changed, or -1.

@@ -113,10 +113,11 @@ struct ImportRules {
 // check. With a database the records go in transactions, each committed before the progress
 // is shown and before a duplicate question: none stays open while the window's events run or
 // the user is asked. A commit that fails stops the import; the records it held are not
-// counted.
+// counted. A record `store` refuses is not counted either; when the file refused it (a lock,
+// a write that failed) the import stops there as well, with what it stored committed.
 template <class Record>
 TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, const ImportRules& rules,
-                           const std::function<void(const Record&)>& store)
+                           const std::function<bool(const Record&)>& store)
 {
     TextImportResult result;
     import::LineReader reader;
@@ -190,9 +191,17 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
                     continue;
             }
         }
+        if (!store(r)) {
+            if (db && db->LastFailureIsStore()) {
+                const QString cause = db->GetLastError().trimmed();
+                if (commit())
+                    result.storeError = cause;
+                break;
+            }
+            continue;
+        }
         ++result.imported;
         ++pending;
-        store(r);
     }
     commit();
     reader.Close();
@@ -270,18 +279,19 @@ QString TextTable(TextBook book)
 TextImportResult ImportDealerText(CAdoConnection& db, const TextImportSettings& s)
 {
     const ImportRules rules{TextFields(TextBook::Dealer), kDealerSlots, QStringLiteral("kaddress"), true, false};
-    return RunImport<KAddressRecord>(&db, s, rules, [&db](const KAddressRecord& k) { InsertKAddress(db, k); });
+    return RunImport<KAddressRecord>(&db, s, rules,
+                                     [&db](const KAddressRecord& k) { return InsertKAddress(db, k).has_value(); });
 }
 
 TextImportResult ImportCarOwnerText(CAdoConnection& db, const TextImportSettings& s,
-                                    const std::function<void(const CAddressRecord&)>& store)
+                                    const std::function<bool(const CAddressRecord&)>& store)
 {
     const ImportRules rules{TextFields(TextBook::CarOwner), kCarOwnerSlots, QStringLiteral("caddress"), true, false};
     return RunImport<CAddressRecord>(&db, s, rules, store);
 }
 
 TextImportResult ImportAddressText(CAdoConnection* db, bool eightFields, const TextImportSettings& s,
-                                   const std::function<void(const _PAddress&)>& store)
+                                   const std::function<bool(const _PAddress&)>& store)
 {
     const bool intoBook = db != nullptr;
     const ImportRules rules{AddressTextFields(eightFields), eightFields ? kAddressSlots8 : kAddressSlots7,

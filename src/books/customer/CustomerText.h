@@ -77,14 +77,15 @@ struct TextImportResult {
 // telephone and mobile are empty is skipped (but counted); a nameless contact is named "IP"
 // and the number imported before it; a mobile already in the group is a duplicate.
 TextImportResult ImportDealerText(CAdoConnection& db, const TextImportSettings& settings);
-// The same for the car-owner book; `store` receives each car to insert.
+// The same for the car-owner book; `store` receives each car to insert and says whether it
+// was stored.
 TextImportResult ImportCarOwnerText(CAdoConnection& db, const TextImportSettings& settings,
-                                    const std::function<void(const CAddressRecord&)>& store);
+                                    const std::function<bool(const CAddressRecord&)>& store);
 // A text file of personal contacts (the fields of AddressTextFields): with a database into its
 // group of paddress (duplicates checked there), without one only handed to `store` (no
 // group, no duplicate check). Progress and "IP%d" count the records used.
 TextImportResult ImportAddressText(CAdoConnection* db, bool eightFields, const TextImportSettings& settings,
-                                   const std::function<void(const _PAddress&)>& store);
+                                   const std::function<bool(const _PAddress&)>& store);
 
 struct TextExportResult {
     bool ok = false;         // false: the file could not be made or the query failed

@@ -108,8 +108,8 @@ public:
     long Append(const ParameterPtr& parameter);
     // Runs the command with its input parameters; a record set (closed for statements that
     // return no rows), or null on failure.
-    RecordsetPtr Execute(long options = adCmdText);
-    RecordsetPtr Execute(int32_t* recordsAffected, long options);
+    [[nodiscard]] RecordsetPtr Execute(long options = adCmdText);
+    [[nodiscard]] RecordsetPtr Execute(int32_t* recordsAffected, long options);
 
 private:
     CAdoConnection* m_connection = nullptr;

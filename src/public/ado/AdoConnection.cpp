@@ -235,6 +235,14 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
     if (recordsAffected)
         *recordsAffected = 0;
     m_lastSql = sql;
+    // The failure that made the statement fail: a reconnect clears the error list, and the
+    // caller is told this one when no retry succeeds.
+    std::vector<ado::ErrorRecord> failure;
+    auto failed = [&] {
+        if (m_object && m_object->Errors().empty() && !failure.empty())
+            m_object->KeepErrors(failure);
+        return nullptr;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool giveUp = true;
         try {
@@ -250,6 +258,8 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             ado::LogSqlError(QStringLiteral("%1 Warning2: Execute 方法发生异常. 错误信息: %2; 文件: %3; 行: %4\r\n")
                                  .arg(QString::number(m_number), e.Message(), QLatin1String(kConnectionSourceFile), QString::number(__LINE__)));
             const QString errors = GetLastError();
+            if (failure.empty() && m_object)
+                failure = m_object->Errors();
             // A time-out or a lost link: reconnect and retry, but only when the connection is
             // really gone; a lock that another connection holds fails this statement alone.
             if ((e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) && CanReconnect()) {
@@ -265,10 +275,10 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             if (errors.contains(QStringLiteral("重新运行该事务")))
                 giveUp = false;
             if (giveUp)
-                return nullptr;
+                return failed();
         }
     }
-    return nullptr;
+    return failed();
 }
 
 long CAdoConnection::BeginTrans()

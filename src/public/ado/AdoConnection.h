@@ -66,8 +66,8 @@ public:
     // Runs SQL text: a statement returning rows gives an open record set, any other statement
     // a closed one. Null after a failure (logged, with the reconnect and retry rules); the
     // records-affected output is 0 after a failure.
-    RecordsetPtr Execute(const QString& sql, int32_t* recordsAffected = nullptr, long options = adCmdText);
-    RecordsetPtr Execute(const QString& sql, const AdoParams& params, int32_t* recordsAffected = nullptr,
+    [[nodiscard]] RecordsetPtr Execute(const QString& sql, int32_t* recordsAffected = nullptr, long options = adCmdText);
+    [[nodiscard]] RecordsetPtr Execute(const QString& sql, const AdoParams& params, int32_t* recordsAffected = nullptr,
                          long options = adCmdText);
 
     // The key of the row that the last successful insert on this connection added (0 when

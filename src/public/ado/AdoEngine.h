@@ -104,6 +104,8 @@ public:
     const QString& Path() const { return m_path; }
 
     const std::vector<ErrorRecord>& Errors() const { return m_errors; }
+    // Puts back an error list kept from an earlier failure (one a reconnect has cleared).
+    void KeepErrors(std::vector<ErrorRecord> errors) { m_errors = std::move(errors); }
     // Records the database's current error and throws it.
     [[noreturn]] void Fail(int resultCode);
     [[noreturn]] void Fail(const QString& description, const QString& sqlState, int native = 0);

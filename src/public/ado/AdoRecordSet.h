@@ -114,14 +114,14 @@ public:
     long GetAbsolutePosition() const;
     const QString& GetLastError() const { return m_lastError; }
 
-    bool AddNew();
+    [[nodiscard]] bool AddNew();
     // Saves the pending row or change; on failure the change is dropped (CancelUpdate) and
     // the result is FALSE.
-    bool Update();
+    [[nodiscard]] bool Update();
     bool CancelUpdate();
-    bool Delete(long affect = adAffectCurrent);
+    [[nodiscard]] bool Delete(long affect = adAffectCurrent);
     bool RecordBinding(CADORecordBinding& binding);
-    bool AddNew(CADORecordBinding& binding);
+    [[nodiscard]] bool AddNew(CADORecordBinding& binding);
 
     // Setters. An empty text stores NULL; a COleDateTime that is not valid stores NULL; a
     // COleCurrency that is invalid is refused. By name: TRUE even for an unknown name (nothing

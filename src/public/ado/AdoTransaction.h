@@ -26,7 +26,7 @@ public:
     long Level() const { return m_begun; }
     // Commits; false when it was not open or the commit failed (its work then rolled back, the
     // connection's error list naming why). Either way the transaction has ended.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Rolls back what is still open; false when nothing was open or the rollback failed.
     bool Rollback();
 

@@ -43,7 +43,7 @@ struct LogRow {
 };
 
 // Appends the record with Status 0 and the name found; false when the insert failed.
-bool Insert(CAdoConnection& db, const QueryLogRecord& record, const QString& sender);
+[[nodiscard]] bool Insert(CAdoConnection& db, const QueryLogRecord& record, const QString& sender);
 // Every row (or those sent on `today` or later), newest first; `each` gets the row and its
 // ordinal (the newest the highest, the oldest 1). Returns the rows read, -1 on an error.
 int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::function<void(const LogRow&, int)>& each);

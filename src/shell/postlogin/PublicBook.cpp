@@ -114,7 +114,10 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     };
     for (int i = 0; i < piece.recordCount; ++i) {
         const GAddressRecord r = RecordAt(piece, i);
-        rs.AddNew();
+        if (!rs.AddNew()) {   // the set takes no row any more: none of the rest is stored
+            result.failed += piece.recordCount - i;
+            break;
+        }
         rs.PutCollect(cUserID, CAdoVariant(r.UserID));
         rs.PutCollect(cUserType, text(r.UserType));
         rs.PutCollect(cGroupID, text(r.GroupID));

@@ -118,9 +118,9 @@ TEST_F(PersonalServer, RegionsRefreshedInBatchesOrStoppedByAFailure)
     CAdoConnection* db = client->frame->GetDatabase();
     ASSERT_GE(db->BeginTrans(), 0);
     for (int i = 0; i < 250; ++i)
-        db->Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, Mobile) values ('1', '', ?, ?)"),
-                    {CAdoVariant(QStringLiteral("人%1").arg(i)),
-                     CAdoVariant(QStringLiteral("139%1%2").arg(i < 100 ? 1 : 0).arg(i, 7, 10, QLatin1Char('0')))});
+        ASSERT_TRUE(db->Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, Mobile) values ('1', '', ?, ?)"),
+                                {CAdoVariant(QStringLiteral("人%1").arg(i)),
+                                 CAdoVariant(QStringLiteral("139%1%2").arg(i < 100 ? 1 : 0).arg(i, 7, 10, QLatin1Char('0')))}));
     ASSERT_TRUE(db->CommitTrans());
 
     tree->RunCommand(4262);

@@ -8,6 +8,7 @@
 #include "books/ui/CFGAddress2.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
 
@@ -151,6 +152,48 @@ TEST_F(PublicBookChanges, DeletingThreeRowsWithTheMiddleRefusedRemovesTwoAndUnlo
     EXPECT_EQ(ItemData(List()), QList<int>{102});
     EXPECT_NE(List()->GetItemImage(0), books::IMAGE_LOCKED);
     EXPECT_EQ(Names(QStringLiteral("UserType='1'")), QStringList{QStringLiteral("王芳")});
+}
+
+// Another connection writes the file past the busy time while the server's answers come: the
+// list shows what the book holds, and the user is told what it could not take and why.
+TEST_F(PublicBookChanges, AnswersTheBookCannotTakeAreToldAndNotShown)
+{
+    ASSERT_TRUE(books.db.SetBusyTimeout(50));
+    CAdoConnection writer;
+    ASSERT_TRUE(writer.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+    ASSERT_TRUE(writer.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    const auto lastPrompt = [] { return Prompts::Recorded().isEmpty() ? QString() : Prompts::Recorded().last().text; };
+
+    // Deleted on the server, not in the book: every row stays, unlocked.
+    List()->SelectAll();
+    Prompts::QueueAnswer(platform::IDYES);
+    ASSERT_TRUE(page->DeleteSelected());
+    qsizetype before = Prompts::Recorded().size();
+    page->OnServerReply(CMD_DELETE_PUBLIC_CONTACTS, sent.back().body);
+    EXPECT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(ItemData(List()), (QList<int>{101, 102, 103}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(List()->GetItemImage(i), books::IMAGE_LOCKED) << i;
+    EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("有3个用户未能从本地数据库删除，请稍后再试！\r\n错误原因：")) &&
+                lastPrompt().contains(QLatin1String("database is locked")))
+        << lastPrompt().toStdString();
+
+    // Moved on the server, not in the book: the target group shows none of them.
+    ASSERT_TRUE(page->CopySelected(true));   // the three still selected
+    ASSERT_TRUE(page->ShowGroup(12));
+    ASSERT_TRUE(page->Paste());
+    ASSERT_EQ(sent.back().code, CMD_MOVE_PUBLIC_CONTACTS);
+    before = Prompts::Recorded().size();
+    page->OnServerReply(CMD_MOVE_PUBLIC_CONTACTS, sent.back().body);
+    EXPECT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_TRUE(lastPrompt().startsWith(QStringLiteral("有3个用户未能保存到本地数据库，请稍后再试！\r\n错误原因：")) &&
+                lastPrompt().contains(QLatin1String("database is locked")))
+        << lastPrompt().toStdString();
+
+    ASSERT_TRUE(writer.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(Names(QStringLiteral("UserType='1' and GroupID='('")),
+              (QStringList{QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("赵磊")}));
 }
 
 TEST_F(PublicBookChanges, SearchMatchesTheTextLiterallyAndListsContactsOnly)

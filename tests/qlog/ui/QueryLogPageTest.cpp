@@ -94,23 +94,27 @@ TEST_F(QueryLog, NewRecordsGoOnTopNumberedAndNamedFromThePersonalBook)
     EXPECT_EQ(Bodies(CMD_LIST_QUERY_LOG).size(), 3);
 }
 
-// Another connection reads the file past the busy time while new records come: they are
-// shown, and the user is told that they could not be kept and why.
-TEST_F(QueryLog, NewRecordsThatCannotBeStoredAreToldToTheUser)
+// Another connection holds the file past the busy time while new records come: they are
+// shown, and the user is told that they could not be kept and why. Behind a read lock the
+// commit fails; behind a write lock each insert does (and the empty commit would succeed).
+class QueryLogBehindLock : public QueryLog, public testing::WithParamInterface<bool> {};
+
+TEST_P(QueryLogBehindLock, NewRecordsThatCannotBeStoredAreToldToTheUser)
 {
+    const bool writeLock = GetParam();
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     CAdoConnection* db = frame()->GetDatabase();
     ASSERT_TRUE(db->Open(QString()));   // with the short busy time
     ThreeRecords();
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
+    CAdoConnection other;
+    ASSERT_TRUE(other.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(other.Execute(writeLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
+    auto held = std::make_unique<CAdoRecordSet>(&other);
     ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from QueryLog")));
 
     CFSmsQueryLog* page = ShowToday(3);
     held.reset();
-    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(other.Execute(QStringLiteral("ROLLBACK")));
     EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
     const QList<platform::PromptRecord> shown = platform::Prompts::Recorded();
     ASSERT_EQ(shown.size(), 1);
@@ -120,6 +124,11 @@ TEST_F(QueryLog, NewRecordsThatCannotBeStoredAreToldToTheUser)
     EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from QueryLog")), QStringList{"0"});
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadAndWriteLock, QueryLogBehindLock, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WriteLock" : "ReadLock");
+                         });
 
 TEST_F(QueryLog, OneStatePassUpdatesTableAndRowsThenTheChainEnds)
 {

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -337,6 +338,32 @@ TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
     EXPECT_TRUE(Requests().isEmpty());
 
     // Once the store takes it, the same button sends.
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
+}
+
+// The send button while the data folder takes no new file (the journal cannot be made there):
+// the message names the cause the statement met, which the reconnect after it does not wipe.
+TEST_F(UnstoredResults, TheSendButtonNamesTheCauseWhenTheFolderTakesNoFile)
+{
+    AddRows(5);
+    // The journal's name leads into a folder that is not there: as in a folder that cannot be
+    // written, the file opens and reads (a reconnect succeeds), and no write can start.
+    const QString journal = DatabasePath() + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::link(DatabasePath() + QStringLiteral("-gone/journal"), journal));
+    const int before = int(Prompts::Recorded().size());
+    list->OnSendButton();
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    const platform::PromptRecord shown = Prompts::Recorded().last();
+    const QString prefix = sendlistui::kListNotSavedText.arg(QString());
+    EXPECT_TRUE(shown.text.startsWith(prefix)
+                && shown.text.mid(prefix.size()).contains(QLatin1String("unable to open database file")))
+        << shown.text.toStdString();
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_TRUE(Requests().isEmpty());
+
+    // Once the folder takes the file again, the same button sends.
     list->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
 }

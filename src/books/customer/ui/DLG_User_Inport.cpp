@@ -76,9 +76,12 @@ void DLG_User_Inport::RunImport()
     if (m_intoBook) {
         s.groupCode = m_book->CurrentGroupCode();
         CFPAddress* page = m_book;
-        r = custbook::ImportAddressText(db, true, s, [page](const _PAddress& a) { page->InsertContact(a, false); });
+        r = custbook::ImportAddressText(db, true, s, [page](const _PAddress& a) { return page->InsertContact(a, false); });
     } else {
-        r = custbook::ImportAddressText(nullptr, false, s, [this](const _PAddress& a) { m_records.push_back(a); });
+        r = custbook::ImportAddressText(nullptr, false, s, [this](const _PAddress& a) {
+            m_records.push_back(a);
+            return true;
+        });
     }
     if (!r.opened) {
         platform::Prompts::MessageBox(this, custbook::kOpenFailedText.arg(s.path), transfer::kErrorCaption,

@@ -199,20 +199,28 @@ void CFPAddress::OnModifyContact()
     if (dialog.DoModal() != QDialog::Accepted)
         return;
     const _PAddress edited = dialog.GetContact();
-    const QStringList texts = books::ListTexts(edited);
-    for (int i = 0; i < texts.size(); ++i)
-        m_list->SetItemText(row, i + 1, texts[i]);
-    m_list->SetItemImage(row, books::SexImage(shell::GetWide(edited.Sex)));
     const auto text = [](const auto& field) {
         const QString t = shell::GetWide(field);
         return t.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(t);
     };
-    db->Execute(QStringLiteral("update paddress set GroupID=?, Name=?, NickName=?, Sex=?, Birthday=?, Ltd=?, Addr=?, "
-                               "Job=?, Tel=?, Fax=?, Mobile=?, Email=?, QQ=?, BZ=? where UserID=?"),
-                {text(contact.GroupID), text(edited.Name), text(edited.NickName), text(edited.Sex),
-                 books::PAddressInsertParams(edited)[5],
-                 text(edited.Ltd), text(edited.Addr), text(edited.Job), text(edited.Tel), text(edited.Fax),
-                 text(edited.Mobile), text(edited.Email), text(edited.QQ), text(edited.BZ), CAdoVariant(contact.UserID)});
+    // The row shows what the book holds: a change the book could not take is told, not shown.
+    if (!db->Execute(QStringLiteral("update paddress set GroupID=?, Name=?, NickName=?, Sex=?, Birthday=?, Ltd=?, Addr=?, "
+                                    "Job=?, Tel=?, Fax=?, Mobile=?, Email=?, QQ=?, BZ=? where UserID=?"),
+                     {text(contact.GroupID), text(edited.Name), text(edited.NickName), text(edited.Sex),
+                      books::PAddressInsertParams(edited)[5],
+                      text(edited.Ltd), text(edited.Addr), text(edited.Job), text(edited.Tel), text(edited.Fax),
+                      text(edited.Mobile), text(edited.Email), text(edited.QQ), text(edited.BZ),
+                      CAdoVariant(contact.UserID)})) {
+        Prompts::MessageBox(this,
+                            QStringLiteral("用户的修改未能保存到本地数据库，请稍后再试！\r\n错误原因：%1")
+                                .arg(db->GetLastError().trimmed()),
+                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return;
+    }
+    const QStringList texts = books::ListTexts(edited);
+    for (int i = 0; i < texts.size(); ++i)
+        m_list->SetItemText(row, i + 1, texts[i]);
+    m_list->SetItemImage(row, books::SexImage(shell::GetWide(edited.Sex)));
 }
 
 void CFPAddress::OnDeleteContacts()
@@ -443,17 +451,25 @@ bool CFPAddress::OnRegionReply(uint32_t code, QByteArrayView body)
     if (CAdoConnection* db = Database()) {
         // A reply's entries in one transaction, committed before anything is shown. A commit
         // that fails ends this transaction only (a caller's own stays open) and stops the run.
-        CAdoTransaction batch(*db);
-        for (const perbook::RegionEntry& e : reply->entries)
-            db->Execute(QStringLiteral("update paddress set Place=? where UserID=?"),
-                        {CAdoVariant(e.region), CAdoVariant(e.userId)});
-        if (batch.IsOpen() && !batch.Commit()) {
+        // An update that fails rolls the whole reply back, as a failed commit does.
+        std::optional<CAdoTransaction> batch(std::in_place, *db);
+        bool stored = true;
+        for (const perbook::RegionEntry& e : reply->entries) {
+            if (!db->Execute(QStringLiteral("update paddress set Place=? where UserID=?"),
+                             {CAdoVariant(e.region), CAdoVariant(e.userId)})) {
+                stored = false;
+                break;
+            }
+        }
+        if (!stored || (batch->IsOpen() && !batch->Commit())) {
+            const QString cause = db->GetLastError().trimmed();
+            batch.reset();
             m_regionCursor.reset();
             if (m_regionProgress)
                 m_regionProgress->SetProgress(1, 1);
             Prompts::MessageBox(this,
                                 QStringLiteral("手机号码归属地数据未能保存到数据库，刷新已停止。\r\n错误原因：%1")
-                                    .arg(db->GetLastError().trimmed()),
+                                    .arg(cause),
                                 QStringLiteral("错误"), platform::MB_ICONWARNING);
             return true;
         }

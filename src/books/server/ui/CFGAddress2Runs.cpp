@@ -284,8 +284,14 @@ bool CFGAddress2::RestoreBook()
 void CFGAddress2::OnRestoreCleared()
 {
     m_restoreClearPending = false;
-    if (CAdoConnection* db = Database())
-        db->Execute(QStringLiteral("delete from gaddress"));
+    // The restored rows come next: when the old ones could not leave the local book, the user
+    // learns that it holds both until the book is downloaded again.
+    CAdoConnection* db = Database();
+    if (db && !db->Execute(QStringLiteral("delete from gaddress")))
+        platform::Prompts::MessageBox(this,
+                                      QStringLiteral("本地公用通讯录未能清空，请在恢复完成后重新下载公用通讯录。\r\n错误原因：%1")
+                                          .arg(db->GetLastError().trimmed()),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
     // The run shows its modal progress once this reply's handler has returned.
     QMetaObject::invokeMethod(this, [this] { StartRowRun(); }, Qt::QueuedConnection);
 }

@@ -53,14 +53,14 @@ bool StoreRow(CAdoConnection& db, const GAddressRecord& r)
 {
     const auto text = [](const auto& field) { return Text(shell::GetWide(field)); };
     int32_t affected = 0;
-    db.Execute(QStringLiteral("insert into gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, "
+    return db.Execute(QStringLiteral("insert into gaddress (UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, "
                               "Job, Addr, Tel, Fax, Mobile, Email, QQ, CreateTime, BZ) "
                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {CAdoVariant(r.UserID), text(r.UserType), text(r.GroupID), text(r.Name), text(r.NickName), text(r.Sex),
                 DateValue(r.Birthday), text(r.LTD), text(r.Job), text(r.Addr), text(r.Tel), text(r.Fax),
                 text(r.Mobile), text(r.Email), text(r.QQ), DateValue(r.CreateTime), text(r.BZ)},
-               &affected);
-    return affected == 1;
+               &affected)
+        && affected == 1;
 }
 
 GAddressRecord FromGroup(const GroupRecord& group)
@@ -243,17 +243,21 @@ void CFGAddress2::OnModifyReply(QByteArrayView body)
     if (reply->result != 1)
         return;
     const GAddressRecord& r = reply->record;
-    if (ValidListRow(row) && int32_t(m_list->GetItemData(row)) == r.UserID)
-        RewriteRow(row, r);
+    // The row shows what the book holds: a change the book could not take is told, not shown.
     if (CAdoConnection* db = Database()) {
-        db->Execute(QStringLiteral("update gaddress set GroupID=?, Name=?, NickName=?, Sex=?, Birthday=?, LTD=?, "
+        if (!db->Execute(QStringLiteral("update gaddress set GroupID=?, Name=?, NickName=?, Sex=?, Birthday=?, LTD=?, "
                                    "Job=?, Addr=?, Tel=?, Fax=?, Mobile=?, Email=?, QQ=?, BZ=? where UserID=?"),
                     {Text(shell::GetWide(r.GroupID)), Text(shell::GetWide(r.Name)), Text(shell::GetWide(r.NickName)),
                      Text(shell::GetWide(r.Sex)), DateValue(r.Birthday), Text(shell::GetWide(r.LTD)),
                      Text(shell::GetWide(r.Job)), Text(shell::GetWide(r.Addr)), Text(shell::GetWide(r.Tel)),
                      Text(shell::GetWide(r.Fax)), Text(shell::GetWide(r.Mobile)), Text(shell::GetWide(r.Email)),
-                     Text(shell::GetWide(r.QQ)), Text(shell::GetWide(r.BZ)), CAdoVariant(r.UserID)});
+                     Text(shell::GetWide(r.QQ)), Text(shell::GetWide(r.BZ)), CAdoVariant(r.UserID)})) {
+            NoteUnstored(1, db->GetLastError().trimmed());
+            return;
+        }
     }
+    if (ValidListRow(row) && int32_t(m_list->GetItemData(row)) == r.UserID)
+        RewriteRow(row, r);
 }
 
 bool CFGAddress2::StoreReplyRow(const GAddressRecord& record)
@@ -367,21 +371,34 @@ void CFGAddress2::OnDeleteReply(QByteArrayView body)
         return;
     }
     CAdoConnection* db = Database();
+    int kept = 0;
+    QString reason;
     m_list->hide();
-    // From the last entry back, so that the indexes still to come stay valid.
+    // From the last entry back, so that the indexes still to come stay valid. A row leaves the
+    // list once it has left the book; after the first that could not, the rest stay as well
+    // (each would wait for the same lock).
     for (auto it = reply->entries.crbegin(); it != reply->entries.crend(); ++it) {
         const int row = it->row;
         if (!ValidListRow(row))
             continue;
         if (it->userId != 0 && int32_t(m_list->GetItemData(row)) == it->userId) {
-            m_list->DeleteItem(row);
-            if (db)
-                db->Execute(QStringLiteral("delete from gaddress where UserID=?"), {CAdoVariant(it->userId)});
-        } else {
-            SetRowLocked(row, false);
+            if (!db || (kept == 0 && db->Execute(QStringLiteral("delete from gaddress where UserID=?"),
+                                                  {CAdoVariant(it->userId)}))) {
+                m_list->DeleteItem(row);
+                continue;
+            }
+            if (kept++ == 0)
+                reason = db->GetLastError().trimmed();
         }
+        SetRowLocked(row, false);
     }
     m_list->show();
+    if (kept > 0)
+        platform::Prompts::MessageBox(this,
+                                      QStringLiteral("有%1个用户未能从本地数据库删除，请稍后再试！\r\n错误原因：%2")
+                                          .arg(kept)
+                                          .arg(reason),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
 void CFGAddress2::OnGroupReply(QByteArrayView body)
@@ -424,27 +441,38 @@ void CFGAddress2::OnPasteReply(QByteArrayView body)
     std::optional<CAdoTransaction> paste;
     if (db)
         paste.emplace(*db);
+    bool stored = true;
+    QString reason;
     for (int i = 0; i < reply->userIds.size(); ++i) {
         GAddressRecord& r = m_copyBuffer[i];
         if (!reply->copy) {
-            if (db)
-                db->Execute(QStringLiteral("Update gaddress set GroupID=? where UserID=?"),
-                            {Text(reply->targetCode), CAdoVariant(reply->userIds[i])});
+            if (db && stored
+                && !db->Execute(QStringLiteral("Update gaddress set GroupID=? where UserID=?"),
+                                {Text(reply->targetCode), CAdoVariant(reply->userIds[i])})) {
+                stored = false;
+                reason = db->GetLastError().trimmed();
+            }
         } else {
             r.UserID = reply->userIds[i];
             shell::SetWide(r.GroupID, reply->targetCode);
-            if (db)
-                StoreRow(*db, r);
+            if (db && stored && !StoreRow(*db, r)) {
+                stored = false;
+                reason = db->GetLastError().trimmed();
+            }
         }
         shell::SetWide(r.GroupID, reply->targetCode);
     }
-    // A failed commit rolled the pasted rows back: the user is told, and none stays open
-    // while the message shows.
-    if (paste && paste->IsOpen() && !paste->Commit()) {
-        paste.reset();
-        NoteUnstored(int(reply->userIds.size()), db->GetLastError().trimmed());
+    // A row or a commit that failed rolls the paste back: the user is told, none of its rows
+    // is shown, and no transaction stays open while the message shows.
+    if (paste && paste->IsOpen() && stored && !paste->Commit()) {
+        stored = false;
+        reason = db->GetLastError().trimmed();
     }
-    if (!m_searchResult && reply->targetCode == m_groupCode) {
+    if (!stored) {
+        paste.reset();
+        NoteUnstored(int(reply->userIds.size()), reason);
+    }
+    if (stored && !m_searchResult && reply->targetCode == m_groupCode) {
         for (const GAddressRecord& r : m_copyBuffer)
             AppendContactRow(r);
     }

@@ -4,6 +4,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
@@ -216,9 +217,18 @@ void DLG_User_Log::OnReceivedDoubleClick()
         record.SendTime = record.RecvTime = TimeOf(*m_rs, QStringLiteral("RecvTime"));
         shell::SetWide(record.Status, u"接 收");
         m_rs->PutCollect(QStringLiteral("Reader"), CAdoVariant(int32_t(1)));
-        m_rs->Update();
+        // The row shows as read once the book says so; otherwise the user learns why not.
+        const bool marked = m_rs->Update();
+        const QString cause =
+            marked || !m_rs->GetAdoConnection() ? QString() : m_rs->GetAdoConnection()->GetLastError().trimmed();
         m_rs->Close();
-        m_received->SetItemImage(row, 1);
+        if (marked)
+            m_received->SetItemImage(row, 1);
+        else
+            platform::Prompts::MessageBox(this,
+                                          QStringLiteral("短信的已读状态未能保存到本地数据库，请稍后再试！\r\n错误原因：%1")
+                                              .arg(cause),
+                                          QStringLiteral("错误"), platform::MB_ICONWARNING);
     } else {
         m_rs->Close();
     }

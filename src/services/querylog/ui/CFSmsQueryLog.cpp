@@ -166,18 +166,27 @@ void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
 {
     querylog::BookNames books;
     LoadBooks(books, std::span<const QueryLogRecord>(&record, 1));
-    AddRecord(record, books);
+    CAdoConnection* db = Database();
+    if (!AddRecord(record, books, db))
+        TellUnstored(1, db->GetLastError().trimmed());
 }
 
-void CFSmsQueryLog::AddRecord(const QueryLogRecord& record, const querylog::BookNames& books)
+bool CFSmsQueryLog::AddRecord(const QueryLogRecord& record, const querylog::BookNames& books, CAdoConnection* db)
 {
     const QString number = PRAVLEN_WIDE(record, QueryLogRecord, SendNum);
     const QString name = books.Find(number);
-    if (CAdoConnection* db = Database())
-        querylog::Insert(*db, record, name);
+    const bool stored = !db || querylog::Insert(*db, record, name);
     InsertRow(0, m_list->GetItemCount() + 1, record.SendID, 0, QuerierText(number, name),
               PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg), PRAVLEN_WIDE(record, QueryLogRecord, RetMsg),
               sendlog::ListTimeText(record.SendTime));
+    return stored;
+}
+
+void CFSmsQueryLog::TellUnstored(qsizetype records, const QString& cause)
+{
+    platform::Prompts::MessageBox(this,
+                                  QStringLiteral("收到的%1条查询记录未能保存到数据库。\r\n错误原因：%2").arg(records).arg(cause),
+                                  QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
 int CFSmsQueryLog::GetRowStatus(int row) const
@@ -243,18 +252,29 @@ void CFSmsQueryLog::OnNewRecords(QByteArrayView body)
     std::optional<CAdoTransaction> batch;
     if (db)
         batch.emplace(*db);
+    bool stored = true;
+    QString cause;
     m_list->hide();
-    for (const QueryLogRecord& r : *records)
-        AddRecord(r, books);
+    // After the first record the store refused, the rest are only shown: each would wait for
+    // the same lock, and the batch is rolled back anyway.
+    for (const QueryLogRecord& r : *records) {
+        if (!AddRecord(r, books, stored ? db : nullptr)) {
+            stored = false;
+            cause = db->GetLastError().trimmed();
+        }
+    }
     m_list->show();
+    if (stored && batch && batch->IsOpen() && !batch->Commit()) {
+        stored = false;
+        cause = db->GetLastError().trimmed();
+    }
     // The records are shown: when they could not be kept the user learns it now, not at the
-    // next start when they are gone.
-    if (batch && batch->IsOpen() && !batch->Commit())
-        platform::Prompts::MessageBox(this,
-                                      QStringLiteral("收到的%1条查询记录未能保存到数据库。\r\n错误原因：%2")
-                                          .arg(records->size())
-                                          .arg(db->GetLastError().trimmed()),
-                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
+    // next start when they are gone. None of them is kept then, and no transaction stays open
+    // while the message shows.
+    if (!stored) {
+        batch.reset();
+        TellUnstored(records->size(), cause);
+    }
 }
 
 void CFSmsQueryLog::OnStatusReply(QByteArrayView body)

@@ -84,7 +84,10 @@ private:
     void Send(uint32_t code, QByteArray body);
     void InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
                    const QString& recvMsg, const QString& retMsg, const QString& time);
-    void AddRecord(const querylog::QueryLogRecord& record, const querylog::BookNames& books);
+    // Stores the record through `db` (when given) and shows it on top; false when it was to be
+    // stored and the store refused it.
+    bool AddRecord(const querylog::QueryLogRecord& record, const querylog::BookNames& books, CAdoConnection* db);
+    void TellUnstored(qsizetype records, const QString& cause);
     // The names of the records' queriers, looked up in the books the account may read.
     void LoadBooks(querylog::BookNames& books, std::span<const querylog::QueryLogRecord> records) const;
     void OnNewRecords(QByteArrayView body);

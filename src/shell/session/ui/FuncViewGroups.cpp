@@ -336,11 +336,17 @@ bool CFuncView::OnGroupReply(const dispatch::Reply& reply)
     const QString table = session::TableOfBook(book);
     CAdoConnection* db = m_session.database;
 
+    // The tree shows what the book holds: a change the book could not take is told, not shown.
     if (!group->IsDelete()) {
+        if (db && !db->Execute(QStringLiteral("update %1 set Name=?,BZ=? where UserID=?").arg(table),
+                               {CAdoVariant(group->name), CAdoVariant(group->remark), CAdoVariant(group->userId)})) {
+            Prompts::MessageBox(this,
+                                QStringLiteral("分组的修改未能保存到本地数据库，请稍后再试！\r\n错误原因：%1")
+                                    .arg(db->GetLastError().trimmed()),
+                                kErrorCaption, platform::MB_ICONWARNING);
+            return true;
+        }
         node->setText(0, group->name);
-        if (db)
-            db->Execute(QStringLiteral("update %1 set Name=?,BZ=? where UserID=?").arg(table),
-                        {CAdoVariant(group->name), CAdoVariant(group->remark), CAdoVariant(group->userId)});
         return true;
     }
     // A delete names the group's code: only that group's own code deletes anything.
@@ -349,8 +355,14 @@ bool CFuncView::OnGroupReply(const dispatch::Reply& reply)
     const std::optional<QString> code = groups::GroupRowCode(*db, table, group->userId);
     if (!code || *code != group->groupCode)
         return true;
+    if (groups::DeleteSubtree(*db, table, *code) < 0) {
+        Prompts::MessageBox(this,
+                            QStringLiteral("分组未能从本地数据库删除，请稍后再试！\r\n错误原因：%1")
+                                .arg(db->GetLastError().trimmed()),
+                            kErrorCaption, platform::MB_ICONWARNING);
+        return true;
+    }
     delete node;
-    groups::DeleteSubtree(*db, table, *code);
     return true;
 }
 
