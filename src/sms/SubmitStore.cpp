@@ -131,13 +131,17 @@ void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItem
                         std::function<void(std::optional<std::vector<int32_t>>)> done)
 {
     Join();
-    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done)] {
-        CAdoConnection db;
-        std::optional<std::vector<int32_t>> ids;
-        if (db.ConnectAccess(file.path, file.password))
-            ids = WriteBoxItems(db, boxId, rows, replace);
-        if (done)
-            done(std::move(ids));
+    m_ended = false;
+    m_thread = std::thread([this, file, boxId, rows = std::move(rows), replace, done = std::move(done)] {
+        {
+            CAdoConnection db;
+            std::optional<std::vector<int32_t>> ids;
+            if (db.ConnectAccess(file.path, file.password))
+                ids = WriteBoxItems(db, boxId, rows, replace);
+            if (done)
+                done(std::move(ids));
+        }
+        m_ended = true;
     });
 }
 

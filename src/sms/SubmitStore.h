@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -87,8 +88,11 @@ public:
     // Waits for the running save.
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }
+    // No save runs, or the running one is over (Join returns at once).
+    bool HasEnded() const { return !m_thread.joinable() || m_ended.load(); }
 
 private:
+    std::atomic<bool> m_ended{true};
     std::thread m_thread;
 };
 

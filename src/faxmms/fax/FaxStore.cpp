@@ -161,10 +161,14 @@ void FaxStatusWriter::Queue(std::vector<FaxStatus> results, bool start, const Fa
         return;
     if (!IsRunning() && start)
         Start(file);
-    if (IsRunning())
-        Push(std::move(results));
-    else if (db)
+    if (!IsRunning() && !file.IsSet() && db) {
+        // No file to write on or keep in: the list's own connection is all there is.
         Writer()(*db, results);
+        return;
+    }
+    // A late answer after the worker ended waits in its queue: kept in the file as the list
+    // closes, or written when the worker runs again.
+    Push(std::move(results));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -178,13 +182,17 @@ void FaxItemsWriter::Start(const FaxDatabaseFile& file, int boxId, std::vector<F
                            std::function<void(std::optional<std::vector<int32_t>>)> done)
 {
     Join();
-    m_thread = std::thread([file, boxId, rows = std::move(rows), replace, done = std::move(done), write = m_write] {
-        CAdoConnection db;
-        std::optional<std::vector<int32_t>> ids;
-        if (db.ConnectAccess(file.path, file.password))
-            ids = write(db, boxId, rows, replace);
-        if (done)
-            done(std::move(ids));
+    m_ended = false;
+    m_thread = std::thread([this, file, boxId, rows = std::move(rows), replace, done = std::move(done), write = m_write] {
+        {
+            CAdoConnection db;
+            std::optional<std::vector<int32_t>> ids;
+            if (db.ConnectAccess(file.path, file.password))
+                ids = write(db, boxId, rows, replace);
+            if (done)
+                done(std::move(ids));
+        }
+        m_ended = true;
     });
 }
 

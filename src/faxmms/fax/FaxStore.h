@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -103,8 +104,9 @@ public:
     // Starts the thread on its own connection to the file; false when it runs already or the
     // file is not set.
     bool Start(const FaxDatabaseFile& file) { return Start(file.path, file.password); }
-    // Hands the results to the worker, started on `file` first when `start` is set; with no
-    // worker running (no file of its own, or the list is closing) they are written on `db`.
+    // Hands the results to the worker, started on `file` first when `start` is set. With no
+    // worker running (the list is closing) they wait in its queue and are kept in the file
+    // when it ends; only a list without a file of its own writes them on `db` at once.
     void Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db);
 };
 
@@ -122,9 +124,12 @@ public:
     // Waits for the running save.
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }
+    // No save runs, or the running one is over (Join returns at once).
+    bool HasEnded() const { return !m_thread.joinable() || m_ended.load(); }
 
 private:
     ItemsBatchWriter m_write;
+    std::atomic<bool> m_ended{true};
     std::thread m_thread;
 };
 
@@ -148,6 +153,8 @@ public:
     std::optional<std::vector<int32_t>> Take(int rowCount);
     // Waits for the running save.
     void Join() { m_items.Join(); }
+    // No save runs, or the running one is over.
+    bool HasEnded() const { return m_items.HasEnded(); }
 
 private:
     void Keep(uint64_t generation, std::optional<std::vector<int32_t>> ids);

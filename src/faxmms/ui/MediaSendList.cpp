@@ -423,15 +423,15 @@ void MediaSendList::StopStatusThread()
 
 void MediaSendList::EndThreadsSoon()
 {
-    if (m_sending)
-        StopSending();
+    // A run stays held: should the close be given up, it goes on where it was. The rows being
+    // saved are waited for through ThreadsEnded, never here.
     m_runFlag = false;
-    FinishItemsSave();
     m_statuses.EndSoon();
 }
 
 size_t MediaSendList::FinishThreads(QString* why)
 {
+    FinishItemsSave();   // ended already: the join returns at once
     const size_t left = m_statuses.Finish();
     if (left > 0 && why)
         *why = m_statuses.KeepFailure();
@@ -565,7 +565,7 @@ void MediaSendList::OnSendButton()
         StopSending();
         return;
     }
-    if (m_sent)
+    if (m_sent || RefuseWhileHeld())
         return;
     if (m_title->text().isEmpty()) {
         Warn(this, Text(u"%1标题不能为空，请输入!"));
@@ -653,6 +653,13 @@ int MediaSendList::RunStage()
 {
     if (!m_sending)
         return 0;
+    // The main window's close holds the run: no further request goes out, and the run goes on
+    // from here when the close is given up.
+    if (m_heldForClose) {
+        setWindowTitle(Text(u"%1发送列表   ") + QStringLiteral("正在退出，发送已暂停... %1/%2").arg(m_nextItem).arg(m_sendOrder.size()));
+        m_timers->SetTimer(TIMER_START, 200);
+        return 1;
+    }
     int inFlight = 0;
     switch (m_stage) {
     case STAGE_FILE_ID: inFlight = RequestFileId(); break;
@@ -702,6 +709,17 @@ int MediaSendList::RunStage()
     }
     MarkListPagesStale();
     return 0;
+}
+
+size_t MediaSendList::NumbersUnanswered(bool withinTimeout) const
+{
+    const uint32_t now = platform::Clock::GetTickCount();
+    size_t n = 0;
+    for (const Awaited& a : m_awaitedRequests) {
+        if (!withinTimeout || now - a.sentTick < uint32_t(m_timeoutMs))
+            n += size_t(a.items.size());
+    }
+    return n;
 }
 
 QSet<int32_t> MediaSendList::AwaitedItems() const
@@ -813,6 +831,9 @@ bool MediaSendList::OnSubmitItems(int32_t error, int32_t count, QByteArrayView i
             }
         }
     }
+    // The answer to the request in flight answers it whole, a refusal of all its items too.
+    if (current && !m_awaitedRequests.empty())
+        m_awaitedRequests.back().items.clear();
     std::erase_if(m_awaitedRequests, [](const Awaited& a) { return a.items.isEmpty(); });
     m_statuses.Queue(faxmms::StatusesOf(outcome, fileId, title, mmSize, m_log->isChecked()), m_runFlag, WorkerFile(),
                      Database());
@@ -840,7 +861,10 @@ void MediaSendList::OnTimer(unsigned id)
                                  Text(u"%1发送列表   提交超时，准备重发！"), Text(u"提交%1超时，请检查网络连接!"));
     } else if (id == m_kind.resendTimer) {
         m_timers->KillTimer(id);
-        if (!m_sending)
+        // Held for a close: the run starts again once the close is given up.
+        if (m_heldForClose && !m_sending)
+            m_timers->SetTimer(id, kResendDelayMs);
+        else if (!m_sending)
             OnSendButton();
     }
 }

@@ -88,7 +88,9 @@ public:
     // The closing main window's steps (ISendList).
     size_t UnstoredResults() const override { return m_statuses.Pending(); }
     void EndThreadsSoon() override;
-    bool ThreadsEnded() const override { return m_statuses.HasEnded(); }
+    bool ThreadsEnded() const override { return m_statuses.HasEnded() && m_saved.HasEnded(); }
+    size_t AwaitedAnswers() const override { return NumbersUnanswered(true); }
+    size_t UnansweredNumbers() const override { return NumbersUnanswered(false); }
     size_t FinishThreads(QString* why) override;
     void RestartThreads() override;
     virtual void SetEditing(bool on) = 0;
@@ -274,6 +276,9 @@ protected:
     sendlist::DeferredRows m_deferred;  // rows this run passed over for that
     bool m_waitingForAnswers = false;   // only passed-over rows are left: the run polls
     QSet<int32_t> AwaitedItems() const;
+    // The numbers of the requests still unanswered; `withinTimeout`: only of those sent less
+    // than the run's time-out ago.
+    size_t NumbersUnanswered(bool withinTimeout) const;
     faxmms::RunCounters m_counters;
     uint32_t m_startTick = 0;
     faxmms::FaxStatusWriter m_statuses;

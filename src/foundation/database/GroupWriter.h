@@ -78,7 +78,10 @@ public:
             m_endSoon = false;
             m_ended = false;
             m_opened = false;
-            m_failure.clear();   // the failure of an earlier run says nothing of this one
+            // The failure of an earlier run says nothing of this one, unless results it could not
+            // store are still queued: until the first try, what holds them back is still known.
+            if (m_queue.empty())
+                m_failure.clear();
             m_path = path;
         }
         m_thread = std::thread([this, path, password] { Run(path, password); });

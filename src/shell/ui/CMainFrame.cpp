@@ -733,11 +733,22 @@ bool CMainFrame::OnClose()
         const int fax = m_pFuncView->QuerySaveFaxList();
         if (!sms || !mms || !fax)
             return false;
+        // From here no send list sends a further request or starts a new send, until the
+        // close goes or is given up.
+        m_pFuncView->HoldSendLists(true);
+        if (!AskAboutAwaitedAnswers())
+            return false;
         if (!AskAboutUnstoredResults())
             return false;
         if (!EndSendListWorkers())
             return false;
-        m_pFuncView->StopSendLists();
+        // Numbers the platform never answered are lost with the window: the user is told.
+        const size_t unanswered = m_pFuncView ? m_pFuncView->UnansweredNumbers() : 0;
+        if (unanswered > 0)
+            platform::Prompts::MessageBox(this, kUnansweredNumbersText.arg(unanswered), QStringLiteral("警告"),
+                                          platform::MB_OK | platform::MB_ICONWARNING);
+        if (m_pFuncView)
+            m_pFuncView->StopSendLists();
     }
 
     delete m_pDialPad.data();
@@ -780,6 +791,75 @@ void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
         m_endingWorkers = false;
 }
 
+void CMainFrame::GiveUpClose()
+{
+    StopWaitingForAnswers();
+    StopWaitingForResults();
+    if (m_pFuncView)
+        m_pFuncView->HoldSendLists(false);
+}
+
+bool CMainFrame::AskAboutAwaitedAnswers()
+{
+    // An answer normally comes within milliseconds: the question is only for those the
+    // platform keeps waiting.
+    if (!m_answersWait) {
+        QPointer<CFuncView> view(m_pFuncView);
+        RunLoopUntil([view] { return !view || view->AwaitedAnswers() == 0; }, kCatchUpBeforeAskingMs);
+        if (!m_pFuncView)
+            return false;
+    }
+    const size_t awaited = m_pFuncView->AwaitedAnswers();
+    if (awaited == 0) {
+        StopWaitingForAnswers();
+        return true;
+    }
+    const int answer = platform::Prompts::MessageBox(this, kAwaitedAnswersQuestion.arg(awaited), QStringLiteral("提问"),
+                                                     platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (!m_pFuncView)
+        return false;
+    if (answer == platform::IDNO) {
+        StopWaitingForAnswers();
+        return true;
+    }
+    if (answer != platform::IDYES) {
+        GiveUpClose();
+        return false;
+    }
+    if (m_pFuncView->AwaitedAnswers() == 0) {
+        StopWaitingForAnswers();
+        return true;
+    }
+    // Each request's own time-out bounds the wait: past it, its numbers are no longer awaited.
+    if (!m_answersWait) {
+        m_titleBeforeAnswers = windowTitle();
+        m_answersWait = new QTimer(this);
+        m_answersWait->setInterval(200);
+        connect(m_answersWait, &QTimer::timeout, this, [this] {
+            const size_t left = m_pFuncView ? m_pFuncView->AwaitedAnswers() : 0;
+            if (left > 0) {
+                setWindowTitle(m_titleBeforeAnswers + kWaitingForAnswersTitle.arg(left));
+                return;
+            }
+            m_answersWait->stop();
+            OnClose();
+        });
+        m_answersWait->start();
+    }
+    setWindowTitle(m_titleBeforeAnswers + kWaitingForAnswersTitle.arg(m_pFuncView->AwaitedAnswers()));
+    return false;
+}
+
+void CMainFrame::StopWaitingForAnswers()
+{
+    if (!m_answersWait)
+        return;
+    m_answersWait->stop();
+    m_answersWait->deleteLater();
+    m_answersWait = nullptr;
+    setWindowTitle(m_titleBeforeAnswers);
+}
+
 bool CMainFrame::AskAboutUnstoredResults()
 {
     // Results that arrived a moment ago are normally stored within milliseconds: the question
@@ -806,7 +886,7 @@ bool CMainFrame::AskAboutUnstoredResults()
         return true;
     }
     if (answer != platform::IDYES) {
-        StopWaitingForResults();
+        GiveUpClose();
         return false;
     }
     // The writers may have caught up while the question was open.
@@ -867,6 +947,7 @@ bool CMainFrame::EndSendListWorkers()
         return true;
     if (m_pFuncView)
         m_pFuncView->RestartSendListThreads();
+    GiveUpClose();
     return false;
 }
 

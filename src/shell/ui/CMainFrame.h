@@ -325,6 +325,10 @@ public:
     // A close that waits for the send lists' results to be stored (the window stays live and
     // shows how many are left); it goes on by itself once none is left.
     bool IsWaitingForResults() const { return m_resultsWait != nullptr; }
+    // A close that waits for the platform's answers to requests the send lists handed it (the
+    // window stays live and shows how many numbers are left); it goes on by itself once every
+    // answer came or the sends' time-out passed.
+    bool IsWaitingForAnswers() const { return m_answersWait != nullptr; }
 
     // The close's question while accepted results wait for the store, and the one when some
     // can be neither stored nor kept for the next login.
@@ -335,6 +339,15 @@ public:
         "有%1个提交结果既无法保存到本地数据库，也无法保留到文件，退出后这些号码再次发送时会被重复提交。\r\n"
         "错误原因：%2\r\n是否仍然退出？");
     static inline const QString kWaitingForResultsTitle = QStringLiteral("   正在保存%1个提交结果，保存完成后退出...");
+    // The close's question while numbers handed to the platform await its answer, what it
+    // tells when the window goes with numbers that never got one, and its title while it waits.
+    static inline const QString kAwaitedAnswersQuestion = QStringLiteral(
+        "有%1个号码已交给平台，正在等待平台的回复，是否等待回复后再退出？\r\n"
+        "注:选择\"否\"将立即退出，这些号码是否已提交将无法得知，再次发送该列表会重复发送它们；选择\"取消\"则不退出。");
+    static inline const QString kUnansweredNumbersText = QStringLiteral(
+        "有%1个号码已交给平台，但没有收到平台的回复，无法得知它们是否已提交。\r\n"
+        "再次发送这些号码所在的列表，它们会被重复发送。");
+    static inline const QString kWaitingForAnswersTitle = QStringLiteral("   正在等待平台回复%1个号码的提交结果，收到后退出...");
 
     // ---- Session state (the login sequence and the reply handlers fill it).
     int m_nCorpID = 0;                     // enterprise ID
@@ -446,6 +459,14 @@ private:
     bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
     QTimer* m_resultsWait = nullptr;   // a close waits for the results to be stored
     QString m_titleBeforeWait;
+    QTimer* m_answersWait = nullptr;   // a close waits for the platform's answers
+    QString m_titleBeforeAnswers;
+    // The close's step over numbers whose answer the platform still owes: false when the
+    // window stays (waiting, or the user cancelled).
+    bool AskAboutAwaitedAnswers();
+    void StopWaitingForAnswers();
+    // A close given up after the send lists were held: their sends go on.
+    void GiveUpClose();
     // The close's steps over the results still waiting for the store: false when the window
     // stays (waiting, or the user cancelled).
     bool AskAboutUnstoredResults();

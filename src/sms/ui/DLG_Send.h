@@ -108,7 +108,9 @@ public:
     // The closing main window's steps (ISendList).
     size_t UnstoredResults() const override { return m_results.Pending(); }
     void EndThreadsSoon() override;
-    bool ThreadsEnded() const override { return m_results.HasEnded(); }
+    bool ThreadsEnded() const override { return m_results.HasEnded() && m_items.HasEnded(); }
+    size_t AwaitedAnswers() const override { return NumbersUnanswered(true); }
+    size_t UnansweredNumbers() const override { return NumbersUnanswered(false); }
     size_t FinishThreads(QString* why) override;
     void RestartThreads() override;
     // Waits for the rows being saved and puts their new ItemIDs in the list.
@@ -333,6 +335,9 @@ private:
     sendlistui::StoreWait m_storeWait;
     // The ItemIDs of rows in batches still awaiting their answer within the time-out.
     QSet<int32_t> AwaitedItems() const;
+    // The numbers of the batch in flight and of those left unanswered; `withinTimeout`: only
+    // of requests sent less than the send's time-out ago.
+    size_t NumbersUnanswered(bool withinTimeout) const;
     // Builds the request item for the row (and its name, number and text); false when the
     // row is skipped (marked 提交失败) or a keyword stopped the send (`stopped` set).
     bool TakeRow(int row, std::vector<sms::SmsBatchSubmitItem>* items, std::vector<Sent>* sent, bool* stopped);

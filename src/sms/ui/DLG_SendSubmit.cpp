@@ -247,15 +247,15 @@ void DLG_Send::StopStatusThread()
 
 void DLG_Send::EndThreadsSoon()
 {
-    if (m_sending)
-        StopSend();
+    // A send stays held: should the close be given up, it goes on where it was. The rows
+    // being saved are waited for through ThreadsEnded, never here.
     m_running = false;
-    m_items.Join();
     m_results.EndSoon();
 }
 
 size_t DLG_Send::FinishThreads(QString* why)
 {
+    FinishItemsSave();   // ended already: the join returns at once
     const size_t left = m_results.Finish();
     if (left > 0 && why)
         *why = m_results.KeepFailure();
@@ -502,6 +502,8 @@ void DLG_Send::OnSendButton()
         StopSend();
         return;
     }
+    if (RefuseWhileHeld())
+        return;
     if (!CheckTextBeforeSend())
         return;
     if (!SaveBox(1))
@@ -562,6 +564,20 @@ void DLG_Send::OnSendButton()
         m_results.Open(WorkerFile());
     m_startTick = platform::Clock::GetTickCount();
     m_timers->SetTimer(TIMER_START, 200);
+}
+
+size_t DLG_Send::NumbersUnanswered(bool withinTimeout) const
+{
+    const uint32_t now = platform::Clock::GetTickCount();
+    size_t n = 0;
+    auto count = [&](const Batch& b) {
+        if (b.submitId != 0 && (!withinTimeout || now - b.sentTick < uint32_t(kTimeoutMs)))
+            n += b.sent.size();
+    };
+    count(m_batch);
+    for (const Batch& b : m_unanswered)
+        count(b);
+    return n;
 }
 
 QSet<int32_t> DLG_Send::AwaitedItems() const
@@ -630,6 +646,13 @@ void DLG_Send::SubmitNextBatch()
 {
     if (!m_sending || !m_frame)
         return;
+    // The main window's close holds the send: no further request goes out, and the send
+    // goes on from here when the close is given up.
+    if (m_heldForClose) {
+        setWindowTitle(kTitle + QStringLiteral("   正在退出，发送已暂停... %1/%2").arg(m_nextItem).arg(m_sendOrder.size()));
+        m_timers->SetTimer(TIMER_CATCH_UP, 200);
+        return;
+    }
     const ConnectionSettings& settings = m_frame->Settings();
     const int batch = sms::BatchSize(settings.SubmitSpeed);
     auto head = platform::ZeroRecord<sms::SmsBatchSubmitHeader>();
@@ -991,7 +1014,10 @@ void DLG_Send::OnTimer(unsigned id)
         break;
     case kResendTimer:
         m_timers->KillTimer(id);
-        if (!m_sending)
+        // Held for a close: the send starts again once the close is given up.
+        if (m_heldForClose && !m_sending)
+            m_timers->SetTimer(kResendTimer, 2000);
+        else if (!m_sending)
             OnSendButton();
         break;
     default:

@@ -14,6 +14,8 @@
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoEngine.h"
 #include "shell/sendlist/ui/SendList.h"
+#include "shell/sendlist/ui/SendListDialog.h"
+#include "shell/ui/CMainFrame.h"
 #include "shell/session/ui/FuncView.h"
 #include "standin/StandinFax.h"
 
@@ -381,6 +383,118 @@ TEST_F(FaxRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), kept);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from faxlog")), kept);
+}
+
+// The numbers of submit requests (2023).
+QStringList SubmittedNumbers(const QList<QByteArray>& requests)
+{
+    QStringList numbers;
+    for (const QByteArray& r : requests) {
+        for (int i = 0; i < Int(r, 156); ++i)
+            numbers << Wide(r, 288 + i * int(sizeof(faxmms::MediaSubmitItem)) + 144, 32);
+    }
+    return numbers;
+}
+
+// A close while the platform holds the answer to a request of a run the user stopped: the user
+// waits, a new run is refused while the close waits, and the answer, once it comes, is stored
+// and the window closes by itself. After the next login the box sent again submits only the
+// numbers no request carried.
+TEST_F(FaxRun, ACloseWaitsForTheAnswerToTheRequestInFlight)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(30);   // requests of 20
+    auto held = std::make_unique<testui::HeldReplies>(client->server, CMD_FAX_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held->Count() == 1; }, 60000));
+    list->OnSendButton();   // stopped: its request still awaits the answer
+    ASSERT_FALSE(list->IsSending());
+    const int box = list->GetLoadedBoxId();
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+
+    QPointer<CMainFrame> frame = client->frame;
+    Prompts::QueueAnswer(platform::IDYES);   // wait
+    EXPECT_FALSE(frame->OnClose());
+    ASSERT_EQ(Prompted().last(), CMainFrame::kAwaitedAnswersQuestion.arg(20));
+    EXPECT_TRUE(frame->IsWaitingForAnswers());
+    list->OnSendButton();
+    EXPECT_EQ(Prompted().last(), SendListDialog::kHeldForCloseText);
+    EXPECT_FALSE(list->IsSending());
+
+    const QStringList first = SubmittedNumbers(Bodies(CMD_FAX_SUBMIT));
+    ASSERT_EQ(first.size(), 20);
+    held->Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
+    EXPECT_EQ(Bodies(CMD_FAX_SUBMIT).size(), 1);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+
+    held.reset();
+    client.reset();
+    client = std::make_unique<sessiontest::Client>();
+    standin::InstallFaxSubmit(client->server, desk);
+    ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 20);
+    list = dynamic_cast<DLG_SendFax*>(client->frame->GetFuncView()->SendList(ISendList::FAX));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->LoadList(box));
+    Prompts::QueueAnswer(platform::IDYES);   // reuse the upload
+    SendAll();
+    const QStringList resent = SubmittedNumbers(Bodies(CMD_FAX_SUBMIT));
+    EXPECT_EQ(resent.size(), 10);
+    for (const QString& n : first)
+        EXPECT_FALSE(resent.contains(n)) << n.toStdString();
+}
+
+// The same close, the user leaving at once: the user is told how many numbers got no answer
+// and that sending the list again sends them twice.
+TEST_F(FaxRun, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(30);
+    testui::HeldReplies held(client->server, CMD_FAX_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }, 60000));
+    Prompts::QueueAnswer(platform::IDNO);   // leave now
+    const int before = int(Prompted().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    const QStringList shown = Prompted().mid(before);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], CMainFrame::kAwaitedAnswersQuestion.arg(20));
+    EXPECT_EQ(shown[1], CMainFrame::kUnansweredNumbersText.arg(20));
+    EXPECT_EQ(Bodies(CMD_FAX_SUBMIT).size(), 1);
+}
+
+// An answer that comes after the list's worker has ended for a close, another connection
+// writing meanwhile, waits in the worker's queue and is kept for the next login, which stores
+// it.
+TEST_F(FaxRun, ALateAnswerAfterTheWorkerEndedIsKept)
+{
+    Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
+    Prepare(20);
+    testui::HeldReplies held(client->server, CMD_FAX_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }, 60000));
+    list->OnSendButton();   // stopped
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    list->EndThreadsSoon();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->ThreadsEnded(); }, 10000));
+    ASSERT_EQ(list->FinishThreads(nullptr), 0u);
+
+    CAdoConnection gate;
+    ASSERT_TRUE(gate.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Statuses().Pending() == 20; }, 10000));
+    list->StopThreads();
+    EXPECT_EQ(foundation::KeptResultCount(path), 20);
+    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    gate.Close();
+
+    client.reset();
+    client = std::make_unique<sessiontest::Client>();
+    ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxitem where Status='1' and SendID>0")), 20);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from faxlog")), 20);
 }
 
 TEST_F(FaxRun, ClosingRightAfterTheLastReplyKeepsEveryResult)

@@ -18,6 +18,8 @@
 #include "shell/login/Rights.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
+#include "foundation/database/KeptResults.h"
 #include "standin/StandinMms.h"
 
 #include <QCheckBox>
@@ -390,6 +392,88 @@ TEST_F(MmsRun, AcceptedResultsAreStoredBeforeTheStopMessageIsShown)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("提交短信失败,共已发送2条短信!"))) << shown[0].toStdString();
     EXPECT_EQ(stored, 2);
     EXPECT_EQ(States(), (QStringList{"提交成功", "提交成功", "提交失败", "未发"}));
+}
+
+// The numbers of submit requests (2028).
+static QStringList SubmittedNumbers(const QList<QByteArray>& requests)
+{
+    QStringList numbers;
+    for (const QByteArray& r : requests) {
+        for (int i = 0; i < Int(r, 176); ++i)
+            numbers << Wide(r, 308 + i * int(sizeof(faxmms::MediaSubmitItem)) + 144, 32);
+    }
+    return numbers;
+}
+
+// A close while the platform holds the answer to the run's request in flight: the user waits,
+// the held run sends nothing further, and the answer, once it comes, is stored and the window
+// closes by itself. After the next login the box sent again submits only the numbers no
+// request carried.
+TEST_F(MmsRun, ACloseWaitsForTheAnswerToTheRequestInFlight)
+{
+    AddRows(25);
+    FillMms(6000);
+    auto held = std::make_unique<testui::HeldReplies>(client->server, CMD_MMS_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held->Count() == 1; }, 60000));
+    const QStringList first = SubmittedNumbers(Bodies(CMD_MMS_SUBMIT));
+    ASSERT_GT(first.size(), 0);
+    ASSERT_LT(first.size(), 25);
+    const int box = list->GetLoadedBoxId();
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+
+    QPointer<CMainFrame> frame = client->frame;
+    const QString title = frame->windowTitle();
+    Prompts::QueueAnswer(platform::IDYES);   // wait
+    EXPECT_FALSE(frame->OnClose());
+    ASSERT_EQ(Prompted().last(), CMainFrame::kAwaitedAnswersQuestion.arg(first.size()));
+    ASSERT_TRUE(testlink::WaitUntil(
+        [&] { return frame->windowTitle() == title + CMainFrame::kWaitingForAnswersTitle.arg(first.size()); }, 10000))
+        << frame->windowTitle().toStdString();
+
+    held->Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
+    EXPECT_EQ(Bodies(CMD_MMS_SUBMIT).size(), 1);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+
+    held.reset();
+    list = nullptr;
+    client.reset();
+    client = std::make_unique<sessiontest::Client>();
+    standin::InstallMmsSubmit(client->server, desk);
+    ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0")), first.size());
+    list = dynamic_cast<DLG_SendMms*>(client->frame->GetFuncView()->SendList(ISendList::MMS));
+    ASSERT_NE(list, nullptr);
+    const int32_t kb = 300;
+    std::memcpy(reinterpret_cast<char*>(&client->frame->m_loginExt) + 96, &kb, 4);
+    client->frame->m_nRights = int(UserRights::RIGHT_SEND | UserRights::RIGHT_TASKS);
+    ASSERT_TRUE(list->LoadList(box));
+    SendAll();
+    const QStringList resent = SubmittedNumbers(Bodies(CMD_MMS_SUBMIT));
+    EXPECT_EQ(resent.size(), 25 - first.size());
+    for (const QString& n : first)
+        EXPECT_FALSE(resent.contains(n)) << n.toStdString();
+}
+
+// The same close, the user leaving at once: the user is told how many numbers got no answer
+// and that sending the list again sends them twice.
+TEST_F(MmsRun, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
+{
+    AddRows(25);
+    FillMms(6000);
+    testui::HeldReplies held(client->server, CMD_MMS_SUBMIT);
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }, 60000));
+    const int n = int(SubmittedNumbers(Bodies(CMD_MMS_SUBMIT)).size());
+    Prompts::QueueAnswer(platform::IDNO);   // leave now
+    const int before = int(Prompted().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    list = nullptr;
+    const QStringList shown = Prompted().mid(before);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], CMainFrame::kAwaitedAnswersQuestion.arg(n));
+    EXPECT_EQ(shown[1], CMainFrame::kUnansweredNumbersText.arg(n));
 }
 
 TEST_F(MmsRun, ClosingRightAfterTheLastReplyKeepsEveryResult)

@@ -162,11 +162,17 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
     ASSERT_GE(waiting, 10);
     ASSERT_EQ(list->Results().Pending(), size_t(waiting));
 
+    // A request may have gone out before the failure held the send back, its answer never to
+    // come: the close asks about it first, and tells its numbers once the user leaves.
+    const size_t inFlight = list->AwaitedAnswers();
+    if (inFlight > 0)
+        Prompts::QueueAnswer(platform::IDNO);   // leave without its answer
     Prompts::QueueAnswer(platform::IDNO);   // close now
     const int before = int(Prompts::Recorded().size());
     ASSERT_TRUE(client->frame->OnClose());
-    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
+    const QList<platform::PromptRecord> shown = Prompts::Recorded().mid(before);
+    ASSERT_EQ(shown.size(), inFlight > 0 ? 3 : 1);
+    EXPECT_EQ(shown[inFlight > 0 ? 1 : 0].text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
     EXPECT_EQ(foundation::KeptResultCount(path), waiting);
 
     held.reset();
@@ -231,6 +237,81 @@ TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
     rs.GetCollect(0, v);
     EXPECT_EQ(v.Integer(), 10);
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+}
+
+// A close while the platform holds the answer to the batch in flight (30 numbers, requests of
+// 10, the second held). The user waits: the window stays live and its title counts the numbers
+// awaited, the held send sends nothing further, and once the answer comes it is stored and the
+// window closes by itself. After the next login the list sent again submits only the numbers
+// no request carried.
+TEST_F(UnstoredResults, ACloseWaitsForTheAnswerToTheBatchInFlight)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(30);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+    const QString path = DatabasePath();
+
+    QPointer<CMainFrame> frame = client->frame;
+    const QString title = frame->windowTitle();
+    Prompts::QueueAnswer(platform::IDYES);   // wait
+    EXPECT_FALSE(frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().last().text, CMainFrame::kAwaitedAnswersQuestion.arg(10));
+    EXPECT_TRUE(frame->IsWaitingForAnswers());
+    ASSERT_TRUE(testlink::WaitUntil(
+        [&] { return frame->windowTitle() == title + CMainFrame::kWaitingForAnswersTitle.arg(10); }, 10000))
+        << frame->windowTitle().toStdString();
+
+    const QStringList submitted = NumbersOf(Requests()[0]) + NumbersOf(Requests()[1]);
+    Deliver(ReplyTo(Requests()[1]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
+    EXPECT_EQ(Requests().size(), 2);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+
+    platform::Clock::UseSystem();
+    LogIn();
+    ASSERT_EQ(DatabasePath(), path);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct Mobile) from smsitem where Status='1' and SendID>=900")),
+              QStringList{QStringLiteral("20|20")});
+    const QStringList boxes = Rows(QStringLiteral("select BoxID from smsbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_TRUE(list->LoadList(boxes[0].toInt()));
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    QStringList resent;
+    for (const QByteArray& r : Requests())
+        resent << NumbersOf(r);
+    EXPECT_EQ(resent.size(), 10);
+    for (const QString& n : submitted)
+        EXPECT_FALSE(resent.contains(n)) << n.toStdString();
+}
+
+// The same close, the user leaving at once: the window goes, and the user is told how many
+// numbers went to the platform without an answer and that sending the list again sends them
+// twice.
+TEST_F(UnstoredResults, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
+{
+    script->SetSilent(true);
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(30);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+
+    Prompts::QueueAnswer(platform::IDNO);   // leave now
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    const QList<platform::PromptRecord> shown = Prompts::Recorded().mid(before);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, CMainFrame::kAwaitedAnswersQuestion.arg(10));
+    EXPECT_EQ(shown[1].text, CMainFrame::kUnansweredNumbersText.arg(10));
+    EXPECT_EQ(Requests().size(), 2);
 }
 
 // However many batches stops leave unanswered, the answer to each is stored when it comes:

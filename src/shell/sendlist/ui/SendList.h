@@ -48,8 +48,17 @@ public:
     // window frozen and never loses an accepted result in silence:
     // Results the server accepted that are not stored yet.
     virtual size_t UnstoredResults() const { return 0; }
-    // Stops a send in progress (its late answers are still taken) and asks the workers to end
-    // as soon as the write in progress is over; returns at once.
+    // Numbers handed to the platform whose answer is still awaited within the send's reply
+    // time-out: the close waits for them, as a stop does not end their requests.
+    virtual size_t AwaitedAnswers() const { return 0; }
+    // Numbers handed to the platform that never got an answer, those past the time-out too:
+    // what the list knows of them is lost with the window.
+    virtual size_t UnansweredNumbers() const { return 0; }
+    // While held for a close, a running send sends no further request (it goes on where it
+    // was once released) and no new send starts.
+    virtual void HoldSends(bool hold) {}
+    // Asks the workers to end as soon as the write in progress is over; returns at once. A
+    // send held for the close stays held (its late answers are still taken).
     virtual void EndThreadsSoon() { StopThreads(); }
     // The workers asked to end have done so.
     virtual bool ThreadsEnded() const { return true; }

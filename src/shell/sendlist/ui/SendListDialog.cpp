@@ -258,6 +258,14 @@ bool SendListDialog::RefuseWhileSending(unsigned icon)
     return true;
 }
 
+bool SendListDialog::RefuseWhileHeld()
+{
+    if (!m_heldForClose)
+        return false;
+    Prompts::MessageBox(this, kHeldForCloseText, QStringLiteral("错误"), platform::MB_ICONWARNING);
+    return true;
+}
+
 void SendListDialog::AskBeforeBulkAdd(int count, unsigned icon)
 {
     if (!m_duplicates->isChecked() || count <= kAskDuplicatesAbove)

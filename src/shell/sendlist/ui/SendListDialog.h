@@ -57,6 +57,10 @@ public:
     int RowCount() const override;
     bool IsSending() const override { return m_sending; }
     void StopThreads() override { StopStatusThread(); }
+    void HoldSends(bool hold) override { m_heldForClose = hold; }
+    bool IsHeldForClose() const { return m_heldForClose; }
+    // What a new send answers while the main window's close holds the lists.
+    static inline const QString kHeldForCloseText = QStringLiteral("程序正在退出，不能开始新的发送。");
 
     // Position below 0 adds the entry; a row index changes that row.
     virtual void AddRecipient(RecipientRecord record, int row) = 0;
@@ -170,6 +174,8 @@ protected:
     // "正在发送短信中，此操作无效!" while a run is in progress: true when it was shown.
     // `icon`: the message box's icon flag.
     bool RefuseWhileSending(unsigned icon = platform::MB_ICONWARNING);
+    // kHeldForCloseText while the close holds the list: true when it was shown.
+    bool RefuseWhileHeld();
     // Above kAskDuplicatesAbove rows about to be added, the user may switch the duplicate
     // check off; `icon` is the message box's icon flag.
     void AskBeforeBulkAdd(int count, unsigned icon);
@@ -208,6 +214,7 @@ protected:
     CUserDropTarget* m_dropTarget = nullptr;
 
     bool m_sending = false;
+    bool m_heldForClose = false;   // the main window's close holds the sends (HoldSends)
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;
 };

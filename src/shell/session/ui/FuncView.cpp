@@ -256,6 +256,34 @@ size_t CFuncView::UnstoredResults() const
     return n;
 }
 
+size_t CFuncView::AwaitedAnswers() const
+{
+    size_t n = 0;
+    for (const ISendList* list : m_lists) {
+        if (list)
+            n += list->AwaitedAnswers();
+    }
+    return n;
+}
+
+size_t CFuncView::UnansweredNumbers() const
+{
+    size_t n = 0;
+    for (const ISendList* list : m_lists) {
+        if (list)
+            n += list->UnansweredNumbers();
+    }
+    return n;
+}
+
+void CFuncView::HoldSendLists(bool hold)
+{
+    for (ISendList* list : m_lists) {
+        if (list)
+            list->HoldSends(hold);
+    }
+}
+
 void CFuncView::EndSendListThreadsSoon()
 {
     for (ISendList* list : m_lists) {

@@ -64,6 +64,9 @@ public:
     void StopSendLists();
     // The close's steps over every send list (ISendList).
     size_t UnstoredResults() const;
+    size_t AwaitedAnswers() const;
+    size_t UnansweredNumbers() const;
+    void HoldSendLists(bool hold);
     void EndSendListThreadsSoon();
     bool SendListThreadsEnded() const;
     size_t FinishSendListThreads(QString* why);
