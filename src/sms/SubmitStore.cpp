@@ -98,6 +98,13 @@ bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results
     return transaction.Commit();
 }
 
+bool WriteKeptResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results)
+{
+    const std::optional<std::vector<SaveItemStatus>> rest =
+        foundation::NotLoggedYet(db, QStringLiteral("smslog"), results);
+    return rest && WriteResults(db, *rest);
+}
+
 QDataStream& operator<<(QDataStream& out, const SaveItemStatus& r)
 {
     return out << qint32(r.sendId) << r.state << qint32(r.itemId) << qint32(r.status) << qint32(r.kf) << r.sendNum
@@ -117,7 +124,7 @@ QDataStream& operator>>(QDataStream& in, SaveItemStatus& r)
 
 void RegisterKeptResults()
 {
-    foundation::RegisterKeptResultsOf<SaveItemStatus>(kKeptKind, WriteResults);
+    foundation::RegisterKeptResultsOf<SaveItemStatus>(kKeptKind, WriteKeptResults);
 }
 
 // ---------------------------------------------------------------------------------------

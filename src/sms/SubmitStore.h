@@ -54,11 +54,14 @@ std::optional<std::vector<int32_t>> WriteBoxItems(CAdoConnection& db, int boxId,
 
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results);
+// The same for kept results (KeptResults.h): a result whose SendID smslog holds already was
+// stored before, and is left as it is.
+bool WriteKeptResults(CAdoConnection& db, const std::vector<SaveItemStatus>& results);
 
 // A result as it is kept in the file of results not yet stored (KeptResults.h).
 QDataStream& operator<<(QDataStream& out, const SaveItemStatus& r);
 QDataStream& operator>>(QDataStream& in, SaveItemStatus& r);
-// The kind of the SMS results in that file; the login stores them with WriteResults once
+// The kind of the SMS results in that file; the login stores them with WriteKeptResults once
 // RegisterKeptResults has run.
 inline const QString kKeptKind = QStringLiteral("sms");
 void RegisterKeptResults();

@@ -218,7 +218,7 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     }
     const QString file = foundation::KeptResultsPath(path);
     EXPECT_EQ(dbtest::Mode(file), 0600);
-    EXPECT_EQ(foundation::KeptResultCount(path), 302);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 302);
 
     // Still locked at the login: nothing is stored, the file stays whole.
     CAdoConnection login;
@@ -227,7 +227,7 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     EXPECT_EQ(outcome.stored, 0);
     EXPECT_EQ(outcome.left, 302);
     EXPECT_TRUE(outcome.error.contains(QLatin1String("database is locked"))) << outcome.error.toStdString();
-    EXPECT_EQ(foundation::KeptResultCount(path), 302);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 302);
 
     ASSERT_TRUE(lock.Release());
     outcome = foundation::ApplyKeptResults(login);
@@ -240,8 +240,8 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
 }
 
-// A file that does not read back whole (cut short, or a byte changed) is never dropped in
-// silence: the login renames it aside, names it, and stores nothing from it.
+// A kept store that does not read back with the key (cut short, or a byte changed) is never
+// dropped in silence: the login renames it aside, names it, and stores nothing from it.
 TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
 {
     const QString path = dbtest::NewDatabase(QStringLiteral("damaged.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
@@ -250,9 +250,9 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
     QList<QByteArray> records;
     for (int v : {7, 8, 9})
         records << foundation::KeptRecordOf(v);
-    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("test-int"), records, nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, QStringLiteral("test-int"), records, nullptr));
     const QByteArray whole = dbtest::ReadFile(file);
-    for (const QByteArray& bytes : {whole.left(whole.size() - 1), QByteArray(whole).replace(whole.size() - 2, 1, "X")}) {
+    for (const QByteArray& bytes : {whole.left(10), QByteArray(whole).replace(100, 1, whole.at(100) == 'X' ? "Y" : "X")}) {
         dbtest::WriteFile(file, bytes);
         CAdoConnection login;
         ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
@@ -267,7 +267,7 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
     // Met while results are kept at a close: the damaged file is moved aside, the new results
     // kept, and the next login stores them and names the damaged file.
     dbtest::WriteFile(file, whole.left(10));
-    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("test-int"), records, nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, QStringLiteral("test-int"), records, nullptr));
     CAdoConnection login;
     ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
     const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);

@@ -153,6 +153,12 @@ bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
                            });
 }
 
+bool WriteKeptFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
+{
+    const std::optional<std::vector<FaxStatus>> rest = foundation::NotLoggedYet(db, QStringLiteral("faxlog"), results);
+    return rest && WriteFaxStatuses(db, *rest);
+}
+
 // ---------------------------------------------------------------------------------------
 
 void FaxStatusWriter::Queue(std::vector<FaxStatus> results, bool start, const FaxDatabaseFile& file, CAdoConnection* db)

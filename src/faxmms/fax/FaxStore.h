@@ -74,6 +74,9 @@ std::vector<FaxStatus> StatusesOf(const ReplyOutcome& outcome, int32_t fileId, c
 
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
+// The same for kept results (KeptResults.h): a result whose SendID faxlog holds already was
+// stored before, and is left as it is.
+bool WriteKeptFaxStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
 
 // The skeleton of a results writer: one transaction, `updateSql` (SendID, status, ItemID) per
 // result and `logSql` with `logValues` for those with the log asked for.

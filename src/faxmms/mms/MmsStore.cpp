@@ -25,4 +25,10 @@ bool WriteMmsStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
                            });
 }
 
+bool WriteKeptMmsStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results)
+{
+    const std::optional<std::vector<FaxStatus>> rest = foundation::NotLoggedYet(db, QStringLiteral("mmslog"), results);
+    return rest && WriteMmsStatuses(db, *rest);
+}
+
 }  // namespace faxmms

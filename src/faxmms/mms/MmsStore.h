@@ -15,5 +15,8 @@ std::optional<std::vector<int32_t>> WriteMmsItems(CAdoConnection& db, int boxId,
 
 // Writes the results in one transaction; false when it failed (rolled back).
 bool WriteMmsStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
+// The same for kept results (KeptResults.h): a result whose SendID mmslog holds already was
+// stored before, and is left as it is.
+bool WriteKeptMmsStatuses(CAdoConnection& db, const std::vector<FaxStatus>& results);
 
 }  // namespace faxmms

@@ -411,7 +411,7 @@ namespace faxmms {
 void RegisterFaxSendList()
 {
     SendListDialog::Register<DLG_SendFax>(ISendList::FAX);
-    foundation::RegisterKeptResultsOf<FaxStatus>(kFaxKeptKind, WriteFaxStatuses);
+    foundation::RegisterKeptResultsOf<FaxStatus>(kFaxKeptKind, WriteKeptFaxStatuses);
 }
 
 }  // namespace faxmms

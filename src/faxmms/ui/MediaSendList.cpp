@@ -582,6 +582,8 @@ void MediaSendList::OnSendButton()
         Warn(this, QStringLiteral("发送列表未能保存，不能发送，请稍后再试。"));
         return;
     }
+    if (sendlistui::RefuseWhileResultsKept(this, Database(), m_statuses.KeptKind(), *order))
+        return;
     m_sending = true;
     SetEditing(false);
     auto* send = platform::GetDlgItem<QPushButton>(this, IDC_SEND);

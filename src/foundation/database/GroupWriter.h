@@ -17,7 +17,7 @@
 // Stop writes what is queued and ends; a store that still fails then is given kStopGraceMs.
 // EndSoon asks the worker to end without that grace, once the try in progress is over, so that
 // a closing window never waits on a locked store. What the store could not take by the end is
-// kept in the file beside the database (KeptResults.h) when the writer has a kind of its own,
+// kept beside the database (KeptResults.h, under the file's own key) when the writer has a kind of its own,
 // for the next login to store; else it is given up.
 #include "foundation/database/KeptResults.h"
 #include "public/ado/AdoConnection.h"
@@ -83,6 +83,7 @@ public:
             if (m_queue.empty())
                 m_failure.clear();
             m_path = path;
+            m_password = password;
         }
         m_thread = std::thread([this, path, password] { Run(path, password); });
         return true;
@@ -171,6 +172,7 @@ public:
     // The file that results are kept in: the records of this writer are of kind `kind`
     // (the subsystem registers how they are stored). Without one, results are given up.
     void SetKeptKind(const QString& kind) { m_kind = kind; }
+    const QString& KeptKind() const { return m_kind; }
     // Results kept in the file since the start; why the last keeping failed.
     size_t Kept() const { return m_kept.load(); }
     QString KeepFailure() const
@@ -291,7 +293,7 @@ private:
     void KeepQueued()
     {
         std::vector<Result> rest;
-        QString path;
+        QString path, password;
         {
             std::lock_guard lock(m_lock);
             if (m_queue.empty())
@@ -307,13 +309,14 @@ private:
             m_queue.clear();
             m_inFlight = rest.size();
             path = m_path;
+            password = m_password;
         }
         QList<QByteArray> records;
         records.reserve(qsizetype(rest.size()));
         for (const Result& r : rest)
             records << KeptRecordOf(r);
         QString error;
-        const bool kept = KeepResults(path, m_kind, records, &error);
+        const bool kept = KeepResults(path, password, m_kind, records, &error);
         std::lock_guard lock(m_lock);
         m_inFlight = 0;
         if (kept) {
@@ -364,6 +367,7 @@ private:
     bool m_opened = false;   // the connection was tried
     QString m_failure;       // the store's error while its last write failed
     QString m_path;          // the file of the running thread
+    QString m_password;      // its key, which also keys the kept results
     QString m_kind;          // the kind of its records in the kept file (none: not kept)
     QString m_keepFailure;   // why the kept file could not be written
     QString m_givenUpReason;

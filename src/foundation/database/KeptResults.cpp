@@ -1,19 +1,21 @@
 #include "foundation/database/KeptResults.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QSet>
 
+#include <algorithm>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -23,21 +25,30 @@ namespace foundation {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("PRAVLEN-UNSAVED\n");
-// The end of the name of a damaged file moved aside while results were kept, until a login
-// has told the user of it.
+// The end of the name of an unreadable kept store moved aside while results were kept, until
+// a login has told the user of it.
 const QString kUnreported = QStringLiteral(".unreported");
-constexpr quint32 kVersion = 1;
-constexpr int kHashSize = 32;
+// The kept store's schema name on the connection that applies it.
+const QString kSchema = QStringLiteral("kept");
+const QString kCreateTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL)");
+// Records stored in one transaction; a piece the database refuses is tried again record by record.
+constexpr int kPiece = 500;
 
-struct Section {
-    QString kind;
-    QList<QByteArray> records;
+struct Kind {
+    KeptResultsWriter write;
+    KeptItemReader itemOf;
 };
 
-// Every writer of the process goes through the file under this lock: two lists keeping their
-// results at the same close add to the one file in turn.
-std::mutex& FileLock()
+struct Record {
+    int64_t id = 0;
+    QString kind;
+    QByteArray bytes;
+};
+
+// Every user of the kept store in the process goes through it under this lock: two lists
+// keeping their results at the same close add to the one store in turn.
+std::mutex& StoreLock()
 {
     static std::mutex lock;
     return lock;
@@ -49,82 +60,22 @@ std::mutex& KindsLock()
     return lock;
 }
 
-QHash<QString, KeptResultsWriter>& Kinds()
+QHash<QString, Kind>& Kinds()
 {
-    static QHash<QString, KeptResultsWriter> kinds;
+    static QHash<QString, Kind> kinds;
     return kinds;
 }
 
-QByteArray Body(const QList<Section>& sections)
+Kind KindOf(const QString& kind)
 {
-    QByteArray body;
-    QDataStream out(&body, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << quint32(sections.size());
-    for (const Section& s : sections) {
-        out << s.kind << quint32(s.records.size());
-        for (const QByteArray& r : s.records)
-            out << r;
-    }
-    return body;
+    std::lock_guard lock(KindsLock());
+    return Kinds().value(kind);
 }
 
-QByteArray FileBytes(const QList<Section>& sections)
+std::function<void()>& CommitHook()
 {
-    const QByteArray body = Body(sections);
-    QByteArray bytes = kMagic;
-    QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
-    out << kVersion << quint32(body.size());
-    bytes += QCryptographicHash::hash(body, QCryptographicHash::Sha256);
-    bytes += body;
-    return bytes;
-}
-
-// The sections of the file's bytes; nothing when they do not read back whole.
-std::optional<QList<Section>> Parse(const QByteArray& bytes)
-{
-    const qsizetype head = kMagic.size() + 8 + kHashSize;
-    if (bytes.size() < head || !bytes.startsWith(kMagic))
-        return std::nullopt;
-    QDataStream in(bytes.mid(kMagic.size(), 8));
-    quint32 version = 0, length = 0;
-    in >> version >> length;
-    if (version != kVersion || qsizetype(length) != bytes.size() - head)
-        return std::nullopt;
-    const QByteArray body = bytes.mid(head);
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != bytes.mid(kMagic.size() + 8, kHashSize))
-        return std::nullopt;
-    QDataStream s(body);
-    s.setVersion(QDataStream::Qt_6_0);
-    quint32 count = 0;
-    s >> count;
-    QList<Section> sections;
-    for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
-        Section section;
-        quint32 n = 0;
-        s >> section.kind >> n;
-        for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
-            QByteArray r;
-            s >> r;
-            section.records << r;
-        }
-        sections << section;
-    }
-    if (s.status() != QDataStream::Ok || !s.atEnd())
-        return std::nullopt;
-    return sections;
-}
-
-// The file's sections: none when there is no file; nothing when it is there but damaged.
-std::optional<QList<Section>> Read(const QString& path, bool* present)
-{
-    QFile f(path);
-    *present = f.exists();
-    if (!*present)
-        return QList<Section>{};
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return Parse(f.readAll());
+    static std::function<void()> hook;
+    return hook;
 }
 
 bool SyncFolder(const QString& file)
@@ -138,136 +89,406 @@ bool SyncFolder(const QString& file)
     return ok;
 }
 
-// Writes the sections whole (a synced temporary file renamed over the old one), or removes the
-// file when there are none.
-bool Write(const QString& path, const QList<Section>& sections, QString* error)
+QString ErrorOf(const CAdoConnection& db, const QString& fallback)
 {
-    if (sections.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            *error = QStringLiteral("%1: cannot be removed").arg(path);
+    const QString text = db.GetLastError().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+// The name an unreadable kept store is moved aside to.
+QString AsideName(const QString& path)
+{
+    return path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"));
+}
+
+// The first value of the first row of `sql` on `db`; nothing when it fails.
+std::optional<CAdoVariant> Scalar(CAdoConnection& db, const QString& sql, const AdoParams& params = {})
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(sql, params))
+        return std::nullopt;
+    CAdoVariant v;
+    if (rs.IsEOF() || !rs.GetCollect(0, v))
+        v = CAdoVariant(int32_t(0));
+    rs.Close();
+    return v;
+}
+
+// Opens (and makes, when missing) the kept store beside `databasePath` with `password`. An
+// existing store the key cannot read is moved aside for the next login to name, and a new one
+// made.
+bool OpenStore(const QString& databasePath, const QString& password, bool create, CAdoConnection& store, QString* error)
+{
+    const QString path = KeptResultsPath(databasePath);
+    if (!QFile::exists(path)) {
+        if (!create)
+            return false;
+        if (!CAdoConnection::CreateDB(path, password)) {
+            *error = QStringLiteral("%1: cannot be made").arg(path);
             return false;
         }
         SyncFolder(path);
-        return true;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = f.errorString();
+    bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
+    if (!readable && !create) {
+        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
         return false;
     }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = FileBytes(sections);
-    if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0) {
-        *error = f.errorString();
-        f.cancelWriting();
+    if (!readable) {
+        if (store.IsOpen() && store.LastFailureIsStore()) {
+            *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+            return false;
+        }
+        // Not readable with the key: never written over, never dropped.
+        store.Close();
+        if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
+            || !store.ConnectAccess(path, password)) {
+            *error = QStringLiteral("%1: cannot be read and cannot be moved aside").arg(path);
+            return false;
+        }
+        SyncFolder(path);
+    }
+    if (!store.Execute(kCreateTable)) {
+        *error = ErrorOf(store, QStringLiteral("%1: cannot be written").arg(path));
         return false;
     }
-    if (!f.commit()) {
-        *error = f.errorString();
+    return true;
+}
+
+// The records of the kept store attached to `db` (of `kind` only, unless empty), in their order.
+std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const QString& kind = {})
+{
+    if (!Scalar(db, QStringLiteral("select count(*) from kept.sqlite_master")))
+        return std::nullopt;
+    const std::optional<CAdoVariant> tables =
+        Scalar(db, QStringLiteral("select count(*) from kept.sqlite_master where name='keptresult'"));
+    if (!tables)
+        return std::nullopt;
+    std::vector<Record> records;
+    if (tables->Integer() == 0)
+        return records;
+    CAdoRecordSet rs(&db);
+    const bool open = kind.isEmpty()
+                          ? rs.Open(QStringLiteral("select id, kind, record from kept.keptresult order by id"))
+                          : rs.OpenWith(QStringLiteral("select id, kind, record from kept.keptresult where kind=? order by id"),
+                                        {kind});
+    if (!open)
+        return std::nullopt;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CAdoVariant id, k, bytes;
+        if (!rs.GetCollect(0, id) || !rs.GetCollect(1, k) || !rs.GetCollect(2, bytes))
+            return std::nullopt;
+        records.push_back({id.Integer(), k.Text(), bytes.Bytes()});
+    }
+    rs.Close();
+    return records;
+}
+
+// A connection of its own to the database of `db`, with the kept store beside it attached,
+// its statements waiting at most kApplyBusyMs for a lock.
+enum class Attached { Ok, Locked, Unreadable };
+Attached AttachStore(CAdoConnection& db, CAdoConnection& apply, QString* error)
+{
+    const QString path = KeptResultsPath(db.Object()->Path());
+    apply.UseFileOf(db);
+    if (!apply.Open(QString())) {
+        *error = ErrorOf(apply, QStringLiteral("the account database cannot be opened"));
+        return Attached::Locked;
+    }
+    apply.SetBusyTimeout(kApplyBusyMs);
+    if (!apply.AttachKeyed(path, kSchema)) {
+        *error = ErrorOf(apply, QStringLiteral("%1: cannot be opened").arg(path));
+        return apply.LastFailureIsStore() ? Attached::Locked : Attached::Unreadable;
+    }
+    if (!Scalar(apply, QStringLiteral("select count(*) from kept.sqlite_master"))) {
+        *error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
+        const bool locked = apply.LastFailureIsStore();
+        apply.Detach(kSchema);
+        return locked ? Attached::Locked : Attached::Unreadable;
+    }
+    return Attached::Ok;
+}
+
+// Stores `piece` (records of one kind) and takes them out of the kept store, in one transaction.
+bool StorePiece(CAdoConnection& apply, const KeptResultsWriter& write, const std::vector<Record>& records, size_t from,
+                size_t n)
+{
+    QList<QByteArray> bytes;
+    bytes.reserve(qsizetype(n));
+    for (size_t i = from; i < from + n; ++i)
+        bytes << records[i].bytes;
+    CAdoTransaction transaction(apply);
+    if (!transaction.IsOpen() || !write(apply, bytes))
+        return false;
+    for (size_t i = from; i < from + n; ++i) {
+        if (!apply.Execute(QStringLiteral("delete from kept.keptresult where id=?"), {CAdoVariant(records[i].id)}))
+            return false;
+    }
+    if (!transaction.Commit())
+        return false;
+    if (CommitHook())
+        CommitHook()();
+    return true;
+}
+
+// Removes the kept store once it is empty; false with the reason when it stays.
+bool RemoveStore(const QString& path, QString* error)
+{
+    if (!QFile::remove(path) && QFile::exists(path)) {
+        *error = QStringLiteral("%1: cannot be removed").arg(path);
         return false;
     }
+    QFile::remove(path + QStringLiteral("-journal"));
     SyncFolder(path);
     return true;
+}
+
+// Moves an unreadable kept store aside (still encrypted): named now when `told`, else by the
+// next login.
+bool MoveAside(const QString& path, bool told, QStringList* damaged)
+{
+    const QString aside = AsideName(path);
+    if (!QFile::rename(path, told ? aside : aside + kUnreported))
+        return false;
+    QFile::remove(path + QStringLiteral("-journal"));
+    SyncFolder(path);
+    if (told)
+        *damaged << aside;
+    return true;
+}
+
+KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
+{
+    KeptResultsOutcome outcome;
+    if (!db.IsOpen() || !db.Object())
+        return outcome;
+    std::lock_guard lock(StoreLock());
+    const QString path = KeptResultsPath(db.Object()->Path());
+    // Unreadable stores beside the database, moved aside earlier or now, are reported once each.
+    QStringList damaged;
+    if (reportDamaged) {
+        const QFileInfo info(path);
+        for (const QFileInfo& f : info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported},
+                                                           QDir::Files)) {
+            const QString told = f.absoluteFilePath().chopped(kUnreported.size());
+            damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
+        }
+    }
+    const auto done = [&] {
+        outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
+        return outcome;
+    };
+    if (!QFile::exists(path))
+        return done();
+
+    CAdoConnection apply;
+    QString error;
+    const Attached attached = AttachStore(db, apply, &error);
+    if (attached == Attached::Unreadable) {
+        apply.Close();
+        if (!MoveAside(path, reportDamaged, &damaged)) {
+            outcome.stuck = path;
+            outcome.error = error;
+        }
+        return done();
+    }
+    if (attached == Attached::Locked) {
+        outcome.stuck = path;
+        outcome.error = error;
+        return done();
+    }
+    const std::optional<std::vector<Record>> records = ReadRecords(apply);
+    if (!records) {
+        outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
+        const bool locked = apply.LastFailureIsStore();
+        apply.Detach(kSchema);
+        apply.Close();
+        if (!locked && MoveAside(path, reportDamaged, &damaged))
+            outcome.error.clear();
+        else
+            outcome.stuck = path;
+        return done();
+    }
+    const std::vector<Record>& all = *records;
+    bool locked = false;
+    for (size_t at = 0; at < all.size();) {
+        // The run of records of one kind from `at`, stored a piece at a time.
+        size_t end = at;
+        while (end < all.size() && all[end].kind == all[at].kind)
+            ++end;
+        const Kind kind = KindOf(all[at].kind);
+        if (!kind.write || locked) {
+            if (!kind.write)
+                outcome.error = QStringLiteral("no writer for results of kind \"%1\"").arg(all[at].kind);
+            outcome.left += int(end - at);
+            at = end;
+            continue;
+        }
+        for (size_t from = at; from < end; from += kPiece) {
+            const size_t n = std::min(size_t(kPiece), end - from);
+            if (!locked && StorePiece(apply, kind.write, all, from, n)) {
+                outcome.stored += int(n);
+                continue;
+            }
+            if (!locked && apply.LastFailureIsStore()) {
+                locked = true;
+                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+            }
+            if (locked) {
+                outcome.left += int(n);
+                continue;
+            }
+            // Refused for a reason of a record's own: each is tried alone, and only those the
+            // database refuses stay kept.
+            for (size_t i = from; i < from + n; ++i) {
+                if (!locked && StorePiece(apply, kind.write, all, i, 1)) {
+                    ++outcome.stored;
+                    continue;
+                }
+                if (!locked && apply.LastFailureIsStore())
+                    locked = true;
+                outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
+                ++outcome.left;
+            }
+        }
+        at = end;
+    }
+    apply.Detach(kSchema);
+    apply.Close();
+    if (outcome.left == 0 && !RemoveStore(path, &error)) {
+        outcome.stuck = path;
+        outcome.error = error;
+    }
+    return done();
 }
 
 }  // namespace
 
 QString KeptResultsPath(const QString& databasePath)
 {
-    return databasePath + QStringLiteral(".unsaved");
+    return databasePath + QStringLiteral(".kept");
 }
 
-bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error)
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error)
 {
     QString ignored;
     if (!error)
         error = &ignored;
     if (records.isEmpty())
         return true;
-    std::lock_guard lock(FileLock());
-    const QString path = KeptResultsPath(databasePath);
-    bool present = false;
-    std::optional<QList<Section>> sections = Read(path, &present);
-    if (!sections) {
-        // A damaged file is never written over: it is moved aside for the next login to report.
-        const QString aside = path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"))
-                              + kUnreported;
-        if (!QFile::rename(path, aside)) {
-            *error = QStringLiteral("%1: damaged and cannot be moved aside").arg(path);
-            return false;
-        }
-        sections.emplace();
+    std::lock_guard lock(StoreLock());
+    CAdoConnection store;
+    if (!OpenStore(databasePath, password, true, store, error))
+        return false;
+    CAdoTransaction transaction(store);
+    if (!transaction.IsOpen()) {
+        *error = ErrorOf(store, QStringLiteral("cannot be written"));
+        return false;
     }
-    sections->append({kind, records});
-    return Write(path, *sections, error);
+    for (const QByteArray& r : records) {
+        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record) values (?, ?)"), {kind, r})) {
+            *error = ErrorOf(store, QStringLiteral("cannot be written"));
+            return false;   // rolled back as the transaction leaves scope
+        }
+    }
+    if (!transaction.Commit()) {
+        *error = ErrorOf(store, QStringLiteral("cannot be written"));
+        return false;
+    }
+    return true;
+}
+
+bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error)
+{
+    return KeepResults(databasePath, LocalDatabasePassword(), kind, records, error);
+}
+
+int KeptResultCount(const QString& databasePath, const QString& password)
+{
+    std::lock_guard lock(StoreLock());
+    CAdoConnection store;
+    QString error;
+    if (!OpenStore(databasePath, password, false, store, &error))
+        return 0;
+    const std::optional<CAdoVariant> n = Scalar(store, QStringLiteral("select count(*) from keptresult"));
+    return n ? int(n->Integer()) : 0;
 }
 
 int KeptResultCount(const QString& databasePath)
 {
-    std::lock_guard lock(FileLock());
-    bool present = false;
-    const std::optional<QList<Section>> sections = Read(KeptResultsPath(databasePath), &present);
-    int n = 0;
-    if (sections) {
-        for (const Section& s : *sections)
-            n += int(s.records.size());
-    }
-    return n;
+    return KeptResultCount(databasePath, LocalDatabasePassword());
 }
 
-void RegisterKeptResults(const QString& kind, KeptResultsWriter write)
+void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptItemReader itemOf)
 {
     std::lock_guard lock(KindsLock());
-    Kinds().insert(kind, std::move(write));
+    Kinds().insert(kind, {std::move(write), std::move(itemOf)});
 }
 
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
 {
-    KeptResultsOutcome outcome;
-    if (!db.IsOpen() || !db.Object())
-        return outcome;
-    std::lock_guard lock(FileLock());
+    return Apply(db, true);
+}
+
+KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds)
+{
+    KeptForItems out;
+    if (!db.IsOpen() || !db.Object() || itemIds.empty())
+        return out;
     const QString path = KeptResultsPath(db.Object()->Path());
-    // Damaged files beside the database, kept aside earlier or now, are reported once each.
-    QStringList damaged;
-    const QFileInfo info(path);
-    for (const QFileInfo& f : info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported},
-                                                       QDir::Files)) {
-        const QString told = f.absoluteFilePath().chopped(kUnreported.size());
-        damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
-    }
-    bool present = false;
-    const std::optional<QList<Section>> sections = Read(path, &present);
-    if (present && !sections) {
-        const QString aside =
-            path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"));
-        damaged << (QFile::rename(path, aside) ? aside : path);
-    }
-    outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
-    if (!present || !sections)
-        return outcome;
-    QList<Section> left;
-    for (const Section& s : *sections) {
-        KeptResultsWriter write;
-        {
-            std::lock_guard kinds(KindsLock());
-            write = Kinds().value(s.kind);
+    const QSet<int32_t> rows(itemIds.begin(), itemIds.end());
+    const KeptItemReader itemOf = KindOf(kind).itemOf;
+    // The kept results of the rows; nothing when the kept store cannot be read.
+    const auto count = [&]() -> std::optional<int> {
+        if (!QFile::exists(path))
+            return 0;
+        std::lock_guard lock(StoreLock());
+        CAdoConnection apply;
+        if (AttachStore(db, apply, &out.error) != Attached::Ok)
+            return std::nullopt;
+        const std::optional<std::vector<Record>> records = ReadRecords(apply, kind);
+        if (!records) {
+            out.error = ErrorOf(apply, QStringLiteral("the kept results cannot be read"));
+            return std::nullopt;
         }
-        if (write && write(db, s.records)) {
-            outcome.stored += int(s.records.size());
-            continue;
+        int held = 0;
+        for (const Record& r : *records) {
+            // A record that names no row holds back every row of its kind.
+            const std::optional<int32_t> item = itemOf ? itemOf(r.bytes) : std::nullopt;
+            if (!item || rows.contains(*item))
+                ++held;
         }
-        if (!write)
-            outcome.error = QStringLiteral("no writer for results of kind \"%1\"").arg(s.kind);
-        else
-            outcome.error = db.GetLastError().trimmed();
-        outcome.left += int(s.records.size());
-        left << s;
+        return held;
+    };
+    const std::optional<int> found = count();
+    if (found && *found == 0)
+        return out;
+    const KeptResultsOutcome applied = Apply(db, false);
+    const std::optional<int> left = count();
+    if (!found || !left) {
+        out.unknown = true;
+        return out;
     }
-    QString error;
-    if (!Write(path, left, &error) && outcome.error.isEmpty())
-        outcome.error = error;
-    return outcome;
+    out.found = *found;
+    out.left = *left;
+    if (out.left > 0)
+        out.error = applied.error.isEmpty() ? applied.stuck : applied.error;
+    return out;
+}
+
+void SetKeptResultsCommitHook(std::function<void()> hook)
+{
+    CommitHook() = std::move(hook);
+}
+
+std::optional<bool> IsLogged(CAdoConnection& db, const QString& logTable, int32_t sendId)
+{
+    const std::optional<CAdoVariant> n =
+        Scalar(db, QStringLiteral("select count(*) from %1 where SendID=?").arg(logTable), {CAdoVariant(sendId)});
+    if (!n)
+        return std::nullopt;
+    return n->Integer() > 0;
 }
 
 }  // namespace foundation

@@ -1,48 +1,74 @@
 #pragma once
 // Results a writer could not store before the program ended (the account database locked or
-// unwritable at the close) are kept in a small file beside the database, "<database>.unsaved",
-// readable by the user only, written whole (a temporary file renamed over the old one, synced)
-// so that it holds the old content or the new and never a part. The next login of the account
-// stores them before any list can send, and removes the file once every result in it is stored.
+// unwritable at the close) are kept in a small database beside the account database,
+// "<database>.kept", encrypted with the same key as the account database and readable by the
+// user only. The next login of the account stores them before any list can send; a list does
+// not send rows whose results are still kept.
 //
-// The file: the bytes "PRAVLEN-UNSAVED\n", a version (uint32, big-endian, now 1), the length of
-// the body (uint32) and its SHA-256 (32 bytes), then the body: a count of sections (uint32) and
-// per section its kind (a QDataStream string: "sms", "fax", "mms", ...), a count of records
-// (uint32) and each record as a QDataStream byte array (the kind's own encoding of one result).
-// A file that does not read back whole is never dropped: it is renamed aside and the user told.
+// Storing them is atomic and idempotent: the kept store is attached to a connection of its own
+// on the account database, and each record leaves the kept store in the very transaction that
+// stores its results, so a kill or a power cut at any moment leaves every result either stored
+// and gone from the kept store, or kept and not stored. A kind's writer for kept results also
+// leaves out results already in its log (their SendID there), so that a result kept twice is
+// stored once. A record the database refuses stays kept without holding back the others.
+// A kept store that cannot be read with the key is never dropped: it is renamed aside (still
+// encrypted) and the user told.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CAdoConnection;
 
 namespace foundation {
 
-// The file beside `databasePath`.
+// The kept store beside `databasePath`.
 QString KeptResultsPath(const QString& databasePath);
 
-// Adds `records` of `kind` to the file beside `databasePath`, after what it holds; false with
-// the reason in `error` when the file could not be written (the file then is as it was).
+// Adds `records` of `kind` to the kept store beside `databasePath`, keyed with `password` (the
+// key the account database is opened with); false with the reason in `error` when they could
+// not be kept (the store then is as it was).
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error);
+// The same under the local database password (LocalDatabasePassword), the account database's.
 bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error);
 
-// How many results of each kind the file beside `databasePath` holds (0 when none, or damaged).
+// How many results the kept store beside `databasePath` holds (0 when none, or unreadable).
+int KeptResultCount(const QString& databasePath, const QString& password);
 int KeptResultCount(const QString& databasePath);
 
 // Stores records of one kind on `db` in one transaction; false when the store failed.
 using KeptResultsWriter = std::function<bool(CAdoConnection& db, const QList<QByteArray>& records)>;
-// The subsystems whose writers keep results register how their records are stored.
-void RegisterKeptResults(const QString& kind, KeptResultsWriter write);
+// The ItemID (the list row) a record of a kind is the result of; nothing when it names none.
+using KeptItemReader = std::function<std::optional<int32_t>(const QByteArray& record)>;
+// The subsystems whose writers keep results register how their records are stored, and which
+// list row each is the result of.
+void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptItemReader itemOf = {});
 
 // A kind's writer from its result type: each record is read back with QDataStream's
 // operator>>, and the results written by `write`.
+// A result with an `itemId` names its list row.
 template <class Result>
 void RegisterKeptResultsOf(const QString& kind, std::function<bool(CAdoConnection&, const std::vector<Result>&)> write)
 {
+    KeptItemReader itemOf;
+    if constexpr (requires(const Result& r) { int32_t(r.itemId); }) {
+        itemOf = [](const QByteArray& bytes) -> std::optional<int32_t> {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_6_0);
+            Result r{};
+            in >> r;
+            if (in.status() != QDataStream::Ok)
+                return std::nullopt;
+            return int32_t(r.itemId);
+        };
+    }
     RegisterKeptResults(kind, [write = std::move(write)](CAdoConnection& db, const QList<QByteArray>& records) {
         std::vector<Result> results;
         results.reserve(size_t(records.size()));
@@ -52,14 +78,14 @@ void RegisterKeptResultsOf(const QString& kind, std::function<bool(CAdoConnectio
             Result r{};
             in >> r;
             if (in.status() != QDataStream::Ok)
-                return false;   // not a record of this kind: the section stays in the file
+                return false;   // not a record of this kind: it stays kept
             results.push_back(std::move(r));
         }
         return write(db, results);
-    });
+    }, std::move(itemOf));
 }
 
-// One result as its record in the file.
+// One result as its record in the kept store.
 template <class Result>
 QByteArray KeptRecordOf(const Result& r)
 {
@@ -72,19 +98,75 @@ QByteArray KeptRecordOf(const Result& r)
 
 struct KeptResultsOutcome {
     int stored = 0;          // results stored now
-    int left = 0;            // results the file still holds (the store failed, or a kind unknown)
+    int left = 0;            // results the kept store still holds (refused, locked, or a kind unknown)
     QString error;           // why results were left (the database's error)
-    QString damagedKeptAs;   // damaged files were renamed to these (one a line)
+    QString damagedKeptAs;   // kept stores that could not be read were renamed to these (one a line)
+    QString stuck;           // a kept store that could not be opened or removed (its path; `error` says why)
 };
 
-// Stores what the file beside the database of `db` keeps, each kind in its own transaction,
-// then removes the file, or writes it anew with what is left.
+// Stores what the kept store beside the database of `db` keeps, on a connection of its own to
+// that database whose statements wait at most kApplyBusyMs for another connection's lock: a
+// store still locked leaves the results kept at once and never holds the window's thread for
+// the busy time. Removes the kept store once it is empty.
+inline constexpr int kApplyBusyMs = 300;
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db);
 
-// The texts the login shows about the file.
+// Whether a list may send the rows `itemIds` of `kind`: the rows whose results the kept store
+// held when asked (`found`), and those it still holds after one more try to store them
+// (ApplyKeptResults, its unreadable stores left for the next login to name) (`left`, with
+// `error` saying why). `unknown` when the kept store cannot be read now: the rows must not be
+// sent then either.
+struct KeptForItems {
+    int found = 0;
+    int left = 0;
+    bool unknown = false;
+    QString error;
+};
+KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds);
+
+// Test seam: runs after each commit of ApplyKeptResults, before anything else it does.
+void SetKeptResultsCommitHook(std::function<void()> hook);
+
+// The results of a kind's kept records that its log does not hold yet: those with a log row
+// asked for and a SendID that `logTable` already holds are left out, so that a result kept
+// twice, or stored before, is stored once. Nothing when the log cannot be read.
+template <class Result>
+std::optional<std::vector<Result>> NotLoggedYet(CAdoConnection& db, const QString& logTable,
+                                                const std::vector<Result>& results);
+// Whether `logTable` holds a row of `sendId`; nothing when it cannot be read.
+std::optional<bool> IsLogged(CAdoConnection& db, const QString& logTable, int32_t sendId);
+
+template <class Result>
+std::optional<std::vector<Result>> NotLoggedYet(CAdoConnection& db, const QString& logTable,
+                                                const std::vector<Result>& results)
+{
+    std::vector<Result> rest;
+    rest.reserve(results.size());
+    for (const Result& r : results) {
+        if (r.log && r.sendId != 0) {
+            const std::optional<bool> logged = IsLogged(db, logTable, r.sendId);
+            if (!logged)
+                return std::nullopt;
+            if (*logged)
+                continue;
+        }
+        rest.push_back(r);
+    }
+    return rest;
+}
+
+// The texts the login and the lists show about the kept store.
 inline const QString kKeptResultsLeftText =
     QStringLiteral("上次退出时未保存的%1个提交结果仍无法保存到本地数据库，将在下次登录时再次保存。\r\n错误原因：%2");
 inline const QString kKeptResultsDamagedText =
     QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，原文件已保留为:\r\n%1");
+inline const QString kKeptResultsStuckText =
+    QStringLiteral("上次退出时未保存的提交结果文件无法处理，将在下次登录时再次处理:\r\n%1\r\n错误原因：%2");
+inline const QString kKeptResultsUnreadSendText =
+    QStringLiteral("上次退出时未保存的提交结果暂时无法读取，为避免重复发送，暂不能发送，请稍后再试。\r\n错误原因：%1");
+inline const QString kKeptResultsJustStoredText =
+    QStringLiteral("发送列表中有%1个号码的提交结果（上次退出时保留）刚刚保存到本地数据库，请重新打开此发送列表后再发送，以免重复发送。");
+inline const QString kKeptResultsHoldSendText =
+    QStringLiteral("发送列表中有%1个号码的提交结果尚未保存到本地数据库（上次退出时保留），为避免重复发送，暂不能发送，请稍后再试。\r\n错误原因：%2");
 
 }  // namespace foundation

@@ -351,6 +351,36 @@ bool CAdoConnection::CanReconnect() const
     return IsGone() && (!m_object || m_object->TransactionLevel() == 0);
 }
 
+bool CAdoConnection::AttachKeyed(const QString& path, const QString& schema)
+{
+    QString file, password;
+    if (!IsOpen() || !ado::ConnectionObject::ParseConnectionString(m_connectionString, &file, &password))
+        return false;
+    try {
+        // The key goes as bytes: a text would be converted on its way in.
+        const CAdoVariant key = password.isEmpty() ? CAdoVariant(QString()) : CAdoVariant(ado::KeyBytes(password));
+        m_object->ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(adosql::QuoteIdentifier(schema)),
+                             {path, key});
+        return true;
+    } catch (const CAdoError& e) {
+        ado::LogSqlError(QStringLiteral("Warning: 附加数据库文件失败. 错误信息: %1; 文件: %2\r\n").arg(e.Message(), path));
+    }
+    return false;
+}
+
+bool CAdoConnection::Detach(const QString& schema)
+{
+    if (!IsOpen())
+        return false;
+    try {
+        m_object->ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(adosql::QuoteIdentifier(schema)));
+        return true;
+    } catch (const CAdoError& e) {
+        ado::LogSqlError(QStringLiteral("Warning: 分离数据库文件失败. 错误信息: %1\r\n").arg(e.Message()));
+    }
+    return false;
+}
+
 bool CAdoConnection::LastFailureIsStore() const
 {
     if (!m_object || m_object->Errors().empty())

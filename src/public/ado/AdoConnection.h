@@ -96,6 +96,12 @@ public:
     static bool CopyDB(const QString& source, const QString& sourcePassword, const QString& target,
                        const QString& targetPassword, bool replace);
 
+    // Attaches the file `path` to this connection as schema `schema`, keyed as this
+    // connection's own file (made, keyed so, when it is missing). A key that does not open an
+    // existing file shows at its first read. False, logged, when it cannot be attached.
+    bool AttachKeyed(const QString& path, const QString& schema);
+    bool Detach(const QString& schema);
+
     // True when the connection is really gone (closed, its file moved, deleted or replaced,
     // or failing to read or write it): the only case in which a time-out or a lost link is
     // answered with a reconnect. A lock held by another connection is not that.

@@ -25,7 +25,8 @@
 namespace {
 
 // Stores the submit results that the last run of the account could not store before it ended
-// (kept in the file beside the database), before any send list can send their numbers again.
+// (kept beside the database), before any send list can send their numbers again. A store still
+// locked leaves them kept at once; the lists then refuse to send their rows until they are stored.
 void StoreKeptResults(CAdoConnection& db, QObject* parent)
 {
     const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
@@ -34,6 +35,9 @@ void StoreKeptResults(CAdoConnection& db, QObject* parent)
                                       QStringLiteral("错误"), platform::MB_ICONWARNING);
     if (kept.left > 0)
         platform::Prompts::MessageBox(parent, foundation::kKeptResultsLeftText.arg(kept.left).arg(kept.error),
+                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
+    else if (!kept.stuck.isEmpty())
+        platform::Prompts::MessageBox(parent, foundation::kKeptResultsStuckText.arg(kept.stuck, kept.error),
                                       QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 

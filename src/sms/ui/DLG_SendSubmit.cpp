@@ -524,6 +524,8 @@ void DLG_Send::OnSendButton()
             Prompts::MessageBox(this, kUnsavedRows, QStringLiteral("错误"), platform::MB_ICONWARNING);
             return;
         }
+        if (sendlistui::RefuseWhileResultsKept(this, Database(), sms::kKeptKind, *order))
+            return;
     }
     m_givenUpAtStart = m_results.GivenUp();
     m_sending = true;

@@ -11,9 +11,11 @@
 
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "public/ado/AdoEngine.h"
 #include "platform/Prompt.h"
+#include "shell/ui/CMainFrame.h"
 #include "platform/RecordBytes.h"
 #include "shell/login/Rights.h"
 #include "shell/sendlist/ui/SendList.h"
@@ -23,9 +25,11 @@
 #include "standin/StandinMms.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cstring>
 
 using platform::Prompts;
@@ -499,4 +503,50 @@ TEST_F(MmsRun, ClosingRightAfterTheLastReplyKeepsEveryResult)
         rs.GetCollect(0, v);
         EXPECT_EQ(v.Integer(), n) << sql;
     }
+}
+
+// A close while the results wait behind another connection's read lock, the user closing at
+// once: the results are kept beside the database, and the next login stores every one of them,
+// once, with its log row, before anything can be sent again.
+TEST_F(MmsRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
+{
+    AddRows(300);
+    FillMms(6000);
+    settings().SubmitSpeed = 7;   // requests of 120
+    auto gate = std::make_shared<CAdoConnection>();
+    auto held = std::make_shared<CAdoRecordSet>(gate.get());
+    const QString path = client->frame->GetDatabase()->Object()->Path();
+    auto gated = std::make_shared<std::atomic<bool>>(false);
+    const standin::Handler submit = client->server.HandlerFor(CMD_MMS_SUBMIT);
+    client->server.SetHandler(CMD_MMS_SUBMIT, [=](standin::StandIn& s, const standin::Request& r) {
+        if (!gated->load()) {
+            const bool ok = gate->ConnectAccess(path, foundation::LocalDatabasePassword()) && gate->BeginTrans() >= 0
+                            && held->Open(QStringLiteral("select count(*) from mmsitem"));
+            EXPECT_TRUE(ok);
+            *gated = true;
+        }
+        return submit(s, r);
+    });
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->Statuses().IsFailing(); }, 60000));
+    const size_t waiting = list->Statuses().Pending();
+    ASSERT_GE(waiting, 120u);
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    ASSERT_TRUE(client->frame->OnClose());
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
+    const int kept = foundation::KeptResultCount(path);
+    EXPECT_GE(kept, int(waiting));
+    list = nullptr;
+    client.reset();
+    held->Close();
+    gate->RollbackTrans();
+    gate->Close();
+
+    client = std::make_unique<sessiontest::Client>();
+    ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from mmsitem where Status='1' and SendID>0")), kept);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from mmslog")), kept);
+    EXPECT_EQ(Count(QStringLiteral("select count(distinct SendID) from mmslog")), kept);
 }

@@ -938,7 +938,7 @@ namespace faxmms {
 void RegisterMmsSendList()
 {
     SendListDialog::Register<DLG_SendMms>(ISendList::MMS);
-    foundation::RegisterKeptResultsOf<FaxStatus>(kMmsKeptKind, WriteMmsStatuses);
+    foundation::RegisterKeptResultsOf<FaxStatus>(kMmsKeptKind, WriteKeptMmsStatuses);
 }
 
 }  // namespace faxmms

@@ -1,5 +1,6 @@
 #include "shell/sendlist/ui/SendListSteps.h"
 
+#include "foundation/database/KeptResults.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/OleDateTime.h"
@@ -24,6 +25,23 @@ namespace sendlistui {
 void Warn(QWidget* parent, const QString& text)
 {
     Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+}
+
+bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds)
+{
+    if (!db)
+        return false;
+    const foundation::KeptForItems kept = foundation::KeptResultsForItems(*db, kind, itemIds);
+    if (kept.unknown)
+        Warn(parent, foundation::kKeptResultsUnreadSendText.arg(kept.error));
+    else if (kept.left > 0)
+        Warn(parent, foundation::kKeptResultsHoldSendText.arg(kept.left).arg(kept.error));
+    else if (kept.found > 0)
+        // The rows on show predate the results just stored: sent now, they would go again.
+        Warn(parent, foundation::kKeptResultsJustStoredText.arg(kept.found));
+    else
+        return false;
+    return true;
 }
 
 bool ReadSchedule(QWidget* parent, const QCheckBox* schedule, QDateEdit* date, const QTimeEdit* time, QDateTime& out)

@@ -40,6 +40,12 @@ void SetPickersToNow(QDateEdit* date, QTimeEdit* time);
 // A stored timer checks the schedule box and fills the pickers; none clears it and shows now.
 void ShowSchedule(QCheckBox* schedule, QDateEdit* date, QTimeEdit* time, bool hasTimer, const COleDateTime& timer);
 
+// True, after telling the user, when results of `kind` kept at an earlier close for some of
+// the rows `itemIds` were not stored yet (KeptResultsForItems): sending those rows again would
+// send their numbers twice. Results stored by this look refuse the send once too, since the
+// rows on show do not carry them.
+bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds);
+
 // "发送列表已更改，是否保存？": the answer (IDYES, IDNO or IDCANCEL).
 int AskSaveChanges(QWidget* parent);
 // Above `above` rows the user may switch the duplicate check off before a load, or the send

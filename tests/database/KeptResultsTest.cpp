@@ -1,0 +1,257 @@
+// Results kept beside the account database for the next login: what the kept store reveals
+// without the key, and how the next login stores what it keeps (once, whatever ends it, and
+// without one refused result holding back the others).
+#include "DbTestUtil.h"
+
+#include "faxmms/fax/FaxStore.h"
+#include "faxmms/mms/MmsStore.h"
+#include "foundation/database/KeptResults.h"
+#include "foundation/database/Schema.h"
+#include "sms/SubmitStore.h"
+
+#include <QFile>
+
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kItems = 600;   // more than one transaction's piece of the apply
+const QString kName = QStringLiteral("联系人");
+const QString kText = QStringLiteral("关闭测试");
+
+QString Mobile(int i)
+{
+    return QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+class KeptResults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStringList ddl;
+        for (const char* table : {"smsitem", "smslog", "faxitem", "faxlog", "mmsitem", "mmslog"})
+            ddl << dbschema::CreateTableSql(*dbschema::FindTable(QString::fromLatin1(table)));
+        path = dbtest::NewDatabase(QStringLiteral("account.dat"), ddl);
+        CAdoConnection db;
+        ASSERT_TRUE(db.ConnectAccess(path, dbtest::kPassword));
+        ASSERT_GE(db.BeginTrans(), 1);
+        for (int i = 1; i <= kItems; ++i) {
+            for (const char* table : {"smsitem", "faxitem", "mmsitem"}) {
+                ASSERT_TRUE(db.Execute(QStringLiteral("insert into %1 (ItemID, BoxID, Status) values (?, 1, '0')")
+                                           .arg(QLatin1String(table)),
+                                       {CAdoVariant(int32_t(i))}));
+            }
+        }
+        ASSERT_TRUE(db.CommitTrans());
+        foundation::RegisterKeptResultsOf<sms::SaveItemStatus>(sms::kKeptKind, sms::WriteKeptResults);
+        foundation::RegisterKeptResultsOf<faxmms::FaxStatus>(faxmms::kFaxKeptKind, faxmms::WriteKeptFaxStatuses);
+        foundation::RegisterKeptResultsOf<faxmms::FaxStatus>(faxmms::kMmsKeptKind, faxmms::WriteKeptMmsStatuses);
+    }
+    void TearDown() override { foundation::SetKeptResultsCommitHook({}); }
+
+    // The results of items `from`..`to` of each kind; SendIDs 10000+ (SMS), 20000+ (fax), 30000+ (MMS).
+    static QList<QByteArray> SmsRecords(int from, int to)
+    {
+        QList<QByteArray> records;
+        for (int i = from; i <= to; ++i) {
+            sms::SaveItemStatus r;
+            r.sendId = 10000 + i;
+            r.state = QStringLiteral("1");
+            r.itemId = i;
+            r.sendNum = QStringLiteral("10690001");
+            r.name = kName;
+            r.mobile = Mobile(i);
+            r.text = kText;
+            r.log = true;
+            records << foundation::KeptRecordOf(r);
+        }
+        return records;
+    }
+    static QList<QByteArray> MediaRecords(int base, int from, int to)
+    {
+        QList<QByteArray> records;
+        for (int i = from; i <= to; ++i) {
+            faxmms::FaxStatus r;
+            r.sendId = base + i;
+            r.status = QStringLiteral("1");
+            r.itemId = i;
+            r.fileId = 77;
+            r.sendNum = QStringLiteral("10690001");
+            r.recver = kName;
+            r.recvNum = Mobile(i);
+            r.title = kText;
+            r.log = true;
+            records << foundation::KeptRecordOf(r);
+        }
+        return records;
+    }
+    void KeepAllKinds()
+    {
+        ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, kItems), nullptr));
+        ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, faxmms::kFaxKeptKind, MediaRecords(20000, 1, kItems),
+                                            nullptr));
+        ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, faxmms::kMmsKeptKind, MediaRecords(30000, 1, kItems),
+                                            nullptr));
+    }
+    foundation::KeptResultsOutcome Apply()
+    {
+        CAdoConnection login;
+        EXPECT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+        return foundation::ApplyKeptResults(login);
+    }
+    void Exec(const QString& sql) const
+    {
+        CAdoConnection db;
+        ASSERT_TRUE(db.ConnectAccess(path, dbtest::kPassword));
+        ASSERT_TRUE(db.Execute(sql)) << sql.toStdString();
+    }
+    QStringList Rows(const QString& sql) const
+    {
+        CAdoConnection db;
+        EXPECT_TRUE(db.ConnectAccess(path, dbtest::kPassword));
+        CAdoRecordSet rs(&db);
+        return dbtest::Rows(rs, sql);
+    }
+    // Per log: its rows, its distinct SendIDs; and the items marked submitted.
+    QStringList Stored() const
+    {
+        return Rows(QStringLiteral(
+            "select (select count(*) from smslog), (select count(distinct SendID) from smslog),"
+            " (select count(*) from faxlog), (select count(distinct SendID) from faxlog),"
+            " (select count(*) from mmslog), (select count(distinct SendID) from mmslog),"
+            " (select count(*) from smsitem where Status='1' and SendID=10000+ItemID),"
+            " (select count(*) from faxitem where Status='1' and SendID=20000+ItemID),"
+            " (select count(*) from mmsitem where Status='1' and SendID=30000+ItemID)"));
+    }
+    static QString AllStored(int n) { return QStringLiteral("%1|%1|%1|%1|%1|%1|%1|%1|%1").arg(n); }
+
+    QString path;
+};
+
+// The kept store holds numbers, names and texts that the account database keeps encrypted:
+// none of them shows in its bytes, in any of the encodings they could be written in, and
+// another key reads nothing from it.
+TEST_F(KeptResults, NoNumberOrTextIsReadableWithoutTheKey)
+{
+    KeepAllKinds();
+    const QString file = foundation::KeptResultsPath(path);
+    const QByteArray bytes = dbtest::ReadFile(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    for (const QString& secret : {Mobile(123), kName, kText, QStringLiteral("10690001")}) {
+        SCOPED_TRACE(secret.toStdString());
+        const QByteArray utf16le(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
+        QByteArray utf16be = utf16le;
+        for (qsizetype i = 0; i + 1 < utf16be.size(); i += 2)
+            std::swap(utf16be[i], utf16be[i + 1]);
+        EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+        EXPECT_FALSE(bytes.contains(utf16le));
+        EXPECT_FALSE(bytes.contains(utf16be));
+    }
+    EXPECT_EQ(dbtest::Mode(file), 0600);
+    EXPECT_EQ(foundation::KeptResultCount(path, QStringLiteral("another key")), 0);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3 * kItems);
+}
+
+// The login is killed right after the apply's first commit, before anything else it does; the
+// next login stores the rest. Then the kept store is found again as it was before any of this
+// (its clean-up lost): storing it again changes nothing. Each log ends with one row per SendID.
+TEST_F(KeptResults, EachResultIsStoredOnceWhateverEndsTheApply)
+{
+    KeepAllKinds();
+    const QString file = foundation::KeptResultsPath(path);
+    const QByteArray before = dbtest::ReadFile(file);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
+        Apply();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    const QStringList cut = Stored();
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_NE(cut[0], AllStored(0));
+    EXPECT_NE(cut[0], AllStored(kItems));
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_TRUE(outcome.stuck.isEmpty()) << outcome.error.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Stored(), QStringList{AllStored(kItems)});
+
+    dbtest::WriteFile(file, before);
+    outcome = Apply();
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Stored(), QStringList{AllStored(kItems)});
+    EXPECT_EQ(Apply().stored, 0);
+    EXPECT_EQ(Stored(), QStringList{AllStored(kItems)});
+}
+
+// The database refuses the fax results (their log is gone) and one SMS record that is not a
+// result: the other SMS results are stored all the same, the refused ones stay kept, and the
+// outcome names why; once the log is back, the next login stores the fax results.
+TEST_F(KeptResults, ARefusedResultHoldsBackNoOther)
+{
+    Exec(QStringLiteral("drop table faxlog"));
+    QList<QByteArray> sms = SmsRecords(1, 3);
+    sms.insert(1, QByteArray("\x01\x02", 2));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, sms, nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, faxmms::kFaxKeptKind, MediaRecords(20000, 1, 2), nullptr));
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 3);
+    EXPECT_EQ(outcome.left, 3);
+    EXPECT_TRUE(outcome.error.contains(QLatin1String("faxlog"))) << outcome.error.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
+
+    Exec(dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("faxlog"))));
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 2);
+    EXPECT_EQ(outcome.left, 1);   // the record that is no result stays kept
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from faxitem where Status='1'")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from faxlog")), QStringList{QStringLiteral("2")});
+}
+
+// A store still locked by another program at the login: the results stay kept at once, the
+// rows they belong to may not be sent, other rows may; once the lock is gone the next look
+// stores them and lets every row go.
+TEST_F(KeptResults, RowsWhoseResultsAreStillKeptAreHeldBack)
+{
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 5), nullptr));
+    {
+        // The lock's process starts before this one opens the file.
+        dbtest::LockHolder lock(path, dbtest::kPassword, "BEGIN IMMEDIATE");
+        ASSERT_TRUE(lock.Holding());
+        CAdoConnection login;
+        ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+        const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+        EXPECT_EQ(outcome.stored, 0);
+        EXPECT_EQ(outcome.left, 5);
+        EXPECT_TRUE(outcome.error.contains(QLatin1String("locked"))) << outcome.error.toStdString();
+        const foundation::KeptForItems held = foundation::KeptResultsForItems(login, sms::kKeptKind, {4, 5, 6, 7});
+        EXPECT_EQ(held.found, 2);
+        EXPECT_EQ(held.left, 2);
+        EXPECT_TRUE(held.error.contains(QLatin1String("locked"))) << held.error.toStdString();
+        EXPECT_EQ(foundation::KeptResultsForItems(login, sms::kKeptKind, {6, 7}).found, 0);
+        EXPECT_EQ(foundation::KeptResultsForItems(login, faxmms::kFaxKeptKind, {4, 5}).found, 0);
+    }
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptForItems stored = foundation::KeptResultsForItems(login, sms::kKeptKind, {4, 5, 6, 7});
+    EXPECT_EQ(stored.found, 2);   // stored by this look: the rows on show are sent once reloaded
+    EXPECT_EQ(stored.left, 0);
+    EXPECT_EQ(foundation::KeptResultsForItems(login, sms::kKeptKind, {4, 5, 6, 7}).found, 0);
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QStringLiteral("5")});
+}
+
+}  // namespace
