@@ -253,7 +253,16 @@ size_t CFuncView::UnstoredResults() const
         if (list)
             n += list->UnstoredResults();
     }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            n += writer.unstored();
+    }
     return n;
+}
+
+void CFuncView::AddClosingWriter(QObject* owner, ClosingWriter writer)
+{
+    m_closingWriters.emplace_back(owner, std::move(writer));
 }
 
 void CFuncView::EndSendListThreadsSoon()
@@ -262,12 +271,20 @@ void CFuncView::EndSendListThreadsSoon()
         if (list)
             list->EndThreadsSoon();
     }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            writer.endSoon();
+    }
 }
 
 bool CFuncView::SendListThreadsEnded() const
 {
     for (const ISendList* list : m_lists) {
         if (list && !list->ThreadsEnded())
+            return false;
+    }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner && !writer.ended())
             return false;
     }
     return true;
@@ -280,6 +297,10 @@ size_t CFuncView::FinishSendListThreads(QString* why)
         if (list)
             n += list->FinishThreads(why);
     }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            n += writer.finish(why);
+    }
     return n;
 }
 
@@ -288,6 +309,10 @@ void CFuncView::RestartSendListThreads()
     for (ISendList* list : m_lists) {
         if (list)
             list->RestartThreads();
+    }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            writer.restart();
     }
 }
 
