@@ -251,6 +251,11 @@ TEST_P(IncomingStore, EveryMessageIsStoredOnceInOrderAndListedOnce)
         EXPECT_TRUE(note.startsWith(head) && note.size() > head.size()) << note.toStdString();
         EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 0);
         EXPECT_EQ(page->Writer().Written(), 0u);
+        // A refresh meanwhile keeps them listed, once each, still waiting.
+        const QStringList waiting = Listed();
+        page->OnCommand(CFSmsJS::ID_REFRESH);
+        ASSERT_TRUE(client->Settled());
+        EXPECT_EQ(Listed(), waiting);
         ASSERT_TRUE(block.Release());
     }
 
