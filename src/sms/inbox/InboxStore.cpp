@@ -243,8 +243,11 @@ bool DeleteMessage(CAdoConnection& db, int32_t recvId)
     return Run(db, QStringLiteral("delete from smsrecv where RecvID=?"), {CAdoVariant(recvId)});
 }
 
-int CountFromSender(CAdoConnection& db, const QString& number)
+int CountFromSender(CAdoConnection& db, const QString& number, int32_t upToRecvId)
 {
+    if (upToRecvId > 0)
+        return Count(db, QStringLiteral("select count(*) from smsrecv where SendNum=? and RecvID<=?"),
+                     {CAdoVariant(number), CAdoVariant(upToRecvId)});
     return Count(db, QStringLiteral("select count(*) from smsrecv where SendNum=?"), {CAdoVariant(number)});
 }
 

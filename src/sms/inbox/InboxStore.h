@@ -83,8 +83,10 @@ int CountUnread(CAdoConnection& db, bool orNull);
 bool MarkRead(CAdoConnection& db, int32_t recvId);
 bool MarkAllRead(CAdoConnection& db);
 bool DeleteMessage(CAdoConnection& db, int32_t recvId);
-// Rows from this sender number (the message just stored counts); -1 on failure.
-int CountFromSender(CAdoConnection& db, const QString& number);
+// Rows from this sender number (the message just stored counts); -1 on failure. With
+// `upToRecvId`, only the rows stored up to that one (the messages stored with it later do not
+// count).
+int CountFromSender(CAdoConnection& db, const QString& number, int32_t upToRecvId = 0);
 // Adds the sender as "自动登记" to the personal group of that name (UserType "1"), the text as
 // memo; false when there is no such group or the insert failed.
 bool RecordSender(CAdoConnection& db, const QString& groupName, const QString& number, const QString& msg);

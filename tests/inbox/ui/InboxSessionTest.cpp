@@ -109,7 +109,7 @@ protected:
     void Push(const std::vector<IncomingSms>& messages, int expectRows)
     {
         client->server.Push(standin::NewMessagesReply(messages));
-        ASSERT_TRUE(testlink::WaitUntil([&] { return list()->GetItemCount() == expectRows; }));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list()->GetItemCount() == expectRows && page->WaitingMessages() == 0; }));
     }
     QList<QByteArray> Bodies(uint32_t code) const
     {
@@ -220,7 +220,7 @@ TEST_F(InboxSession, SendersTakeTheirBookNameAndAShortFetchStoresOnlyWholeEntrie
     body += QByteArray(100, 'z');
     client->server.Script(CMD_FETCH_INBOX, {standin::Reply::Packet(CMD_FETCH_INBOX, body)});
     page->OnCommand(CFSmsJS::ID_REFRESH);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return list()->GetItemCount() == 2; }));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list()->GetItemCount() == 2 && page->WaitingMessages() == 0; }));
     ASSERT_TRUE(client->Settled());
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 2);
     EXPECT_EQ(Column(2), (QStringList{QString(), QStringLiteral("李四")}));

@@ -253,6 +253,10 @@ size_t CFuncView::UnstoredResults() const
         if (list)
             n += list->UnstoredResults();
     }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            n += writer.unstored();
+    }
     return n;
 }
 
@@ -284,11 +288,20 @@ void CFuncView::HoldSendLists(bool hold)
     }
 }
 
+void CFuncView::AddClosingWriter(QObject* owner, ClosingWriter writer)
+{
+    m_closingWriters.emplace_back(owner, std::move(writer));
+}
+
 void CFuncView::EndSendListThreadsSoon()
 {
     for (ISendList* list : m_lists) {
         if (list)
             list->EndThreadsSoon();
+    }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            writer.endSoon();
     }
 }
 
@@ -296,6 +309,10 @@ bool CFuncView::SendListThreadsEnded() const
 {
     for (const ISendList* list : m_lists) {
         if (list && !list->ThreadsEnded())
+            return false;
+    }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner && !writer.ended())
             return false;
     }
     return true;
@@ -308,6 +325,10 @@ size_t CFuncView::FinishSendListThreads(QString* why)
         if (list)
             n += list->FinishThreads(why);
     }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            n += writer.finish(why);
+    }
     return n;
 }
 
@@ -316,6 +337,10 @@ void CFuncView::RestartSendListThreads()
     for (ISendList* list : m_lists) {
         if (list)
             list->RestartThreads();
+    }
+    for (const auto& [owner, writer] : m_closingWriters) {
+        if (owner)
+            writer.restart();
     }
 }
 

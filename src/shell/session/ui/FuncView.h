@@ -7,6 +7,7 @@
 // gateway through which the rest of the client shows and fills them.
 #include <QByteArray>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QTreeWidget>
 #include <array>
@@ -71,6 +72,16 @@ public:
     bool SendListThreadsEnded() const;
     size_t FinishSendListThreads(QString* why);
     void RestartSendListThreads();
+    // A worker besides the send lists whose results the close counts, ends, keeps and starts
+    // again with theirs (the steps of ISendList); it counts for as long as `owner` lives.
+    struct ClosingWriter {
+        std::function<size_t()> unstored;
+        std::function<void()> endSoon;
+        std::function<bool()> ended;
+        std::function<size_t(QString* why)> finish;
+        std::function<void()> restart;
+    };
+    void AddClosingWriter(QObject* owner, ClosingWriter writer);
 
     // ---- The send-list gateway. Each shows the list in its normal state, then returns what
     // the list's operation returns. The New operations need a send right (else 0, nothing
@@ -232,6 +243,7 @@ private:
 
     TreeSession m_session;
     CMainFrame* m_frame = nullptr;
+    std::vector<std::pair<QPointer<QObject>, ClosingWriter>> m_closingWriters;
     CBaseView* m_host = nullptr;
     std::array<QTreeWidgetItem*, static_cast<size_t>(session::Node::Count)> m_nodes{};
     std::vector<QIcon> m_images;

@@ -1,13 +1,17 @@
 #include "sms/inbox/ui/CFSmsJS.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
@@ -27,6 +31,7 @@
 #include "sms/ui/DLG_Send.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 
@@ -46,6 +51,18 @@ CFSmsJS::Exporter& ExporterSlot()
 
 constexpr int kImageUnread = 0;
 constexpr int kImageRead = 1;
+
+// The item data of a row waiting for the store: the ticket, negated, where a stored row holds
+// its RecvID (every command that reads a row by its RecvID passes over it).
+CReportCtrl::ItemValue WaitingData(quint64 ticket)
+{
+    return CReportCtrl::ItemValue(uint32_t(0u - uint32_t(ticket & 0x7fffffffu)));
+}
+
+bool IsWaitingData(CReportCtrl::ItemValue data)
+{
+    return int32_t(uint32_t(data)) < 0;
+}
 
 QString& TemplateFile()
 {
@@ -79,6 +96,14 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
     platform::SetControlId(m_list, listId);
     m_list->setGeometry(rect());
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
+    m_waitingNote = new QLabel(this);
+    m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
+    m_waitingNote->setWordWrap(true);
+    m_waitingNote->hide();
+    // The writer reports from its thread; the page takes the report on its own.
+    m_writer = std::make_unique<inbox::IncomingWriter>([this](std::vector<inbox::StoredSms> stored) {
+        platform::PostCall(this, [this, stored = std::move(stored)] { OnStored(stored); });
+    });
 
     // The installed template must be there; without it the list stays without columns.
     if (!inbox::TemplateOpens(TemplateFile().isEmpty() ? foundation::TemplateDatabasePath() : TemplateFile())) {
@@ -101,7 +126,13 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
-CFSmsJS::~CFSmsJS() = default;
+CFSmsJS::~CFSmsJS()
+{
+    // A window that goes never waits on a locked store: what the writer cannot store at once
+    // is kept for the next login.
+    m_writer->EndSoon();
+    m_writer->Finish();
+}
 
 void CFSmsJS::UseFrame(CMainFrame* frame)
 {
@@ -130,6 +161,35 @@ void CFSmsJS::Attach(CMainFrame* frame)
             self->LoadList();
     };
     services.showNextUnreadSms = [self] { return self ? self->ShowNextUnread() : 0; };
+    // The close counts the messages waiting for the store with the send lists' results, ends
+    // the writer with theirs and keeps what it could not store.
+    if (CFuncView* tree = frame->GetFuncView()) {
+        CFuncView::ClosingWriter writer;
+        writer.unstored = [self] { return self ? self->m_writer->Pending() : size_t(0); };
+        writer.endSoon = [self] {
+            if (!self)
+                return;
+            self->m_writerEnding = true;
+            self->m_writer->EndSoon();
+        };
+        writer.ended = [self] { return !self || self->m_writer->HasEnded(); };
+        writer.finish = [self](QString* why) {
+            if (!self)
+                return size_t(0);
+            const size_t left = self->m_writer->Finish();
+            if (left > 0 && why)
+                *why = self->m_writer->KeepFailure();
+            return left;
+        };
+        writer.restart = [self] {
+            if (!self)
+                return;
+            self->m_writerEnding = false;
+            if (self->m_writer->Pending() > 0)
+                self->OpenWriter();
+        };
+        tree->AddClosingWriter(this, std::move(writer));
+    }
 }
 
 CAdoConnection* CFSmsJS::Database() const
@@ -203,6 +263,11 @@ int CFSmsJS::LoadList()
                                   m_list->SetItemData(at, CReportCtrl::ItemValue(uint32_t(r.recvId)));
                               });
     }
+    // Messages the store has not taken yet stay listed on top, marked as waiting.
+    for (auto& [ticket, waiting] : m_waiting) {
+        waiting.serial = m_list->GetItemCount() + 1;
+        ListWaiting(waiting.message);
+    }
     m_list->show();
     RequestInbox();
     UpdateUnreadBlink(true, false);
@@ -246,14 +311,14 @@ int CFSmsJS::OnServerReply(uint32_t code, QByteArrayView body)
     return 1;
 }
 
-int CFSmsJS::InsertTop(int32_t recvId, int image, const inbox::ListColumns& c)
+int CFSmsJS::InsertTop(quintptr data, int image, const inbox::ListColumns& c)
 {
     const int serial = m_list->GetItemCount() + 1;
     m_list->InsertItemEx(0, QString::number(serial),
                          {QStringView(c.texts[0]), QStringView(c.texts[1]), QStringView(c.texts[2]),
                           QStringView(c.texts[3]), QStringView(c.texts[4]), QStringView(c.texts[5])});
     m_list->SetItemImage(0, image);
-    m_list->SetItemData(0, CReportCtrl::ItemValue(uint32_t(recvId)));
+    m_list->SetItemData(0, CReportCtrl::ItemValue(data));
     return 0;
 }
 
@@ -265,46 +330,134 @@ void CFSmsJS::ShowPopup(const QString& line2, const QString& line3, const QStrin
     DLG_RecvSms::Open(this, record, caption);
 }
 
+bool CFSmsJS::OpenWriter()
+{
+    CAdoConnection* db = Database();
+    if (!db || !db->IsOpen() || !db->Object())
+        return false;
+    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
+}
+
+void CFSmsJS::ListWaiting(const inbox::ReceivedSms& message)
+{
+    ReceivedRow row;
+    row.sendNum = message.sms.sendNum;
+    row.recvNum = message.sms.recvNum;
+    row.msg = message.sms.msg;
+    row.province = message.sms.province;
+    row.city = message.sms.city;
+    row.recvTime = message.sms.recvTime;
+    inbox::ListColumns columns = inbox::ColumnsOf(row);
+    if (!inbox::IsValidTime(message.sms.recvTime))
+        columns.texts[4].clear();
+    InsertTop(WaitingData(message.ticket), kImageUnread, columns);
+    m_list->SetItemText(0, 0, kWaitingMark);
+}
+
 void CFSmsJS::StoreIncomingSms(const IncomingSms& sms, bool popup)
 {
-    try {
-        CAdoConnection* db = Database();
-        QString name;
-        int32_t recvId = 0;
-        if (db) {
-            name = inbox::SenderName(*db, sms.sendNum, Right(UserRights::RIGHT_PERSONAL_BOOK),
-                                     Right(UserRights::RIGHT_PUBLIC_BOOK));
-            recvId = inbox::StoreMessage(*db, sms, name).value_or(0);
-        }
-        ReceivedRow row;
-        row.sendNum = sms.sendNum;
-        row.sender = name;
-        row.recvNum = sms.recvNum;
-        row.msg = sms.msg;
-        row.province = sms.province;
-        row.city = sms.city;
-        row.recvTime = sms.recvTime;
-        inbox::ListColumns columns = inbox::ColumnsOf(row);
-        const bool validTime = inbox::IsValidTime(sms.recvTime);
-        if (!validTime)
-            columns.texts[4].clear();
-        InsertTop(recvId, kImageUnread, columns);
+    inbox::ReceivedSms message;
+    message.sms = sms;
+    message.popup = popup;
+    message.personalBook = Right(UserRights::RIGHT_PERSONAL_BOOK);
+    message.publicBook = Right(UserRights::RIGHT_PUBLIC_BOOK);
+    message.ticket = ++m_nextTicket;
+    const int serial = m_list->GetItemCount() + 1;
+    ListWaiting(message);
+    m_waiting.emplace(message.ticket, Waiting{message, serial});
+    // While the close ends the writer, the message is queued for it to keep; otherwise the
+    // writer runs on the account's file (started on the first message).
+    if (!m_writerEnding)
+        OpenWriter();
+    m_writer->Push({std::move(message)});
+    UpdateWaitingNote();
+}
 
+void CFSmsJS::OnStored(const std::vector<inbox::StoredSms>& stored)
+{
+    for (const inbox::StoredSms& s : stored) {
+        const auto it = m_waiting.find(s.ticket);
+        if (it == m_waiting.end())
+            continue;
+        const Waiting waiting = std::move(it->second);
+        m_waiting.erase(it);
+        const int row = [&] {
+            const CReportCtrl::ItemValue data = WaitingData(s.ticket);
+            for (int r = 0, n = m_list->GetItemCount(); r < n; ++r) {
+                if (m_list->GetItemData(r) == data)
+                    return r;
+            }
+            return -1;
+        }();
+        if (row >= 0) {
+            if (RowOfRecvId(s.recvId) >= 0) {
+                m_list->DeleteItem(row);   // a load since listed the stored row
+            } else {
+                m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(s.recvId)));
+                m_list->SetItemText(row, 0, QString::number(waiting.serial));
+                m_list->SetItemText(row, 2, s.sender);
+            }
+        }
+        // A message the table held already was announced when it was stored.
+        if (s.fresh)
+            Announce(waiting.message, s.recvId);
+    }
+    UpdateWaitingNote();
+}
+
+void CFSmsJS::Announce(const inbox::ReceivedSms& message, int32_t recvId)
+{
+    try {
+        const IncomingSms& sms = message.sms;
         const ConnectionSettings* settings = FrameSettings();
-        if (popup && !(settings && settings->NoPopup)) {
-            ShowPopup(validTime ? inbox::TimeText(sms.recvTime) : QString(), sms.msg, nullptr);
+        if (message.popup && !(settings && settings->NoPopup)) {
+            ShowPopup(inbox::IsValidTime(sms.recvTime) ? inbox::TimeText(sms.recvTime) : QString(), sms.msg, nullptr);
             setFocus();
         }
         UpdateUnreadBlink(false, true);
         if (settings && settings->BeepOnReceive)
             inbox::PlaySoundFile(CMainFrame::GetAppFolder() + QStringLiteral("Nokia.wav"));
-        AutoReply(sms);
+        AutoReply(sms, recvId);
     } catch (...) {
         // One message's failure ends its handling only.
     }
 }
 
-void CFSmsJS::AutoReply(const IncomingSms& sms)
+void CFSmsJS::UpdateWaitingNote()
+{
+    const size_t waiting = m_waiting.size();
+    const QString failure = waiting > 0 ? m_writer->Failure() : QString();
+    const bool show = waiting > 0 && !failure.isEmpty();
+    if (show)
+        m_waitingNote->setText(kWaitingNote.arg(waiting).arg(failure));
+    if (show == m_waitingNote->isHidden()) {
+        m_waitingNote->setVisible(show);
+        PlaceList();
+    }
+    // While messages wait, the note follows the store.
+    if (waiting > 0) {
+        if (!m_timers->IsArmed(TIMER_WAITING))
+            m_timers->SetTimer(TIMER_WAITING, kWaitingNoteMs);
+    } else {
+        m_timers->KillTimer(TIMER_WAITING);
+    }
+}
+
+void CFSmsJS::PlaceList()
+{
+    if (!m_initialised)
+        return;
+    QRect area = rect();
+    if (!m_waitingNote->isHidden()) {
+        const int h = m_waitingNote->heightForWidth(area.width());
+        const int noteHeight = h > 0 ? h : m_waitingNote->sizeHint().height();
+        m_waitingNote->setGeometry(area.left(), area.bottom() - noteHeight + 1, area.width(), noteHeight);
+        area.setBottom(area.bottom() - noteHeight);
+    }
+    m_list->setGeometry(area);
+}
+
+void CFSmsJS::AutoReply(const IncomingSms& sms, int32_t recvId)
 {
     const ConnectionSettings& s = *m_settings;
     const QString text = PRAVLEN_WIDE(s, ConnectionSettings, AutoReplyText);
@@ -313,7 +466,7 @@ void CFSmsJS::AutoReply(const IncomingSms& sms)
     if (!inbox::TriggerMatches(PRAVLEN_WIDE(s, ConnectionSettings, AutoReplyTrigger), sms.msg))
         return;
     CAdoConnection* db = Database();
-    if (s.RegisterSkipDuplicates && db && inbox::CountFromSender(*db, sms.sendNum) > 1)
+    if (s.RegisterSkipDuplicates && db && inbox::CountFromSender(*db, sms.sendNum, recvId) > 1)
         return;
     const QString group = PRAVLEN_WIDE(s, ConnectionSettings, RegisterGroup);
     if (s.RegisterIntoGroup && !group.isEmpty() && db)
@@ -347,6 +500,10 @@ bool CFSmsJS::UpdateUnreadBlink(bool recount, bool start)
 
 void CFSmsJS::OnTimer(unsigned id)
 {
+    if (id == TIMER_WAITING) {
+        UpdateWaitingNote();
+        return;
+    }
     if (id != TIMER_BLINK)
         return;
     m_timers->KillTimer(TIMER_BLINK);
@@ -584,6 +741,9 @@ void CFSmsJS::OnDelete()
     m_list->hide();
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const int row = rows[i];
+        // A message the store has not taken yet stays: it is stored and listed when it can be.
+        if (IsWaitingData(m_list->GetItemData(row)))
+            continue;
         if (inbox::DeleteMessage(*db, int32_t(m_list->GetItemData(row))))
             m_list->DeleteItem(row);
     }
@@ -633,8 +793,7 @@ void CFSmsJS::OnCategories()
 void CFSmsJS::resizeEvent(QResizeEvent* e)
 {
     CPage::resizeEvent(e);
-    if (m_initialised)
-        m_list->setGeometry(rect());
+    PlaceList();
 }
 
 void CFSmsJS::keyPressEvent(QKeyEvent* e)
@@ -647,6 +806,8 @@ namespace inbox {
 
 void RegisterInboxPage()
 {
+    // Messages a close kept for the next login are stored by it.
+    RegisterKeptMessages();
     // One page object serves all three numbers.
     CBaseView::RegisterPage(17, [](QWidget* parent) -> CPage* {
         auto* page = new CFSmsJS(parent);

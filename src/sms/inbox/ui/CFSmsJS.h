@@ -10,6 +10,7 @@
 #include "shell/session/ui/Page.h"
 #include "sms/inbox/InboxRecords.h"
 #include "sms/inbox/InboxStore.h"
+#include "sms/inbox/IncomingWriter.h"
 
 #include <QIcon>
 #include <QList>
@@ -17,12 +18,14 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class CAdoConnection;
 class CAdoRecordSet;
 class CMainFrame;
 class CReportCtrl;
+class QLabel;
 class QMenu;
 namespace platform {
 class WindowTimers;
@@ -32,8 +35,15 @@ class CFSmsJS : public CPage {
     Q_OBJECT
 public:
     enum : int { IDD = 126, IDC_LIST = 1022 };
-    enum : unsigned { TIMER_BLINK = 3 };
+    enum : unsigned { TIMER_BLINK = 3, TIMER_WAITING = 4 };
     static constexpr int kBlinkMs = 500;
+    // How often the note of messages waiting for the store is brought up to date.
+    static constexpr int kWaitingNoteMs = 500;
+    // The serial column of a listed message the store has not taken yet, and the page's note
+    // while the store keeps messages waiting (the count and the store's error).
+    static inline const QString kWaitingMark = QStringLiteral("等待保存");
+    static inline const QString kWaitingNote =
+        QStringLiteral("有%1条收到的短信正在等待保存到本地数据库，保存后即列出。原因：%2");
     enum Command : unsigned {
         ID_VIEW = 1254, ID_REPLY = 1255, ID_FORWARD = 1256, ID_DELETE = 1257, ID_EXPORT = 1258, ID_REFRESH = 1259,
         ID_FIND = 1260, ID_MARK_ALL_READ = 1261, ID_CATEGORIES = 1264
@@ -61,7 +71,14 @@ public:
     int OnServerReply(const dispatch::Reply& reply);
     int OnServerReply(uint32_t code, QByteArrayView body);
     void RequestInbox();
+    // Lists the message as waiting and hands it to the page's writer; once stored, its row
+    // takes its RecvID and the message is announced (pop-up when `popup`, blink, sound,
+    // automatic reply).
     void StoreIncomingSms(const inbox::IncomingSms& entry, bool popup);
+    // Messages listed that the store has not taken yet; the writer that stores them.
+    size_t WaitingMessages() const { return m_waiting.size(); }
+    inbox::IncomingWriter& Writer() { return *m_writer; }
+    QLabel* WaitingNote() const { return m_waitingNote; }
     bool UpdateUnreadBlink(bool recount, bool start);
     int ShowNextUnread();
     void OnTimer(unsigned id);
@@ -104,11 +121,17 @@ protected:
 private:
     bool Right(uint32_t mask) const;
     const ConnectionSettings* FrameSettings() const;
-    int InsertTop(int32_t recvId, int image, const inbox::ListColumns& columns);
+    int InsertTop(quintptr data, int image, const inbox::ListColumns& columns);
+    void ListWaiting(const inbox::ReceivedSms& message);
+    bool OpenWriter();
+    void OnStored(const std::vector<inbox::StoredSms>& stored);
+    void Announce(const inbox::ReceivedSms& message, int32_t recvId);
+    void UpdateWaitingNote();
+    void PlaceList();
     void MarkRowRead(int row);
     int RowOfRecvId(int32_t recvId) const;
     void ShowPopup(const QString& line2, const QString& line3, const QString* caption);
-    void AutoReply(const inbox::IncomingSms& sms);
+    void AutoReply(const inbox::IncomingSms& sms, int32_t recvId);
     void RunViewer(inbox::SmsViewRecord& record, const QString& name, const QString& number, bool clearText);
     void OnView();
     void OnReply();
@@ -131,6 +154,16 @@ private:
     bool m_initialised = false;
     bool m_firstEmptyReply = true;
     int m_blink = 0;
+    // Messages handed to the writer and not stored yet, by ticket, with their serial number.
+    struct Waiting {
+        inbox::ReceivedSms message;
+        int serial = 0;
+    };
+    std::map<quint64, Waiting> m_waiting;
+    quint64 m_nextTicket = 0;
+    bool m_writerEnding = false;   // the close has ended the writer
+    QLabel* m_waitingNote = nullptr;
+    std::unique_ptr<inbox::IncomingWriter> m_writer;
 };
 
 namespace inbox {

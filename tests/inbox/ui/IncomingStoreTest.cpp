@@ -1,0 +1,330 @@
+// Messages the platform hands over once (pushed, 53, or returned by a fetch, 99) while the
+// account database is held by another connection or cannot be written: each is listed as
+// waiting at once, stored once the store takes it (in order, once), then listed with its
+// RecvID and announced; a close while they wait keeps them for the next login, which stores
+// each once, also when it runs again over the same kept messages.
+#include "postlogin/ui/SessionFixture.h"
+#include "inbox/ui/InboxTestUtil.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Config.h"
+#include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
+#include "shell/session/ui/BaseView.h"
+#include "sms/inbox/ui/CFSmsJS.h"
+#include "sms/inbox/ui/InboxSound.h"
+#include "standin/StandinInbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+using inbox::IncomingSms;
+using platform::Prompts;
+
+namespace {
+
+enum class Way { Pushed, Fetched };
+// What keeps the store from taking a message: another connection's read transaction, its
+// write transaction, or a journal that cannot be created beside the file (as in a folder that
+// refuses new files; made here so that it refuses them to a user who may write anywhere: the
+// journal's name leads into a folder that does not exist).
+enum class Block { None, ReadLock, WriteLock, NoJournal };
+
+struct Case {
+    Way way;
+    Block block;
+};
+
+std::string NameOf(const testing::TestParamInfo<Case>& info)
+{
+    static const char* blocks[] = {"Free", "ReadLock", "WriteLock", "NoJournal"};
+    return std::string(info.param.way == Way::Pushed ? "Pushed" : "Fetched") + blocks[int(info.param.block)];
+}
+
+IncomingSms Message(int i)
+{
+    IncomingSms m;
+    m.msgId = 700 + i;
+    // The last repeats the first but for its time: a message of its own.
+    m.sendNum = QStringLiteral("1390000000%1").arg(i % 4);
+    m.recvNum = QStringLiteral("1065700");
+    m.msg = QStringLiteral("第%1条").arg(i % 4);
+    // Today's: the page lists today's messages.
+    m.recvTime = platform::ToSystemTime(QDateTime(platform::Clock::Now().date(), QTime(0, i)));
+    return m;
+}
+
+std::vector<IncomingSms> Five()
+{
+    std::vector<IncomingSms> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(Message(i));
+    return five;
+}
+
+// Each message as sender|text, in the order given.
+QStringList Expected(const std::vector<IncomingSms>& messages)
+{
+    QStringList out;
+    for (const IncomingSms& m : messages)
+        out << m.sendNum + QLatin1Char('|') + m.msg;
+    return out;
+}
+
+class StoreBlock {
+public:
+    bool Take(Block block, const QString& path)
+    {
+        m_block = block;
+        m_path = path;
+        switch (block) {
+        case Block::None:
+            return true;
+        case Block::NoJournal:
+            return QFile::link(testenv::Path(QStringLiteral("absent/journal")), path + QStringLiteral("-journal"));
+        case Block::ReadLock:
+        case Block::WriteLock:
+            break;
+        }
+        m_gate = std::make_unique<CAdoConnection>();
+        if (!m_gate->ConnectAccess(path, foundation::LocalDatabasePassword()))
+            return false;
+        if (block == Block::WriteLock)
+            return m_gate->Execute(QStringLiteral("BEGIN IMMEDIATE")) != nullptr;
+        if (!m_gate->Execute(QStringLiteral("BEGIN")))
+            return false;
+        m_held = std::make_unique<CAdoRecordSet>(m_gate.get());
+        return m_held->Open(QStringLiteral("select count(*) from smsrecv"));
+    }
+    bool Release()
+    {
+        bool ok = true;
+        if (m_block == Block::NoJournal)
+            ok = QFile::remove(m_path + QStringLiteral("-journal"));
+        m_held.reset();
+        if (m_gate)
+            ok = m_gate->Execute(QStringLiteral("ROLLBACK")) != nullptr && ok;
+        m_gate.reset();
+        m_block = Block::None;
+        return ok;
+    }
+
+private:
+    Block m_block = Block::None;
+    QString m_path;
+    std::unique_ptr<CAdoConnection> m_gate;
+    std::unique_ptr<CAdoRecordSet> m_held;
+};
+
+class IncomingStore : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        CBaseView::ClearPageRegistrations();
+        inbox::RegisterInboxPage();
+        inbox::SetSoundPlayer([](const QString&) {});
+        Prompts::ResetScript();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        LogIn();
+    }
+    void TearDown() override
+    {
+        inboxtest::ClosePopups();
+        block.Release();
+        client.reset();
+        inbox::SetSoundPlayer({});
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+        CBaseView::ClearPageRegistrations();
+        Prompts::ResetScript();
+    }
+    // A new client on the same data folder, logged in (which stores what a close kept).
+    void LogIn()
+    {
+        client.reset();
+        client = std::make_unique<sessiontest::Client>();
+        queue = std::make_shared<standin::InboxQueue>();
+        standin::InstallInbox(client->server, queue);
+        ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
+        page = client->frame->GetBaseView()->PageAs<CFSmsJS>(17);
+        ASSERT_NE(page, nullptr);
+        inboxtest::ClosePopups();
+        // Every insert the window's own connection makes into smsrecv is noted (a temporary
+        // trigger is seen by that connection only).
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        ASSERT_TRUE(rs.Open(QStringLiteral("create temp table window_inserts (id)")));
+        ASSERT_TRUE(rs.Open(QStringLiteral("create temp trigger window_insert after insert on main.smsrecv "
+                                           "begin insert into window_inserts values (new.RecvID); end")));
+    }
+    QString DatabasePath() const { return client->frame->GetDatabase()->Object()->Path(); }
+    CReportCtrl* list() { return page->List(); }
+    // The handed-over messages as the platform hands them; returns once the window has
+    // taken the reply (its rows listed).
+    void HandOver(Way way, const std::vector<IncomingSms>& messages)
+    {
+        const int before = list()->GetItemCount();
+        if (way == Way::Pushed) {
+            client->server.Push(standin::NewMessagesReply(messages));
+        } else {
+            for (const IncomingSms& m : messages)
+                queue->Add(m);
+            page->OnCommand(CFSmsJS::ID_REFRESH);   // R: the list reloads and fetches
+        }
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list()->GetItemCount() >= before + int(messages.size()); }));
+    }
+    // smsrecv as sender|text in the order stored.
+    QStringList Stored()
+    {
+        QStringList out;
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        if (!rs.Open(QStringLiteral("select SendNum, Msg from smsrecv order by RecvID")))
+            return {QStringLiteral("<failed>")};
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString from, text;
+            rs.GetValueString(0, from);
+            rs.GetValueString(1, text);
+            out << from + QLatin1Char('|') + text;
+        }
+        return out;
+    }
+    // The list top to bottom as serial|sender|text|item data.
+    QStringList Listed()
+    {
+        QStringList out;
+        for (int r = 0; r < list()->GetItemCount(); ++r)
+            out << QStringList{list()->GetItemText(r, 0), list()->GetItemText(r, 1), list()->GetItemText(r, 4),
+                               QString::number(int32_t(list()->GetItemData(r)))}
+                       .join(QLatin1Char('|'));
+        return out;
+    }
+    // What the list must show for smsrecv: newest on top, serial numbers, RecvIDs.
+    QStringList ListedFromTable()
+    {
+        QStringList out;
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        if (!rs.Open(QStringLiteral("select RecvID, SendNum, Msg from smsrecv order by RecvID")))
+            return {QStringLiteral("<failed>")};
+        int serial = 0;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString id, from, text;
+            rs.GetValueString(0, id);
+            rs.GetValueString(1, from);
+            rs.GetValueString(2, text);
+            out.prepend(QStringList{QString::number(++serial), from, text, id}.join(QLatin1Char('|')));
+        }
+        return out;
+    }
+    int WindowInserts() { return client->Count(QStringLiteral("select count(*) from temp.window_inserts")); }
+
+    std::unique_ptr<sessiontest::Client> client;
+    std::shared_ptr<standin::InboxQueue> queue;
+    CFSmsJS* page = nullptr;
+    StoreBlock block;
+};
+
+// While the store is blocked, the window takes the reply at once: the messages are listed as
+// waiting (no RecvID, no pop-up), and the page says how many wait and why; the window's own
+// connection never inserts them. Once the store takes them, each is stored once, in order,
+// listed once with its RecvID, and the first three pop up.
+TEST_P(IncomingStore, EveryMessageIsStoredOnceInOrderAndListedOnce)
+{
+    const Case c = GetParam();
+    const std::vector<IncomingSms> five = Five();
+    ASSERT_TRUE(block.Take(c.block, DatabasePath()));
+    HandOver(c.way, five);
+
+    if (c.block != Block::None) {
+        // The reply is handled: every message waits, listed on top and marked, none stored.
+        EXPECT_EQ(page->WaitingMessages(), 5u);
+        for (int r = 0; r < 5; ++r) {
+            EXPECT_EQ(list()->GetItemText(r, 0), CFSmsJS::kWaitingMark) << r;
+            EXPECT_LT(int32_t(list()->GetItemData(r)), 0) << r;
+            EXPECT_EQ(list()->GetItemText(r, 4), five[size_t(4 - r)].msg) << r;
+        }
+        EXPECT_TRUE(inboxtest::Popups().isEmpty());
+        ASSERT_TRUE(testlink::WaitUntil([&] { return !page->WaitingNote()->isHidden(); }, 20000));
+        const QString note = page->WaitingNote()->text();
+        const QString head = CFSmsJS::kWaitingNote.arg(5).arg(QString());
+        EXPECT_TRUE(note.startsWith(head) && note.size() > head.size()) << note.toStdString();
+        EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 0);
+        EXPECT_EQ(page->Writer().Written(), 0u);
+        // A refresh meanwhile keeps them listed, once each, still waiting.
+        const QStringList waiting = Listed();
+        page->OnCommand(CFSmsJS::ID_REFRESH);
+        ASSERT_TRUE(client->Settled());
+        EXPECT_EQ(Listed(), waiting);
+        ASSERT_TRUE(block.Release());
+    }
+
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected(five));
+    EXPECT_EQ(Listed(), ListedFromTable());
+    EXPECT_TRUE(page->WaitingNote()->isHidden());
+    EXPECT_EQ(WindowInserts(), 0);
+    EXPECT_EQ(inboxtest::Popups().size(), 3);
+
+    // A refresh lists the same rows.
+    page->OnCommand(CFSmsJS::ID_REFRESH);
+    ASSERT_TRUE(client->Settled());
+    EXPECT_EQ(Listed(), ListedFromTable());
+    EXPECT_EQ(Stored(), Expected(five));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStore,
+                         testing::Values(Case{Way::Pushed, Block::None}, Case{Way::Fetched, Block::None},
+                                         Case{Way::Pushed, Block::ReadLock}, Case{Way::Fetched, Block::ReadLock},
+                                         Case{Way::Pushed, Block::WriteLock}, Case{Way::Fetched, Block::WriteLock},
+                                         Case{Way::Pushed, Block::NoJournal}, Case{Way::Fetched, Block::NoJournal}),
+                         NameOf);
+
+class IncomingStoreClose : public IncomingStore {};
+
+// The user closes while the messages wait: the close counts them with the results it asks
+// about, and keeps them beside the database. The next login stores each once; a login that
+// runs over the same kept messages again (the last one ended before it could remove the
+// file) stores none of them twice.
+TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachOnce)
+{
+    const Case c = GetParam();
+    const std::vector<IncomingSms> five = Five();
+    const QString path = DatabasePath();
+    ASSERT_TRUE(block.Take(c.block, path));
+    HandOver(c.way, five);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(5));
+    EXPECT_EQ(foundation::KeptResultCount(path), 5);
+    const QString kept = foundation::KeptResultsPath(path);
+    const QString copy = kept + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(kept, copy));
+
+    client.reset();
+    ASSERT_TRUE(block.Release());
+    LogIn();
+    ASSERT_EQ(DatabasePath(), path);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), Expected(five));
+    EXPECT_EQ(Listed(), ListedFromTable());
+
+    // The same kept messages once more.
+    client.reset();
+    ASSERT_TRUE(QFile::rename(copy, kept));
+    LogIn();
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), Expected(five));
+    EXPECT_EQ(Listed(), ListedFromTable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
+                         testing::Values(Case{Way::Pushed, Block::WriteLock}, Case{Way::Fetched, Block::ReadLock},
+                                         Case{Way::Pushed, Block::NoJournal}),
+                         NameOf);
+
+}  // namespace
