@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include <utility>
+
 using platform::Prompts;
 using sendlistui::Warn;
 
@@ -582,7 +584,10 @@ void MediaSendList::OnSendButton()
         Warn(this, QStringLiteral("发送列表未能保存，不能发送，请稍后再试。"));
         return;
     }
-    if (sendlistui::RefuseWhileResultsKept(this, Database(), m_statuses.KeptKind(), *order))
+    if (sendlistui::RefuseWhileResultsKept(this, Database(), m_statuses.KeptKind(), *order, [this] {
+            const int box = std::exchange(m_boxId, 0);
+            LoadList(box);
+        }))
         return;
     m_sending = true;
     SetEditing(false);

@@ -165,7 +165,7 @@ inline const QString kKeptResultsStuckText =
 inline const QString kKeptResultsUnreadSendText =
     QStringLiteral("上次退出时未保存的提交结果暂时无法读取，为避免重复发送，暂不能发送，请稍后再试。\r\n错误原因：%1");
 inline const QString kKeptResultsJustStoredText =
-    QStringLiteral("发送列表中有%1个号码的提交结果（上次退出时保留）刚刚保存到本地数据库，请重新打开此发送列表后再发送，以免重复发送。");
+    QStringLiteral("发送列表中有%1个号码的提交结果（上次退出时保留）刚刚保存到本地数据库，发送列表已重新载入，请核对后再发送。");
 inline const QString kKeptResultsHoldSendText =
     QStringLiteral("发送列表中有%1个号码的提交结果尚未保存到本地数据库（上次退出时保留），为避免重复发送，暂不能发送，请稍后再试。\r\n错误原因：%2");
 

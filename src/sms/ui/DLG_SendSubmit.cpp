@@ -524,7 +524,10 @@ void DLG_Send::OnSendButton()
             Prompts::MessageBox(this, kUnsavedRows, QStringLiteral("错误"), platform::MB_ICONWARNING);
             return;
         }
-        if (sendlistui::RefuseWhileResultsKept(this, Database(), sms::kKeptKind, *order))
+        if (sendlistui::RefuseWhileResultsKept(this, Database(), sms::kKeptKind, *order, [this] {
+                const int box = std::exchange(m_boxId, 0);
+                LoadList(box);
+            }))
             return;
     }
     m_givenUpAtStart = m_results.GivenUp();

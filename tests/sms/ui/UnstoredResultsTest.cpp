@@ -19,6 +19,7 @@
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
 #include "sms/SubmitRecords.h"
+#include "sms/SubmitStore.h"
 #include "sms/ui/DLG_Send.h"
 #include "standin/StandinSms.h"
 
@@ -185,16 +186,39 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
               QStringList{QStringLiteral("%1|%1").arg(waiting)});
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QString::number(waiting)});
 
-    // The list sent again: only the numbers never accepted go out.
+    // Results of two rows not sent before are kept as a login that found the store locked
+    // leaves them: the list, loaded before they are stored, does not send but loads its rows
+    // again; then it sends neither those rows nor the ones accepted before.
     const QStringList boxes = Rows(QStringLiteral("select BoxID from smsbox"));
     ASSERT_EQ(boxes.size(), 1);
     ASSERT_TRUE(list->LoadList(boxes[0].toInt()));
+    QList<QByteArray> late;
+    for (const QString& row : Rows(QStringLiteral("select ItemID, Mobile from smsitem where Status<>'1' order by ItemID limit 2"))) {
+        sms::SaveItemStatus r;
+        r.itemId = row.section(QLatin1Char('|'), 0, 0).toInt();
+        r.mobile = row.section(QLatin1Char('|'), 1, 1);
+        r.sendId = 5000 + r.itemId;
+        r.state = QStringLiteral("1");
+        r.log = true;
+        late << foundation::KeptRecordOf(r);
+        accepted << r.mobile;
+    }
+    ASSERT_EQ(late.size(), 2);
+    ASSERT_TRUE(foundation::KeepResults(path, sms::kKeptKind, late, nullptr));
+    list->OnSendButton();
+    EXPECT_EQ(Prompts::Recorded().last().text, foundation::kKeptResultsJustStoredText.arg(2));
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_TRUE(Requests().isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QString::number(waiting + 2)});
+
+    // The list, loaded again with what is stored, sent again: only the numbers never accepted go out.
+    EXPECT_EQ(list->GetBoxId(), boxes[0].toInt());
     list->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
     QStringList resent;
     for (const QByteArray& r : Requests())
         resent << NumbersOf(r);
-    EXPECT_EQ(resent.size(), 45 - waiting);
+    EXPECT_EQ(resent.size(), 45 - waiting - 2);
     for (const QString& n : accepted)
         EXPECT_FALSE(resent.contains(n)) << n.toStdString();
 }

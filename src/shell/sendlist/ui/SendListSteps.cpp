@@ -27,7 +27,8 @@ void Warn(QWidget* parent, const QString& text)
     Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
-bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds)
+bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds,
+                            const std::function<void()>& reload)
 {
     if (!db)
         return false;
@@ -36,9 +37,12 @@ bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& 
         Warn(parent, foundation::kKeptResultsUnreadSendText.arg(kept.error));
     else if (kept.left > 0)
         Warn(parent, foundation::kKeptResultsHoldSendText.arg(kept.left).arg(kept.error));
-    else if (kept.found > 0)
+    else if (kept.found > 0) {
         // The rows on show predate the results just stored: sent now, they would go again.
+        if (reload)
+            reload();
         Warn(parent, foundation::kKeptResultsJustStoredText.arg(kept.found));
+    }
     else
         return false;
     return true;

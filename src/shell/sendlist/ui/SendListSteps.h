@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -43,8 +44,9 @@ void ShowSchedule(QCheckBox* schedule, QDateEdit* date, QTimeEdit* time, bool ha
 // True, after telling the user, when results of `kind` kept at an earlier close for some of
 // the rows `itemIds` were not stored yet (KeptResultsForItems): sending those rows again would
 // send their numbers twice. Results stored by this look refuse the send once too, since the
-// rows on show do not carry them.
-bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds);
+// rows on show do not carry them: `reload` loads the list's rows again first.
+bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& kind, const std::vector<int32_t>& itemIds,
+                            const std::function<void()>& reload);
 
 // "发送列表已更改，是否保存？": the answer (IDYES, IDNO or IDCANCEL).
 int AskSaveChanges(QWidget* parent);
