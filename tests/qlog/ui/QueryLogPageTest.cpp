@@ -2,6 +2,7 @@
 // querier's name from the books, the delivery-state passes, reloads between today and all
 // records, nothing sent without the service, and replies that promise more than they hold.
 #include "QlogFixture.h"
+#include "lib/ThreadLock.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
@@ -102,15 +103,12 @@ TEST_F(QueryLog, NewRecordsThatCannotBeStoredAreToldToTheUser)
     CAdoConnection* db = frame()->GetDatabase();
     ASSERT_TRUE(db->Open(QString()));   // with the short busy time
     ThreeRecords();
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from QueryLog")));
+    testenv::ThreadLock reader(db->Object()->Path(), foundation::LocalDatabasePassword(),
+                               "BEGIN; SELECT count(*) FROM QueryLog");
+    ASSERT_TRUE(reader.Holding());
 
     CFSmsQueryLog* page = ShowToday(3);
-    held.reset();
-    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    reader.Release();
     EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
     const QList<platform::PromptRecord> shown = platform::Prompts::Recorded();
     ASSERT_EQ(shown.size(), 1);
