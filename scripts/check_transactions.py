@@ -3,12 +3,15 @@
 
 Every transaction of the client is a CAdoTransaction (public/ado/AdoTransaction.h): it begins
 when made, is rolled back when it leaves scope uncommitted, reports its commit and never ends
-the transaction of its caller when its own commit fails; and the modal helpers can tell
-whether one is open when a question or another nested loop starts. Named with its file and
-line is every call of BeginTrans, CommitTrans or RollbackTrans, however it is made (on an
-object, through a pointer or qualified), outside src/public/ado, where the connection layer
-and CAdoTransaction itself live. A word that only contains one of the names
-(m_runTrans, EndRunTrans) is no call, nor is a name in a comment or a string.
+the transaction of its caller when its own commit fails. Named with its file and line is, outside
+src/public/ado, where the connection layer and CAdoTransaction itself live:
+- every call of BeginTrans, CommitTrans or RollbackTrans, however it is made (on an object,
+  through a pointer or qualified). A word that only contains one of the names (m_runTrans,
+  EndRunTrans) is no call, nor is a name in a comment or a string;
+- every transaction begun or ended as SQL text: a string literal handed on (an argument, a
+  value given or returned, QStringLiteral and the like around it or not) whose text starts
+  with a BEGIN, SAVEPOINT, COMMIT, RELEASE, ROLLBACK or END statement, in any case. A text that
+  only starts with one of the words ("Commit failed", "END OF LIST") is no statement.
 """
 import pathlib
 import re
@@ -19,12 +22,29 @@ import source_check
 
 CALL = re.compile(r'(?<![\w])(?:BeginTrans|CommitTrans|RollbackTrans)\s*\(')
 STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+NAME = r'(?:[A-Za-z_][\w$]*|"[^"]*"|\[[^\]]*\]|`[^`]*`)'
+# A transaction statement at the start of the text, followed by nothing, a ";" or a format
+# argument (%1) standing for a name.
+STATEMENT = re.compile(
+    r'\s*(?:'
+    r'BEGIN(?:\s+(?:DEFERRED|IMMEDIATE|EXCLUSIVE))?(?:\s+TRANSACTION)?'
+    r'|(?:COMMIT|END)(?:\s+TRANSACTION)?'
+    r'|SAVEPOINT\s+(?:' + NAME + r'|%\d+)+'
+    r'|RELEASE(?:\s+SAVEPOINT)?\s+(?:' + NAME + r'|%\d+)+'
+    r'|ROLLBACK(?:\s+TRANSACTION)?(?:\s+TO(?:\s+SAVEPOINT)?\s+(?:' + NAME + r'|%\d+)+)?'
+    r')\s*(?:;.*)?$', re.IGNORECASE | re.DOTALL)
+# What may stand between a literal and the place it is handed on to: a wrapper and the
+# literal's own prefix.
+WRAPPED = re.compile(r'(?:(?:QStringLiteral|QLatin1String|QLatin1StringView|QByteArrayLiteral|QString::fromLatin1'
+                     r'|QString::fromUtf8|QByteArray|QString)\s*\(\s*)?(?:u8|u|U|L)?$')
+HANDED_ON = re.compile(r'(?:[(,={?:]|\breturn)\s*$')
 ALLOWED = ("public", "ado")
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 
 
-def code_of(line, in_comment):
-    """The line without its comments and string literals, and whether a /* comment goes on."""
+def code_of(line, in_comment, literals=None):
+    """The line without its comments and string literals, and whether a /* comment goes on.
+    Each literal's text goes to `literals` with the code before it."""
     out = []
     i = 0
     while i < len(line):
@@ -44,12 +64,24 @@ def code_of(line, in_comment):
             continue
         m = STRING.match(rest)
         if m:
+            if literals is not None:
+                literals.append(("".join(out), re.sub(r'\\(.)', r'\1', m.group(0)[1:-1])))
             out.append('""')
             i += m.end()
             continue
         out.append(line[i])
         i += 1
     return "".join(out), in_comment
+
+
+def is_transaction_text(before, text):
+    """Whether a literal handed on from code `before` is a transaction statement. Its first word
+    is written as SQL is, in capitals or in small letters ("End" is a word of a text)."""
+    wrapper = WRAPPED.search(before)
+    if HANDED_ON.search(before[:wrapper.start()]) is None or STATEMENT.match(text) is None:
+        return False
+    word = text.split()[0].rstrip(";")
+    return word in (word.upper(), word.lower())
 
 
 def bare_transactions(src):
@@ -61,8 +93,9 @@ def bare_transactions(src):
             continue
         in_comment = False
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-            code, in_comment = code_of(line, in_comment)
-            if CALL.search(code):
+            literals = []
+            code, in_comment = code_of(line, in_comment, literals)
+            if CALL.search(code) or any(is_transaction_text(before, text) for before, text in literals):
                 found.append(f"{path.relative_to(src.parent)}:{number}: {line.strip()}")
     return found
 
@@ -70,7 +103,7 @@ def bare_transactions(src):
 def self_test():
     with tempfile.TemporaryDirectory() as top:
         src = pathlib.Path(top) / "src"
-        for folder in ("public/ado", "public/other", "sms", "books/ui"):
+        for folder in ("public/ado", "public/other", "sms", "books/ui", "transfer"):
             (src / folder).mkdir(parents=True)
         (src / "public" / "ado" / "AdoTransaction.cpp").write_text(
             "CAdoTransaction::CAdoTransaction(CAdoConnection& db) { m_db.BeginTrans(); }\n"
@@ -79,7 +112,19 @@ def self_test():
             "CAdoTransaction transaction(db);\nreturn transaction.Commit();\n"
             "// db.BeginTrans() was here\n/* db.CommitTrans();\n   db.RollbackTrans(); */\n"
             "Log(\"BeginTrans() failed\");\nm_runTrans = true; EndRunTrans(); BeginRunTrans();\n"
-            "void BeginTransaction();\n")
+            "void BeginTransaction();\n"
+            "Log(\"Commit failed\"); Show(QStringLiteral(\"END OF LIST\")); Key(\"End\");\n"
+            "Run(\"BEGINNING\"); Run(\"SELECT 'BEGIN'\"); // db->Execute(\"BEGIN\");\n"
+            "Ask(\"Rollback to the last version?\");\n")
+        (src / "transfer" / "Sql.cpp").write_text(
+            "db->Execute(\"BEGIN\");\n"
+            "sqlite3_exec(db, \"SAVEPOINT del\", nullptr, nullptr, nullptr);\n"
+            "Exec(QStringLiteral(\"ROLLBACK TO level%1; RELEASE level%1\").arg(2));\n"
+            "m_db->Execute(u\"commit\");\n"
+            "const char* const kEnd = \"END TRANSACTION;\";\n"
+            "return QLatin1String(\" BEGIN IMMEDIATE\");\n"
+            "rs.Open(QString(\"RELEASE SAVEPOINT \\\"upgrade all\\\"\"));\n")
+        (src / "public" / "ado" / "AdoEngine.cpp").write_text("ExecNoRows(QStringLiteral(\"BEGIN\"));\n")
         (src / "sms" / "Bad.cpp").write_text(
             "bool a = db.BeginTrans() > 0;\n"
             "db->CommitTrans();\n"
@@ -92,7 +137,8 @@ def self_test():
             "#define BEGIN(db) (db).BeginTrans()\n")
         found = bare_transactions(src)
         expected = [["src/books/ui/Bad.h", "1"], ["src/public/other/Bad.h", "1"]] + \
-                   [["src/sms/Bad.cpp", str(n)] for n in range(1, 7)]
+                   [["src/sms/Bad.cpp", str(n)] for n in range(1, 7)] + \
+                   [["src/transfer/Sql.cpp", str(n)] for n in range(1, 8)]
         assert [f.split(":")[0:2] for f in found] == expected, found
     print("self-test passed")
     return 0
@@ -103,7 +149,8 @@ def main(argv):
         return self_test()
     return source_check.run(
         argv, bare_transactions,
-        lambda n: f"{n} bare BeginTrans/CommitTrans/RollbackTrans call(s): use CAdoTransaction",
+        lambda n: f"{n} transaction(s) begun or ended by hand (BeginTrans/CommitTrans/RollbackTrans or SQL text): "
+                  "use CAdoTransaction",
         "every transaction is a CAdoTransaction")
 
 

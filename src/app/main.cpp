@@ -1,7 +1,7 @@
 #include "platform/NestedLoops.h"
 #include "program/ui/ProgramSetup.h"
 #include "public/ado/AdoLog.h"
-#include "public/ado/AdoTransaction.h"
+#include "public/ado/OpenWork.h"
 #include "shell/ui/CPravlenApp.h"
 
 #include <QApplication>
@@ -17,11 +17,13 @@ int main(int argc, char* argv[])
         }
     }
     QApplication app(argc, argv);
-    // No transaction may stay open while a question or another nested loop runs: one that
-    // does is written to the log.
+    // No transaction may stay open while a question or another nested loop runs, however it
+    // was begun: the connections of the thread are asked, and one that holds it is written to
+    // the log.
     platform::SetNestedLoopCheck([](const QString& what) {
-        if (CAdoTransaction::OpenOnThisThread() > 0)
-            ado::LogSqlError(QStringLiteral("Warning: 事务未结束时运行了: %1").arg(what));
+        const QStringList open = ado::OpenOnThisThread();
+        if (!open.isEmpty())
+            ado::LogSqlError(QStringLiteral("Warning: 事务未结束时运行了: %1 (%2)").arg(what, open.join(QStringLiteral("; "))));
     });
     program::SetUpProgram(app);
 

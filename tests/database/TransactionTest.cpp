@@ -3,8 +3,13 @@
 #include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoTransaction.h"
+#include "public/ado/OpenWork.h"
 
 #include <gtest/gtest-spi.h>
+
+#include <functional>
+#include <future>
+#include <thread>
 
 using namespace dbtest;
 
@@ -173,6 +178,86 @@ TEST(Transaction, AQuestionOrANestedLoopInsideATransactionFailsTheTest)
     // Asked once the transaction has ended: nothing to report.
     platform::Prompts::MessageBox(nullptr, QStringLiteral("继续吗?"), QStringLiteral("提问"), platform::MB_YESNO);
     { const platform::NestedLoop loop; }
+}
+
+void Ask()
+{
+    platform::Prompts::MessageBox(nullptr, QStringLiteral("确实要删除选中的用户吗？"), QStringLiteral("提问"),
+                                  platform::MB_YESNO);
+}
+
+// The check asks the connection, not the objects of this layer: a transaction begun as SQL
+// text, through the database library itself or by a bare BeginTrans fails the test at a
+// question as one of CAdoTransaction does, a read as much as a write (it holds the file
+// against writers); and once it has ended that way, nothing is reported.
+TEST(Transaction, ATransactionBegunAnyWayFailsTheTestAtAQuestion)
+{
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    sqlite3* raw = c.Object()->Db();
+    const auto sql = [&](const char* text) { return c.Execute(QLatin1String(text)) != nullptr; };
+    const auto rawSql = [&](const char* text) { return sqlite3_exec(raw, text, nullptr, nullptr, nullptr) == SQLITE_OK; };
+    struct Way {
+        const char* name;
+        std::function<bool()> begin;
+        std::function<bool()> end;
+    };
+    const Way ways[] = {
+        {"Execute BEGIN around a write", [&] { return sql("BEGIN") && Note(c, "text"); }, [&] { return sql("COMMIT"); }},
+        {"Execute BEGIN, a read only", [&] { return sql("BEGIN") && sql("select count(*) from notes"); },
+         [&] { return sql("END"); }},
+        {"SAVEPOINT through the library", [&] { return rawSql("SAVEPOINT del") && Note(c, "raw"); },
+         [&] { return rawSql("RELEASE del"); }},
+        {"a bare BeginTrans", [&] { return c.BeginTrans() == 1 && Note(c, "bare"); }, [&] { return c.CommitTrans(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(way.begin());
+        EXPECT_EQ(ado::OpenOnThisThread(), QStringList{QStringLiteral("t.dat: transaction open")});
+        EXPECT_NONFATAL_FAILURE(Ask(), "t.dat: transaction open, while this runs: message box \"提问\"");
+        EXPECT_NONFATAL_FAILURE(platform::NestedLoop(QStringLiteral("local event loop")), "local event loop");
+        ASSERT_TRUE(way.end());
+        EXPECT_EQ(ado::OpenOnThisThread(), QStringList{});
+        Ask();
+    }
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "text", "raw", "bare"}));
+}
+
+// Only the connections in use on the thread answer for it: another thread's transaction, on a
+// connection of its own or on one it was handed, is that thread's (its own check sees it).
+TEST(Transaction, AnotherThreadsTransactionIsNotThisThreads)
+{
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection handed;
+    ASSERT_TRUE(handed.ConnectAccess(path, kPassword));
+    for (const bool ownConnection : {true, false}) {
+        SCOPED_TRACE(ownConnection ? "its own connection" : "a connection handed to it");
+        std::promise<QStringList> begun;
+        std::promise<void> asked;
+        std::thread worker([&] {
+            CAdoConnection own;
+            CAdoConnection* db = &handed;
+            if (ownConnection) {
+                own.UseFileOf(handed);
+                db = own.Open(QString()) ? &own : nullptr;
+            }
+            const bool open = db && db->Execute(QStringLiteral("BEGIN")) && Note(*db, "worker");
+            begun.set_value(open ? ado::OpenOnThisThread() : QStringList{QStringLiteral("not begun")});
+            asked.get_future().wait();
+            EXPECT_TRUE(!db || db->Execute(QStringLiteral("ROLLBACK")));
+        });
+        EXPECT_EQ(begun.get_future().get(), QStringList{QStringLiteral("t.dat: transaction open")});
+        EXPECT_EQ(ado::OpenOnThisThread(), QStringList{});
+        Ask();
+        asked.set_value();
+        worker.join();
+    }
+    // Back on this thread, the connection it handed on is its own again.
+    ASSERT_TRUE(handed.Execute(QStringLiteral("BEGIN")));
+    EXPECT_EQ(ado::OpenOnThisThread(), QStringList{QStringLiteral("t.dat: transaction open")});
+    ASSERT_TRUE(handed.Execute(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(StoredNotes(path), QStringList{"before"});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/Config.h"
 #include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
-#include "public/ado/AdoTransaction.h"
+#include "public/ado/OpenWork.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,10 +74,11 @@ void Install()
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
     // No transaction stays open while a question, a modal window or any other nested loop
     // runs (tests answer questions from a queue, so this is checked at every prompt too).
+    // The connections of the thread are asked, so a transaction begun as SQL text counts too.
     platform::SetNestedLoopCheck([](const QString& what) {
-        if (CAdoTransaction::OpenOnThisThread() > 0)
-            ADD_FAILURE() << CAdoTransaction::OpenOnThisThread() << " transaction(s) open while this runs: "
-                          << what.toStdString();
+        const QStringList open = ado::OpenOnThisThread();
+        if (!open.isEmpty())
+            ADD_FAILURE() << open.join(QStringLiteral("; ")).toStdString() << ", while this runs: " << what.toStdString();
     });
 }
 

@@ -2,8 +2,10 @@
 
 #include "foundation/database/Schema.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoLog.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoSql.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <QHash>
 
@@ -36,9 +38,10 @@ public:
 
     void Run()
     {
-        // One outer savepoint makes the whole upgrade one write; each table creation has its
-        // own, so that a table never stays without its default rows.
-        Exec(QStringLiteral("SAVEPOINT upgrade_all"));
+        // One outer transaction makes the whole upgrade one write; each table creation and
+        // rebuild has its own inside it, so that a table never stays without its default rows
+        // or half copied.
+        CAdoTransaction all(*m_connection);
 
         // 0: text columns of the personal book accept empty text: always so here.
 
@@ -127,8 +130,8 @@ public:
         if (Exists(QStringLiteral("WLLog")))
             CreateIndexes(29);
 
-        Exec(QStringLiteral("RELEASE upgrade_all"));
         m_rs->Close();
+        Committed(all, "upgrade");
     }
 
 private:
@@ -136,6 +139,15 @@ private:
         const char* column;
         long below;
     };
+
+    // Commits one step (its failure, rolled back, is logged as a failing statement is).
+    bool Committed(CAdoTransaction& step, const char* what)
+    {
+        if (step.Commit())
+            return true;
+        ado::LogSqlError(QStringLiteral("数据库升级的一步未能提交 (%1): %2").arg(QLatin1String(what), m_connection->GetLastError()));
+        return false;
+    }
 
     bool Exec(const QString& sql, const AdoParams& params = {})
     {
@@ -206,7 +218,7 @@ private:
         const dbschema::Table* table = dbschema::FindTable(name);
         if (!table)
             return false;
-        Exec(QStringLiteral("SAVEPOINT upgrade_table"));
+        CAdoTransaction step(*m_connection);
         bool ok = Exec(dbschema::CreateTableSql(*table));
         if (ok && table->counterStart > 1) {
             ok = Exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
@@ -214,10 +226,8 @@ private:
         }
         if (ok && fill)
             ok = fill();
-        if (!ok)
-            Exec(QStringLiteral("ROLLBACK TO upgrade_table"));
-        Exec(QStringLiteral("RELEASE upgrade_table"));
-        return ok;
+        // What failed is rolled back as the step leaves scope.
+        return ok && Committed(step, "table");
     }
 
     void EnsureTable(const QString& name)
@@ -344,7 +354,7 @@ private:
         const QString temporary = realName + QStringLiteral("__upgrade");
         const QString quotedTemporary = adosql::QuoteIdentifier(temporary);
 
-        Exec(QStringLiteral("SAVEPOINT upgrade_rebuild"));
+        CAdoTransaction step(*m_connection);
         bool ok = Exec(QStringLiteral("CREATE TABLE ") + quotedTemporary + QStringLiteral(" (") + definitions + QLatin1Char(')'))
                   && Exec(QStringLiteral("INSERT INTO ") + quotedTemporary + QStringLiteral(" (") + names + QStringLiteral(") SELECT ")
                           + names + QStringLiteral(" FROM ") + quoted)
@@ -360,9 +370,9 @@ private:
                              + quoted,
                          {realName, CAdoVariant(int64_t(std::max<int64_t>(sequence, 0)))});
         }
-        if (!ok)
-            Exec(QStringLiteral("ROLLBACK TO upgrade_rebuild"));
-        Exec(QStringLiteral("RELEASE upgrade_rebuild"));
+        // What failed is rolled back as the step leaves scope.
+        if (ok)
+            Committed(step, "rebuild");
     }
 
     void CreateCopyOfPersonalBook()

@@ -6,6 +6,7 @@
 #include "public/ado/AdoKey.h"
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoSql.h"
+#include "public/ado/OpenWork.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -34,6 +35,12 @@ namespace {
 constexpr int kChunkRows = 256;
 const char* const kSource = "SQLCipher";
 const char* const kExportSchema = "pravlen_export";
+
+// Every open connection of the process, for OpenOnThisThread. A connection is in the list from
+// the moment its handle is set until just before the handle is closed, so the handle of a
+// listed connection is always live.
+std::mutex g_liveMutex;
+std::vector<const ConnectionObject*> g_live;
 
 QString Utf8(const char* text)
 {
@@ -662,6 +669,11 @@ void ConnectionObject::Adopt(sqlite3* db, const QString& path)
     RegisterFunctions(db);
     sqlite3_commit_hook(db, &ConnectionObject::RefuseLostCommit, this);
     m_db = db;
+    m_user.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    {
+        std::lock_guard live(g_liveMutex);
+        g_live.push_back(this);
+    }
     m_path = path;
     if (!FileIdentity(path, &m_fileDevice, &m_fileInode))
         m_fileDevice = m_fileInode = 0;
@@ -737,6 +749,10 @@ void ConnectionObject::Close()
     for (RecordsetObject* rs : sets)
         rs->Abandon();
     DropIdleStatements();
+    {
+        std::lock_guard live(g_liveMutex);
+        g_live.erase(std::remove(g_live.begin(), g_live.end(), this), g_live.end());
+    }
     sqlite3_close_v2(m_db);   // rolls back an open transaction
     m_db = nullptr;
     m_transactionLevel = 0;
@@ -1127,6 +1143,9 @@ bool ConnectionObject::TransactionLost() const
 
 void ConnectionObject::RequireLiveTransaction()
 {
+    const std::thread::id here = std::this_thread::get_id();
+    if (m_user.load(std::memory_order_relaxed) != here)
+        m_user.store(here, std::memory_order_relaxed);
     if (TransactionLost())
         Fail(QString::fromLatin1(kLostTransaction), QStringLiteral("25000"));
 }
@@ -2230,6 +2249,24 @@ void RecordsetObject::Delete()
         m_deleted.assign(m_rowids.size(), false);
     m_deleted[size_t(m_pos)] = true;
     ++m_deletedCount;
+}
+
+QStringList OpenOnThisThread()
+{
+    QStringList open;
+    const std::thread::id here = std::this_thread::get_id();
+    std::lock_guard live(g_liveMutex);
+    for (const ConnectionObject* connection : g_live) {
+        if (connection->UserThread() != here)
+            continue;
+        // Off autocommit, the connection holds a transaction however it was begun; one that
+        // has only read still holds the file's shared lock, which every writer waits for.
+        sqlite3* db = connection->Db();
+        const QString file = QFileInfo(connection->Path()).fileName();
+        if (!sqlite3_get_autocommit(db))
+            open.append(QStringLiteral("%1: transaction open").arg(file));
+    }
+    return open;
 }
 
 }  // namespace ado

@@ -17,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -141,8 +143,11 @@ public:
     // Throws while the transaction is lost (TransactionLost). Every statement prepared through
     // this connection, and every one a record set takes from its own cache, asks first; a
     // write stepped from a statement made before the loss is refused by the database itself
-    // (see RefuseLostCommit).
+    // (see RefuseLostCommit). The calling thread becomes the one the connection is in use on
+    // (see OpenWork.h).
     void RequireLiveTransaction();
+    // The thread that opened the connection or ran its last statement.
+    std::thread::id UserThread() const { return m_user.load(std::memory_order_relaxed); }
 
     void Register(RecordsetObject* rs);
     void Unregister(RecordsetObject* rs);
@@ -208,6 +213,7 @@ private:
     std::vector<RecordsetObject*> m_recordsets;
     int m_transactionLevel = 0;
     bool m_committing = false;   // CommitTrans runs its COMMIT
+    std::atomic<std::thread::id> m_user{};
 };
 
 using ConnectionPtr = std::shared_ptr<ConnectionObject>;

@@ -7,8 +7,8 @@
 //
 // No transaction stays open on the user-interface thread while a question, a modal window or
 // any other nested event loop runs: other work (the status workers, another window's send)
-// writes to the same file and would wait for it. OpenOnThisThread tells the modal
-// helpers whether one is open.
+// writes to the same file and would wait for it. The modal helpers ask the connections
+// themselves (OpenWork.h); OpenOnThisThread counts the objects of this kind.
 #include <QString>
 
 class CAdoConnection;

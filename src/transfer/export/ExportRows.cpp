@@ -3,6 +3,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoConvert.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoTransaction.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -12,10 +13,8 @@ KeyedRowReader::~KeyedRowReader()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
-    // The transaction only read: ending it either way leaves the connection as it was.
-    if (m_ownTransaction && m_connection && m_connection->Db()
-        && sqlite3_exec(m_connection->Db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(m_connection->Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    // The transaction only read: rolled back as it goes, it leaves the connection as it was.
+    m_walk.reset();
 }
 
 bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStringList& fields, QString* error)
@@ -31,9 +30,8 @@ bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStri
         *error = e.Message();
         return false;
     }
-    // One read transaction for the whole walk: each row's read then takes no lock of its own.
-    if (sqlite3_get_autocommit(m_connection->Db()))
-        m_ownTransaction = sqlite3_exec(m_connection->Db(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // One read transaction for the whole walk (a savepoint inside the caller's, if one is open).
+    m_walk = std::make_unique<CAdoTransaction>(*db);
     const int count = sqlite3_column_count(m_stmt);
     m_columns.assign(size_t(fields.size()), -1);
     m_isDate.assign(size_t(fields.size()), false);

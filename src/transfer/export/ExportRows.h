@@ -1,7 +1,10 @@
 #pragma once
 // Reads the record behind each row of a page's list: one prepared statement with one "?"
-// for the row's key, run again for every row. The fields are read by name and rendered as
-// the database layer renders them (VariantToString), dates as dates.
+// for the row's key, run again for every row, inside one read transaction that lasts as long
+// as the reader: each row's read then takes no lock of its own. The reader lives for one walk
+// and no window or question opens while it does (the transaction holds the file against
+// writers). The fields are read by name and rendered as the database layer renders them
+// (VariantToString), dates as dates.
 #include "public/ado/AdoVariant.h"
 
 #include <QString>
@@ -11,6 +14,7 @@
 #include <vector>
 
 class CAdoConnection;
+class CAdoTransaction;
 struct sqlite3_stmt;
 
 namespace ado {
@@ -40,7 +44,7 @@ public:
 private:
     std::shared_ptr<ado::ConnectionObject> m_connection;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_ownTransaction = false;
+    std::unique_ptr<CAdoTransaction> m_walk;
     std::vector<int> m_columns;   // statement column of each field, -1 when absent
     std::vector<bool> m_isDate;
     std::vector<CAdoVariant> m_values;

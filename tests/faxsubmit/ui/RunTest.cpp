@@ -5,6 +5,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "lib/ThreadLock.h"
 #include "ui/PageChecks.h"
 
 #include "faxmms/ui/DLG_SendFax.h"
@@ -349,16 +350,15 @@ TEST_F(FaxRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
     Attach(1, QStringLiteral("a.txt"), QByteArray(50, 'a'));
     Prepare(300);
     settings().SubmitSpeed = 7;   // requests of 120
-    auto gate = std::make_shared<CAdoConnection>();
-    auto held = std::make_shared<CAdoRecordSet>(gate.get());
+    auto gate = std::make_shared<std::unique_ptr<testenv::ThreadLock>>();
     const QString path = client->frame->GetDatabase()->Object()->Path();
     auto gated = std::make_shared<std::atomic<bool>>(false);
     const standin::Handler submit = client->server.HandlerFor(CMD_FAX_SUBMIT);
     client->server.SetHandler(CMD_FAX_SUBMIT, [=](standin::StandIn& s, const standin::Request& r) {
         if (!gated->load()) {
-            const bool ok = gate->ConnectAccess(path, foundation::LocalDatabasePassword()) && gate->BeginTrans() >= 0
-                            && held->Open(QStringLiteral("select count(*) from faxitem"));
-            EXPECT_TRUE(ok);
+            *gate = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(),
+                                                          "BEGIN; SELECT count(*) FROM faxitem");
+            EXPECT_TRUE((*gate)->Holding());
             *gated = true;
         }
         return submit(s, r);
@@ -374,9 +374,7 @@ TEST_F(FaxRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
     const int kept = foundation::KeptResultCount(path);
     EXPECT_GE(kept, int(waiting));
     client.reset();
-    held->Close();
-    gate->RollbackTrans();
-    gate->Close();
+    gate->reset();
 
     client = std::make_unique<sessiontest::Client>();
     ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));

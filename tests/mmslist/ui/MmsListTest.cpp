@@ -61,6 +61,26 @@ TEST_F(MmsList, TaskEntriesSwitchTaskModeOnAndManyAreCut)
     EXPECT_EQ(Prompted(), (QStringList{kTaskLimit, kTaskLimit}));
 }
 
+// A task-group entry after a plain number, on a list already past the cap: the warning comes
+// in the middle of the add's batch, with nothing of it left open on the connection (the test
+// programs' check fails the test otherwise); the rows on either side of it are kept and mirrored.
+TEST_F(MmsList, TaskModeRefusedInTheMiddleOfABulkAddIsAskedOutsideItsBatch)
+{
+    AddNumbers(101);
+    Prompts::ResetScript();
+    std::vector<RecipientRecord> r{MakeRecipient({}, {}, QStringLiteral("13700000001"), {}, {}),
+                                   MakeTaskGroupEntry(QStringLiteral("销售部"), 320, QStringLiteral("G7")),
+                                   MakeRecipient({}, {}, QStringLiteral("13700000002"), {}, {})};
+    list->AddRecipients(int(r.size()), r.data());
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("号码数超100，不能启用任务方式，请删除部分号码后重试!")});
+    EXPECT_FALSE(list->IsTaskMode());
+    ASSERT_EQ(list->RowCount(), 103);
+    EXPECT_EQ(Column(2).mid(101), (QStringList{"13700000001", "13700000002"}));
+    const QStringList mirrored = Mirror();
+    EXPECT_EQ(mirrored.size(), 103);
+    EXPECT_TRUE(mirrored.contains(QStringLiteral("13700000001")) && mirrored.contains(QStringLiteral("13700000002")));
+}
+
 TEST_F(MmsList, DroppedPublicGroupAloneInTaskModeSkippedOutsideIt)
 {
     std::vector<RecipientRecord> drop{MakeTaskGroupEntry(QStringLiteral("全体"), 2, QStringLiteral("G1")),

@@ -3,6 +3,7 @@
 #include "ui/NextModal.h"
 #include "books/ui/BookTestUtil.h"
 #include "postlogin/ui/SessionFixture.h"
+#include "lib/ThreadLock.h"
 
 #include "books/ui/CFPAddress.h"
 #include "foundation/database/DatabasePassword.h"
@@ -167,15 +168,12 @@ TEST_F(PersonalServer, RegionsThatCannotBeStoredStopTheRefreshWithTheirCause)
         ASSERT_TRUE(db->Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, Mobile) values ('1', '', ?, ?)"),
                                 {CAdoVariant(QStringLiteral("人%1").arg(i)),
                                  CAdoVariant(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')))}));
-    CAdoConnection reader;
-    ASSERT_TRUE(reader.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(reader.Execute(QStringLiteral("BEGIN")));
-    auto held = std::make_unique<CAdoRecordSet>(&reader);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
+    testenv::ThreadLock reader(db->Object()->Path(), foundation::LocalDatabasePassword(),
+                               "BEGIN; SELECT count(*) FROM paddress");
+    ASSERT_TRUE(reader.Holding());
 
     tree->RunCommand(4262);
-    held.reset();
-    ASSERT_TRUE(reader.Execute(QStringLiteral("ROLLBACK")));
+    reader.Release();
     EXPECT_EQ(Received(CMD_LOOKUP_REGIONS).size(), 1);
     const QList<platform::PromptRecord> shown = Prompts::Recorded();
     ASSERT_EQ(shown.size(), 1);

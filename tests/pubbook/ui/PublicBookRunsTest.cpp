@@ -3,6 +3,7 @@
 // and Esc leaves later replies harmless.
 #include "books/ui/BookTestUtil.h"
 #include "pubbook/ui/PubbookTestUtil.h"
+#include "lib/ThreadLock.h"
 
 #include "books/PAddress.h"
 #include "books/server/PublicBookRequests.h"
@@ -304,11 +305,10 @@ TEST_F(PublicBookRuns, RowsTheBookCannotStoreAreToldAtTheEndOfTheRun)
         shell::SetWide(r.Mobile, QStringLiteral("1390000000%1").arg(i));
         rows.append(r);
     }
-    CAdoConnection gate;
-    ASSERT_TRUE(gate.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    testenv::ThreadLock gate(books.db.Object()->Path(), QStringLiteral("pw"), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(gate.Holding());
     page->RunImport(rows);
-    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    gate.Release();
 
     EXPECT_EQ(sent.size(), 3u);
     const QList<platform::PromptRecord> shown = Prompts::Recorded();

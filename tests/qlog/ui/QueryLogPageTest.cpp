@@ -2,6 +2,7 @@
 // querier's name from the books, the delivery-state passes, reloads between today and all
 // records, nothing sent without the service, and replies that promise more than they hold.
 #include "QlogFixture.h"
+#include "lib/ThreadLock.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
@@ -106,15 +107,12 @@ TEST_P(QueryLogBehindLock, NewRecordsThatCannotBeStoredAreToldToTheUser)
     CAdoConnection* db = frame()->GetDatabase();
     ASSERT_TRUE(db->Open(QString()));   // with the short busy time
     ThreeRecords();
-    CAdoConnection other;
-    ASSERT_TRUE(other.ConnectAccess(db->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(other.Execute(writeLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")));
-    auto held = std::make_unique<CAdoRecordSet>(&other);
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from QueryLog")));
+    testenv::ThreadLock lock(db->Object()->Path(), foundation::LocalDatabasePassword(),
+                             writeLock ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM QueryLog");
+    ASSERT_TRUE(lock.Holding());
 
     CFSmsQueryLog* page = ShowToday(3);
-    held.reset();
-    ASSERT_TRUE(other.Execute(QStringLiteral("ROLLBACK")));
+    lock.Release();
     EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
     const QList<platform::PromptRecord> shown = platform::Prompts::Recorded();
     ASSERT_EQ(shown.size(), 1);

@@ -4,6 +4,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "lib/ThreadLock.h"
 #include "SmsBatchReply.h"
 #include "ui/MessageShown.h"
 #include "ui/ModalScript.h"
@@ -631,9 +632,9 @@ TEST_F(Submit, AStoreThatStaysUnwritableStopsTheSendWithItsCause)
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     const QByteArray first = StartSilent();
     ASSERT_FALSE(first.isEmpty());
-    CAdoConnection gate;
-    ASSERT_TRUE(gate.ConnectAccess(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    testenv::ThreadLock gate(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword(),
+                             "BEGIN IMMEDIATE");
+    ASSERT_TRUE(gate.Holding());
 
     Deliver(CMD_SUBMIT_SMS_BATCH, ReplyTo(first));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_SUBMIT_SMS_BATCH).size() == 2; }));
@@ -654,7 +655,7 @@ TEST_F(Submit, AStoreThatStaysUnwritableStopsTheSendWithItsCause)
     EXPECT_EQ(Prompts::Recorded().last().caption, QStringLiteral("错误"));
     EXPECT_EQ(list->Results().Written(), 0u);
 
-    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    gate.Release();
     ASSERT_TRUE(list->Results().WaitIdle(20000));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QList<QStringList>{{QStringLiteral("20")}});
     EXPECT_EQ(Rows(QStringLiteral("select BoxType from smsbox")), QList<QStringList>{{QStringLiteral("0")}});

@@ -4,6 +4,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
+#include "lib/ThreadLock.h"
 #include "SmsBatchReply.h"
 
 #include "foundation/database/DatabasePassword.h"
@@ -142,11 +143,9 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
     const QString path = DatabasePath();
 
-    auto gate = std::make_unique<CAdoConnection>();
-    ASSERT_TRUE(gate->ConnectAccess(path, foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(gate->Execute(QStringLiteral("BEGIN")));
-    auto held = std::make_unique<CAdoRecordSet>(gate.get());
-    ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from smsitem")));
+    auto gate = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(),
+                                                      "BEGIN; SELECT count(*) FROM smsitem");
+    ASSERT_TRUE(gate->Holding());
 
     // Answers come until the store's failure holds the send back.
     QStringList accepted;
@@ -176,7 +175,6 @@ TEST_F(UnstoredResults, ACloseBehindALockKeepsThemAndTheNextLoginStoresThem)
     EXPECT_EQ(shown[inFlight > 0 ? 1 : 0].text, CMainFrame::kUnstoredResultsQuestion.arg(waiting));
     EXPECT_EQ(foundation::KeptResultCount(path), waiting);
 
-    held.reset();
     gate.reset();
     platform::Clock::UseSystem();
     LogIn();
@@ -234,9 +232,8 @@ TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
     Advance(200);
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
     const QString path = DatabasePath();
-    auto gate = std::make_unique<CAdoConnection>();
-    ASSERT_TRUE(gate->ConnectAccess(path, foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(gate->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    auto gate = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(gate->Holding());
     Deliver(ReplyTo(Requests()[0]));
     ASSERT_TRUE(testlink::WaitUntil([&] { return list->Results().IsFailing(); }, 10000));
 
@@ -250,7 +247,6 @@ TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
         << frame->windowTitle().toStdString();
     EXPECT_EQ(foundation::KeptResultCount(path), 0);
 
-    ASSERT_TRUE(gate->Execute(QStringLiteral("ROLLBACK")));
     gate.reset();
     ASSERT_TRUE(testlink::WaitUntil([&] { return !frame || !frame->isVisible(); }, 20000));
     CAdoConnection db;
@@ -427,9 +423,8 @@ TEST_F(UnstoredResults, TheFirstRequestWaitsForTheStore)
 TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
 {
     AddRows(5);
-    CAdoConnection gate;
-    ASSERT_TRUE(gate.ConnectAccess(DatabasePath(), foundation::LocalDatabasePassword()));
-    ASSERT_TRUE(gate.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    testenv::ThreadLock gate(DatabasePath(), foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(gate.Holding());
     const int before = int(Prompts::Recorded().size());
     list->OnSendButton();
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
@@ -439,7 +434,7 @@ TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
         << shown.text.toStdString();
     EXPECT_EQ(shown.caption, QStringLiteral("错误"));
     EXPECT_FALSE(list->IsSending());
-    ASSERT_TRUE(gate.Execute(QStringLiteral("ROLLBACK")));
+    gate.Release();
     EXPECT_TRUE(Requests().isEmpty());
 
     // Once the store takes it, the same button sends.

@@ -4,6 +4,7 @@
 // warnings, and cancelled halfway.
 #include "books/ui/BookTestUtil.h"
 #include "transfer/ui/ImportTestUtil.h"
+#include "lib/ThreadLock.h"
 
 #include "books/ui/CFPAddress.h"
 #include "platform/CodePage.h"
@@ -602,11 +603,8 @@ TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
         SCOPED_TRACE(int(then));
         books.Run(QStringLiteral("delete from paddress"));
         platform::Clock::Freeze(QDateTime::currentDateTime(), 100000);
-        CAdoConnection reader;
-        ASSERT_TRUE(reader.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-        ASSERT_EQ(reader.BeginTrans(), 1);
-        auto held = std::make_unique<CAdoRecordSet>(&reader);
-        ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from paddress")));
+        testenv::ThreadLock reader(books.db.Object()->Path(), QStringLiteral("pw"), "BEGIN; SELECT count(*) FROM paddress");
+        ASSERT_TRUE(reader.Holding());
 
         DLG_User_InportP2 wizard(page.get());
         ASSERT_NO_FATAL_FAILURE(NameAndMobile(wizard, path));
@@ -625,8 +623,7 @@ TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
                 return;
             acted = true;
             if (then == Then::Release) {
-                held.reset();
-                ASSERT_TRUE(reader.RollbackTrans());
+                reader.Release();
             } else if (then == Then::Cancel) {
                 progress->reject();
             } else {
@@ -647,8 +644,7 @@ TEST_F(ImportWizard, AReadLockPastTheBusyTimeKeepsTheWizardLive)
             EXPECT_EQ(stored.first(), BigLine(0).replace(u',', u'|'));
             EXPECT_EQ(stored.last(), BigLine(1999).replace(u',', u'|'));
         } else {
-            held.reset();
-            ASSERT_TRUE(reader.RollbackTrans());
+            reader.Release();
             EXPECT_FALSE(watch.shown);
             ASSERT_EQ(watch.texts.size(), 1);
             const QString message = watch.texts.last();

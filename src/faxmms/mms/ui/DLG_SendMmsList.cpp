@@ -288,6 +288,9 @@ void DLG_SendMms::OnScheduleClicked()
 void DLG_SendMms::OnTaskMode()
 {
     if (m_task->isChecked() && RowCount() > kTaskRows) {
+        // A task-group entry of a bulk add turns task mode on in the middle of the add's
+        // batch: what it wrote is committed before the warning (the next row begins anew).
+        BeforeAddQuestion();
         Prompts::MessageBox(this, QStringLiteral("号码数超100，不能启用任务方式，请删除部分号码后重试!"), kMmsErrorCaption,
                             platform::MB_ICONWARNING);
         m_task->setChecked(false);
