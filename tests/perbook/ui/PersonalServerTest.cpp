@@ -154,8 +154,9 @@ TEST_F(PersonalServer, RegionsRefreshedInBatchesOrStoppedByAFailure)
 }
 
 
-// Another connection reads the file past the busy time: the first batch of regions cannot be
-// committed. The refresh stops there and the user is told why; nothing of it was stored.
+// Another connection reads the file past the busy time (the first batch of regions cannot be
+// committed) or writes it (no update of the batch runs). The refresh stops there and the user
+// is told why; nothing of it was stored.
 TEST_F(PersonalServer, RegionsThatCannotBeStoredStopTheRefreshWithTheirCause)
 {
     auto regions = std::make_shared<standin::RegionTable>();
@@ -168,25 +169,29 @@ TEST_F(PersonalServer, RegionsThatCannotBeStoredStopTheRefreshWithTheirCause)
         ASSERT_TRUE(db->Execute(QStringLiteral("insert into paddress (UserType, GroupID, Name, Mobile) values ('1', '', ?, ?)"),
                                 {CAdoVariant(QStringLiteral("人%1").arg(i)),
                                  CAdoVariant(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')))}));
-    testenv::ThreadLock reader(db->Object()->Path(), foundation::LocalDatabasePassword(),
-                               "BEGIN; SELECT count(*) FROM paddress");
-    ASSERT_TRUE(reader.Holding());
+    for (const bool writeLock : {false, true}) {
+        SCOPED_TRACE(writeLock ? "write lock" : "read lock");
+        testenv::ThreadLock lock(db->Object()->Path(), foundation::LocalDatabasePassword(),
+                                 writeLock ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM paddress");
+        ASSERT_TRUE(lock.Holding());
 
-    tree->RunCommand(4262);
-    reader.Release();
-    EXPECT_EQ(Received(CMD_LOOKUP_REGIONS).size(), 1);
-    const QList<platform::PromptRecord> shown = Prompts::Recorded();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("手机号码归属地数据未能保存到数据库，刷新已停止。\r\n错误原因：")))
-        << shown[0].text.toStdString();
-    EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
-    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
-    CAdoRecordSet rs(db);
-    ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from paddress where length(Place)>0")));
-    QString placed;
-    rs.GetValueString(0, placed);
-    EXPECT_EQ(placed, QStringLiteral("0"));
-    EXPECT_EQ(db->Object()->TransactionLevel(), 0);
+        const qsizetype before = Prompts::Recorded().size();
+        tree->RunCommand(4262);
+        lock.Release();
+        EXPECT_EQ(Received(CMD_LOOKUP_REGIONS).size(), writeLock ? 2 : 1);
+        const QList<platform::PromptRecord> shown = Prompts::Recorded().mid(before);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("手机号码归属地数据未能保存到数据库，刷新已停止。\r\n错误原因：")))
+            << shown[0].text.toStdString();
+        EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
+        EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+        CAdoRecordSet rs(db);
+        ASSERT_TRUE(rs.Open(QStringLiteral("select count(*) from paddress where length(Place)>0")));
+        QString placed;
+        rs.GetValueString(0, placed);
+        EXPECT_EQ(placed, QStringLiteral("0"));
+        EXPECT_EQ(db->Object()->TransactionLevel(), 0);
+    }
 }
 
 }  // namespace

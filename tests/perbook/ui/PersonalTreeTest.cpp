@@ -13,6 +13,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "public/ado/AdoEngine.h"
 #include "shell/groups/ui/DLG_Group_Modify.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -168,7 +169,19 @@ TEST_F(PersonalTree, APublicRenameGoesToTheServerAndItsReplyRenames)
     EXPECT_EQ(IntAt(body, 204), 100012);
     EXPECT_EQ(node->text(0), QStringLiteral("公用子组"));   // nothing changes before the reply
 
-    // The platform's reply is the request from its node id on.
+    // The platform's reply is the request from its node id on. While another connection
+    // writes the book past the busy time, the tree keeps the name the book holds and says why.
+    ASSERT_TRUE(books.db.SetBusyTimeout(50));
+    auto writer = std::make_unique<CAdoConnection>();
+    ASSERT_TRUE(writer->ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
+    ASSERT_TRUE(writer->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    tree->OnGroupReply({CMD_MODIFY_PUBLIC_GROUP, nullptr, QByteArrayView(body).sliced(4)});
+    EXPECT_EQ(node->text(0), QStringLiteral("公用子组"));
+    ASSERT_EQ(Prompts::Recorded().size(), 1);
+    EXPECT_TRUE(Prompts::Recorded()[0].text.startsWith(QStringLiteral("分组的修改未能保存到本地数据库，请稍后再试！\r\n错误原因："))
+                && Prompts::Recorded()[0].text.contains(QLatin1String("database is locked")))
+        << Prompts::Recorded()[0].text.toStdString();
+    writer.reset();
     tree->OnGroupReply({CMD_MODIFY_PUBLIC_GROUP, nullptr, QByteArrayView(body).sliced(4)});
     EXPECT_EQ(node->text(0), QStringLiteral("新公用"));
     EXPECT_TRUE(books.Rows("gaddress").contains(QStringLiteral("100012|0|((|新公用")));

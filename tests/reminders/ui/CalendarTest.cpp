@@ -50,7 +50,7 @@ protected:
 TEST_F(Calendar, ListAddAndDeleteGoThroughTheServer)
 {
     // A stale row of an earlier listing disappears with the rebuild.
-    frame()->GetDatabase()->Execute(QStringLiteral("insert into calendar (CalendarID, Msg) values (99, 'old')"));
+    ASSERT_TRUE(frame()->GetDatabase()->Execute(QStringLiteral("insert into calendar (CalendarID, Msg) values (99, 'old')")));
     CFCalendar* page = ShowWith(ThreeReminders());
     CReportCtrl* list = page->List();
     ASSERT_EQ(list->GetItemCount(), 3);
