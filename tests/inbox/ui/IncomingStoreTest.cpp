@@ -3,6 +3,7 @@
 // waiting at once, stored once the store takes it (in order, once), then listed with its
 // RecvID and announced; a close while they wait keeps them for the next login, which stores
 // each once, also when it runs again over the same kept messages.
+#include "lib/ThreadLock.h"
 #include "postlogin/ui/SessionFixture.h"
 #include "inbox/ui/InboxTestUtil.h"
 
@@ -89,24 +90,17 @@ public:
         case Block::WriteLock:
             break;
         }
-        m_gate = std::make_unique<CAdoConnection>();
-        if (!m_gate->ConnectAccess(path, foundation::LocalDatabasePassword()))
-            return false;
-        if (block == Block::WriteLock)
-            return m_gate->Execute(QStringLiteral("BEGIN IMMEDIATE")) != nullptr;
-        if (!m_gate->Execute(QStringLiteral("BEGIN")))
-            return false;
-        m_held = std::make_unique<CAdoRecordSet>(m_gate.get());
-        return m_held->Open(QStringLiteral("select count(*) from smsrecv"));
+        m_gate = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(),
+                                                       block == Block::WriteLock
+                                                           ? "BEGIN IMMEDIATE"
+                                                           : "BEGIN; SELECT count(*) FROM smsrecv");
+        return m_gate->Holding();
     }
     bool Release()
     {
         bool ok = true;
         if (m_block == Block::NoJournal)
             ok = QFile::remove(m_path + QStringLiteral("-journal"));
-        m_held.reset();
-        if (m_gate)
-            ok = m_gate->Execute(QStringLiteral("ROLLBACK")) != nullptr && ok;
         m_gate.reset();
         m_block = Block::None;
         return ok;
@@ -115,8 +109,7 @@ public:
 private:
     Block m_block = Block::None;
     QString m_path;
-    std::unique_ptr<CAdoConnection> m_gate;
-    std::unique_ptr<CAdoRecordSet> m_held;
+    std::unique_ptr<testenv::ThreadLock> m_gate;
 };
 
 class IncomingStore : public testing::TestWithParam<Case> {

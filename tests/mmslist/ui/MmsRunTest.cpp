@@ -3,6 +3,7 @@
 // results in mmsitem and mmslog (stored before a stop message is shown), the task request of
 // 100 entries, the runs that end by time-out (a silent platform, a reply naming another
 // account) and a refusal naming another account.
+#include "lib/ThreadLock.h"
 #include "postlogin/ui/SessionFixture.h"
 
 #include "lib/ReadBack.h"
@@ -513,16 +514,15 @@ TEST_F(MmsRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
     AddRows(300);
     FillMms(6000);
     settings().SubmitSpeed = 7;   // requests of 120
-    auto gate = std::make_shared<CAdoConnection>();
-    auto held = std::make_shared<CAdoRecordSet>(gate.get());
+    auto gate = std::make_shared<std::unique_ptr<testenv::ThreadLock>>();
     const QString path = client->frame->GetDatabase()->Object()->Path();
     auto gated = std::make_shared<std::atomic<bool>>(false);
     const standin::Handler submit = client->server.HandlerFor(CMD_MMS_SUBMIT);
     client->server.SetHandler(CMD_MMS_SUBMIT, [=](standin::StandIn& s, const standin::Request& r) {
         if (!gated->load()) {
-            const bool ok = gate->ConnectAccess(path, foundation::LocalDatabasePassword()) && gate->BeginTrans() >= 0
-                            && held->Open(QStringLiteral("select count(*) from mmsitem"));
-            EXPECT_TRUE(ok);
+            *gate = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(),
+                                                          "BEGIN; SELECT count(*) FROM mmsitem");
+            EXPECT_TRUE((*gate)->Holding());
             *gated = true;
         }
         return submit(s, r);
@@ -539,9 +539,7 @@ TEST_F(MmsRun, ACloseBehindALockKeepsTheResultsForTheNextLogin)
     EXPECT_GE(kept, int(waiting));
     list = nullptr;
     client.reset();
-    held->Close();
-    gate->RollbackTrans();
-    gate->Close();
+    gate->reset();
 
     client = std::make_unique<sessiontest::Client>();
     ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));

@@ -1,6 +1,7 @@
 // The tree's book commands carried out by the personal page: keys on the personal groups,
 // public renames through the server, backup and restore, the copy of a public group, the
 // region refresh and the personal menus.
+#include "lib/ThreadLock.h"
 #include "ui/NextModal.h"
 #include "session/ui/BookTree.h"
 
@@ -172,16 +173,15 @@ TEST_F(PersonalTree, APublicRenameGoesToTheServerAndItsReplyRenames)
     // The platform's reply is the request from its node id on. While another connection
     // writes the book past the busy time, the tree keeps the name the book holds and says why.
     ASSERT_TRUE(books.db.SetBusyTimeout(50));
-    auto writer = std::make_unique<CAdoConnection>();
-    ASSERT_TRUE(writer->ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-    ASSERT_TRUE(writer->Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    testenv::ThreadLock writer(books.db.Object()->Path(), QStringLiteral("pw"), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(writer.Holding());
     tree->OnGroupReply({CMD_MODIFY_PUBLIC_GROUP, nullptr, QByteArrayView(body).sliced(4)});
     EXPECT_EQ(node->text(0), QStringLiteral("公用子组"));
     ASSERT_EQ(Prompts::Recorded().size(), 1);
     EXPECT_TRUE(Prompts::Recorded()[0].text.startsWith(QStringLiteral("分组的修改未能保存到本地数据库，请稍后再试！\r\n错误原因："))
                 && Prompts::Recorded()[0].text.contains(QLatin1String("database is locked")))
         << Prompts::Recorded()[0].text.toStdString();
-    writer.reset();
+    writer.Release();
     tree->OnGroupReply({CMD_MODIFY_PUBLIC_GROUP, nullptr, QByteArrayView(body).sliced(4)});
     EXPECT_EQ(node->text(0), QStringLiteral("新公用"));
     EXPECT_TRUE(books.Rows("gaddress").contains(QStringLiteral("100012|0|((|新公用")));

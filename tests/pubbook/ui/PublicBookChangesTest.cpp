@@ -1,5 +1,6 @@
 // The public book page's changes as the server sees them and as its replies come back: the
 // bodies sent, the lock marks, and what gaddress and the list show after each reply.
+#include "lib/ThreadLock.h"
 #include "books/ui/BookTestUtil.h"
 #include "pubbook/ui/PubbookTestUtil.h"
 
@@ -159,9 +160,8 @@ TEST_F(PublicBookChanges, DeletingThreeRowsWithTheMiddleRefusedRemovesTwoAndUnlo
 TEST_F(PublicBookChanges, AnswersTheBookCannotTakeAreToldAndNotShown)
 {
     ASSERT_TRUE(books.db.SetBusyTimeout(50));
-    CAdoConnection writer;
-    ASSERT_TRUE(writer.ConnectAccess(books.db.Object()->Path(), QStringLiteral("pw")));
-    ASSERT_TRUE(writer.Execute(QStringLiteral("BEGIN IMMEDIATE")));
+    testenv::ThreadLock writer(books.db.Object()->Path(), QStringLiteral("pw"), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(writer.Holding());
     const auto lastPrompt = [] { return Prompts::Recorded().isEmpty() ? QString() : Prompts::Recorded().last().text; };
 
     // Deleted on the server, not in the book: every row stays, unlocked.
@@ -191,7 +191,7 @@ TEST_F(PublicBookChanges, AnswersTheBookCannotTakeAreToldAndNotShown)
                 lastPrompt().contains(QLatin1String("database is locked")))
         << lastPrompt().toStdString();
 
-    ASSERT_TRUE(writer.Execute(QStringLiteral("ROLLBACK")));
+    writer.Release();
     EXPECT_EQ(Names(QStringLiteral("UserType='1' and GroupID='('")),
               (QStringList{QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("赵磊")}));
 }
