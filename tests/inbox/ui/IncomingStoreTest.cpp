@@ -242,7 +242,12 @@ TEST_P(IncomingStore, EveryMessageIsStoredOnceInOrderAndListedOnce)
         const QString note = page->WaitingNote()->text();
         const QString head = CFSmsJS::kWaitingNote.arg(5).arg(QString());
         EXPECT_TRUE(note.startsWith(head) && note.size() > head.size()) << note.toStdString();
-        EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 0);
+        // Behind a read lock the writer's tries hold the file's pending lock for a moment, and
+        // a read then is refused: the count is read once the file lets it.
+        int stored = -1;
+        ASSERT_TRUE(testlink::WaitUntil(
+            [&] { return (stored = client->Count(QStringLiteral("select count(*) from smsrecv"))) >= 0; }, 20000));
+        EXPECT_EQ(stored, 0);
         EXPECT_EQ(page->Writer().Written(), 0u);
         // A refresh meanwhile keeps them listed, once each, still waiting.
         const QStringList waiting = Listed();
