@@ -475,6 +475,7 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
                                                incoming(9003, QStringLiteral("第三条"), 8)});
     cut.chop(3);
     log->OnServerReply(CMD_REPLY_2113, cut);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }));
     EXPECT_EQ(Rows(QStringLiteral("MsgType=4")), 6);
     EXPECT_EQ(Rows(QStringLiteral("Rtx_GroupTaskID IN (9001,9002) AND MsgType=4")), 2);
     EXPECT_EQ(Rows(QStringLiteral("Rtx_GroupTaskID=9003")), 0);

@@ -721,6 +721,8 @@ const GroupDialogMakers& DialogMakers()
 
 void RegisterGroupPages()
 {
+    // Received messages a close kept for the next login are stored by it.
+    RegisterKeptReceived();
     CBaseView::RegisterPage(65, [](QWidget* parent) -> CPage* {
         auto* page = new CFWLBox_Group(parent);
         page->Attach(g_pMainFrame);

@@ -13,6 +13,11 @@
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/groupmsg/ui/GroupArt.h"
 #include "services/groupmsg/ui/GroupPageList.h"
+#include "foundation/database/DatabasePassword.h"
+#include "platform/PostCall.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "shell/session/ui/FuncView.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -28,6 +33,7 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,9 +58,19 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
     m_list = groupmsg::MakePageList(this, IDC_LIST, kColumns, groupmsg::LogRowImages(), ID_VIEW);
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_wait = new DLG_GetUser(this);
+    // The writer reports from its thread; the page takes the report on its own.
+    m_writer = std::make_unique<groupmsg::ReceivedWriter>([this](size_t taken, int fresh) {
+        platform::PostCall(this, [this, taken, fresh] { OnStored(taken, fresh); });
+    });
 }
 
-CFWLBox_Log::~CFWLBox_Log() = default;
+CFWLBox_Log::~CFWLBox_Log()
+{
+    // A page that goes never waits on a locked store: what the writer cannot store at once is
+    // kept for the next login.
+    m_writer->EndSoon();
+    m_writer->Finish();
+}
 
 void CFWLBox_Log::Attach(CMainFrame* frame)
 {
@@ -73,6 +89,35 @@ void CFWLBox_Log::Attach(CMainFrame* frame)
         const int opened = sms ? sms() : 0;
         return opened || !self ? opened : self->CheckUnread();
     };
+    // The close counts the messages waiting for the store with the send lists' results, ends
+    // the writer with theirs and keeps what it could not store.
+    if (CFuncView* tree = frame->GetFuncView()) {
+        CFuncView::ClosingWriter writer;
+        writer.unstored = [self] { return self ? self->m_writer->Pending() : size_t(0); };
+        writer.endSoon = [self] {
+            if (!self)
+                return;
+            self->m_writerEnding = true;
+            self->m_writer->EndSoon();
+        };
+        writer.ended = [self] { return !self || self->m_writer->HasEnded(); };
+        writer.finish = [self](QString* why) {
+            if (!self)
+                return size_t(0);
+            const size_t left = self->m_writer->Finish();
+            if (left > 0 && why)
+                *why = self->m_writer->KeepFailure();
+            return left;
+        };
+        writer.restart = [self] {
+            if (!self)
+                return;
+            self->m_writerEnding = false;
+            if (self->m_writer->Pending() > 0)
+                self->OpenWriter();
+        };
+        tree->AddClosingWriter(this, std::move(writer));
+    }
 }
 
 CAdoConnection* CFWLBox_Log::Database() const
@@ -140,7 +185,7 @@ QString ListTime(const COleDateTime& time)
 
 }  // namespace
 
-void CFWLBox_Log::LoadLog()
+void CFWLBox_Log::LoadLog(bool fetch)
 {
     // A reload replaces the offer to show every row that the last capped load left open.
     if (m_showAllMenu)
@@ -155,7 +200,7 @@ void CFWLBox_Log::LoadLog()
     const QDate today = platform::Clock::Now().date();
     QString texts[10];
     std::vector<QStringView> others(9);
-    const auto add = [&](int i, int n, const groupmsg::LogRow& r) {
+    const auto add = [&](int i, int n, const groupmsg::LogRow& r, const QString* mark = nullptr) {
         const bool received = r.msgType == groupmsg::kReceived;
         int image;
         if (received) {
@@ -176,7 +221,8 @@ void CFWLBox_Log::LoadLog()
         texts[9] = r.msgData.left(kMsgDataChars);
         for (int c = 1; c < 10; ++c)
             others[size_t(c - 1)] = texts[c];
-        const int row = m_list->InsertItemEx(i, QString::number(n - i), std::span<const QStringView>(others));
+        const int row =
+            m_list->InsertItemEx(i, mark ? *mark : QString::number(n - i), std::span<const QStringView>(others));
         m_list->SetItemImage(row, image);
         m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.taskId)));
     };
@@ -197,6 +243,23 @@ void CFWLBox_Log::LoadLog()
             ++i;
         });
     }
+    // Messages the store has not taken yet stay listed on top, marked as waiting (no task:
+    // the commands that read a row by its task pass over them).
+    for (const groupmsg::ReceivedMessage& m : m_waiting) {
+        groupmsg::LogRow r;
+        r.sender = PRAVLEN_WIDE(m.record, WLMessageRecord, Sender);
+        r.mobile = PRAVLEN_WIDE(m.record, WLMessageRecord, Mobile);
+        r.groupName = PRAVLEN_WIDE(m.record, WLMessageRecord, GroupName);
+        r.msgType = groupmsg::kReceived;
+        r.msgDataType = m.record.MsgDataType;
+        r.mobileAll = m.record.MobileAll;
+        r.mobileSent = m.record.MobileSent;
+        r.subTime = COleDateTime(m.record.SubTime);
+        r.msgData = m.text;
+        r.reader = m.reader;
+        add(0, 0, r, &kWaitingMark);
+        m_list->SetItemData(0, CReportCtrl::ItemValue(0u));
+    }
     RequestStatusRefresh(1);
     m_list->setVisible(true);
     if (capped) {
@@ -209,8 +272,12 @@ void CFWLBox_Log::LoadLog()
         m_showAllMenu = menu;
         menu->popup(mapToGlobal(QPoint(width() / 2, height() / 3)));
     }
-    RequestIncomingMessages();
-    SetUnreadNotice(1, 0);
+    if (fetch)
+        RequestIncomingMessages();
+    // An unread message waiting for the store blinks as a stored one does.
+    const bool unreadWaiting =
+        std::any_of(m_waiting.begin(), m_waiting.end(), [](const groupmsg::ReceivedMessage& m) { return m.reader == 0; });
+    SetUnreadNotice(unreadWaiting ? 0 : 1, unreadWaiting ? 1 : 0);
 }
 
 int CFWLBox_Log::GetRowStatus(int row, const QDateTime& now) const
@@ -338,16 +405,41 @@ void CFWLBox_Log::OnMessagesReply(QByteArrayView body)
     const auto messages = groupmsg::ReadFetchReply(body);
     if (!messages || messages->empty())
         return;
+    // The platform hands each message over once: the page never writes them on its own
+    // connection, where another connection's lock would lose them; the writer stores them,
+    // retrying while the store is busy, and what it cannot store by the close is kept.
     CFWLBox_Group* groups = GroupsPage();
-    CAdoConnection* db = Database();
+    std::vector<groupmsg::ReceivedMessage> handed;
     for (const groupmsg::IncomingMessage& m : *messages) {
-        const int reader = groups ? groups->DeliverToChatWindows(m.record, m.text) : 0;
-        if (db)
-            groupmsg::InsertReceived(*db, m.record, m.text, reader);
-        if (!reader)
-            SetUnreadNotice(0, 1);
+        groupmsg::ReceivedMessage r;
+        r.record = m.record;
+        r.text = m.text;
+        r.reader = groups ? groups->DeliverToChatWindows(m.record, m.text) : 0;
+        m_waiting.push_back(r);
+        handed.push_back(std::move(r));
     }
+    // While the close ends the writer, the messages are queued for it to keep.
+    if (!m_writerEnding)
+        OpenWriter();
+    m_writer->Push(std::move(handed));
     LoadLog();
+}
+
+bool CFWLBox_Log::OpenWriter()
+{
+    CAdoConnection* db = Database();
+    if (!db || !db->IsOpen() || !db->Object())
+        return false;
+    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
+}
+
+void CFWLBox_Log::OnStored(size_t taken, int fresh)
+{
+    // The writer stores in the order it was handed the messages.
+    for (size_t i = 0; i < taken && !m_waiting.empty(); ++i)
+        m_waiting.pop_front();
+    if (taken > 0 || fresh > 0)
+        LoadLog(false);
 }
 
 // ---- Received messages and the unread notice.

@@ -5,6 +5,7 @@
 // missed into a text file (2112), fetches the messages members sent (2113), and makes the tray
 // icon blink while a received message is unread.
 #include "platform/Clock.h"
+#include "services/groupmsg/ReceivedWriter.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/session/ui/Page.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 
 class CAdoConnection;
@@ -39,6 +42,8 @@ public:
     // The tray pictures: the program's own, and the one that alternates with it.
     static constexpr int kTrayIcon = 102;
     static constexpr int kBlinkIcon = 298;
+    // The serial column of a received message the store has not taken yet.
+    static inline const QString kWaitingMark = QStringLiteral("等待保存");
     static inline const QString kColumns = QStringLiteral(
         "序号,50;  状态,70;发送人,120;收信人,120;发信时间,130;方向,60;信息类型,80;总号码,80;成功号码,80;    内容,250;");
 
@@ -49,7 +54,8 @@ public:
     void Attach(CMainFrame* frame);
 
     bool HidePage() override;
-    void LoadLog();
+    // Lists the log; `fetch` also asks the platform for new messages (2113).
+    void LoadLog(bool fetch = true);
     void RequestStatusRefresh(int restart);
     void DownloadNumbers(int kind);
     int OnServerReply(uint32_t code, QByteArrayView body);
@@ -83,6 +89,9 @@ public:
     DLG_GetUser* WaitDialog() const { return m_wait; }
     platform::WindowTimers& Timers() { return *m_timers; }
     int RefreshWindow() const { return m_window; }
+    // Received messages handed over and not stored yet, and the worker that stores them.
+    size_t WaitingMessages() const { return m_waiting.size(); }
+    groupmsg::ReceivedWriter& Writer() { return *m_writer; }
 
 protected:
     void LoadPage() override { LoadLog(); }
@@ -94,6 +103,8 @@ private:
     void OnStatusReply(QByteArrayView body);
     void OnNumbersReply(QByteArrayView body);
     void OnMessagesReply(QByteArrayView body);
+    bool OpenWriter();
+    void OnStored(size_t taken, int fresh);
     void OnDeleteRecords();
     void OnShowAllRecords();
 
@@ -110,4 +121,7 @@ private:
     QString m_numbersPath;
     int m_blink = 0;
     int m_trayIcon = 0;
+    std::unique_ptr<groupmsg::ReceivedWriter> m_writer;
+    std::deque<groupmsg::ReceivedMessage> m_waiting;   // in the writer's order
+    bool m_writerEnding = false;
 };

@@ -1,0 +1,247 @@
+// Group messages the platform hands over once (2113) while the account database is held by
+// another connection past the busy time: each is listed as waiting at once and stored once
+// the store takes it, once and in order; handed over again it stays one row. A close while
+// they wait keeps them for the next login, which stores each once, also when it runs again
+// over the same kept messages.
+#include "lib/ThreadLock.h"
+#include "postlogin/ui/SessionFixture.h"
+
+#include "FakeGroupDialogs.h"
+#include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
+#include "foundation/ui/CReportCtrl.h"
+#include "platform/Config.h"
+#include "platform/Prompt.h"
+#include "platform/RecordBytes.h"
+#include "public/ado/AdoEngine.h"
+#include "services/groupmsg/ui/CFWLBox_Group.h"
+#include "services/groupmsg/ui/CFWLBox_Log.h"
+#include "shell/net/CommandCodes.h"
+#include "shell/session/ui/BaseView.h"
+#include "shell/ui/CMainFrame.h"
+#include "standin/StandinGroupMsg.h"
+
+#include <QFile>
+
+namespace receivedstore {
+
+using platform::Prompts;
+
+constexpr int kCorp = 100000;
+constexpr int kUser = 1001;
+
+groupmsg::IncomingMessage Incoming(int i)
+{
+    WLMessageRecord m = platform::ZeroRecord<WLMessageRecord>();
+    m.Rtx_GroupTaskID = 8100 + i;
+    m.Rtx_GroupID = 31;
+    PRAVLEN_SET_WIDE(m, WLMessageRecord, Sender, QStringLiteral("李四"));
+    PRAVLEN_SET_WIDE(m, WLMessageRecord, GroupID, QStringLiteral("小组"));
+    PRAVLEN_SET_WIDE(m, WLMessageRecord, GroupName, QStringLiteral("小组一"));
+    // Today's: the page lists today's rows.
+    m.SubTime = platform::ToSystemTime(QDateTime(QDate::currentDate(), QTime(0, i)));
+    return {m, QStringLiteral("第%1条").arg(i)};
+}
+
+std::vector<groupmsg::IncomingMessage> Three()
+{
+    return {Incoming(1), Incoming(2), Incoming(3)};
+}
+
+// What keeps the store from taking the messages: another connection's write lock, or a
+// journal that cannot be created beside the file.
+enum class Block { None, WriteLock, NoJournal };
+
+std::string NameOf(const testing::TestParamInfo<Block>& info)
+{
+    static const char* names[] = {"Free", "WriteLock", "NoJournal"};
+    return names[int(info.param)];
+}
+
+class ReceivedStore : public testing::TestWithParam<Block> {
+protected:
+    void SetUp() override
+    {
+        CBaseView::ClearPageRegistrations();
+        groupmsg::RegisterGroupPages();
+        grouptest::InstallFakeDialogs();
+        Prompts::ResetScript();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        LogIn();
+    }
+    void TearDown() override
+    {
+        Release();
+        client.reset();
+        while (!grouptest::Chats().isEmpty())
+            delete grouptest::Chats().front();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+        CBaseView::ClearPageRegistrations();
+        groupmsg::SetGroupDialogMakers({});
+        Prompts::ResetScript();
+    }
+    // A new client on the same data folder, logged in (which stores what a close kept), with
+    // the log page shown.
+    void LogIn()
+    {
+        client.reset();
+        client = std::make_unique<sessiontest::Client>();
+        desk = std::make_shared<standin::GroupMsgDesk>();
+        standin::InstallGroupMsg(client->server, desk);
+        ASSERT_TRUE(client->LogInSettled(kCorp, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        ASSERT_TRUE(client->LoginRepliesTaken());
+        log = client->frame->GetBaseView()->PageAs<CFWLBox_Log>(66);
+        ASSERT_NE(log, nullptr);
+        client->frame->GetBaseView()->ShowPage(66);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return desk->Fetches() >= 1; }));
+    }
+    QString DatabasePath() const { return client->frame->GetDatabase()->Object()->Path(); }
+    bool Take(Block block)
+    {
+        m_block = block;
+        const QString path = DatabasePath();
+        if (block == Block::NoJournal)
+            return QFile::link(testenv::Path(QStringLiteral("absent/journal")), path + QStringLiteral("-journal"));
+        if (block == Block::WriteLock) {
+            m_lock = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+            return m_lock->Holding();
+        }
+        return true;
+    }
+    bool Release()
+    {
+        bool ok = true;
+        if (m_block == Block::NoJournal && client)
+            ok = QFile::remove(DatabasePath() + QStringLiteral("-journal"));
+        m_lock.reset();
+        m_block = Block::None;
+        return ok;
+    }
+    // The platform hands the messages over; returns once the page has taken the reply.
+    void HandOver(const std::vector<groupmsg::IncomingMessage>& messages)
+    {
+        for (const groupmsg::IncomingMessage& m : messages)
+            desk->QueueMessage(kCorp, kUser, m);
+        const size_t before = log->WaitingMessages() + log->Writer().Written();
+        log->OnCommand(CFWLBox_Log::ID_REFRESH);
+        ASSERT_TRUE(testlink::WaitUntil(
+            [&] { return log->WaitingMessages() + log->Writer().Written() >= before + messages.size(); }, 20000));
+    }
+    // The received rows of WLLog as task|text in the order stored.
+    QStringList Stored()
+    {
+        QStringList out;
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        if (!rs.Open(QStringLiteral("select Rtx_GroupTaskID, MsgData from WLLog where MsgType=4 order by WLLogID")))
+            return {QStringLiteral("<failed>")};
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            QString task, text;
+            rs.GetValueString(0, task);
+            rs.GetValueString(1, text);
+            out << task + QLatin1Char('|') + text;
+        }
+        return out;
+    }
+    static QStringList Expected(const std::vector<groupmsg::IncomingMessage>& messages)
+    {
+        QStringList out;
+        for (const groupmsg::IncomingMessage& m : messages)
+            out << QString::number(m.record.Rtx_GroupTaskID) + QLatin1Char('|') + m.text;
+        return out;
+    }
+    // The list top to bottom as serial|text.
+    QStringList Listed()
+    {
+        QStringList out;
+        CReportCtrl* list = log->List();
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            out << list->GetItemText(r, 0) + QLatin1Char('|') + list->GetItemText(r, 9);
+        return out;
+    }
+
+    std::unique_ptr<sessiontest::Client> client;
+    std::shared_ptr<standin::GroupMsgDesk> desk;
+    CFWLBox_Log* log = nullptr;
+    Block m_block = Block::None;
+    std::unique_ptr<testenv::ThreadLock> m_lock;
+};
+
+const QStringList kStoredList{QStringLiteral("3|第3条"), QStringLiteral("2|第2条"), QStringLiteral("1|第1条")};
+
+// While the store is blocked past the busy time, every message waits, listed and marked,
+// none stored; once it takes them, each is stored once, in order, and listed once. Handed
+// over again, none is stored twice.
+TEST_P(ReceivedStore, EveryMessageIsStoredOnceAndListedOnce)
+{
+    const Block block = GetParam();
+    const std::vector<groupmsg::IncomingMessage> three = Three();
+    ASSERT_TRUE(Take(block));
+    HandOver(three);
+
+    if (block != Block::None) {
+        ASSERT_TRUE(testlink::WaitUntil([&] { return log->Writer().IsFailing(); }, 20000));
+        EXPECT_EQ(log->WaitingMessages(), 3u);
+        const QString w = CFWLBox_Log::kWaitingMark;
+        EXPECT_EQ(Listed(), (QStringList{w + QStringLiteral("|第3条"), w + QStringLiteral("|第2条"),
+                                         w + QStringLiteral("|第1条")}));
+        EXPECT_EQ(client->Count(QStringLiteral("select count(*) from WLLog")), 0);
+        ASSERT_TRUE(Release());
+    }
+
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected(three));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
+
+    // The same messages once more: still one row each.
+    log->OnServerReply(CMD_REPLY_2113, groupmsg::MakeFetchReply(three));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected(three));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStore, testing::Values(Block::None, Block::WriteLock, Block::NoJournal),
+                         NameOf);
+
+class ReceivedStoreClose : public ReceivedStore {};
+
+// The user closes while the messages wait: the close counts them and keeps them beside the
+// database. The next login stores each once; a login over the same kept messages again (the
+// last one ended before it could remove the file) stores none twice.
+TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachOnce)
+{
+    const std::vector<groupmsg::IncomingMessage> three = Three();
+    const QString path = DatabasePath();
+    ASSERT_TRUE(Take(GetParam()));
+    HandOver(three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->Writer().IsFailing(); }, 20000));
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(3));
+    EXPECT_EQ(foundation::KeptResultCount(path), 3);
+    const QString kept = foundation::KeptResultsPath(path);
+    const QString copy = kept + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(kept, copy));
+
+    ASSERT_TRUE(Release());
+    client.reset();
+    LogIn();
+    ASSERT_EQ(DatabasePath(), path);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), Expected(three));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
+
+    // The same kept messages once more.
+    client.reset();
+    ASSERT_TRUE(QFile::rename(copy, kept));
+    LogIn();
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), Expected(three));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStoreClose, testing::Values(Block::WriteLock, Block::NoJournal), NameOf);
+
+}  // namespace receivedstore
