@@ -378,4 +378,31 @@ private:
     std::thread m_thread;
 };
 
+// For a writer whose store tells what became of the results it stored (nothing when it
+// failed, rolled back): the write that hands that to `stored` after each commit, on the
+// writer's thread, and the registration that lets the login store kept results with it.
+template <class Result, class Outcome>
+using StoreOf = std::optional<Outcome> (*)(CAdoConnection&, const std::vector<Result>&);
+
+template <class Result, class Outcome>
+typename GroupWriter<Result>::Write ReportingWrite(StoreOf<Result, Outcome> store, std::function<void(Outcome)> stored)
+{
+    return [store, stored = std::move(stored)](CAdoConnection& db, const std::vector<Result>& results) {
+        std::optional<Outcome> done = store(db, results);
+        if (!done)
+            return false;
+        if (stored)
+            stored(std::move(*done));
+        return true;
+    };
+}
+
+template <class Result, class Outcome>
+void RegisterKeptStore(const QString& kind, StoreOf<Result, Outcome> store)
+{
+    RegisterKeptResultsOf<Result>(kind, [store](CAdoConnection& db, const std::vector<Result>& results) {
+        return store(db, results).has_value();
+    });
+}
+
 }  // namespace foundation

@@ -157,18 +157,52 @@ QString BookNames::Find(const QString& number) const
     return m_names.value(number);
 }
 
-bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
+namespace {
+
+// The record's values as a row holds them: QueryLogID, QueryID, CorpID, UserID, SendID, SendNum,
+// RecvMsg, RetMsg, SendTime.
+AdoParams RecordValues(const QueryLogRecord& r)
 {
     const QDateTime time = platform::FromSystemTime(r.SendTime);
+    return {CAdoVariant(r.QueryLogID), CAdoVariant(r.QueryID), CAdoVariant(r.CorpID), CAdoVariant(r.UserID),
+            CAdoVariant(r.SendID), CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, SendNum)),
+            CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RecvMsg)), CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RetMsg)),
+            time.isValid() ? CAdoVariant(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : CAdoVariant(nullptr)};
+}
+
+}  // namespace
+
+QString NumberOf(const QueryLogRecord& r)
+{
+    return PRAVLEN_WIDE(r, QueryLogRecord, SendNum);
+}
+
+bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
+{
+    AdoParams values = RecordValues(r);
+    values.push_back(CAdoVariant(sender));
     return Run(db,
-               QStringLiteral("insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, Status, Sender, "
-                              "SendNum, RecvMsg, RetMsg, SendTime) values (?,?,?,?,?,0,?,?,?,?,?)"),
-               {CAdoVariant(r.QueryLogID), CAdoVariant(r.QueryID), CAdoVariant(r.CorpID), CAdoVariant(r.UserID),
-                CAdoVariant(r.SendID), CAdoVariant(sender), CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, SendNum)),
-                CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RecvMsg)),
-                CAdoVariant(PRAVLEN_WIDE(r, QueryLogRecord, RetMsg)),
-                time.isValid() ? CAdoVariant(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                               : CAdoVariant(nullptr)});
+               QStringLiteral("insert into QueryLog (QueryLogID, QueryID, CorpID, UserID, SendID, SendNum, RecvMsg, "
+                              "RetMsg, SendTime, Status, Sender) values (?,?,?,?,?,?,?,?,?,0,?)"),
+               values);
+}
+
+std::optional<QString> HeldSender(CAdoConnection& db, const QueryLogRecord& r, bool* failed)
+{
+    // Compared with "is", bound as the insert binds them, so that NULL matches NULL.
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(QStringLiteral("select Sender from QueryLog where QueryLogID is ? and QueryID is ? and CorpID is ? "
+                                    "and UserID is ? and SendID is ? and SendNum is ? and RecvMsg is ? and RetMsg is ? "
+                                    "and SendTime is ? order by rowid limit 1"),
+                     RecordValues(r))) {
+        *failed = true;
+        return std::nullopt;
+    }
+    if (rs.IsEOF())
+        return std::nullopt;
+    QString sender;
+    rs.GetValueString(0, sender);
+    return sender;
 }
 
 int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::function<void(const LogRow&, int)>& each)

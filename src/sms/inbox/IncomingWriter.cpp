@@ -97,20 +97,11 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r)
 
 void RegisterKeptMessages()
 {
-    foundation::RegisterKeptResultsOf<ReceivedSms>(kKeptKind, [](CAdoConnection& db, const std::vector<ReceivedSms>& m) {
-        return StoreMessages(db, m).has_value();
-    });
+    foundation::RegisterKeptStore<ReceivedSms, std::vector<StoredSms>>(kKeptKind, StoreMessages);
 }
 
 IncomingWriter::IncomingWriter(Stored stored)
-    : GroupWriter([stored = std::move(stored)](CAdoConnection& db, const std::vector<ReceivedSms>& messages) {
-          std::optional<std::vector<StoredSms>> done = StoreMessages(db, messages);
-          if (!done)
-              return false;
-          if (stored)
-              stored(std::move(*done));
-          return true;
-      })
+    : GroupWriter(foundation::ReportingWrite<ReceivedSms, std::vector<StoredSms>>(StoreMessages, std::move(stored)))
 {
     SetKeptKind(kKeptKind);
 }

@@ -407,7 +407,7 @@ TEST_F(GroupPages, ReceivedMessagesReachOpenChatsOrBlinkUntilRead)
     ASSERT_EQ(chat->appended.size(), 2);
     EXPECT_EQ(chat->appended[1].second, QStringLiteral("第二条"));
     EXPECT_EQ(log->BlinkCounter(), -1);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return log->List()->GetItemCount() == 2; }));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->List()->GetItemCount() == 2; }));
     EXPECT_EQ(log->List()->GetItemText(0, 1), QStringLiteral(" 已读"));
     EXPECT_EQ(log->List()->GetItemText(0, 5), QStringLiteral("接收"));
     log->resize(1100, 200);

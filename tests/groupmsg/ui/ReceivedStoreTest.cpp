@@ -181,16 +181,22 @@ TEST_P(ReceivedStore, EveryMessageIsStoredOnceAndListedOnce)
     if (block != Block::None) {
         ASSERT_TRUE(testlink::WaitUntil([&] { return log->Writer().IsFailing(); }, 20000));
         EXPECT_EQ(log->WaitingMessages(), 3u);
-        const QString w = CFWLBox_Log::kWaitingMark;
-        EXPECT_EQ(Listed(), (QStringList{w + QStringLiteral("|第3条"), w + QStringLiteral("|第2条"),
-                                         w + QStringLiteral("|第1条")}));
+        EXPECT_EQ(Listed(), (QStringList{QStringLiteral("|第3条"), QStringLiteral("|第2条"), QStringLiteral("|第1条")}));
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(log->List()->GetItemText(r, 1), CFWLBox_Log::kWaitingMark) << r;
         EXPECT_EQ(client->Count(QStringLiteral("select count(*) from WLLog")), 0);
+        // The page says how many wait and why.
+        ASSERT_TRUE(testlink::WaitUntil([&] { return !log->WaitingNote()->isHidden(); }));
+        const QString note = log->WaitingNote()->text();
+        EXPECT_TRUE(note.startsWith(CFWLBox_Log::kWaitingNote.arg(3).arg(QString()))) << note.toStdString();
+        EXPECT_GT(note.size(), CFWLBox_Log::kWaitingNote.arg(3).arg(QString()).size());
         ASSERT_TRUE(Release());
     }
 
     ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
     EXPECT_EQ(Stored(), Expected(three));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
+    EXPECT_TRUE(log->WaitingNote()->isHidden());
 
     // The same messages once more: still one row each.
     log->OnServerReply(CMD_REPLY_2113, groupmsg::MakeFetchReply(three));

@@ -233,7 +233,7 @@ TEST_P(IncomingStore, EveryMessageIsStoredOnceInOrderAndListedOnce)
         // The reply is handled: every message waits, listed on top and marked, none stored.
         EXPECT_EQ(page->WaitingMessages(), 5u);
         for (int r = 0; r < 5; ++r) {
-            EXPECT_EQ(list()->GetItemText(r, 0), CFSmsJS::kWaitingMark) << r;
+            EXPECT_EQ(list()->GetItemText(r, 2), CFSmsJS::kWaitingMark) << r;
             EXPECT_LT(int32_t(list()->GetItemData(r)), 0) << r;
             EXPECT_EQ(list()->GetItemText(r, 4), five[size_t(4 - r)].msg) << r;
         }

@@ -39,6 +39,12 @@ protected:
         sms::RegisterSmsSendList();
         platform::Prompts::SetScripted(true);
         platform::Prompts::ResetScript();
+        LogIn();
+    }
+    // A new client on the same data folder, logged in.
+    void LogIn()
+    {
+        client.reset();
         client = std::make_unique<sessiontest::Client>();
         log = std::make_shared<standin::QueryLogDesk>();
         standin::InstallQueryLog(client->server, log);

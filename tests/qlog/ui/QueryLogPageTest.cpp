@@ -5,6 +5,7 @@
 #include "lib/ThreadLock.h"
 
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
 #include "platform/Clock.h"
 #include "platform/Config.h"
 #include "public/ado/AdoEngine.h"
@@ -14,8 +15,11 @@
 #include "shell/WideField.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/session/ui/FuncView.h"
+#include "shell/ui/CMainFrame.h"
 #include "sms/sendlog/SendLogRecords.h"
 #include "sms/ui/DLG_Send.h"
+
+#include <QFile>
 
 using namespace qlogtest;
 using querylog::MakeRecord;
@@ -27,6 +31,10 @@ protected:
     void SetUp() override
     {
         LoggedIn::SetUp();
+        Allow();
+    }
+    void Allow()
+    {
         SetCompanyFlags(CompanyFlags::COMPANY_SMS_QUERY);
         // Every rights bit: both books are looked in.
         frame()->m_nRights = -1;
@@ -43,8 +51,8 @@ protected:
         frame()->GetBaseView()->ShowPage(24);
         auto* page = Page<CFSmsQueryLog>(24);
         EXPECT_NE(page, nullptr);
-        EXPECT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == rows; }));
         EXPECT_TRUE(client->Settled());
+        EXPECT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == rows && page->WaitingRecords() == 0; }));
         return page;
     }
     void ThreeRecords()
@@ -95,38 +103,155 @@ TEST_F(QueryLog, NewRecordsGoOnTopNumberedAndNamedFromThePersonalBook)
     EXPECT_EQ(Bodies(CMD_LIST_QUERY_LOG).size(), 3);
 }
 
-// Another connection holds the file past the busy time while new records come: they are
-// shown, and the user is told that they could not be kept and why. Behind a read lock the
-// commit fails; behind a write lock each insert does (and the empty commit would succeed).
-class QueryLogBehindLock : public QueryLog, public testing::WithParamInterface<bool> {};
+// What keeps the store from taking new records: another connection's read or write lock held
+// past the busy time, or a journal that cannot be created beside the file.
+enum class Block { ReadLock, WriteLock, NoJournal };
 
-TEST_P(QueryLogBehindLock, NewRecordsThatCannotBeStoredAreToldToTheUser)
+class QueryLogBlocked : public QueryLog, public testing::WithParamInterface<Block> {
+protected:
+    void SetUp() override
+    {
+        QueryLog::SetUp();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        ASSERT_TRUE(frame()->GetDatabase()->Open(QString()));   // with the short busy time
+    }
+    void TearDown() override
+    {
+        Release();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+        QueryLog::TearDown();
+    }
+    QString DatabasePath() const { return frame()->GetDatabase()->Object()->Path(); }
+    bool Take(Block block)
+    {
+        m_block = block;
+        const QString path = DatabasePath();
+        if (block == Block::NoJournal)
+            return QFile::link(testenv::Path(QStringLiteral("absent/journal")), path + QStringLiteral("-journal"));
+        m_lock = std::make_unique<testenv::ThreadLock>(
+            path, foundation::LocalDatabasePassword(),
+            block == Block::WriteLock ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM QueryLog");
+        return m_lock->Holding();
+    }
+    bool Release()
+    {
+        bool ok = true;
+        if (m_block == Block::NoJournal && client)
+            ok = QFile::remove(DatabasePath() + QStringLiteral("-journal"));
+        m_lock.reset();
+        m_block.reset();
+        return ok;
+    }
+    // The page shown while the store is blocked: the three records listed waiting at once.
+    CFSmsQueryLog* ShowBlocked()
+    {
+        frame()->GetBaseView()->ShowPage(24);
+        auto* page = Page<CFSmsQueryLog>(24);
+        EXPECT_NE(page, nullptr);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 3; }));
+        EXPECT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+        return page;
+    }
+    QStringList Stored() { return Column(QStringLiteral("select SendID || '|' || Sender from QueryLog order by rowid")); }
+
+    std::optional<Block> m_block;
+    std::unique_ptr<testenv::ThreadLock> m_lock;
+};
+
+std::string BlockName(const testing::TestParamInfo<Block>& info)
 {
-    const bool writeLock = GetParam();
-    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
-    CAdoConnection* db = frame()->GetDatabase();
-    ASSERT_TRUE(db->Open(QString()));   // with the short busy time
-    ThreeRecords();
-    testenv::ThreadLock lock(db->Object()->Path(), foundation::LocalDatabasePassword(),
-                             writeLock ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM QueryLog");
-    ASSERT_TRUE(lock.Holding());
-
-    CFSmsQueryLog* page = ShowToday(3);
-    lock.Release();
-    EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
-    const QList<platform::PromptRecord> shown = platform::Prompts::Recorded();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("收到的3条查询记录未能保存到数据库。\r\n错误原因：")))
-        << shown[0].text.toStdString();
-    EXPECT_TRUE(shown[0].text.contains(QLatin1String("database is locked"))) << shown[0].text.toStdString();
-    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from QueryLog")), QStringList{"0"});
+    static const char* names[] = {"ReadLock", "WriteLock", "NoJournal"};
+    return names[int(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadAndWriteLock, QueryLogBehindLock, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WriteLock" : "ReadLock");
-                         });
+const QStringList kStoredRows{QStringLiteral("501|张伟"), QStringLiteral("502|"), QStringLiteral("503|")};
+
+// The platform hands each record over once. While the store refuses them they are listed on
+// top, marked as waiting, a note says how many and why, nothing asks the user, a refresh keeps
+// them listed once, and delete passes over them; once the store takes them each is stored
+// once, in order, named from the books, and its row takes its ordinal and name. Handed over
+// again, none is stored twice.
+TEST_P(QueryLogBlocked, NewRecordsWaitListedAndAreStoredOnceWhenTheStoreTakesThem)
+{
+    ThreeRecords();
+    ASSERT_TRUE(Take(GetParam()));
+    CFSmsQueryLog* page = ShowBlocked();
+    CReportCtrl* list = page->List();
+    const QString w = CFSmsQueryLog::kWaitingMark;
+    EXPECT_EQ(Column(list, 0), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001"}));
+    EXPECT_EQ(Column(list, 4), (QStringList{w, w, w}));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !page->WaitingNote()->isHidden(); }));
+    const QString note = page->WaitingNote()->text();
+    EXPECT_TRUE(note.startsWith(CFSmsQueryLog::kWaitingNote.arg(3).arg(QString()))) << note.toStdString();
+    EXPECT_GT(note.size(), CFSmsQueryLog::kWaitingNote.arg(3).arg(QString()).size());
+    if (GetParam() != Block::NoJournal)
+        EXPECT_TRUE(note.contains(QLatin1String("database is locked"))) << note.toStdString();
+    EXPECT_TRUE(Prompted().isEmpty());
+
+    page->OnCommand(CFSmsQueryLog::ID_REFRESH);
+    ASSERT_TRUE(client->Settled());
+    EXPECT_EQ(Column(list, 4), (QStringList{w, w, w}));
+    list->SelectItem(0);
+    page->OnListKey(Qt::Key_Delete);
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(page->WaitingRecords(), 3u);
+    ASSERT_TRUE(Release());
+
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
+    EXPECT_EQ(Stored(), kStoredRows);
+    EXPECT_EQ(Column(list, 0), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+    EXPECT_EQ(Column(list, 4), (QStringList{"提交成功", "提交成功", "提交成功"}));
+    EXPECT_TRUE(page->WaitingNote()->isHidden());
+    EXPECT_TRUE(Prompted().isEmpty());
+
+    // The same records once more: still one row each, listed once.
+    const QByteArray again = querylog::MakeNewRecordsReply(
+        {MakeRecord(501, QStringLiteral("13800138001"), QStringLiteral("余额"), QStringLiteral("您的余额为100元"), Today(8))});
+    page->OnServerReply(CMD_LIST_QUERY_LOG, again);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
+    EXPECT_EQ(Stored(), kStoredRows);
+    page->OnCommand(CFSmsQueryLog::ID_REFRESH);
+    ASSERT_TRUE(client->Settled());
+    EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+}
+
+// The user closes while the records wait: the close counts them and keeps them beside the
+// database. The next login stores each once; a login over the same kept records again (the last
+// one ended before it could remove the file) stores none twice.
+TEST_P(QueryLogBlocked, ACloseKeepsTheWaitingRecordsAndEveryLoginStoresEachOnce)
+{
+    ThreeRecords();
+    const QString path = DatabasePath();
+    ASSERT_TRUE(Take(GetParam()));
+    ShowBlocked();
+
+    platform::Prompts::QueueAnswer(platform::IDNO);   // close now
+    ASSERT_TRUE(frame()->OnClose());
+    ASSERT_EQ(Prompted(), QStringList{CMainFrame::kUnstoredResultsQuestion.arg(3)});
+    EXPECT_EQ(foundation::KeptResultCount(path), 3);
+    const QString kept = foundation::KeptResultsPath(path);
+    const QString copy = kept + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(kept, copy));
+
+    ASSERT_TRUE(Release());
+    LogIn();
+    Allow();
+    ASSERT_EQ(DatabasePath(), path);
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), kStoredRows);
+    EXPECT_EQ(Column(ShowToday(3)->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+
+    client.reset();
+    ASSERT_TRUE(QFile::rename(copy, kept));
+    LogIn();
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(Stored(), kStoredRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, QueryLogBlocked, testing::Values(Block::ReadLock, Block::WriteLock, Block::NoJournal),
+                         BlockName);
 
 TEST_F(QueryLog, OneStatePassUpdatesTableAndRowsThenTheChainEnds)
 {

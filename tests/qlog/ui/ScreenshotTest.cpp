@@ -28,7 +28,7 @@ TEST_F(LoggedIn, Shots)
     frame()->show();
     frame()->GetBaseView()->ShowPage(24);
     auto* logPage = Page<CFSmsQueryLog>(24);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return logPage->List()->GetItemCount() == 2; }));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return logPage->WaitingRecords() == 0 && logPage->List()->GetItemCount() == 2; }));
     ASSERT_TRUE(client->Settled());
     logPage->List()->SelectItem(0);
     QDir().mkpath(dir);

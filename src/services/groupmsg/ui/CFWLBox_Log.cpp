@@ -62,6 +62,10 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
     m_writer = std::make_unique<groupmsg::ReceivedWriter>([this](size_t taken, int fresh) {
         platform::PostCall(this, [this, taken, fresh] { OnStored(taken, fresh); });
     });
+    m_waitingNote = new foundation::WaitingNote(
+        this, kWaitingNote,
+        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
+        [this] { m_list->setGeometry(m_waitingNote->Place(rect())); });
 }
 
 CFWLBox_Log::~CFWLBox_Log()
@@ -92,31 +96,7 @@ void CFWLBox_Log::Attach(CMainFrame* frame)
     // The close counts the messages waiting for the store with the send lists' results, ends
     // the writer with theirs and keeps what it could not store.
     if (CFuncView* tree = frame->GetFuncView()) {
-        CFuncView::ClosingWriter writer;
-        writer.unstored = [self] { return self ? self->m_writer->Pending() : size_t(0); };
-        writer.endSoon = [self] {
-            if (!self)
-                return;
-            self->m_writerEnding = true;
-            self->m_writer->EndSoon();
-        };
-        writer.ended = [self] { return !self || self->m_writer->HasEnded(); };
-        writer.finish = [self](QString* why) {
-            if (!self)
-                return size_t(0);
-            const size_t left = self->m_writer->Finish();
-            if (left > 0 && why)
-                *why = self->m_writer->KeepFailure();
-            return left;
-        };
-        writer.restart = [self] {
-            if (!self)
-                return;
-            self->m_writerEnding = false;
-            if (self->m_writer->Pending() > 0)
-                self->OpenWriter();
-        };
-        tree->AddClosingWriter(this, std::move(writer));
+        tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
     }
 }
 
@@ -148,7 +128,7 @@ bool CFWLBox_Log::HidePage()
 void CFWLBox_Log::resizeEvent(QResizeEvent* e)
 {
     CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
+    m_list->setGeometry(m_waitingNote->Place(rect()));
 }
 
 // ---- The list.
@@ -257,7 +237,9 @@ void CFWLBox_Log::LoadLog(bool fetch)
         r.subTime = COleDateTime(m.record.SubTime);
         r.msgData = m.text;
         r.reader = m.reader;
-        add(0, 0, r, &kWaitingMark);
+        const QString noSerial;
+        add(0, 0, r, &noSerial);
+        m_list->SetItemText(0, 1, kWaitingMark);
         m_list->SetItemData(0, CReportCtrl::ItemValue(0u));
     }
     RequestStatusRefresh(1);
@@ -422,6 +404,7 @@ void CFWLBox_Log::OnMessagesReply(QByteArrayView body)
     if (!m_writerEnding)
         OpenWriter();
     m_writer->Push(std::move(handed));
+    m_waitingNote->Update();
     LoadLog();
 }
 
@@ -438,6 +421,7 @@ void CFWLBox_Log::OnStored(size_t taken, int fresh)
     // The writer stores in the order it was handed the messages.
     for (size_t i = 0; i < taken && !m_waiting.empty(); ++i)
         m_waiting.pop_front();
+    m_waitingNote->Update();
     if (taken > 0 || fresh > 0)
         LoadLog(false);
 }

@@ -4,6 +4,7 @@
 // platform for the state of pending tasks (2111), downloads the numbers a task reached or
 // missed into a text file (2112), fetches the messages members sent (2113), and makes the tray
 // icon blink while a received message is unread.
+#include "foundation/ui/WaitingNote.h"
 #include "platform/Clock.h"
 #include "services/groupmsg/ReceivedWriter.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -42,8 +43,11 @@ public:
     // The tray pictures: the program's own, and the one that alternates with it.
     static constexpr int kTrayIcon = 102;
     static constexpr int kBlinkIcon = 298;
-    // The serial column of a received message the store has not taken yet.
+    // The state column of a received message the store has not taken yet (it has no serial).
     static inline const QString kWaitingMark = QStringLiteral("等待保存");
+    // The note under the list while the store keeps received messages waiting.
+    static inline const QString kWaitingNote =
+        QStringLiteral("有%1条收到的群消息正在等待保存到本地数据库。原因：%2");
     static inline const QString kColumns = QStringLiteral(
         "序号,50;  状态,70;发送人,120;收信人,120;发信时间,130;方向,60;信息类型,80;总号码,80;成功号码,80;    内容,250;");
 
@@ -92,6 +96,7 @@ public:
     // Received messages handed over and not stored yet, and the worker that stores them.
     size_t WaitingMessages() const { return m_waiting.size(); }
     groupmsg::ReceivedWriter& Writer() { return *m_writer; }
+    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
 
 protected:
     void LoadPage() override { LoadLog(); }
@@ -112,6 +117,7 @@ private:
     CAdoConnection* m_database = nullptr;
     std::optional<int> m_previewRows;
     CReportCtrl* m_list = nullptr;
+    foundation::WaitingNote* m_waitingNote = nullptr;
     platform::WindowTimers* m_timers = nullptr;
     DLG_GetUser* m_wait = nullptr;
     QPointer<QMenu> m_showAllMenu;

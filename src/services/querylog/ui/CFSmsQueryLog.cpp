@@ -1,14 +1,16 @@
 #include "services/querylog/ui/CFSmsQueryLog.h"
 
+#include "foundation/database/DatabasePassword.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
+#include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/MenuCommand.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
-#include "public/ado/AdoTransaction.h"
 #include "services/querylog/QueryLogRecords.h"
 #include "services/querylog/QueryLogStore.h"
 #include "services/reminders/ui/DLG_SmsQueryLog_See.h"
@@ -28,6 +30,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 
 #include <optional>
 
@@ -61,16 +64,34 @@ CFSmsQueryLog::CFSmsQueryLog(QWidget* parent) : CPage(parent), m_rs(std::make_un
     });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
+    // The writer reports from its thread; the page takes the report on its own.
+    m_writer = std::make_unique<querylog::RecordWriter>([this](std::vector<querylog::StoredRecord> stored) {
+        platform::PostCall(this, [this, stored = std::move(stored)] { OnStored(stored); });
+    });
+    m_waitingNote = new foundation::WaitingNote(
+        this, kWaitingNote,
+        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
+        [this] { PlaceList(); });
     if (g_pMainFrame) {
         QPointer<CFSmsQueryLog> self(this);
         g_pMainFrame->Router().Register(dispatch::ReplyOwner::SmsQueryLog, [self](const dispatch::Reply& reply) {
             if (self)
                 self->OnServerReply(reply);
         });
+        // The close counts the records waiting for the store with the send lists' results, ends
+        // the writer with theirs and keeps what it could not store.
+        if (CFuncView* tree = g_pMainFrame->GetFuncView())
+            tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
     }
 }
 
-CFSmsQueryLog::~CFSmsQueryLog() = default;
+CFSmsQueryLog::~CFSmsQueryLog()
+{
+    // A page that goes never waits on a locked store: what the writer cannot store at once is
+    // kept for the next login.
+    m_writer->EndSoon();
+    m_writer->Finish();
+}
 
 CAdoConnection* CFSmsQueryLog::Database() const
 {
@@ -102,7 +123,12 @@ void CFSmsQueryLog::Send(uint32_t code, QByteArray body)
 void CFSmsQueryLog::resizeEvent(QResizeEvent* e)
 {
     CPage::resizeEvent(e);
-    m_list->setGeometry(rect());
+    PlaceList();
+}
+
+void CFSmsQueryLog::PlaceList()
+{
+    m_list->setGeometry(m_waitingNote->Place(rect()));
 }
 
 void CFSmsQueryLog::InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
@@ -130,10 +156,26 @@ void CFSmsQueryLog::LoadLog()
             from = platform::Clock::Now().date();
         // Read newest first, so that every row is appended: the newest on top with the
         // highest ordinal.
-        querylog::ForEachRow(*db, from, [this](const querylog::LogRow& r, int ordinal) {
+        QSet<int32_t> listed;
+        querylog::ForEachRow(*db, from, [&](const querylog::LogRow& r, int ordinal) {
             InsertRow(m_list->GetItemCount(), ordinal, r.sendId, r.status, QuerierText(r.sendNum, r.sender),
                       r.recvMsg, r.retMsg, r.timeText);
+            if (!m_waiting.empty() && r.sendId > 0)
+                listed.insert(r.sendId);
         });
+        // Records the store has not taken yet stay listed on top, waiting, unless the store took
+        // one since (its report is on its way).
+        for (Waiting& w : m_waiting) {
+            if (w.record.SendID > 0 && listed.contains(w.record.SendID))
+                continue;
+            w.ordinal = m_list->GetItemCount() + 1;
+            ListWaiting(w.record, w.ordinal);
+        }
+    } else {
+        for (Waiting& w : m_waiting) {
+            w.ordinal = m_list->GetItemCount() + 1;
+            ListWaiting(w.record, w.ordinal);
+        }
     }
     m_list->show();
     RequestNewRecords();
@@ -148,45 +190,98 @@ void CFSmsQueryLog::RequestNewRecords()
     Send(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsRequest(account.corpId, account.userId));
 }
 
-void CFSmsQueryLog::LoadBooks(querylog::BookNames& books, std::span<const QueryLogRecord> records) const
-{
-    CAdoConnection* db = Database();
-    if (!db)
-        return;
-    QStringList numbers;
-    numbers.reserve(qsizetype(records.size()));
-    for (const QueryLogRecord& r : records)
-        numbers << PRAVLEN_WIDE(r, QueryLogRecord, SendNum);
-    const uint32_t rights = CurrentAccount().rights;
-    books.Load(*db, numbers, (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0,
-               (rights & UserRights::RIGHT_ACCOUNTS) != 0);
-}
-
 void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
 {
-    querylog::BookNames books;
-    LoadBooks(books, std::span<const QueryLogRecord>(&record, 1));
+    HandOver({record});
+}
+
+void CFSmsQueryLog::ListWaiting(const QueryLogRecord& record, int ordinal)
+{
+    InsertRow(0, ordinal, record.SendID, 0, querylog::NumberOf(record), PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg),
+              PRAVLEN_WIDE(record, QueryLogRecord, RetMsg), sendlog::ListTimeText(record.SendTime));
+    // Its state is the store's until it is stored; no state is asked for it meanwhile.
+    m_list->SetItemText(0, 4, kWaitingMark);
+}
+
+bool CFSmsQueryLog::IsWaitingRow(int row) const
+{
+    return m_list->ItemTextView(row, 4) == kWaitingMark;
+}
+
+void CFSmsQueryLog::HandOver(const std::vector<QueryLogRecord>& records)
+{
+    // The platform hands each record over once: the page never writes them on its own
+    // connection, where another connection's lock would lose them; the writer stores them (the
+    // querier's name looked up there), retrying while the store is busy, and what it cannot
+    // store by the close is kept.
+    const uint32_t rights = CurrentAccount().rights;
+    std::vector<querylog::ReceivedRecord> handed;
+    handed.reserve(records.size());
+    m_list->hide();
+    for (const QueryLogRecord& r : records) {
+        Waiting w;
+        w.ticket = ++m_nextTicket;
+        w.record = r;
+        w.ordinal = m_list->GetItemCount() + 1;
+        ListWaiting(r, w.ordinal);
+        m_waiting.push_back(w);
+        querylog::ReceivedRecord received;
+        received.record = r;
+        received.personalBook = (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0;
+        received.publicBook = (rights & UserRights::RIGHT_ACCOUNTS) != 0;
+        received.ticket = w.ticket;
+        handed.push_back(received);
+    }
+    m_list->show();
+    // While the close ends the writer, the records are queued for it to keep; otherwise the
+    // writer runs on the account's file (started on the first record).
+    if (!m_writerEnding)
+        OpenWriter();
+    m_writer->Push(std::move(handed));
+    m_waitingNote->Update();
+}
+
+bool CFSmsQueryLog::OpenWriter()
+{
     CAdoConnection* db = Database();
-    if (!AddRecord(record, books, db))
-        TellUnstored(1, db->GetLastError().trimmed());
+    if (!db || !db->IsOpen() || !db->Object())
+        return false;
+    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
 }
 
-bool CFSmsQueryLog::AddRecord(const QueryLogRecord& record, const querylog::BookNames& books, CAdoConnection* db)
+void CFSmsQueryLog::OnStored(const std::vector<querylog::StoredRecord>& stored)
 {
-    const QString number = PRAVLEN_WIDE(record, QueryLogRecord, SendNum);
-    const QString name = books.Find(number);
-    const bool stored = !db || querylog::Insert(*db, record, name);
-    InsertRow(0, m_list->GetItemCount() + 1, record.SendID, 0, QuerierText(number, name),
-              PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg), PRAVLEN_WIDE(record, QueryLogRecord, RetMsg),
-              sendlog::ListTimeText(record.SendTime));
-    return stored;
-}
-
-void CFSmsQueryLog::TellUnstored(qsizetype records, const QString& cause)
-{
-    platform::Prompts::MessageBox(this,
-                                  QStringLiteral("收到的%1条查询记录未能保存到数据库。\r\n错误原因：%2").arg(records).arg(cause),
-                                  QStringLiteral("错误"), platform::MB_ICONWARNING);
+    for (const querylog::StoredRecord& s : stored) {
+        // The writer stores in the order it was handed the records.
+        if (m_waiting.empty() || m_waiting.front().ticket != s.ticket)
+            continue;
+        const Waiting w = m_waiting.front();
+        m_waiting.pop_front();
+        // Its row is the lowest waiting one of its SendID (newer ones are listed above it); a
+        // load since the commit listed the stored row itself.
+        int row = -1;
+        bool listed = false;
+        for (int r = 0, n = m_list->GetItemCount(); r < n; ++r) {
+            if (SendIdOf(r) != w.record.SendID)
+                continue;
+            if (IsWaitingRow(r))
+                row = r;
+            else if (w.record.SendID > 0)
+                listed = true;
+        }
+        if (row < 0)
+            continue;
+        if (listed) {
+            m_list->DeleteItem(row);
+        } else {
+            QString state;
+            const int image = sms::GetSmsStatusText(0, &state);
+            m_list->SetItemText(row, 1, QuerierText(querylog::NumberOf(w.record), s.sender));
+            m_list->SetItemText(row, 4, state);
+            m_list->SetItemImage(row, image);
+        }
+    }
+    m_waitingNote->Update();
 }
 
 int CFSmsQueryLog::GetRowStatus(int row) const
@@ -246,35 +341,7 @@ void CFSmsQueryLog::OnNewRecords(QByteArrayView body)
     const auto records = querylog::ReadNewRecords(body);
     if (!records || records->empty())
         return;
-    querylog::BookNames books;
-    LoadBooks(books, *records);
-    CAdoConnection* db = Database();
-    std::optional<CAdoTransaction> batch;
-    if (db)
-        batch.emplace(*db);
-    bool stored = true;
-    QString cause;
-    m_list->hide();
-    // After the first record the store refused, the rest are only shown: each would wait for
-    // the same lock, and the batch is rolled back anyway.
-    for (const QueryLogRecord& r : *records) {
-        if (!AddRecord(r, books, stored ? db : nullptr)) {
-            stored = false;
-            cause = db->GetLastError().trimmed();
-        }
-    }
-    m_list->show();
-    if (stored && batch && batch->IsOpen() && !batch->Commit()) {
-        stored = false;
-        cause = db->GetLastError().trimmed();
-    }
-    // The records are shown: when they could not be kept the user learns it now, not at the
-    // next start when they are gone. None of them is kept then, and no transaction stays open
-    // while the message shows.
-    if (!stored) {
-        batch.reset();
-        TellUnstored(records->size(), cause);
-    }
+    HandOver(*records);
 }
 
 void CFSmsQueryLog::OnStatusReply(QByteArrayView body)
@@ -286,7 +353,7 @@ void CFSmsQueryLog::OnStatusReply(QByteArrayView body)
             continue;
         if (db)
             querylog::UpdateStatus(*db, news.sendId, news.status);
-        if (news.row >= 0 && news.row < count && SendIdOf(news.row) == news.sendId) {
+        if (news.row >= 0 && news.row < count && SendIdOf(news.row) == news.sendId && !IsWaitingRow(news.row)) {
             QString text;
             const int image = sms::GetSmsStatusText(news.status, &text);
             m_list->SetItemText(news.row, 4, text);
@@ -366,6 +433,11 @@ void CFSmsQueryLog::OnSendSms()
     CAdoConnection* db = Database();
     std::vector<RecipientRecord> recipients;
     for (int row : m_list->GetSelectedRows()) {
+        // A record still waiting for the store has its querier's number on its row.
+        if (IsWaitingRow(row)) {
+            recipients.push_back(MakeRecipient({}, {}, m_list->GetItemText(row, 1), {}, {}));
+            continue;
+        }
         const int32_t sendId = SendIdOf(row);
         std::optional<querylog::LogRow> r;
         if (sendId > 0 && db)
@@ -384,6 +456,9 @@ void CFSmsQueryLog::OnDelete()
         return;
     m_list->hide();
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        // A record still waiting for the store is not in the table yet: it stays.
+        if (IsWaitingRow(rows[i]))
+            continue;
         if (querylog::Delete(*db, SendIdOf(rows[i])))
             m_list->DeleteItem(rows[i]);
     }
@@ -402,6 +477,8 @@ namespace querylog {
 
 void RegisterQueryLogPage()
 {
+    // Records a close kept for the next login are stored by it.
+    RegisterKeptRecords();
     CBaseView::RegisterPage(24, [](QWidget* parent) -> CPage* { return new CFSmsQueryLog(parent); });
 }
 

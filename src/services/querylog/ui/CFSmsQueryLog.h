@@ -3,15 +3,18 @@
 // query service answered, kept in table QueryLog. New records come with reply 118 (asked for
 // on every load), delivery states of recent rows with reply 51, asked 200 rows at a time.
 // Everything that goes to the platform needs the enterprise's COMPANY_SMS_QUERY.
+#include "foundation/ui/WaitingNote.h"
+#include "services/querylog/RecordWriter.h"
 #include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
 
 #include <QDateTime>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
-#include <span>
+#include <vector>
 
 class CAdoConnection;
 class CAdoRecordSet;
@@ -20,10 +23,6 @@ class QMenu;
 
 namespace dispatch {
 struct Reply;
-}
-namespace querylog {
-struct QueryLogRecord;
-class BookNames;
 }
 
 class CFSmsQueryLog : public CPage {
@@ -36,6 +35,11 @@ public:
     };
     static inline const QString kColumns =
         QStringLiteral("序号,50;  查询者,150;发送内容,120;       回复内容,280;状态,80;发送时间,130;");
+    // The state column of a record the store has not taken yet, and the page's note while the
+    // store keeps records waiting (the count and the store's error).
+    static inline const QString kWaitingMark = QStringLiteral("等待保存");
+    static inline const QString kWaitingNote =
+        QStringLiteral("有%1条收到的查询记录正在等待保存到本地数据库。原因：%2");
 
     explicit CFSmsQueryLog(QWidget* parent = nullptr);
     ~CFSmsQueryLog() override;
@@ -43,7 +47,7 @@ public:
     void LoadLog();
     void RequestNewRecords();
     void RequestStatusRefresh(bool restart);
-    // One record of reply 118 into the table and on top of the list.
+    // One record of reply 118 on top of the list and to the store.
     void AddQueryRecord(const querylog::QueryLogRecord& record);
     int GetRowStatus(int row) const;
     int GetRowStatus(int row, const QDateTime& now) const;
@@ -60,6 +64,12 @@ public:
     QMenu* BuildContextMenu();
 
     CReportCtrl* List() const { return m_list; }
+    // Records handed over and not stored yet, the worker that stores them and the note.
+    size_t WaitingRecords() const { return m_waiting.size(); }
+    querylog::RecordWriter& Writer() { return *m_writer; }
+    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
+    // Whether a row stands for a record still waiting for the store.
+    bool IsWaitingRow(int row) const;
     int PassCounter() const { return m_pass; }
     // The database (the main frame's unless a test set one).
     CAdoConnection* Database() const;
@@ -84,12 +94,12 @@ private:
     void Send(uint32_t code, QByteArray body);
     void InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
                    const QString& recvMsg, const QString& retMsg, const QString& time);
-    // Stores the record through `db` (when given) and shows it on top; false when it was to be
-    // stored and the store refused it.
-    bool AddRecord(const querylog::QueryLogRecord& record, const querylog::BookNames& books, CAdoConnection* db);
-    void TellUnstored(qsizetype records, const QString& cause);
-    // The names of the records' queriers, looked up in the books the account may read.
-    void LoadBooks(querylog::BookNames& books, std::span<const querylog::QueryLogRecord> records) const;
+    // Lists the records on top, waiting, and hands them to the writer.
+    void HandOver(const std::vector<querylog::QueryLogRecord>& records);
+    void ListWaiting(const querylog::QueryLogRecord& record, int ordinal);
+    bool OpenWriter();
+    void OnStored(const std::vector<querylog::StoredRecord>& stored);
+    void PlaceList();
     void OnNewRecords(QByteArrayView body);
     void OnStatusReply(QByteArrayView body);
     void OnView();
@@ -103,6 +113,16 @@ private:
     sms::PageRequestSender m_send;
     std::optional<Account> m_account;
     int m_pass = 0;
+    struct Waiting {
+        quint64 ticket = 0;
+        querylog::QueryLogRecord record{};
+        int ordinal = 0;
+    };
+    std::deque<Waiting> m_waiting;   // in the writer's order
+    quint64 m_nextTicket = 0;
+    std::unique_ptr<querylog::RecordWriter> m_writer;
+    bool m_writerEnding = false;
+    foundation::WaitingNote* m_waitingNote = nullptr;
 };
 
 namespace querylog {

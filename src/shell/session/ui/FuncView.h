@@ -82,6 +82,33 @@ public:
         std::function<void()> restart;
     };
     void AddClosingWriter(QObject* owner, ClosingWriter writer);
+    // The same for a page's writer of records the platform hands over once (a GroupWriter that
+    // the page owns): `ending` is set while the close ends the writer (the page then only queues
+    // for it to keep) and `reopen` opens it again when the close is given up with records queued.
+    // The hooks run only while `owner` lives.
+    template <class Writer>
+    void AddClosingWriter(QObject* owner, Writer* pageWriter, bool* ending, std::function<void()> reopen)
+    {
+        ClosingWriter hooks;
+        hooks.unstored = [pageWriter] { return pageWriter->Pending(); };
+        hooks.endSoon = [pageWriter, ending] {
+            *ending = true;
+            pageWriter->EndSoon();
+        };
+        hooks.ended = [pageWriter] { return pageWriter->HasEnded(); };
+        hooks.finish = [pageWriter](QString* why) {
+            const size_t left = pageWriter->Finish();
+            if (left > 0 && why)
+                *why = pageWriter->KeepFailure();
+            return left;
+        };
+        hooks.restart = [pageWriter, ending, reopen = std::move(reopen)] {
+            *ending = false;
+            if (pageWriter->Pending() > 0)
+                reopen();
+        };
+        AddClosingWriter(owner, std::move(hooks));
+    }
 
     // ---- The send-list gateway. Each shows the list in its normal state, then returns what
     // the list's operation returns. The New operations need a send right (else 0, nothing

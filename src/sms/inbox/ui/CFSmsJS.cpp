@@ -3,6 +3,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
+#include "foundation/ui/WaitingNote.h"
 #include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -31,7 +32,6 @@
 #include "sms/ui/DLG_Send.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 
@@ -96,10 +96,10 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
     platform::SetControlId(m_list, listId);
     m_list->setGeometry(rect());
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
-    m_waitingNote = new QLabel(this);
-    m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
-    m_waitingNote->setWordWrap(true);
-    m_waitingNote->hide();
+    m_waitingNote = new foundation::WaitingNote(
+        this, kWaitingNote,
+        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
+        [this] { PlaceList(); });
     // The writer reports from its thread; the page takes the report on its own.
     m_writer = std::make_unique<inbox::IncomingWriter>([this](std::vector<inbox::StoredSms> stored) {
         platform::PostCall(this, [this, stored = std::move(stored)] { OnStored(stored); });
@@ -164,31 +164,7 @@ void CFSmsJS::Attach(CMainFrame* frame)
     // The close counts the messages waiting for the store with the send lists' results, ends
     // the writer with theirs and keeps what it could not store.
     if (CFuncView* tree = frame->GetFuncView()) {
-        CFuncView::ClosingWriter writer;
-        writer.unstored = [self] { return self ? self->m_writer->Pending() : size_t(0); };
-        writer.endSoon = [self] {
-            if (!self)
-                return;
-            self->m_writerEnding = true;
-            self->m_writer->EndSoon();
-        };
-        writer.ended = [self] { return !self || self->m_writer->HasEnded(); };
-        writer.finish = [self](QString* why) {
-            if (!self)
-                return size_t(0);
-            const size_t left = self->m_writer->Finish();
-            if (left > 0 && why)
-                *why = self->m_writer->KeepFailure();
-            return left;
-        };
-        writer.restart = [self] {
-            if (!self)
-                return;
-            self->m_writerEnding = false;
-            if (self->m_writer->Pending() > 0)
-                self->OpenWriter();
-        };
-        tree->AddClosingWriter(this, std::move(writer));
+        tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
     }
 }
 
@@ -351,7 +327,8 @@ void CFSmsJS::ListWaiting(const inbox::ReceivedSms& message)
     if (!inbox::IsValidTime(message.sms.recvTime))
         columns.texts[4].clear();
     InsertTop(WaitingData(message.ticket), kImageUnread, columns);
-    m_list->SetItemText(0, 0, kWaitingMark);
+    // The sender's name is looked up as the message is stored: until then its column says why.
+    m_list->SetItemText(0, 2, kWaitingMark);
 }
 
 void CFSmsJS::StoreIncomingSms(const IncomingSms& sms, bool popup)
@@ -370,7 +347,7 @@ void CFSmsJS::StoreIncomingSms(const IncomingSms& sms, bool popup)
     if (!m_writerEnding)
         OpenWriter();
     m_writer->Push({std::move(message)});
-    UpdateWaitingNote();
+    m_waitingNote->Update();
 }
 
 void CFSmsJS::OnStored(const std::vector<inbox::StoredSms>& stored)
@@ -402,7 +379,7 @@ void CFSmsJS::OnStored(const std::vector<inbox::StoredSms>& stored)
         if (s.fresh)
             Announce(waiting.message, s.recvId);
     }
-    UpdateWaitingNote();
+    m_waitingNote->Update();
 }
 
 void CFSmsJS::Announce(const inbox::ReceivedSms& message, int32_t recvId)
@@ -423,38 +400,11 @@ void CFSmsJS::Announce(const inbox::ReceivedSms& message, int32_t recvId)
     }
 }
 
-void CFSmsJS::UpdateWaitingNote()
-{
-    const size_t waiting = m_waiting.size();
-    const QString failure = waiting > 0 ? m_writer->Failure() : QString();
-    const bool show = waiting > 0 && !failure.isEmpty();
-    if (show)
-        m_waitingNote->setText(kWaitingNote.arg(waiting).arg(failure));
-    if (show == m_waitingNote->isHidden()) {
-        m_waitingNote->setVisible(show);
-        PlaceList();
-    }
-    // While messages wait, the note follows the store.
-    if (waiting > 0) {
-        if (!m_timers->IsArmed(TIMER_WAITING))
-            m_timers->SetTimer(TIMER_WAITING, kWaitingNoteMs);
-    } else {
-        m_timers->KillTimer(TIMER_WAITING);
-    }
-}
-
 void CFSmsJS::PlaceList()
 {
     if (!m_initialised)
         return;
-    QRect area = rect();
-    if (!m_waitingNote->isHidden()) {
-        const int h = m_waitingNote->heightForWidth(area.width());
-        const int noteHeight = h > 0 ? h : m_waitingNote->sizeHint().height();
-        m_waitingNote->setGeometry(area.left(), area.bottom() - noteHeight + 1, area.width(), noteHeight);
-        area.setBottom(area.bottom() - noteHeight);
-    }
-    m_list->setGeometry(area);
+    m_list->setGeometry(m_waitingNote->Place(rect()));
 }
 
 void CFSmsJS::AutoReply(const IncomingSms& sms, int32_t recvId)
@@ -500,10 +450,6 @@ bool CFSmsJS::UpdateUnreadBlink(bool recount, bool start)
 
 void CFSmsJS::OnTimer(unsigned id)
 {
-    if (id == TIMER_WAITING) {
-        UpdateWaitingNote();
-        return;
-    }
     if (id != TIMER_BLINK)
         return;
     m_timers->KillTimer(TIMER_BLINK);

@@ -6,6 +6,7 @@
 // user's commands on the list: view, reply, forward, delete, export, find, refresh, mark all
 // read and the categories.
 #include "foundation/ConnectionSettings.h"
+#include "foundation/ui/WaitingNote.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/session/ui/Page.h"
 #include "sms/inbox/InboxRecords.h"
@@ -25,7 +26,6 @@ class CAdoConnection;
 class CAdoRecordSet;
 class CMainFrame;
 class CReportCtrl;
-class QLabel;
 class QMenu;
 namespace platform {
 class WindowTimers;
@@ -35,11 +35,9 @@ class CFSmsJS : public CPage {
     Q_OBJECT
 public:
     enum : int { IDD = 126, IDC_LIST = 1022 };
-    enum : unsigned { TIMER_BLINK = 3, TIMER_WAITING = 4 };
+    enum : unsigned { TIMER_BLINK = 3 };
     static constexpr int kBlinkMs = 500;
-    // How often the note of messages waiting for the store is brought up to date.
-    static constexpr int kWaitingNoteMs = 500;
-    // The serial column of a listed message the store has not taken yet, and the page's note
+    // The sender column of a listed message the store has not taken yet, and the page's note
     // while the store keeps messages waiting (the count and the store's error).
     static inline const QString kWaitingMark = QStringLiteral("等待保存");
     static inline const QString kWaitingNote =
@@ -78,7 +76,7 @@ public:
     // Messages listed that the store has not taken yet; the writer that stores them.
     size_t WaitingMessages() const { return m_waiting.size(); }
     inbox::IncomingWriter& Writer() { return *m_writer; }
-    QLabel* WaitingNote() const { return m_waitingNote; }
+    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
     bool UpdateUnreadBlink(bool recount, bool start);
     int ShowNextUnread();
     void OnTimer(unsigned id);
@@ -126,7 +124,6 @@ private:
     bool OpenWriter();
     void OnStored(const std::vector<inbox::StoredSms>& stored);
     void Announce(const inbox::ReceivedSms& message, int32_t recvId);
-    void UpdateWaitingNote();
     void PlaceList();
     void MarkRowRead(int row);
     int RowOfRecvId(int32_t recvId) const;
@@ -162,7 +159,7 @@ private:
     std::map<quint64, Waiting> m_waiting;
     quint64 m_nextTicket = 0;
     bool m_writerEnding = false;   // the close has ended the writer
-    QLabel* m_waitingNote = nullptr;
+    foundation::WaitingNote* m_waitingNote = nullptr;
     std::unique_ptr<inbox::IncomingWriter> m_writer;
 };
 

@@ -1,0 +1,85 @@
+#include "services/querylog/RecordWriter.h"
+
+#include "public/ado/AdoTransaction.h"
+#include "services/querylog/QueryLogStore.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QStringList>
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace querylog {
+
+std::optional<std::vector<StoredRecord>> StoreRecords(CAdoConnection& db, const std::vector<ReceivedRecord>& records)
+{
+    CAdoTransaction transaction(db);
+    if (!transaction.IsOpen())
+        return std::nullopt;
+    // The queriers' names, one pass over the books for the records that may read the same ones.
+    std::map<std::pair<bool, bool>, BookNames> books;
+    for (const ReceivedRecord& r : records)
+        books[{r.personalBook, r.publicBook}];
+    for (auto& [rights, names] : books) {
+        QStringList numbers;
+        for (const ReceivedRecord& r : records)
+            if (std::pair(r.personalBook, r.publicBook) == rights)
+                numbers << NumberOf(r.record);
+        names.Load(db, numbers, rights.first, rights.second);
+    }
+    std::vector<StoredRecord> out;
+    out.reserve(records.size());
+    for (const ReceivedRecord& r : records) {
+        StoredRecord s;
+        s.ticket = r.ticket;
+        bool failed = false;
+        if (std::optional<QString> held = HeldSender(db, r.record, &failed)) {
+            s.sender = std::move(*held);
+        } else {
+            if (failed)
+                return std::nullopt;   // rolled back as the transaction leaves scope
+            s.sender = books[{r.personalBook, r.publicBook}].Find(NumberOf(r.record));
+            if (!Insert(db, r.record, s.sender))
+                return std::nullopt;
+            s.fresh = true;
+        }
+        out.push_back(std::move(s));
+    }
+    // A commit that fails is rolled back by it.
+    if (!transaction.Commit())
+        return std::nullopt;
+    return out;
+}
+
+QDataStream& operator<<(QDataStream& out, const ReceivedRecord& r)
+{
+    const QByteArray record(reinterpret_cast<const char*>(&r.record), sizeof r.record);
+    return out << record << r.personalBook << r.publicBook;
+}
+
+QDataStream& operator>>(QDataStream& in, ReceivedRecord& r)
+{
+    QByteArray record;
+    in >> record >> r.personalBook >> r.publicBook;
+    if (in.status() == QDataStream::Ok && record.size() != qsizetype(sizeof r.record))
+        in.setStatus(QDataStream::ReadCorruptData);
+    if (in.status() == QDataStream::Ok)
+        std::memcpy(&r.record, record.constData(), sizeof r.record);
+    r.ticket = 0;
+    return in;
+}
+
+void RegisterKeptRecords()
+{
+    foundation::RegisterKeptStore<ReceivedRecord, std::vector<StoredRecord>>(kKeptKind, StoreRecords);
+}
+
+RecordWriter::RecordWriter(Stored stored)
+    : GroupWriter(foundation::ReportingWrite<ReceivedRecord, std::vector<StoredRecord>>(StoreRecords, std::move(stored)))
+{
+    SetKeptKind(kKeptKind);
+}
+
+}  // namespace querylog
