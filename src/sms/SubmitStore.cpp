@@ -134,8 +134,7 @@ ItemsWriter::~ItemsWriter()
     Join();
 }
 
-void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItemRow> rows, bool replace,
-                        std::function<void(std::optional<std::vector<int32_t>>)> done)
+void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItemRow> rows, bool replace, Done done)
 {
     Join();
     m_ended = false;
@@ -146,7 +145,7 @@ void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItem
             if (db.ConnectAccess(file.path, file.password))
                 ids = WriteBoxItems(db, boxId, rows, replace);
             if (done)
-                done(std::move(ids));
+                done(std::move(ids), ids ? QString() : db.GetLastError().trimmed());
         }
         m_ended = true;
     });

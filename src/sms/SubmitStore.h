@@ -85,9 +85,9 @@ public:
     ItemsWriter& operator=(const ItemsWriter&) = delete;
 
     // Starts writing (joining a save still running first). `done` runs on the worker thread
-    // when the write ended, with the ItemIDs or nothing.
-    void Start(const DatabaseFile& file, int boxId, std::vector<BoxItemRow> rows, bool replace,
-               std::function<void(std::optional<std::vector<int32_t>>)> done);
+    // when the write ended, with the ItemIDs, or nothing and the store's reason.
+    using Done = std::function<void(std::optional<std::vector<int32_t>> ids, const QString& error)>;
+    void Start(const DatabaseFile& file, int boxId, std::vector<BoxItemRow> rows, bool replace, Done done);
     // Waits for the running save.
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }

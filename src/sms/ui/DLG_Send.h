@@ -289,9 +289,11 @@ private:
     // The ItemIDs a finished save left for the list, with the row generation it copied.
     std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
     int m_savedBoxType = 0;
-    bool m_itemsSaveFailed = false;   // the last save of the rows was not stored (m_idsLock)
+    // Why the last save of the rows was not stored, while it was not (m_idsLock).
+    std::optional<QString> m_itemsSaveError;
     // Whether the last save of the rows failed (cleared by the look).
-    bool ItemsSaveFailed();
+    // Why the last save of the rows failed, once; nothing when it was stored.
+    std::optional<QString> ItemsSaveFailed();
     // How often the first request looks whether the status thread has tried its connection.
     static constexpr int kOpenPollMs = 5;
     sms::ResultWriter m_results;

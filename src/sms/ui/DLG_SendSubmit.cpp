@@ -192,10 +192,12 @@ void DLG_Send::StartItemsSave(bool replace)
     m_savedBoxType = m_boxType;
     QPointer<DLG_Send> self(this);
     m_items.Start(WorkerFile(), m_boxId, std::move(rows), replace,
-                  [this, self, generation](std::optional<std::vector<int32_t>> ids) {
+                  [this, self, generation](std::optional<std::vector<int32_t>> ids, const QString& error) {
                       {
                           std::lock_guard lock(m_idsLock);
-                          m_itemsSaveFailed = !ids;
+                          m_itemsSaveError.reset();
+                          if (!ids)
+                              m_itemsSaveError = error;
                           if (ids)
                               m_pendingIds.emplace(generation, std::move(*ids));
                       }
@@ -232,10 +234,10 @@ void DLG_Send::FinishItemsSave()
     ApplyPendingIds();
 }
 
-bool DLG_Send::ItemsSaveFailed()
+std::optional<QString> DLG_Send::ItemsSaveFailed()
 {
     std::lock_guard lock(m_idsLock);
-    return std::exchange(m_itemsSaveFailed, false);
+    return std::exchange(m_itemsSaveError, std::nullopt);
 }
 
 void DLG_Send::StopStatusThread()
@@ -511,10 +513,9 @@ void DLG_Send::OnSendButton()
     // The send starts once the rows carry the keys they were saved under, and takes them by
     // those keys.
     FinishItemsSave();
-    if (ItemsSaveFailed()) {
+    if (const std::optional<QString> error = ItemsSaveFailed()) {
         m_modified = true;   // the next save writes the rows again
-        Prompts::MessageBox(this, kNotSavedText.arg(Database() ? Database()->GetLastError().trimmed() : QString()),
-                            QStringLiteral("错误"), platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, kNotSavedText.arg(*error), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return;
     }
     std::optional<std::vector<int32_t>> order;

@@ -442,6 +442,31 @@ TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
 }
 
+// The box is stored but its rows are not (they are written on the row writer's own
+// connection): nothing is sent, and the message names the cause that connection met.
+TEST_F(UnstoredResults, TheSendButtonNamesWhyTheRowsWereNotStored)
+{
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smsitem "
+                                       "BEGIN SELECT RAISE(ABORT, 'rows refused by the check'); END")));
+    AddRows(5);
+    const int before = int(Prompts::Recorded().size());
+    list->OnSendButton();
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    const platform::PromptRecord shown = Prompts::Recorded().last();
+    const QString prefix = sendlistui::kListNotSavedText.arg(QString());
+    EXPECT_TRUE(shown.text.startsWith(prefix)
+                && shown.text.mid(prefix.size()).contains(QLatin1String("rows refused by the check")))
+        << shown.text.toStdString();
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_TRUE(Requests().isEmpty());
+
+    // Once the store takes the rows, the same button sends.
+    ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
+    list->OnSendButton();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
+}
+
 // The send button while the data folder takes no new file (the journal cannot be made there):
 // the message names the cause the statement met, which the reconnect after it does not wipe.
 TEST_F(UnstoredResults, TheSendButtonNamesTheCauseWhenTheFolderTakesNoFile)
