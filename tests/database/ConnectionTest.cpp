@@ -229,7 +229,7 @@ TEST_F(Connection, ALockFailsTheStatementAloneAndKeepsSetsAndTransaction)
 
     CAdoConnection c;
     ASSERT_TRUE(c.ConnectAccess(path, kPassword));
-    ASSERT_EQ(c.BeginTrans(), 1);
+    ASSERT_EQ(c.BeginTrans(false), 1);
     CAdoRecordSet first(&c);
     CAdoRecordSet second(&c);
     ASSERT_TRUE(first.Open(QStringLiteral("select * from notes order by ID")));   // reading is not blocked
@@ -302,7 +302,7 @@ TEST_F(Connection, ACommitHeldUpByAReadLockIsRolledBackAndTheNextTransactionStan
     const QString path = NewDatabase(QStringLiteral("commit.dat"), kSecretRow);
     CAdoConnection reader;
     ASSERT_TRUE(reader.ConnectAccess(path, kPassword));
-    ASSERT_EQ(reader.BeginTrans(), 1);
+    ASSERT_EQ(reader.BeginTrans(false), 1);
     auto held = std::make_unique<CAdoRecordSet>(&reader);
     ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from notes")));
 

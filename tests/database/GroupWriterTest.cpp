@@ -76,7 +76,7 @@ class ReadLock {
 public:
     bool Take(const QString& path)
     {
-        if (!m_reader.ConnectAccess(path, dbtest::kPassword) || m_reader.BeginTrans() != 1)
+        if (!m_reader.ConnectAccess(path, dbtest::kPassword) || m_reader.BeginTrans(false) != 1)
             return false;
         m_held = std::make_unique<CAdoRecordSet>(&m_reader);
         return m_held->Open(QStringLiteral("select count(*) from r"));

@@ -1,7 +1,10 @@
 #include "DbTestUtil.h"
+#include "lib/ThreadLock.h"
 
+#include "platform/Config.h"
 #include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoTransaction.h"
 #include "public/ado/OpenWork.h"
 
@@ -258,6 +261,35 @@ TEST(Transaction, AnotherThreadsTransactionIsNotThisThreads)
     EXPECT_EQ(ado::OpenOnThisThread(), QStringList{QStringLiteral("t.dat: transaction open")});
     ASSERT_TRUE(handed.Execute(QStringLiteral("ROLLBACK")));
     EXPECT_EQ(StoredNotes(path), QStringList{"before"});
+}
+
+// A transaction that writes holds the write lock from its start: another connection that
+// wants to write meanwhile waits (here: gives up after the busy time), and the transaction's own
+// write after a read is never refused for it. One that only reads leaves the write lock free.
+TEST(Transaction, AWriteTransactionThatReadsFirstKeepsItsRightToWrite)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    const QString path = NewDatabase(QStringLiteral("t.dat"), kNotes);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    {
+        CAdoTransaction read(c, false);
+        CAdoRecordSet rs(&c);
+        EXPECT_EQ(Rows(rs, QStringLiteral("select count(*) from notes")), QStringList{"1"});
+        testenv::ThreadLock other(path, kPassword, "BEGIN IMMEDIATE");
+        EXPECT_TRUE(other.Holding());
+    }
+    {
+        CAdoTransaction write(c);
+        CAdoRecordSet rs(&c);
+        EXPECT_EQ(Rows(rs, QStringLiteral("select count(*) from notes")), QStringList{"1"});
+        testenv::ThreadLock other(path, kPassword, "BEGIN IMMEDIATE");
+        EXPECT_FALSE(other.Holding());
+        EXPECT_TRUE(Note(c, "after the read")) << c.GetLastError().toStdString();
+        EXPECT_TRUE(write.Commit()) << c.GetLastError().toStdString();
+    }
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "after the read"}));
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
 }
 
 }  // namespace

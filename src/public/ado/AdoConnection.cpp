@@ -281,10 +281,10 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
     return failed();
 }
 
-long CAdoConnection::BeginTrans()
+long CAdoConnection::BeginTrans(bool forWrite)
 {
     try {
-        return m_object->BeginTrans();
+        return m_object->BeginTrans(forWrite);
     } catch (const CAdoError&) {
         return -1;
     }

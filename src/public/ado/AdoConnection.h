@@ -74,8 +74,12 @@ public:
     // none, or when closed).
     int64_t GetLastInsertId() const;
 
-    // Nesting level (1 for the outer transaction); -1 on error.
-    long BeginTrans();
+    // Nesting level (1 for the outer transaction); -1 on error. An outer transaction that will
+    // write takes the file's write lock as it begins (waiting out the busy time for another
+    // writer), so that no read inside it can leave it unable to write later: a connection that
+    // read first and must then wait for a writer of its own is refused at once. One that only
+    // reads (`forWrite` false) takes no lock until its first statement.
+    long BeginTrans(bool forWrite = true);
     bool CommitTrans();
     bool RollbackTrans();
 

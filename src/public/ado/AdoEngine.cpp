@@ -1155,12 +1155,12 @@ void ConnectionObject::Quietly(const char* sql)
     sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
-long ConnectionObject::BeginTrans()
+long ConnectionObject::BeginTrans(bool forWrite)
 {
     RequireOpen();
     RequireLiveTransaction();
     if (m_transactionLevel == 0)
-        ExecNoRows(QStringLiteral("BEGIN"));
+        ExecNoRows(forWrite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
         ExecNoRows(QStringLiteral("SAVEPOINT level%1").arg(m_transactionLevel + 1));
     return ++m_transactionLevel;

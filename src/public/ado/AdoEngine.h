@@ -132,7 +132,7 @@ public:
 
     // Transactions nest as savepoints. A commit that fails is rolled back and thrown: the level
     // is then lower by one (0 for the outer transaction), as the database's own state is.
-    long BeginTrans();
+    long BeginTrans(bool forWrite = true);
     void CommitTrans();
     void RollbackTrans();
     int TransactionLevel() const { return m_transactionLevel; }

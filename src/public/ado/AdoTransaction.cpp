@@ -6,9 +6,9 @@ namespace {
 thread_local int t_open = 0;
 }
 
-CAdoTransaction::CAdoTransaction(CAdoConnection& db) : m_db(db)
+CAdoTransaction::CAdoTransaction(CAdoConnection& db, bool forWrite) : m_db(db)
 {
-    const long level = m_db.BeginTrans();
+    const long level = m_db.BeginTrans(forWrite);
     if (level > 0) {
         m_begun = m_level = level;
         ++t_open;

@@ -15,7 +15,8 @@ class CAdoConnection;
 
 class CAdoTransaction {
 public:
-    explicit CAdoTransaction(CAdoConnection& db);
+    // `forWrite`: see CAdoConnection::BeginTrans (a transaction that only reads passes false).
+    explicit CAdoTransaction(CAdoConnection& db, bool forWrite = true);
     ~CAdoTransaction();
     CAdoTransaction(const CAdoTransaction&) = delete;
     CAdoTransaction& operator=(const CAdoTransaction&) = delete;

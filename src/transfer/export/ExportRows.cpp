@@ -31,7 +31,7 @@ bool KeyedRowReader::Prepare(CAdoConnection* db, const QString& sql, const QStri
         return false;
     }
     // One read transaction for the whole walk (a savepoint inside the caller's, if one is open).
-    m_walk = std::make_unique<CAdoTransaction>(*db);
+    m_walk = std::make_unique<CAdoTransaction>(*db, false);
     const int count = sqlite3_column_count(m_stmt);
     m_columns.assign(size_t(fields.size()), -1);
     m_isDate.assign(size_t(fields.size()), false);

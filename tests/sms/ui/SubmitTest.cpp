@@ -584,7 +584,7 @@ TEST_F(Submit, NoFurtherRequestGoesOutWhileTooManyResultsWaitToBeWritten)
 
     CAdoConnection gate;
     ASSERT_TRUE(gate.ConnectAccess(client->frame->GetDatabase()->Object()->Path(), foundation::LocalDatabasePassword()));
-    ASSERT_GE(gate.BeginTrans(), 0);
+    ASSERT_GE(gate.BeginTrans(false), 0);
     auto held = std::make_unique<CAdoRecordSet>(&gate);
     ASSERT_TRUE(held->Open(QStringLiteral("select count(*) from smsitem")));
 
