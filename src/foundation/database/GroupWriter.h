@@ -21,6 +21,7 @@
 // for the next login to store; else it is given up.
 #include "foundation/database/KeptResults.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 
 #include <QString>
 
@@ -58,6 +59,10 @@ public:
     static constexpr int kCatchUpPollMs = 1;
     // How long the worker waits before it tries a store that failed again.
     static constexpr int kRetryMs = 200;
+    // How long one try waits for another connection's lock (at most the program's busy time).
+    // A commit waiting behind a reader keeps every new reader out meanwhile: the window's own
+    // reads among them. Short tries, retried, keep that wait short.
+    static constexpr int kTryBusyMs = 250;
     // How long Stop goes on trying a failing store before it keeps what is left in the file.
     static constexpr int kStopGraceMs = 10000;
 
@@ -232,7 +237,13 @@ private:
     void Run(const QString& path, const QString& password)
     {
         CAdoConnection db;
-        bool open = db.ConnectAccess(path, password);
+        const auto connect = [&] {
+            if (!db.ConnectAccess(path, password))
+                return false;
+            db.SetBusyTimeout(std::min(ado::BusyTimeoutMs(), kTryBusyMs));
+            return true;
+        };
+        bool open = connect();
         std::unique_lock lock(m_lock);
         m_opened = true;
         if (!open)
@@ -269,7 +280,7 @@ private:
             m_inFlight = group.size();
             lock.unlock();
             QString failure;
-            if (!open && !(open = db.ConnectAccess(path, password)))
+            if (!open && !(open = connect()))
                 failure = StoreError(db);
             size_t kept = 0;
             if (open)
