@@ -5,10 +5,18 @@
 #include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoKey.h"
 #include "public/ado/AdoTransaction.h"
 #include "public/ado/OpenWork.h"
 
 #include <gtest/gtest-spi.h>
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <functional>
 #include <future>
@@ -290,6 +298,62 @@ TEST(Transaction, AWriteTransactionThatReadsFirstKeepsItsRightToWrite)
     }
     EXPECT_EQ(StoredNotes(path), (QStringList{"before", "after the read"}));
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+}
+
+// A file that cannot be written, not even by the tests' root user: immutable for as long as the
+// object lives. Holds() is false where the file system has no such flag.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        int flags = 0;
+        if (m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_holds = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFile()
+    {
+        int flags = 0;
+        if (m_holds && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Holds() const { return m_holds; }
+
+private:
+    int m_fd = -1;
+    bool m_holds = false;
+};
+
+// A backup attached from a file that cannot be written (a read-only copy) is read inside a
+// write transaction: the transaction still begins and its rows reach the live file.
+TEST(Transaction, AWriteTransactionReadsAnAttachedReadOnlyFile)
+{
+    const QString path = NewDatabase(QStringLiteral("live.dat"), kNotes);
+    const QString copy = NewDatabase(QStringLiteral("copy.dat"),
+                                     {QStringLiteral("CREATE TABLE notes (ID INTEGER PRIMARY KEY, Body VARCHAR(64))"),
+                                      QStringLiteral("INSERT INTO notes (Body) VALUES ('from the copy')")});
+    ImmutableFile readOnly(copy);
+    if (!readOnly.Holds())
+        GTEST_SKIP() << "this file system cannot make a file read-only for root";
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    ASSERT_TRUE(c.Execute(QStringLiteral("ATTACH DATABASE ? AS copy KEY ?"),
+                          {CAdoVariant(copy), CAdoVariant(ado::KeyBytes(kPassword))}));
+    {
+        CAdoTransaction restore(c);
+        ASSERT_TRUE(restore.IsOpen()) << c.GetLastError().toStdString();
+        EXPECT_TRUE(c.Execute(QStringLiteral("INSERT INTO main.notes (Body) SELECT Body FROM copy.notes")));
+        EXPECT_TRUE(restore.Commit()) << c.GetLastError().toStdString();
+    }
+    EXPECT_TRUE(c.Execute(QStringLiteral("DETACH DATABASE copy")));
+    EXPECT_EQ(StoredNotes(path), (QStringList{"before", "from the copy"}));
 }
 
 }  // namespace

@@ -1155,12 +1155,25 @@ void ConnectionObject::Quietly(const char* sql)
     sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
+// A write lock taken at the begin is taken on every file of the connection: one attached
+// read-only (a backup restored from a read-only copy) would refuse the begin. Such a transaction
+// begins deferred and takes the locks as its statements need them.
+bool ConnectionObject::HasReadOnlyFile()
+{
+    sqlite3_stmt* stmt = Prepare(QStringLiteral("PRAGMA database_list"));
+    bool readOnly = false;
+    while (!readOnly && sqlite3_step(stmt) == SQLITE_ROW)
+        readOnly = sqlite3_db_readonly(m_db, reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))) == 1;
+    Release(stmt);
+    return readOnly;
+}
+
 long ConnectionObject::BeginTrans(bool forWrite)
 {
     RequireOpen();
     RequireLiveTransaction();
     if (m_transactionLevel == 0)
-        ExecNoRows(forWrite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        ExecNoRows(forWrite && !HasReadOnlyFile() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
         ExecNoRows(QStringLiteral("SAVEPOINT level%1").arg(m_transactionLevel + 1));
     return ++m_transactionLevel;

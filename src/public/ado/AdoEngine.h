@@ -133,6 +133,7 @@ public:
     // Transactions nest as savepoints. A commit that fails is rolled back and thrown: the level
     // is then lower by one (0 for the outer transaction), as the database's own state is.
     long BeginTrans(bool forWrite = true);
+    bool HasReadOnlyFile();
     void CommitTrans();
     void RollbackTrans();
     int TransactionLevel() const { return m_transactionLevel; }
