@@ -13,6 +13,7 @@
 #include "shell/session/ui/BaseView.h"
 #include "shell/ui/CMainFrame.h"
 #include "shell/ui/CPravlenApp.h"
+#include "sms/inbox/ui/CFSmsJS.h"
 #include "ui/PageChecks.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,11 @@ protected:
         ASSERT_TRUE(testlink::WaitUntil([&] { return frame && frame->isVisible() && frame->m_nUserID != 0; }, kWaitMs));
         ASSERT_TRUE(testlink::WaitUntil([] { return !testui::Prompted().isEmpty(); }, kWaitMs));
         ASSERT_TRUE(Settled());
+        // The messages the login hands over are stored (and announced) by the inbox's writer:
+        // the login is over once it has stored them.
+        CFSmsJS* inbox = frame->GetBaseView()->PageAs<CFSmsJS>(17);
+        ASSERT_NE(inbox, nullptr);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return inbox->WaitingMessages() == 0; }, kWaitMs));
         EXPECT_EQ(testui::Prompted(), QStringList{selfservice::kNewNoticeQuestion});
         platform::Prompts::ResetScript();
     }
