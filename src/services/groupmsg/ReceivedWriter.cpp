@@ -54,8 +54,7 @@ QDataStream& operator>>(QDataStream& in, ReceivedMessage& m)
 
 void RegisterKeptReceived()
 {
-    foundation::RegisterKeptResultsOf<ReceivedMessage>(
-        kKeptKind, [](CAdoConnection& db, const std::vector<ReceivedMessage>& m) { return StoreReceived(db, m).has_value(); });
+    foundation::RegisterKeptStore<ReceivedMessage, int>(kKeptKind, StoreReceived);
 }
 
 ReceivedWriter::ReceivedWriter(Stored stored)

@@ -136,6 +136,12 @@ private:
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_resultsWait.left = &CFuncView::UnstoredResults;
+    m_resultsWait.question = kUnstoredResultsQuestion;
+    m_resultsWait.title = kWaitingForResultsTitle;
+    m_answersWait.left = &CFuncView::AwaitedAnswers;
+    m_answersWait.question = kAwaitedAnswersQuestion;
+    m_answersWait.title = kWaitingForAnswersTitle;
     m_loginExt.SignatureFront = 0;
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
@@ -736,9 +742,9 @@ bool CMainFrame::OnClose()
         // From here no send list sends a further request or starts a new send, until the
         // close goes or is given up.
         m_pFuncView->HoldSendLists(true);
-        if (!AskAboutAwaitedAnswers())
+        if (!AskAndWait(m_answersWait))
             return false;
-        if (!AskAboutUnstoredResults())
+        if (!AskAndWait(m_resultsWait))
             return false;
         if (!EndSendListWorkers())
             return false;
@@ -793,134 +799,75 @@ void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
 
 void CMainFrame::GiveUpClose()
 {
-    StopWaitingForAnswers();
-    StopWaitingForResults();
+    StopWaiting(m_answersWait);
+    StopWaiting(m_resultsWait);
     if (m_pFuncView)
         m_pFuncView->HoldSendLists(false);
 }
 
-bool CMainFrame::AskAboutAwaitedAnswers()
+bool CMainFrame::AskAndWait(CloseWait& wait)
 {
-    // An answer normally comes within milliseconds: the question is only for those the
-    // platform keeps waiting.
-    if (!m_answersWait) {
+    // What is waited for normally comes within milliseconds: the question is only for what
+    // the store or the platform keeps waiting.
+    const auto left = [this, &wait] { return m_pFuncView ? wait.left(*m_pFuncView) : size_t(0); };
+    if (!wait.timer) {
         QPointer<CFuncView> view(m_pFuncView);
-        RunLoopUntil([view] { return !view || view->AwaitedAnswers() == 0; }, kCatchUpBeforeAskingMs);
+        RunLoopUntil([view, &wait] { return !view || wait.left(*view) == 0; }, kCatchUpBeforeAskingMs);
         if (!m_pFuncView)
             return false;
     }
-    const size_t awaited = m_pFuncView->AwaitedAnswers();
-    if (awaited == 0) {
-        StopWaitingForAnswers();
-        return true;
-    }
-    const int answer = platform::Prompts::MessageBox(this, kAwaitedAnswersQuestion.arg(awaited), QStringLiteral("提问"),
-                                                     platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
-    if (!m_pFuncView)
-        return false;
-    if (answer == platform::IDNO) {
-        StopWaitingForAnswers();
-        return true;
-    }
-    if (answer != platform::IDYES) {
-        GiveUpClose();
-        return false;
-    }
-    if (m_pFuncView->AwaitedAnswers() == 0) {
-        StopWaitingForAnswers();
-        return true;
-    }
-    // Each request's own time-out bounds the wait: past it, its numbers are no longer awaited.
-    if (!m_answersWait) {
-        m_titleBeforeAnswers = windowTitle();
-        m_answersWait = new QTimer(this);
-        m_answersWait->setInterval(200);
-        connect(m_answersWait, &QTimer::timeout, this, [this] {
-            const size_t left = m_pFuncView ? m_pFuncView->AwaitedAnswers() : 0;
-            if (left > 0) {
-                setWindowTitle(m_titleBeforeAnswers + kWaitingForAnswersTitle.arg(left));
-                return;
-            }
-            m_answersWait->stop();
-            OnClose();
-        });
-        m_answersWait->start();
-    }
-    setWindowTitle(m_titleBeforeAnswers + kWaitingForAnswersTitle.arg(m_pFuncView->AwaitedAnswers()));
-    return false;
-}
-
-void CMainFrame::StopWaitingForAnswers()
-{
-    if (!m_answersWait)
-        return;
-    m_answersWait->stop();
-    m_answersWait->deleteLater();
-    m_answersWait = nullptr;
-    setWindowTitle(m_titleBeforeAnswers);
-}
-
-bool CMainFrame::AskAboutUnstoredResults()
-{
-    // Results that arrived a moment ago are normally stored within milliseconds: the question
-    // is only for results the store keeps waiting.
-    if (!m_resultsWait) {
-        QPointer<CFuncView> view(m_pFuncView);
-        RunLoopUntil([view] { return !view || view->UnstoredResults() == 0; }, kCatchUpBeforeAskingMs);
-        if (!m_pFuncView)
-            return false;
-    }
-    const size_t waiting = m_pFuncView->UnstoredResults();
+    const size_t waiting = left();
     if (waiting == 0) {
-        StopWaitingForResults();
+        StopWaiting(wait);
         return true;
     }
-    const int answer = platform::Prompts::MessageBox(this, kUnstoredResultsQuestion.arg(waiting),
-                                                     QStringLiteral("提问"),
+    const int answer = platform::Prompts::MessageBox(this, wait.question.arg(waiting), QStringLiteral("提问"),
                                                      platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (!m_pFuncView)
         return false;
     if (answer == platform::IDNO) {
-        // What the store cannot take at once is kept for the next login.
-        StopWaitingForResults();
+        // Results the store cannot take at once are kept for the next login; numbers left
+        // unanswered are told once the window goes.
+        StopWaiting(wait);
         return true;
     }
     if (answer != platform::IDYES) {
         GiveUpClose();
         return false;
     }
-    // The writers may have caught up while the question was open.
-    if (m_pFuncView->UnstoredResults() == 0) {
-        StopWaitingForResults();
+    // It may have come while the question was open.
+    if (left() == 0) {
+        StopWaiting(wait);
         return true;
     }
-    if (!m_resultsWait) {
-        m_titleBeforeWait = windowTitle();
-        m_resultsWait = new QTimer(this);
-        m_resultsWait->setInterval(200);
-        connect(m_resultsWait, &QTimer::timeout, this, [this] {
-            const size_t left = m_pFuncView ? m_pFuncView->UnstoredResults() : 0;
-            if (left > 0) {
-                setWindowTitle(m_titleBeforeWait + kWaitingForResultsTitle.arg(left));
+    // For answers, each request's own time-out bounds the wait: past it, its numbers are no
+    // longer awaited.
+    if (!wait.timer) {
+        wait.titleBefore = windowTitle();
+        wait.timer = new QTimer(this);
+        wait.timer->setInterval(200);
+        connect(wait.timer, &QTimer::timeout, this, [this, &wait, left] {
+            if (const size_t n = left(); n > 0) {
+                setWindowTitle(wait.titleBefore + wait.title.arg(n));
                 return;
             }
-            m_resultsWait->stop();
+            wait.timer->stop();
             OnClose();
         });
-        m_resultsWait->start();
+        wait.timer->start();
     }
-    setWindowTitle(m_titleBeforeWait + kWaitingForResultsTitle.arg(m_pFuncView->UnstoredResults()));
+    setWindowTitle(wait.titleBefore + wait.title.arg(left()));
     return false;
 }
 
-void CMainFrame::StopWaitingForResults()
+void CMainFrame::StopWaiting(CloseWait& wait)
 {
-    if (!m_resultsWait)
+    if (!wait.timer)
         return;
-    m_resultsWait->stop();
-    m_resultsWait->deleteLater();
-    m_resultsWait = nullptr;
-    setWindowTitle(m_titleBeforeWait);
+    wait.timer->stop();
+    wait.timer->deleteLater();
+    wait.timer = nullptr;
+    setWindowTitle(wait.titleBefore);
 }
 
 bool CMainFrame::EndSendListWorkers()

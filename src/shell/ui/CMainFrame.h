@@ -324,11 +324,11 @@ public:
     bool IsCloseDeferred() const { return m_closeDeferred; }
     // A close that waits for the send lists' results to be stored (the window stays live and
     // shows how many are left); it goes on by itself once none is left.
-    bool IsWaitingForResults() const { return m_resultsWait != nullptr; }
+    bool IsWaitingForResults() const { return m_resultsWait.timer != nullptr; }
     // A close that waits for the platform's answers to requests the send lists handed it (the
     // window stays live and shows how many numbers are left); it goes on by itself once every
     // answer came or the sends' time-out passed.
-    bool IsWaitingForAnswers() const { return m_answersWait != nullptr; }
+    bool IsWaitingForAnswers() const { return m_answersWait.timer != nullptr; }
 
     // The close's question while accepted results wait for the store, and the one when some
     // can be neither stored nor kept for the next login.
@@ -457,20 +457,23 @@ private:
     bool m_closing = false;
     bool m_closeDeferred = false;   // a close waits for our nested loops to return
     bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
-    QTimer* m_resultsWait = nullptr;   // a close waits for the results to be stored
-    QString m_titleBeforeWait;
-    QTimer* m_answersWait = nullptr;   // a close waits for the platform's answers
-    QString m_titleBeforeAnswers;
-    // The close's step over numbers whose answer the platform still owes: false when the
-    // window stays (waiting, or the user cancelled).
-    bool AskAboutAwaitedAnswers();
-    void StopWaitingForAnswers();
+    // A close that waits with the window live for what `left` counts (the send lists' work),
+    // its title counting down, and closes again when nothing is left.
+    struct CloseWait {
+        std::function<size_t(const CFuncView&)> left;
+        QString question;   // %1: how many
+        QString title;      // %1: how many, after the window's own title
+        QTimer* timer = nullptr;
+        QString titleBefore;
+    };
+    CloseWait m_resultsWait;   // the results to be stored
+    CloseWait m_answersWait;   // the platform's answers
+    // The close's step over what `wait` counts: after a short catch-up, asks whether to wait
+    // for it; false when the window stays (waiting, or the user cancelled).
+    bool AskAndWait(CloseWait& wait);
+    void StopWaiting(CloseWait& wait);
     // A close given up after the send lists were held: their sends go on.
     void GiveUpClose();
-    // The close's steps over the results still waiting for the store: false when the window
-    // stays (waiting, or the user cancelled).
-    bool AskAboutUnstoredResults();
-    void StopWaitingForResults();
     // Ends the send lists' workers with the window live; false when the user keeps the
     // window because results could be neither stored nor kept.
     bool EndSendListWorkers();

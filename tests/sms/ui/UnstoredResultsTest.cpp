@@ -40,7 +40,7 @@ using readback::Int;
 using readback::Wide;
 
 class UnstoredResults : public testing::Test {
-protected:
+public:
     void SetUp() override
     {
         sendlist::ClearSendListRegistrations();
@@ -418,79 +418,77 @@ TEST_F(UnstoredResults, TheFirstRequestWaitsForTheStore)
     EXPECT_EQ(Requests().size(), 1);
 }
 
-// The send button while another connection holds the database: the list cannot be saved, so
-// nothing is sent, and the user is told why.
-TEST_F(UnstoredResults, TheSendButtonTellsWhenTheListCannotBeStored)
+// The send button while the store refuses the list: nothing is sent, the message names the
+// cause the statement met, and once the store takes the list the same button sends.
+struct RefusedList {
+    const char* name;
+    // Makes the store refuse (the box, or only its rows); the returned call lets it take them.
+    std::function<std::function<bool()>(UnstoredResults&)> refuse;
+    const char* cause;
+};
+
+void PrintTo(const RefusedList& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class SendButtonRefused : public UnstoredResults, public testing::WithParamInterface<RefusedList> {};
+
+TEST_P(SendButtonRefused, TheMessageNamesTheCauseAndTheSameButtonSendsOnceTheStoreTakesTheList)
 {
     AddRows(5);
-    testenv::ThreadLock gate(DatabasePath(), foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
-    ASSERT_TRUE(gate.Holding());
+    const std::function<bool()> release = GetParam().refuse(*this);
     const int before = int(Prompts::Recorded().size());
     list->OnSendButton();
+    ASSERT_TRUE(release());
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
     const platform::PromptRecord shown = Prompts::Recorded().last();
-    EXPECT_TRUE(shown.text.startsWith(sendlistui::kListNotSavedText.arg(QString())) &&
-                shown.text.contains(QLatin1String("database is locked")))
+    const QString prefix = sendlistui::kListNotSavedText.arg(QString());
+    EXPECT_TRUE(shown.text.startsWith(prefix) && shown.text.mid(prefix.size()).contains(QLatin1String(GetParam().cause)))
         << shown.text.toStdString();
     EXPECT_EQ(shown.caption, QStringLiteral("错误"));
     EXPECT_FALSE(list->IsSending());
-    gate.Release();
     EXPECT_TRUE(Requests().isEmpty());
 
-    // Once the store takes it, the same button sends.
     list->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
 }
 
-// The box is stored but its rows are not (they are written on the row writer's own
-// connection): nothing is sent, and the message names the cause that connection met.
-TEST_F(UnstoredResults, TheSendButtonNamesWhyTheRowsWereNotStored)
-{
-    CAdoRecordSet rs(client->frame->GetDatabase());
-    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smsitem "
-                                       "BEGIN SELECT RAISE(ABORT, 'rows refused by the check'); END")));
-    AddRows(5);
-    const int before = int(Prompts::Recorded().size());
-    list->OnSendButton();
-    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    const platform::PromptRecord shown = Prompts::Recorded().last();
-    const QString prefix = sendlistui::kListNotSavedText.arg(QString());
-    EXPECT_TRUE(shown.text.startsWith(prefix)
-                && shown.text.mid(prefix.size()).contains(QLatin1String("rows refused by the check")))
-        << shown.text.toStdString();
-    EXPECT_FALSE(list->IsSending());
-    EXPECT_TRUE(Requests().isEmpty());
-
-    // Once the store takes the rows, the same button sends.
-    ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
-    list->OnSendButton();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
-}
-
-// The send button while the data folder takes no new file (the journal cannot be made there):
-// the message names the cause the statement met, which the reconnect after it does not wipe.
-TEST_F(UnstoredResults, TheSendButtonNamesTheCauseWhenTheFolderTakesNoFile)
-{
-    AddRows(5);
-    // The journal's name leads into a folder that is not there: as in a folder that cannot be
-    // written, the file opens and reads (a reconnect succeeds), and no write can start.
-    const QString journal = DatabasePath() + QStringLiteral("-journal");
-    ASSERT_TRUE(QFile::link(DatabasePath() + QStringLiteral("-gone/journal"), journal));
-    const int before = int(Prompts::Recorded().size());
-    list->OnSendButton();
-    ASSERT_TRUE(QFile::remove(journal));
-    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    const platform::PromptRecord shown = Prompts::Recorded().last();
-    const QString prefix = sendlistui::kListNotSavedText.arg(QString());
-    EXPECT_TRUE(shown.text.startsWith(prefix)
-                && shown.text.mid(prefix.size()).contains(QLatin1String("unable to open database file")))
-        << shown.text.toStdString();
-    EXPECT_FALSE(list->IsSending());
-    EXPECT_TRUE(Requests().isEmpty());
-
-    // Once the folder takes the file again, the same button sends.
-    list->OnSendButton();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }, 20000));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SendButtonRefused,
+    testing::Values(
+        // Another connection holds the database.
+        RefusedList{"WriteLock",
+                    [](UnstoredResults& t) -> std::function<bool()> {
+                        auto gate = std::make_shared<testenv::ThreadLock>(t.DatabasePath(), foundation::LocalDatabasePassword(),
+                                                                          "BEGIN IMMEDIATE");
+                        EXPECT_TRUE(gate->Holding());
+                        return [gate] {
+                            gate->Release();
+                            return true;
+                        };
+                    },
+                    "database is locked"},
+        // The data folder takes no new file: the journal's name leads into a folder that is not
+        // there, so the file opens and reads (a reconnect succeeds) and no write can start; the
+        // reconnect after the failure does not wipe its cause.
+        RefusedList{"FolderTakesNoFile",
+                    [](UnstoredResults& t) -> std::function<bool()> {
+                        const QString journal = t.DatabasePath() + QStringLiteral("-journal");
+                        EXPECT_TRUE(QFile::link(t.DatabasePath() + QStringLiteral("-gone/journal"), journal));
+                        return [journal] { return QFile::remove(journal); };
+                    },
+                    "unable to open database file"},
+        // The box is stored but its rows are not (they are written on the row writer's own
+        // connection): the cause is the one that connection met.
+        RefusedList{"RowsRefused",
+                    [](UnstoredResults& t) -> std::function<bool()> {
+                        EXPECT_EQ(t.Rows(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smsitem "
+                                                        "BEGIN SELECT RAISE(ABORT, 'rows refused by the check'); END")),
+                                  QStringList{});
+                        return [&t] { return t.Rows(QStringLiteral("DROP TRIGGER refuse")).isEmpty(); };
+                    },
+                    "rows refused by the check"}),
+    [](const testing::TestParamInfo<RefusedList>& info) { return std::string(info.param.name); });
 
 }  // namespace
