@@ -179,6 +179,11 @@ TEST_F(KeptResults, EachResultIsStoredOnceWhateverEndsTheApply)
     ASSERT_EQ(cut.size(), 1);
     EXPECT_NE(cut[0], AllStored(0));
     EXPECT_NE(cut[0], AllStored(kItems));
+    // The results stored by the commit left the kept store in it: it keeps exactly the rest.
+    const QStringList logged =
+        Rows(QStringLiteral("select (select count(*) from smslog) + (select count(*) from faxlog) + (select count(*) from mmslog)"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3 * kItems - logged[0].toInt());
 
     foundation::KeptResultsOutcome outcome = Apply();
     EXPECT_EQ(outcome.left, 0);
