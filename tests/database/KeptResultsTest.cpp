@@ -9,6 +9,7 @@
 #include "foundation/database/Schema.h"
 #include "sms/SubmitStore.h"
 
+#include <QDataStream>
 #include <QFile>
 
 #include <vector>
@@ -213,17 +214,110 @@ TEST_F(KeptResults, ARefusedResultHoldsBackNoOther)
 
     foundation::KeptResultsOutcome outcome = Apply();
     EXPECT_EQ(outcome.stored, 3);
-    EXPECT_EQ(outcome.left, 3);
+    EXPECT_EQ(outcome.left, 2);
+    EXPECT_EQ(outcome.setAside, 1);   // the record that is no result
     EXPECT_TRUE(outcome.error.contains(QLatin1String("faxlog"))) << outcome.error.toStdString();
-    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    EXPECT_EQ(outcome.leftNumbers, (QStringList{Mobile(1), Mobile(2)}));
+    // The login names the numbers whose results stay kept.
+    const QStringList told = foundation::KeptResultsMessages(outcome);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.last().contains(Mobile(1)) && told.last().contains(Mobile(2))) << told.last().toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 2);
     EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
 
     Exec(dbschema::CreateTableSql(*dbschema::FindTable(QStringLiteral("faxlog"))));
     outcome = Apply();
     EXPECT_EQ(outcome.stored, 2);
-    EXPECT_EQ(outcome.left, 1);   // the record that is no result stays kept
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_EQ(outcome.setAside, 0);   // named once
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from faxitem where Status='1'")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from faxlog")), QStringList{QStringLiteral("2")});
+}
+
+// A kept record that cannot be read, and one of another format (a later build's), name no row
+// that can be trusted: Send on other rows goes while they are kept; the login sets them aside
+// (kept, still encrypted), names them once, and stores the rest.
+TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
+{
+    QByteArray otherFormat;
+    {
+        QDataStream out(&otherFormat, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(2);
+    }
+    otherFormat += SmsRecords(9, 9).front().mid(4);   // a result's stream under format 2
+    QList<QByteArray> records = SmsRecords(7, 7);
+    records << QByteArray("\x01\x02", 2) << otherFormat;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, records, nullptr));
+    const QString file = foundation::KeptResultsPath(path);
+
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    for (int press = 0; press < 3; ++press) {
+        const foundation::KeptForItems send = foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502});
+        EXPECT_FALSE(send.unknown);
+        EXPECT_EQ(send.found, 0);
+        EXPECT_EQ(send.left, 0);
+    }
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_EQ(outcome.setAside, 2);
+    EXPECT_EQ(outcome.setAsideIn, file);
+    EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsSetAsideText.arg(2).arg(file)});
+    EXPECT_EQ(Rows(QStringLiteral("select SendID from smslog")), QStringList{QStringLiteral("10007")});
+    EXPECT_TRUE(QFile::exists(file));   // it keeps them
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
+
+    outcome = Apply();
+    EXPECT_EQ(outcome.setAside, 0);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502}).found, 0);
+}
+
+// Records kept before records carried their format (no `headed` column, no version at their
+// head) are the present format: they are stored. A kept store of another shape is left as it
+// is and named; its file survives every login.
+TEST_F(KeptResults, StoresOfEarlierAndOtherShapes)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    ASSERT_TRUE(CAdoConnection::CreateDB(file, dbtest::kPassword));
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        ASSERT_TRUE(store.Execute(QStringLiteral(
+            "CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL)")));
+        for (const QByteArray& headed : SmsRecords(1, 3))
+            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record) values (?, ?)"),
+                                      {sms::kKeptKind, headed.mid(4)}));
+    }
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptForItems look = foundation::KeptResultsForItems(window, sms::kKeptKind, {2, 500});
+    EXPECT_EQ(look.found, 1);   // the record names its row
+    EXPECT_EQ(look.left, 0);    // stored by the look, with the others
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
+    EXPECT_FALSE(QFile::exists(file));
+
+    ASSERT_TRUE(CAdoConnection::CreateDB(file, dbtest::kPassword));
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TABLE results2 (k TEXT, body BLOB)")));
+        ASSERT_TRUE(store.Execute(QStringLiteral("insert into results2 values ('sms', x'0102')")));
+    }
+    const QByteArray before = dbtest::ReadFile(file);
+    for (int login = 0; login < 2; ++login) {
+        outcome = Apply();
+        EXPECT_EQ(outcome.otherShape, file);
+        EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsOtherShapeText.arg(file)});
+        EXPECT_EQ(dbtest::ReadFile(file), before);
+        EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {500}).found, 0);
+    }
 }
 
 // A store still locked by another program at the login: the results stay kept at once, the

@@ -30,20 +30,38 @@ namespace {
 const QString kUnreported = QStringLiteral(".unreported");
 // The kept store's schema name on the connection that applies it.
 const QString kSchema = QStringLiteral("kept");
+// The kept store's tables (%1: the schema with its dot, or nothing). `headed`: the record begins
+// with its format version (0 in stores made before formats were kept: format 1 without one).
 const QString kCreateTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL)");
+    "CREATE TABLE IF NOT EXISTS %1keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL,"
+    " headed INTEGER NOT NULL DEFAULT 0)");
+// Records set aside: not readable, or of another format; `told` once a login has named them.
+const QString kCreateAside = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS %1keptaside (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL,"
+    " reason TEXT, told INTEGER NOT NULL DEFAULT 0)");
+// The tables a kept store of this shape may hold; any other makes it a store of another shape.
+const QStringList kOwnTables = {QStringLiteral("keptresult"), QStringLiteral("keptaside"), QStringLiteral("keptmoved"),
+                                QStringLiteral("sqlite_sequence")};
 // Records stored in one transaction; a piece the database refuses is tried again record by record.
 constexpr int kPiece = 500;
 
 struct Kind {
     KeptResultsWriter write;
-    KeptItemReader itemOf;
+    KeptRecordReader read;
 };
 
 struct Record {
     int64_t id = 0;
     QString kind;
-    QByteArray bytes;
+    QByteArray bytes;   // headed: format version first
+};
+
+// What the kept store holds besides its records.
+struct Shape {
+    bool results = false;   // a keptresult table of this shape
+    bool headed = false;    // ... with its `headed` column
+    bool aside = false;     // a keptaside table
+    bool foreign = false;   // a table of another shape
 };
 
 // Every user of the kept store in the process goes through it under this lock: two lists
@@ -148,40 +166,87 @@ bool OpenStore(const QString& databasePath, const QString& password, bool create
         }
         SyncFolder(path);
     }
-    if (!store.Execute(kCreateTable)) {
+    if (!store.Execute(kCreateTable.arg(QString()))
+        || (!Scalar(store, QStringLiteral("select count(headed) from keptresult where 0"))
+            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
         *error = ErrorOf(store, QStringLiteral("%1: cannot be written").arg(path));
         return false;
     }
     return true;
 }
 
-// The records of the kept store attached to `db` (of `kind` only, unless empty), in their order.
-std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const QString& kind = {})
+// The shape of the kept store attached to `db`; nothing when it cannot be read.
+std::optional<Shape> ShapeOf(CAdoConnection& db)
 {
-    if (!Scalar(db, QStringLiteral("select count(*) from kept.sqlite_master")))
-        return std::nullopt;
-    const std::optional<CAdoVariant> tables =
-        Scalar(db, QStringLiteral("select count(*) from kept.sqlite_master where name='keptresult'"));
-    if (!tables)
-        return std::nullopt;
-    std::vector<Record> records;
-    if (tables->Integer() == 0)
-        return records;
+    Shape shape;
     CAdoRecordSet rs(&db);
-    const bool open = kind.isEmpty()
-                          ? rs.Open(QStringLiteral("select id, kind, record from kept.keptresult order by id"))
-                          : rs.OpenWith(QStringLiteral("select id, kind, record from kept.keptresult where kind=? order by id"),
-                                        {kind});
+    if (!rs.Open(QStringLiteral("select name from kept.sqlite_master where type='table'")))
+        return std::nullopt;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CAdoVariant name;
+        if (!rs.GetCollect(0, name))
+            return std::nullopt;
+        shape.results |= name.Text() == QLatin1String("keptresult");
+        shape.aside |= name.Text() == QLatin1String("keptaside");
+        shape.foreign |= !kOwnTables.contains(name.Text());
+    }
+    rs.Close();
+    if (shape.results && !Scalar(db, QStringLiteral("select count(id), count(kind), count(record) from kept.keptresult where 0"))) {
+        shape.results = false;   // a keptresult of another shape
+        shape.foreign = true;
+    }
+    shape.headed = shape.results && Scalar(db, QStringLiteral("select count(headed) from kept.keptresult where 0"));
+    return shape;
+}
+
+// A record kept without its format version, as one with it: format 1.
+QByteArray Headed(const QByteArray& bare)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(1);
+    return bytes + bare;
+}
+
+// The records of the kept store attached to `db` (of `kind` only, unless empty), in their
+// order, each with its format version first.
+std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const Shape& shape, const QString& kind = {})
+{
+    std::vector<Record> records;
+    if (!shape.results)
+        return records;
+    const QString select = QStringLiteral("select id, kind, record, %1 from kept.keptresult")
+                               .arg(shape.headed ? QStringLiteral("headed") : QStringLiteral("0"));
+    CAdoRecordSet rs(&db);
+    const bool open = kind.isEmpty() ? rs.Open(select + QStringLiteral(" order by id"))
+                                     : rs.OpenWith(select + QStringLiteral(" where kind=? order by id"), {kind});
     if (!open)
         return std::nullopt;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        CAdoVariant id, k, bytes;
-        if (!rs.GetCollect(0, id) || !rs.GetCollect(1, k) || !rs.GetCollect(2, bytes))
+        CAdoVariant id, k, bytes, headed;
+        if (!rs.GetCollect(0, id) || !rs.GetCollect(1, k) || !rs.GetCollect(2, bytes) || !rs.GetCollect(3, headed))
             return std::nullopt;
-        records.push_back({id.Integer(), k.Text(), bytes.Bytes()});
+        records.push_back({id.Integer(), k.Text(), headed.Integer() != 0 ? bytes.Bytes() : Headed(bytes.Bytes())});
     }
     rs.Close();
     return records;
+}
+
+// Moves `records` (not readable, or of another format) to the kept store's keptaside table, in
+// one transaction.
+bool SetAside(CAdoConnection& apply, const std::vector<Record>& records, const QStringList& reasons)
+{
+    CAdoTransaction transaction(apply);
+    if (!transaction.IsOpen() || !apply.Execute(kCreateAside.arg(kSchema + QLatin1Char('.'))))
+        return false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!apply.Execute(QStringLiteral("insert into kept.keptaside (kind, record, reason) values (?, ?, ?)"),
+                           {records[i].kind, records[i].bytes, reasons[qsizetype(i)]})
+            || !apply.Execute(QStringLiteral("delete from kept.keptresult where id=?"), {CAdoVariant(records[i].id)}))
+            return false;
+    }
+    return transaction.Commit();
 }
 
 // A connection of its own to the database of `db`, with the kept store beside it attached,
@@ -257,6 +322,44 @@ bool MoveAside(const QString& path, bool told, QStringList* damaged)
     return true;
 }
 
+// The kept store's records of one kind that can be stored, the others set aside (they hold
+// back nothing); false when the set-aside could not be written (the records then stay kept).
+bool SplitUsable(CAdoConnection& apply, const Kind& kind, std::vector<Record> run, std::vector<Record>& usable,
+                 QStringList& labels, bool& asideMade)
+{
+    std::vector<Record> aside;
+    QStringList reasons;
+    for (Record& r : run) {
+        const KeptRecordInfo info = kind.read ? kind.read(r.bytes) : KeptRecordInfo{KeptRecordInfo::State::Ok, {}, {}};
+        if (info.state == KeptRecordInfo::State::Ok) {
+            usable.push_back(std::move(r));
+            labels << info.label;
+            continue;
+        }
+        reasons << (info.state == KeptRecordInfo::State::OtherFormat ? QStringLiteral("another format")
+                                                                      : QStringLiteral("cannot be read"));
+        aside.push_back(std::move(r));
+    }
+    if (aside.empty())
+        return true;
+    if (!SetAside(apply, aside, reasons))
+        return false;
+    asideMade = true;
+    return true;
+}
+
+// Names once the records set aside that no login has named yet.
+void NameSetAside(CAdoConnection& apply, const QString& path, KeptResultsOutcome& outcome)
+{
+    const std::optional<CAdoVariant> n = Scalar(apply, QStringLiteral("select count(*) from kept.keptaside where told=0"));
+    if (!n || n->Integer() == 0)
+        return;
+    outcome.setAside = int(n->Integer());
+    outcome.setAsideIn = path;
+    // Not marked (the store locked): named again by the next login rather than never.
+    (void)apply.Execute(QStringLiteral("update kept.keptaside set told=1 where told=0"));
+}
+
 KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
 {
     KeptResultsOutcome outcome;
@@ -297,7 +400,8 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         outcome.error = error;
         return done();
     }
-    const std::optional<std::vector<Record>> records = ReadRecords(apply);
+    const std::optional<Shape> shape = ShapeOf(apply);
+    const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
         outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
         const bool locked = apply.LastFailureIsStore();
@@ -309,24 +413,35 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
             outcome.stuck = path;
         return done();
     }
+    if (shape->foreign && reportDamaged)
+        outcome.otherShape = path;
     const std::vector<Record>& all = *records;
     bool locked = false;
+    bool aside = shape->aside;
     for (size_t at = 0; at < all.size();) {
         // The run of records of one kind from `at`, stored a piece at a time.
         size_t end = at;
         while (end < all.size() && all[end].kind == all[at].kind)
             ++end;
         const Kind kind = KindOf(all[at].kind);
-        if (!kind.write || locked) {
+        std::vector<Record> usable;
+        QStringList labels;
+        if (!kind.write || locked
+            || !SplitUsable(apply, kind, {all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(end)}, usable,
+                            labels, aside)) {
             if (!kind.write)
                 outcome.error = QStringLiteral("no writer for results of kind \"%1\"").arg(all[at].kind);
+            else if (!locked) {
+                locked = apply.LastFailureIsStore();
+                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+            }
             outcome.left += int(end - at);
             at = end;
             continue;
         }
-        for (size_t from = at; from < end; from += kPiece) {
-            const size_t n = std::min(size_t(kPiece), end - from);
-            if (!locked && StorePiece(apply, kind.write, all, from, n)) {
+        for (size_t from = 0; from < usable.size(); from += kPiece) {
+            const size_t n = std::min(size_t(kPiece), usable.size() - from);
+            if (!locked && StorePiece(apply, kind.write, usable, from, n)) {
                 outcome.stored += int(n);
                 continue;
             }
@@ -341,21 +456,26 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
             // Refused for a reason of a record's own: each is tried alone, and only those the
             // database refuses stay kept.
             for (size_t i = from; i < from + n; ++i) {
-                if (!locked && StorePiece(apply, kind.write, all, i, 1)) {
+                if (!locked && StorePiece(apply, kind.write, usable, i, 1)) {
                     ++outcome.stored;
                     continue;
                 }
                 if (!locked && apply.LastFailureIsStore())
                     locked = true;
+                else if (!locked && !labels[qsizetype(i)].isEmpty())
+                    outcome.leftNumbers << labels[qsizetype(i)];
                 outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
                 ++outcome.left;
             }
         }
         at = end;
     }
+    if (aside && reportDamaged)
+        NameSetAside(apply, path, outcome);
     apply.Detach(kSchema);
     apply.Close();
-    if (outcome.left == 0 && !RemoveStore(path, &error)) {
+    // A store that keeps records set aside, or tables of another shape, stays.
+    if (outcome.left == 0 && !aside && !shape->foreign && !RemoveStore(path, &error)) {
         outcome.stuck = path;
         outcome.error = error;
     }
@@ -387,7 +507,7 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         return false;
     }
     for (const QByteArray& r : records) {
-        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record) values (?, ?)"), {kind, r})) {
+        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
             *error = ErrorOf(store, QStringLiteral("cannot be written"));
             return false;   // rolled back as the transaction leaves scope
         }
@@ -420,15 +540,40 @@ int KeptResultCount(const QString& databasePath)
     return KeptResultCount(databasePath, LocalDatabasePassword());
 }
 
-void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptItemReader itemOf)
+void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptRecordReader read)
 {
     std::lock_guard lock(KindsLock());
-    Kinds().insert(kind, {std::move(write), std::move(itemOf)});
+    Kinds().insert(kind, {std::move(write), std::move(read)});
 }
 
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
 {
     return Apply(db, true);
+}
+
+QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
+{
+    QStringList texts;
+    if (!outcome.damagedKeptAs.isEmpty())
+        texts << kKeptResultsDamagedText.arg(outcome.damagedKeptAs);
+    if (outcome.setAside > 0)
+        texts << kKeptResultsSetAsideText.arg(outcome.setAside).arg(outcome.setAsideIn);
+    if (!outcome.otherShape.isEmpty())
+        texts << kKeptResultsOtherShapeText.arg(outcome.otherShape);
+    if (outcome.left > 0) {
+        QString text = kKeptResultsLeftText.arg(outcome.left).arg(outcome.error);
+        if (!outcome.leftNumbers.isEmpty()) {
+            constexpr qsizetype kNamed = 20;
+            QString numbers = outcome.leftNumbers.mid(0, kNamed).join(QStringLiteral("、"));
+            if (outcome.leftNumbers.size() > kNamed)
+                numbers += QStringLiteral("等%1个").arg(outcome.leftNumbers.size());
+            text += kKeptResultsLeftNumbersText.arg(numbers);
+        }
+        texts << text;
+    } else if (!outcome.stuck.isEmpty()) {
+        texts << kKeptResultsStuckText.arg(outcome.stuck, outcome.error);
+    }
+    return texts;
 }
 
 KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds)
@@ -438,7 +583,7 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
         return out;
     const QString path = KeptResultsPath(db.Object()->Path());
     const QSet<int32_t> rows(itemIds.begin(), itemIds.end());
-    const KeptItemReader itemOf = KindOf(kind).itemOf;
+    const KeptRecordReader read = KindOf(kind).read;
     // The kept results of the rows; nothing when the kept store cannot be read.
     const auto count = [&]() -> std::optional<int> {
         if (!QFile::exists(path))
@@ -447,16 +592,18 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
         CAdoConnection apply;
         if (AttachStore(db, apply, &out.error) != Attached::Ok)
             return std::nullopt;
-        const std::optional<std::vector<Record>> records = ReadRecords(apply, kind);
+        const std::optional<Shape> shape = ShapeOf(apply);
+        const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
         if (!records) {
             out.error = ErrorOf(apply, QStringLiteral("the kept results cannot be read"));
             return std::nullopt;
         }
         int held = 0;
         for (const Record& r : *records) {
-            // A record that names no row holds back every row of its kind.
-            const std::optional<int32_t> item = itemOf ? itemOf(r.bytes) : std::nullopt;
-            if (!item || rows.contains(*item))
+            // A record that cannot be read or is of another format is the next login's to set
+            // aside: it holds back no row. One that names no row holds back every row of its kind.
+            const KeptRecordInfo info = read ? read(r.bytes) : KeptRecordInfo{KeptRecordInfo::State::Ok, {}, {}};
+            if (info.state == KeptRecordInfo::State::Ok && (!info.item || rows.contains(*info.item)))
                 ++held;
         }
         return held;

@@ -13,11 +13,20 @@
 // stored once. A record the database refuses stays kept without holding back the others.
 // A kept store that cannot be read with the key is never dropped: it is renamed aside (still
 // encrypted) and the user told.
+//
+// Each record begins with the format version of its result's stream (KeptRecordOf writes it,
+// the reader RegisterKeptResultsOf registers checks it): a record that cannot be read, or that
+// is of another format, is set aside in the kept store (table keptaside, still encrypted),
+// named once by the login, and holds back no row. Records of stores made before formats were
+// kept carry none (their row's `headed` is 0): they are read as format 1. A kept store that is
+// not of this shape (no keptresult table, or tables of its own) is never removed and never
+// rewritten by the login; the login names it.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -45,64 +54,103 @@ int KeptResultCount(const QString& databasePath);
 
 // Stores records of one kind on `db` in one transaction; false when the store failed.
 using KeptResultsWriter = std::function<bool(CAdoConnection& db, const QList<QByteArray>& records)>;
-// The ItemID (the list row) a record of a kind is the result of; nothing when it names none.
-using KeptItemReader = std::function<std::optional<int32_t>(const QByteArray& record)>;
-// The subsystems whose writers keep results register how their records are stored, and which
-// list row each is the result of.
-void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptItemReader itemOf = {});
+// What a kind's reader makes of one record.
+struct KeptRecordInfo {
+    enum class State { Ok, Unreadable, OtherFormat };
+    State state = State::Unreadable;
+    std::optional<int32_t> item;   // the ItemID (the list row) it is the result of, when it names one
+    QString label;                 // the number it names, for messages (may be empty)
+};
+using KeptRecordReader = std::function<KeptRecordInfo(const QByteArray& record)>;
+// The subsystems whose writers keep results register how their records are stored and read.
+void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptRecordReader read = {});
 
-// A kind's writer from its result type: each record is read back with QDataStream's
-// operator>>, and the results written by `write`.
-// A result with an `itemId` names its list row.
+// The format version of a result type's stream in the kept store: its `kKeptFormat` when it
+// has one, else 1. A change of a type's operator<< raises it, so that records kept by another
+// build are set aside instead of being read wrong.
 template <class Result>
-void RegisterKeptResultsOf(const QString& kind, std::function<bool(CAdoConnection&, const std::vector<Result>&)> write)
+constexpr uint32_t KeptFormatOf()
 {
-    KeptItemReader itemOf;
-    if constexpr (requires(const Result& r) { int32_t(r.itemId); }) {
-        itemOf = [](const QByteArray& bytes) -> std::optional<int32_t> {
-            QDataStream in(bytes);
-            in.setVersion(QDataStream::Qt_6_0);
-            Result r{};
-            in >> r;
-            if (in.status() != QDataStream::Ok)
-                return std::nullopt;
-            return int32_t(r.itemId);
-        };
-    }
-    RegisterKeptResults(kind, [write = std::move(write)](CAdoConnection& db, const QList<QByteArray>& records) {
-        std::vector<Result> results;
-        results.reserve(size_t(records.size()));
-        for (const QByteArray& bytes : records) {
-            QDataStream in(bytes);
-            in.setVersion(QDataStream::Qt_6_0);
-            Result r{};
-            in >> r;
-            if (in.status() != QDataStream::Ok)
-                return false;   // not a record of this kind: it stays kept
-            results.push_back(std::move(r));
-        }
-        return write(db, results);
-    }, std::move(itemOf));
+    if constexpr (requires { uint32_t(Result::kKeptFormat); })
+        return uint32_t(Result::kKeptFormat);
+    else
+        return 1;
 }
 
-// One result as its record in the kept store.
+// One result as its record in the kept store: its format version, then its stream.
 template <class Result>
 QByteArray KeptRecordOf(const Result& r)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << r;
+    out << quint32(KeptFormatOf<Result>()) << r;
     return bytes;
+}
+
+// Reads one record made by KeptRecordOf<Result> into `r`.
+template <class Result>
+KeptRecordInfo::State ReadKeptRecord(const QByteArray& bytes, Result& r)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 format = 0;
+    in >> format;
+    if (in.status() != QDataStream::Ok)
+        return KeptRecordInfo::State::Unreadable;
+    if (format != KeptFormatOf<Result>())
+        return KeptRecordInfo::State::OtherFormat;
+    in >> r;
+    return in.status() == QDataStream::Ok && in.atEnd() ? KeptRecordInfo::State::Ok : KeptRecordInfo::State::Unreadable;
+}
+
+// A kind's writer from its result type: each record is read back with ReadKeptRecord, and the
+// results written by `write`. A result with an `itemId` names its list row; one with a `mobile`
+// or a `recvNum` its number.
+template <class Result>
+void RegisterKeptResultsOf(const QString& kind, std::function<bool(CAdoConnection&, const std::vector<Result>&)> write)
+{
+    KeptRecordReader read = [](const QByteArray& bytes) {
+        KeptRecordInfo info;
+        Result r{};
+        info.state = ReadKeptRecord(bytes, r);
+        if (info.state != KeptRecordInfo::State::Ok)
+            return info;
+        if constexpr (requires { int32_t(r.itemId); })
+            info.item = int32_t(r.itemId);
+        if constexpr (requires { QString(r.mobile); })
+            info.label = r.mobile;
+        else if constexpr (requires { QString(r.recvNum); })
+            info.label = r.recvNum;
+        return info;
+    };
+    RegisterKeptResults(kind, [write = std::move(write)](CAdoConnection& db, const QList<QByteArray>& records) {
+        std::vector<Result> results;
+        results.reserve(size_t(records.size()));
+        for (const QByteArray& bytes : records) {
+            Result r{};
+            if (ReadKeptRecord(bytes, r) != KeptRecordInfo::State::Ok)
+                return false;   // not a record of this kind: it stays kept
+            results.push_back(std::move(r));
+        }
+        return write(db, results);
+    }, std::move(read));
 }
 
 struct KeptResultsOutcome {
     int stored = 0;          // results stored now
     int left = 0;            // results the kept store still holds (refused, locked, or a kind unknown)
     QString error;           // why results were left (the database's error)
+    QStringList leftNumbers; // the numbers of the results the database refused for their own reason
     QString damagedKeptAs;   // kept stores that could not be read were renamed to these (one a line)
     QString stuck;           // a kept store that could not be opened or removed (its path; `error` says why)
+    int setAside = 0;        // records not named before that could not be read or are of another format
+    QString setAsideIn;      // the kept store that keeps them (encrypted)
+    QString otherShape;      // a kept store of another shape, left as it is
 };
+
+// What the login tells the user of an apply's outcome, one message each.
+QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
 
 // Stores what the kept store beside the database of `db` keeps, on a connection of its own to
 // that database whose statements wait at most kApplyBusyMs for another connection's lock: a
@@ -158,6 +206,12 @@ std::optional<std::vector<Result>> NotLoggedYet(CAdoConnection& db, const QStrin
 // The texts the login and the lists show about the kept store.
 inline const QString kKeptResultsLeftText =
     QStringLiteral("上次退出时未保存的%1个提交结果仍无法保存到本地数据库，将在下次登录时再次保存。\r\n错误原因：%2");
+// Added to kKeptResultsLeftText when results were refused for their own reason: their numbers.
+inline const QString kKeptResultsLeftNumbersText = QStringLiteral("\r\n涉及的号码：%1");
+inline const QString kKeptResultsSetAsideText =
+    QStringLiteral("上次退出时未保存的%1个提交结果无法读取（格式不符或已损坏），未保存到本地数据库，已加密保留在:\r\n%2");
+inline const QString kKeptResultsOtherShapeText =
+    QStringLiteral("上次退出时未保存的提交结果文件格式不符，无法读取，已原样保留:\r\n%1");
 inline const QString kKeptResultsDamagedText =
     QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，原文件已保留为:\r\n%1");
 inline const QString kKeptResultsStuckText =

@@ -29,16 +29,8 @@ namespace {
 // locked leaves them kept at once; the lists then refuse to send their rows until they are stored.
 void StoreKeptResults(CAdoConnection& db, QObject* parent)
 {
-    const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
-    if (!kept.damagedKeptAs.isEmpty())
-        platform::Prompts::MessageBox(parent, foundation::kKeptResultsDamagedText.arg(kept.damagedKeptAs),
-                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
-    if (kept.left > 0)
-        platform::Prompts::MessageBox(parent, foundation::kKeptResultsLeftText.arg(kept.left).arg(kept.error),
-                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
-    else if (!kept.stuck.isEmpty())
-        platform::Prompts::MessageBox(parent, foundation::kKeptResultsStuckText.arg(kept.stuck, kept.error),
-                                      QStringLiteral("错误"), platform::MB_ICONWARNING);
+    for (const QString& text : foundation::KeptResultsMessages(foundation::ApplyKeptResults(db)))
+        platform::Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
 }
 
 }  // namespace
