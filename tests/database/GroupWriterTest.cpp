@@ -2,6 +2,7 @@
 #include "DbTestUtil.h"
 
 #include "lib/LinkHelpers.h"
+#include "lib/ThreadLock.h"
 
 #include "foundation/database/GroupWriter.h"
 #include "foundation/database/KeptResults.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
-TEST(GroupWriter, AFailingResultCostsOnlyItsPieceOfTheGroup)
+// A result the store refuses alone, for a reason of its own, costs no other: its group fails,
+// and the rest of it is stored in its order, the refused one reported with the store's reason
+// (without a kind to keep it, it is given up).
+TEST(GroupWriter, AResultRefusedAloneCostsNoOtherOfItsGroup)
 {
     const QString path = dbtest::NewDatabase(QStringLiteral("results.dat"));
     constexpr int kBad = 4321;
@@ -30,6 +34,11 @@ TEST(GroupWriter, AFailingResultCostsOnlyItsPieceOfTheGroup)
         stored.insert(stored.end(), group.begin(), group.end());
         return true;
     });
+    std::vector<foundation::GroupWriter<int>::Refusal> refused;
+    writer.SetRefusedHook([&](std::vector<foundation::GroupWriter<int>::Refusal> r) {
+        std::lock_guard guard(lock);
+        refused.insert(refused.end(), r.begin(), r.end());
+    });
     // Five thousand results queued before the worker wakes: one group, which fails.
     for (int reply = 0; reply < 50; ++reply) {
         std::vector<int> results(100);
@@ -39,13 +48,16 @@ TEST(GroupWriter, AFailingResultCostsOnlyItsPieceOfTheGroup)
     ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
     writer.Stop();
 
-    // The pieces around the failing one are stored, in their order.
-    std::vector<int> expected(4000);
+    std::vector<int> expected(5000);
     std::iota(expected.begin(), expected.end(), 0);
+    expected.erase(expected.begin() + kBad);
     EXPECT_EQ(stored, expected);
-    EXPECT_EQ(writer.Written(), 4000u);
-    EXPECT_EQ(writer.GivenUp(), 1000u);
+    EXPECT_EQ(writer.Written(), 4999u);
+    EXPECT_EQ(writer.GivenUp(), 1u);
     EXPECT_EQ(writer.Pending(), 0u);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].result, kBad);
+    EXPECT_FALSE(refused[0].kept);
 }
 
 // Writes the group into table r in one transaction.
@@ -276,6 +288,65 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
     EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), whole.left(10));
     EXPECT_EQ(Stored(path), QStringList{QStringLiteral("3|3|7|9")});
     EXPECT_TRUE(foundation::ApplyKeptResults(login).damagedKeptAs.isEmpty());   // told once
+}
+
+// With a kind, a result the store refuses alone is kept beside the database at once, for the
+// next login to try again, and reported as kept; it is no longer counted as waiting. While the
+// kept store cannot take it either (another connection holds it), it waits in the writer,
+// counted by Pending, and is kept once the kept store lets it.
+TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = dbtest::NewDatabase(
+        QStringLiteral("refused.dat"),
+        {QStringLiteral("CREATE TABLE r (v INTEGER)"),
+         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON r WHEN NEW.v % 100 = 42 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")});
+    // The kept store exists and another connection holds its write lock.
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, QStringLiteral("other"), {QByteArray("x")}, nullptr));
+    auto held = std::make_unique<testenv::ThreadLock>(foundation::KeptResultsPath(path), dbtest::kPassword,
+                                                      "BEGIN IMMEDIATE");
+    ASSERT_TRUE(held->Holding());
+
+    std::mutex lock;
+    std::vector<foundation::GroupWriter<int>::Refusal> refused;
+    foundation::GroupWriter<int> writer(InsertGroup);
+    writer.SetKeptKind(QStringLiteral("test-int"));
+    writer.SetRefusedHook([&](std::vector<foundation::GroupWriter<int>::Refusal> r) {
+        std::lock_guard guard(lock);
+        refused.insert(refused.end(), r.begin(), r.end());
+    });
+    ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
+    writer.Push({40, 41, 42, 43});
+    ASSERT_TRUE(testlink::WaitUntil([&] {
+        std::lock_guard guard(lock);
+        return !refused.empty();
+    }, 10000));
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("3|3|40|43")});
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].result, 42);
+        EXPECT_FALSE(refused[0].kept);
+        EXPECT_TRUE(refused[0].reason.contains(QLatin1String("refused by the check"))) << refused[0].reason.toStdString();
+    }
+    EXPECT_EQ(writer.Pending(), 1u);
+    EXPECT_FALSE(writer.KeepFailure().isEmpty());
+
+    held->Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return writer.Pending() == 0; }, 10000));
+    EXPECT_EQ(writer.Kept(), 1u);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 2);
+
+    // Refused again with the kept store free: kept at once, never counted as waiting.
+    writer.Push({142, 143});
+    ASSERT_TRUE(writer.WaitIdle(10000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return writer.Kept() == 2u; }, 10000));
+    EXPECT_EQ(writer.Pending(), 0u);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    writer.Stop();
+    EXPECT_EQ(writer.Pending(), 0u);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
 }
 
 }  // namespace

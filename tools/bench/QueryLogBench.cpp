@@ -1,8 +1,10 @@
 // bench_QueryLogBench [rows]: the query-service log's two heavy paths beside the raw SQLCipher
 // C API in the same run, on two copies of one encrypted database holding a personal and a public
 // book of a tenth as many contacts each (at least 1,000) and 1,000,000 QueryLog rows (by default):
-//   - a reply 118 of 1,000 records, each querier looked up in both books by the end of its
-//     number and stored; raw: each book's numbers read from its Mobile index, their endings
+//   - a reply 118 of 1,000 records until every record is stored and listed with its querier's
+//     name (the page hands them to its writer, which stores them on its own connection, each
+//     querier looked up in both books by the end of its number, and reports back to the page's
+//     rows); raw: each book's numbers read from its Mobile index, their endings
 //     looked up in a hash of the queriers' numbers (personal book, then public), the names read
 //     by rowid, and 1,000 inserts in one transaction;
 //   - the all-records page loaded; raw: one select of every row put into a CReportCtrl.
@@ -46,6 +48,8 @@ using bench::OpenRaw;
 
 int kContacts = 100000;
 constexpr int kRecords = 1000;
+// A reply not stored by then fails the comparison.
+constexpr qint64 kReplyLimitMs = 120000;
 
 QString Mobile(int book, int i)
 {
@@ -302,7 +306,12 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             page.OnServerReply(CMD_LIST_QUERY_LOG, reply);
+            // Done for the user once every record is stored and its row names the querier.
+            while (page.WaitingRecords() > 0 && t.elapsed() < kReplyLimitMs)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double ms = Ms(t);
+            if (page.WaitingRecords() > 0 || page.Writer().Written() != size_t(kRecords))
+                sameStored = false;
             found = 0;
             for (int r = 0; r < page.List()->GetItemCount() && r < kRecords; ++r)
                 found += page.List()->GetItemText(r, 1).contains(QLatin1Char('-')) ? 1 : 0;

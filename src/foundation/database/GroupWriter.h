@@ -9,17 +9,22 @@
 // send never pile up beyond what one commit stores in a few milliseconds, so a client killed
 // soon after the last reply has lost none.
 //
-// A group the database cannot take now (another connection's lock outlasting the busy
-// time-out, a file or journal that cannot be written, a connection that cannot be opened) is
-// kept, in its order, and tried again every kRetryMs until it is stored: such a result is
-// never counted as written, and never dropped while the worker runs. Only a result that fails
-// for a reason of its own (the store took its neighbours) is given up, and counted as such.
+// A refused write follows the rule of RecordByRecord.h. A group the database cannot take now
+// (another connection's lock outlasting the busy time-out, a file or journal that cannot be
+// written, a connection that cannot be opened) is kept, in its order, and tried again every
+// kRetryMs until it is stored: such a result is never counted as written, and never dropped
+// while the worker runs. A result the store refuses alone, for a reason of its own, is kept at
+// once beside the database (KeptResults.h, under the file's own key, as a record of the
+// writer's kind) and reported with the store's reason (SetRefusedHook); it holds back no other.
+// While the kept store cannot take it either, it waits in the writer (counted by Pending) and
+// keeping it is tried again every kRetryMs.
 // Stop writes what is queued and ends; a store that still fails then is given kStopGraceMs.
 // EndSoon asks the worker to end without that grace, once the try in progress is over, so that
 // a closing window never waits on a locked store. What the store could not take by the end is
-// kept beside the database (KeptResults.h, under the file's own key) when the writer has a kind of its own,
-// for the next login to store; else it is given up.
+// kept beside the database when the writer has a kind of its own, for the next login to store;
+// else it is given up.
 #include "foundation/database/KeptResults.h"
+#include "foundation/database/RecordByRecord.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 
@@ -48,10 +53,6 @@ public:
     using Write = std::function<bool(CAdoConnection&, const std::vector<Result>&)>;
     // The most results one transaction takes.
     static constexpr size_t kMaxGroup = 20000;
-    // A group that failed for a reason other than the store is tried again in pieces of this
-    // many, each once, before a piece is given up: a failing result costs no more of its
-    // neighbours than that.
-    static constexpr size_t kRetryPiece = 2000;
     // The most results a list lets wait for the worker before it sends its next request.
     static constexpr size_t kMaxBehind = 400;
     // How long a list waits before it looks again whether the worker caught up: a commit takes
@@ -65,6 +66,15 @@ public:
     static constexpr int kTryBusyMs = 250;
     // How long Stop goes on trying a failing store before it keeps what is left in the file.
     static constexpr int kStopGraceMs = 10000;
+
+    // A result the store refused alone, why, and whether it is kept beside the database now
+    // (else it waits in the writer for the kept store, or, without a kind, is given up).
+    struct Refusal {
+        Result result;
+        QString reason;
+        bool kept = false;
+    };
+    using RefusedHook = std::function<void(std::vector<Refusal>)>;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
     ~GroupWriter() { Stop(); }
@@ -177,6 +187,8 @@ public:
     // The file that results are kept in: the records of this writer are of kind `kind`
     // (the subsystem registers how they are stored). Without one, results are given up.
     void SetKeptKind(const QString& kind) { m_kind = kind; }
+    // Runs on the worker's thread with the results the store refused alone (set before Start).
+    void SetRefusedHook(RefusedHook hook) { m_refusedHook = std::move(hook); }
     const QString& KeptKind() const { return m_kind; }
     // Results kept in the file since the start; why the last keeping failed.
     size_t Kept() const { return m_kept.load(); }
@@ -185,17 +197,18 @@ public:
         std::lock_guard lock(m_lock);
         return m_keepFailure;
     }
-    // Why the last result given up was refused.
+    // Why the last result refused alone was refused.
     QString GivenUpReason() const
     {
         std::lock_guard lock(m_lock);
         return m_givenUpReason;
     }
-    // Results queued or being written (those the store could not take yet included).
+    // Results queued or being written (those the store could not take yet included), and those
+    // refused that wait for the kept store; not those kept.
     size_t Pending() const
     {
         std::lock_guard lock(m_lock);
-        return m_queue.size() + m_inFlight;
+        return m_queue.size() + m_inFlight + m_held.size();
     }
     // Too many results wait to be written for a list to send its next request.
     bool IsBehind() const { return Pending() > kMaxBehind; }
@@ -209,8 +222,9 @@ public:
     bool IsFailing() const { return !Failure().isEmpty(); }
     // Results committed since the start.
     size_t Written() const { return m_written.load(); }
-    // Results given up since the start: refused for a reason of their own, or (without a kind
-    // to keep them) left when the worker ended with the store failing.
+    // Results not stored since the start: refused alone for a reason of their own (kept beside
+    // the database when the writer has a kind), or (without a kind to keep them) left when the
+    // worker ended with the store failing.
     size_t GivenUp() const { return m_givenUp.load(); }
     // Blocks until the queue is empty and written, at most `ms` milliseconds.
     bool WaitIdle(int ms) const
@@ -251,10 +265,12 @@ private:
         m_wake.notify_all();
         std::optional<Clock::time_point> giveUpAt;   // set once Stop meets a failing store
         for (;;) {
-            if (m_failure.isEmpty())
+            if (m_failure.isEmpty() && m_held.empty())
                 m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             else if (!m_stop)
                 m_wake.wait_for(lock, std::chrono::milliseconds(kRetryMs), [this] { return m_stop; });
+            if (!m_held.empty() && !m_stop)
+                KeepHeld(lock);
             if (m_queue.empty()) {
                 if (m_stop)
                     break;
@@ -283,10 +299,12 @@ private:
             if (!open && !(open = connect()))
                 failure = StoreError(db);
             size_t kept = 0;
+            std::vector<Refusal> refused;
             if (open)
-                kept = WriteGroup(db, group, &failure);
+                kept = WriteGroup(db, group, &failure, &refused);
             else
                 kept = group.size();
+            KeepRefused(std::move(refused));
             lock.lock();
             // What the store could not take goes back to the head of the queue, in its order.
             if (kept > 0)
@@ -299,15 +317,16 @@ private:
         m_ended = true;
         m_wake.notify_all();
     }
-    // Moves what is queued into the kept file (the thread has ended); without a kind it is
-    // given up. Results the file could not take stay queued.
+    // Moves what is queued, and what was refused and waits for the kept file, into the kept file
+    // (the thread has ended); without a kind what is queued is given up. Results the file could
+    // not take stay where they were.
     void KeepQueued()
     {
-        std::vector<Result> rest;
+        std::vector<Result> held, queued;
         QString path, password;
         {
             std::lock_guard lock(m_lock);
-            if (m_queue.empty())
+            if (m_queue.empty() && m_held.empty())
                 return;
             if (m_kind.isEmpty() || m_path.isEmpty()) {
                 m_givenUp += m_queue.size();
@@ -316,61 +335,122 @@ private:
                 m_wake.notify_all();
                 return;
             }
-            rest.assign(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+            held.assign(std::make_move_iterator(m_held.begin()), std::make_move_iterator(m_held.end()));
+            queued.assign(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+            m_held.clear();
             m_queue.clear();
-            m_inFlight = rest.size();
+            m_inFlight = held.size() + queued.size();
             path = m_path;
             password = m_password;
         }
         QList<QByteArray> records;
-        records.reserve(qsizetype(rest.size()));
-        for (const Result& r : rest)
-            records << KeptRecordOf(r);
+        records.reserve(qsizetype(held.size() + queued.size()));
+        for (const std::vector<Result>* part : {&held, &queued}) {
+            for (const Result& r : *part)
+                records << KeptRecordOf(r);
+        }
         QString error;
         const bool kept = KeepResults(path, password, m_kind, records, &error);
         std::lock_guard lock(m_lock);
         m_inFlight = 0;
         if (kept) {
-            m_kept += rest.size();
+            m_kept += held.size() + queued.size();
             m_keepFailure.clear();
         } else {
             m_keepFailure = error;
-            m_queue.insert(m_queue.begin(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+            m_held.insert(m_held.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+            m_queue.insert(m_queue.begin(), std::make_move_iterator(queued.begin()), std::make_move_iterator(queued.end()));
         }
         m_wake.notify_all();
     }
-    // Writes the group; the count of results at its end that the store could not take now.
-    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, QString* failure)
+    // Tries again to keep the refused results that wait for the kept file (on the thread, with
+    // `lock` held; released meanwhile). They stay counted by Pending throughout.
+    void KeepHeld(std::unique_lock<std::mutex>& lock)
     {
-        if (m_write(db, group)) {
-            m_written += group.size();
-            return 0;
+        QList<QByteArray> records;
+        for (const Result& r : m_held)
+            records << KeptRecordOf(r);
+        const QString path = m_path, password = m_password;
+        lock.unlock();
+        QString error;
+        const bool kept = KeepResults(path, password, m_kind, records, &error);
+        lock.lock();
+        if (kept) {
+            m_held.erase(m_held.begin(), m_held.begin() + std::ptrdiff_t(records.size()));
+            m_kept += size_t(records.size());
+            m_keepFailure.clear();
+        } else {
+            m_keepFailure = error;
         }
-        if (db.LastFailureIsStore()) {
-            *failure = StoreError(db);
-            return group.size();
+        m_wake.notify_all();
+    }
+    // Keeps the results the store refused alone beside the database (with a kind; else they are
+    // given up) and reports them. What the kept file cannot take waits in the writer.
+    void KeepRefused(std::vector<Refusal> refused)
+    {
+        if (refused.empty())
+            return;
+        QString path, password;
+        {
+            std::lock_guard lock(m_lock);
+            path = m_path;
+            password = m_password;
         }
-        for (size_t at = 0; at < group.size(); at += kRetryPiece) {
-            const auto from = group.begin() + std::ptrdiff_t(at);
-            const size_t n = std::min(kRetryPiece, group.size() - at);
-            const std::vector<Result> piece(from, from + std::ptrdiff_t(n));
-            if (m_write(db, piece)) {
-                m_written += n;
-            } else if (db.LastFailureIsStore()) {
-                *failure = StoreError(db);
-                return group.size() - at;
-            } else {
-                std::lock_guard lock(m_lock);
-                m_givenUp += n;
-                m_givenUpReason = db.GetLastError().trimmed();
+        bool kept = false;
+        QString error;
+        if (!m_kind.isEmpty() && !path.isEmpty()) {
+            QList<QByteArray> records;
+            records.reserve(qsizetype(refused.size()));
+            for (const Refusal& r : refused)
+                records << KeptRecordOf(r.result);
+            kept = KeepResults(path, password, m_kind, records, &error);
+        }
+        {
+            std::lock_guard lock(m_lock);
+            m_givenUp += refused.size();
+            m_givenUpReason = refused.back().reason;
+            if (kept) {
+                m_kept += refused.size();
+                m_keepFailure.clear();
+            } else if (!m_kind.isEmpty()) {
+                m_keepFailure = error;
+                for (const Refusal& r : refused)
+                    m_held.push_back(r.result);
             }
         }
-        return 0;
+        for (Refusal& r : refused)
+            r.kept = kept;
+        if (m_refusedHook)
+            m_refusedHook(std::move(refused));
+    }
+    // Writes the group; the count of results at its end that the store could not take now. The
+    // results it refused alone go to `refused`, with the store's reason.
+    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, QString* failure,
+                      std::vector<Refusal>* refused)
+    {
+        const WrittenInOrder written = WriteRecordByRecord(
+            group.size(),
+            [&](size_t from, size_t n) {
+                const bool ok = from == 0 && n == group.size()
+                                    ? m_write(db, group)
+                                    : m_write(db, std::vector<Result>(group.begin() + std::ptrdiff_t(from),
+                                                                      group.begin() + std::ptrdiff_t(from + n)));
+                if (ok)
+                    m_written += n;
+                return ok;
+            },
+            [&] { return db.LastFailureIsStore(); },
+            [&](size_t at) { refused->push_back({group[at], db.GetLastError().trimmed(), false}); });
+        if (!written.storeFailed)
+            return 0;
+        *failure = StoreError(db);
+        return group.size() - written.done;
     }
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_wake;
     std::deque<Result> m_queue;
+    std::deque<Result> m_held;   // refused alone, waiting for the kept file
     size_t m_inFlight = 0;
     bool m_stop = false;
     bool m_endSoon = false;  // end once the write in progress is over, without the grace
@@ -386,6 +466,7 @@ private:
     std::atomic<size_t> m_givenUp{0};
     std::atomic<size_t> m_kept{0};
     Write m_write;
+    RefusedHook m_refusedHook;
     std::thread m_thread;
 };
 
@@ -415,5 +496,26 @@ void RegisterKeptStore(const QString& kind, StoreOf<Result, Outcome> store)
         return store(db, results).has_value();
     });
 }
+
+}  // namespace foundation
+
+namespace foundation {
+
+// The writer of records the platform hands over once (incoming SMS, received group messages,
+// query records and the like): `store` stores a group in one transaction and tells what became
+// of each record (its Outcome, in order), `stored` gets that after each commit, on the writer's
+// thread. What it cannot store is kept as records of `kind`, which the login stores with the
+// same `store` (RegisterKeptStore).
+template <class Record, class Outcome>
+class HandOverWriter : public GroupWriter<Record> {
+public:
+    using Store = StoreOf<Record, std::vector<Outcome>>;
+    using Stored = std::function<void(std::vector<Outcome>)>;
+    HandOverWriter(const QString& kind, Store store, Stored stored)
+        : GroupWriter<Record>(ReportingWrite<Record, std::vector<Outcome>>(store, std::move(stored)))
+    {
+        this->SetKeptKind(kind);
+    }
+};
 
 }  // namespace foundation

@@ -11,26 +11,22 @@
 
 namespace groupmsg {
 
-std::optional<int> StoreReceived(CAdoConnection& db, const std::vector<ReceivedMessage>& messages)
+std::optional<std::vector<StoredMessage>> StoreReceived(CAdoConnection& db, const std::vector<ReceivedMessage>& messages)
 {
     CAdoTransaction transaction(db);
     if (!transaction.IsOpen())
         return std::nullopt;
-    int fresh = 0;
+    std::vector<StoredMessage> out;
+    out.reserve(messages.size());
     for (const ReceivedMessage& m : messages) {
-        const std::optional<bool> held = HoldsReceived(db, m.record, m.text);
-        if (!held)
-            return std::nullopt;   // rolled back as the transaction leaves scope
-        if (*held)
-            continue;
         if (!InsertReceived(db, m.record, m.text, m.reader))
-            return std::nullopt;
-        ++fresh;
+            return std::nullopt;   // rolled back as the transaction leaves scope
+        out.push_back({m.ticket});
     }
     // A commit that fails is rolled back by it.
     if (!transaction.Commit())
         return std::nullopt;
-    return fresh;
+    return out;
 }
 
 QDataStream& operator<<(QDataStream& out, const ReceivedMessage& m)
@@ -49,25 +45,13 @@ QDataStream& operator>>(QDataStream& in, ReceivedMessage& m)
     if (in.status() == QDataStream::Ok)
         std::memcpy(&m.record, record.constData(), sizeof m.record);
     m.reader = reader;
+    m.ticket = 0;
     return in;
 }
 
 void RegisterKeptReceived()
 {
-    foundation::RegisterKeptStore<ReceivedMessage, int>(kKeptKind, StoreReceived);
-}
-
-ReceivedWriter::ReceivedWriter(Stored stored)
-    : GroupWriter([stored = std::move(stored)](CAdoConnection& db, const std::vector<ReceivedMessage>& messages) {
-          const std::optional<int> fresh = StoreReceived(db, messages);
-          if (!fresh)
-              return false;
-          if (stored)
-              stored(messages.size(), *fresh);
-          return true;
-      })
-{
-    SetKeptKind(kKeptKind);
+    foundation::RegisterKeptStore<ReceivedMessage, std::vector<StoredMessage>>(kKeptKind, StoreReceived);
 }
 
 }  // namespace groupmsg

@@ -1,12 +1,13 @@
 #pragma once
 // Group messages members sent, on their way to WLLog. The platform hands each over once (reply
 // 2113), so the log page never writes one itself: it hands them to a worker thread with a
-// connection of its own, which stores them and reports back. A store that is locked or cannot
-// be written keeps the messages queued, in order, and is tried again until it takes them;
-// what is still queued when the program ends is kept beside the database (KeptResults.h) for
-// the next login. A message WLLog holds already (same task, sender, number, group, type,
-// submit time and content, as received) is never stored again, so a message kept twice, or
-// handed over again, stays one row.
+// connection of its own (foundation::HandOverWriter), which stores them and reports back. A
+// store that is locked or cannot be written keeps the messages queued, in order, and is tried
+// again until it takes them; what is still queued when the program ends is kept beside the
+// database (KeptResults.h) for the next login, which takes each kept message out of that file
+// in the transaction that stores it. Every message handed over is a row of its own, whatever
+// its content and times: WLLog knows a row by its task, which several rows may share, and
+// keeps no id of a message's own to tell one handed over twice.
 #include "foundation/database/GroupWriter.h"
 #include "services/groupmsg/GroupMsgRecords.h"
 
@@ -26,11 +27,17 @@ struct ReceivedMessage {
     WLMessageRecord record{};
     QString text;
     int32_t reader = 0;   // read already (shown in an open chat window)
+    quint64 ticket = 0;   // the page's mark of its waiting entry
 };
 
-// Stores the messages in one transaction, in their order, each unless WLLog holds it already;
-// how many this write stored, or nothing when it failed (rolled back).
-std::optional<int> StoreReceived(CAdoConnection& db, const std::vector<ReceivedMessage>& messages);
+// A message stored.
+struct StoredMessage {
+    quint64 ticket = 0;
+};
+
+// Stores the messages in one transaction, in their order; what became of each, or nothing
+// when the write failed (rolled back).
+std::optional<std::vector<StoredMessage>> StoreReceived(CAdoConnection& db, const std::vector<ReceivedMessage>& messages);
 
 // A message as it is kept in the file of results not yet stored.
 QDataStream& operator<<(QDataStream& out, const ReceivedMessage& m);
@@ -39,12 +46,7 @@ inline const QString kKeptKind = QStringLiteral("wllog");
 // The login stores kept messages with StoreReceived once this has run.
 void RegisterKeptReceived();
 
-// The worker; `stored` runs on its thread after each commit with the number of messages that
-// commit took off the queue.
-class ReceivedWriter : public foundation::GroupWriter<ReceivedMessage> {
-public:
-    using Stored = std::function<void(size_t taken, int fresh)>;
-    explicit ReceivedWriter(Stored stored);
-};
+// The worker.
+using ReceivedWriter = foundation::HandOverWriter<ReceivedMessage, StoredMessage>;
 
 }  // namespace groupmsg

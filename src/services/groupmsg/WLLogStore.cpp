@@ -215,21 +215,6 @@ bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QSt
                params);
 }
 
-std::optional<bool> HoldsReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text)
-{
-    // Bound as InsertReceived binds them, compared with "is" so that NULL matches NULL; the
-    // task's state and counts are left out, as a status refresh may change them.
-    const AdoParams all = InsertParams(record, kReceived, text);
-    const AdoParams params{all[0], all[1], all[2], all[3], all[8], all[9], all[12], all[13]};
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select WLLogID from WLLog where Rtx_GroupTaskID is ? and Sender is ? and Mobile is ? "
-                                    "and Rtx_GroupID is ? and MsgType is ? and MsgDataType is ? and SubTime is ? "
-                                    "and MsgData is ? limit 1"),
-                     params))
-        return std::nullopt;
-    return !rs.IsEOF();
-}
-
 bool ForEachLogRow(CAdoConnection& db, bool todayOnly, const QDate& today, int cap,
                    const std::function<void(LogRow&&)>& row, bool* capped)
 {

@@ -48,9 +48,6 @@ WLMessageRecord RecordOfRow(const LogRow& row);
 bool InsertSent(CAdoConnection& db, const WLMessageRecord& record, const QString& content);
 // A received message with its read mark.
 bool InsertReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text, int reader);
-// Whether WLLog holds this received message already (its task, sender, number, group, type,
-// submit time and content as InsertReceived stores them); nothing when it cannot be read.
-std::optional<bool> HoldsReceived(CAdoConnection& db, const WLMessageRecord& record, const QString& text);
 
 // The log list, newest first: every row, or those submitted today or later, each with the
 // columns the list shows (no log id, group ids or timer). With cap > 0 at most cap rows are

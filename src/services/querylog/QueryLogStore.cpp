@@ -187,14 +187,12 @@ bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
                values);
 }
 
-std::optional<QString> HeldSender(CAdoConnection& db, const QueryLogRecord& r, bool* failed)
+std::optional<QString> SenderOfLogId(CAdoConnection& db, int32_t queryLogId, bool* failed)
 {
-    // Compared with "is", bound as the insert binds them, so that NULL matches NULL.
+    if (queryLogId <= 0)
+        return std::nullopt;
     CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select Sender from QueryLog where QueryLogID is ? and QueryID is ? and CorpID is ? "
-                                    "and UserID is ? and SendID is ? and SendNum is ? and RecvMsg is ? and RetMsg is ? "
-                                    "and SendTime is ? order by rowid limit 1"),
-                     RecordValues(r))) {
+    if (!rs.OpenWith(QStringLiteral("select Sender from QueryLog where QueryLogID=? limit 1"), {CAdoVariant(queryLogId)})) {
         *failed = true;
         return std::nullopt;
     }

@@ -35,15 +35,15 @@ std::optional<std::vector<StoredRecord>> StoreRecords(CAdoConnection& db, const 
         StoredRecord s;
         s.ticket = r.ticket;
         bool failed = false;
-        if (std::optional<QString> held = HeldSender(db, r.record, &failed)) {
+        if (std::optional<QString> held = SenderOfLogId(db, r.record.QueryLogID, &failed)) {
             s.sender = std::move(*held);
+            s.held = true;
         } else {
             if (failed)
                 return std::nullopt;   // rolled back as the transaction leaves scope
             s.sender = books[{r.personalBook, r.publicBook}].Find(NumberOf(r.record));
             if (!Insert(db, r.record, s.sender))
                 return std::nullopt;
-            s.fresh = true;
         }
         out.push_back(std::move(s));
     }
@@ -74,12 +74,6 @@ QDataStream& operator>>(QDataStream& in, ReceivedRecord& r)
 void RegisterKeptRecords()
 {
     foundation::RegisterKeptStore<ReceivedRecord, std::vector<StoredRecord>>(kKeptKind, StoreRecords);
-}
-
-RecordWriter::RecordWriter(Stored stored)
-    : GroupWriter(foundation::ReportingWrite<ReceivedRecord, std::vector<StoredRecord>>(StoreRecords, std::move(stored)))
-{
-    SetKeptKind(kKeptKind);
 }
 
 }  // namespace querylog

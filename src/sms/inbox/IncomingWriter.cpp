@@ -1,8 +1,6 @@
 #include "sms/inbox/IncomingWriter.h"
 
-#include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
-#include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "sms/inbox/InboxStore.h"
 
@@ -12,33 +10,6 @@
 #include <utility>
 
 namespace inbox {
-
-namespace {
-
-// The row smsrecv holds for this message already, with its sender's name.
-std::optional<std::pair<int32_t, QString>> StoredAlready(CAdoConnection& db, const IncomingSms& sms, bool* failed)
-{
-    // Bound as StoreMessage binds them: empty texts and an invalid time as NULL, compared with
-    // "is" so that NULL matches NULL.
-    const auto text = [](const QString& s) { return s.isEmpty() ? CAdoVariant(nullptr) : CAdoVariant(s); };
-    const CAdoVariant time = IsValidTime(sms.recvTime) ? CAdoVariant(COleDateTime(sms.recvTime)) : CAdoVariant(nullptr);
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select RecvID, Sender from smsrecv where SendNum is ? and RecvNum is ? "
-                                    "and Msg is ? and RecvTime is ? order by RecvID limit 1"),
-                     {text(sms.sendNum), text(sms.recvNum), text(sms.msg), time})) {
-        *failed = true;
-        return std::nullopt;
-    }
-    if (rs.IsEOF())
-        return std::nullopt;
-    int32_t id = 0;
-    QString sender;
-    rs.GetCollect(0, id);
-    rs.GetValueString(1, sender);
-    return std::make_pair(id, sender);
-}
-
-}  // namespace
 
 std::optional<std::vector<StoredSms>> StoreMessages(CAdoConnection& db, const std::vector<ReceivedSms>& messages)
 {
@@ -50,20 +21,11 @@ std::optional<std::vector<StoredSms>> StoreMessages(CAdoConnection& db, const st
     for (const ReceivedSms& m : messages) {
         StoredSms s;
         s.ticket = m.ticket;
-        bool failed = false;
-        if (const auto held = StoredAlready(db, m.sms, &failed)) {
-            s.recvId = held->first;
-            s.sender = held->second;
-        } else {
-            if (failed)
-                return std::nullopt;   // rolled back as the transaction leaves scope
-            s.sender = SenderName(db, m.sms.sendNum, m.personalBook, m.publicBook);
-            const std::optional<int32_t> id = StoreMessage(db, m.sms, s.sender);
-            if (!id)
-                return std::nullopt;
-            s.recvId = *id;
-            s.fresh = true;
-        }
+        s.sender = SenderName(db, m.sms.sendNum, m.personalBook, m.publicBook);
+        const std::optional<int32_t> id = StoreMessage(db, m.sms, s.sender);
+        if (!id)
+            return std::nullopt;   // rolled back as the transaction leaves scope
+        s.recvId = *id;
         out.push_back(std::move(s));
     }
     // A commit that fails is rolled back by it.
@@ -98,12 +60,6 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r)
 void RegisterKeptMessages()
 {
     foundation::RegisterKeptStore<ReceivedSms, std::vector<StoredSms>>(kKeptKind, StoreMessages);
-}
-
-IncomingWriter::IncomingWriter(Stored stored)
-    : GroupWriter(foundation::ReportingWrite<ReceivedSms, std::vector<StoredSms>>(StoreMessages, std::move(stored)))
-{
-    SetKeptKind(kKeptKind);
 }
 
 }  // namespace inbox

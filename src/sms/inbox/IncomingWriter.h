@@ -1,13 +1,14 @@
 #pragma once
 // Incoming messages on their way to smsrecv. The platform hands each message over once, so
 // the window never writes one itself: it lists the message as waiting and hands it to a
-// worker thread with a connection of its own, which stores it (the sender's name looked up
-// in the books on that connection) and reports the RecvID back. A store that is locked or
-// cannot be written keeps the messages queued, in order, and is tried again until it takes
-// them; what is still queued when the program ends is kept in the file beside the database
-// (KeptResults.h) for the next login. A message smsrecv holds already (same sender,
-// receiving number, receive time and text) is never stored again, so a kept message stored
-// twice by an interrupted login, or handed over again, stays one row.
+// worker thread with a connection of its own (foundation::HandOverWriter), which stores it
+// (the sender's name looked up in the books on that connection) and reports the RecvID back.
+// A store that is locked or cannot be written keeps the messages queued, in order, and is
+// tried again until it takes them; what is still queued when the program ends is kept in the
+// file beside the database (KeptResults.h) for the next login, which takes each kept message
+// out of that file in the transaction that stores it. Every message handed over is a row of
+// its own, whatever its text and time: two messages alike are two messages (smsrecv keeps no
+// id of the platform's to tell a message handed over twice).
 #include "foundation/database/GroupWriter.h"
 #include "sms/inbox/InboxRecords.h"
 
@@ -32,17 +33,15 @@ struct ReceivedSms {
     quint64 ticket = 0;          // the window's mark of its waiting row
 };
 
-// What became of one message: its row, the sender's name, and whether this write stored it
-// (false: smsrecv held it already).
+// What became of one message: its row and the sender's name.
 struct StoredSms {
     quint64 ticket = 0;
     int32_t recvId = 0;
     QString sender;
-    bool fresh = false;
 };
 
-// Stores the messages in one transaction, in their order, each unless smsrecv holds it
-// already; what became of each, or nothing when the write failed (rolled back).
+// Stores the messages in one transaction, in their order; what became of each, or nothing
+// when the write failed (rolled back).
 std::optional<std::vector<StoredSms>> StoreMessages(CAdoConnection& db, const std::vector<ReceivedSms>& messages);
 
 // A message as it is kept in the file of results not yet stored.
@@ -53,12 +52,7 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r);
 inline const QString kKeptKind = QStringLiteral("recv");
 void RegisterKeptMessages();
 
-// The worker; `stored` runs on its thread after each commit, with what became of the
-// messages of that commit.
-class IncomingWriter : public foundation::GroupWriter<ReceivedSms> {
-public:
-    using Stored = std::function<void(std::vector<StoredSms>)>;
-    explicit IncomingWriter(Stored stored);
-};
+// The worker.
+using IncomingWriter = foundation::HandOverWriter<ReceivedSms, StoredSms>;
 
 }  // namespace inbox

@@ -1,8 +1,8 @@
 // Group messages the platform hands over once (2113) while the account database is held by
 // another connection past the busy time: each is listed as waiting at once and stored once
-// the store takes it, once and in order; handed over again it stays one row. A close while
-// they wait keeps them for the next login, which stores each once, also when it runs again
-// over the same kept messages.
+// the store takes it, once and in order. A close while they wait keeps them for the next
+// login, which stores each once. A message the store refuses alone is listed as not stored
+// and kept, and holds back no other; messages alike are rows of their own.
 #include "lib/ThreadLock.h"
 #include "postlogin/ui/SessionFixture.h"
 
@@ -169,8 +169,7 @@ protected:
 const QStringList kStoredList{QStringLiteral("3|第3条"), QStringLiteral("2|第2条"), QStringLiteral("1|第1条")};
 
 // While the store is blocked past the busy time, every message waits, listed and marked,
-// none stored; once it takes them, each is stored once, in order, and listed once. Handed
-// over again, none is stored twice.
+// none stored; once it takes them, each is stored once, in order, and listed once.
 TEST_P(ReceivedStore, EveryMessageIsStoredOnceAndListedOnce)
 {
     const Block block = GetParam();
@@ -197,12 +196,6 @@ TEST_P(ReceivedStore, EveryMessageIsStoredOnceAndListedOnce)
     EXPECT_EQ(Stored(), Expected(three));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
     EXPECT_TRUE(log->WaitingNote()->isHidden());
-
-    // The same messages once more: still one row each.
-    log->OnServerReply(CMD_REPLY_2113, groupmsg::MakeFetchReply(three));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
-    EXPECT_EQ(Stored(), Expected(three));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStore, testing::Values(Block::None, Block::WriteLock, Block::NoJournal),
@@ -211,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStore, testing::Values(Block::None, Blo
 class ReceivedStoreClose : public ReceivedStore {};
 
 // The user closes while the messages wait: the close counts them and keeps them beside the
-// database. The next login stores each once; a login over the same kept messages again (the
-// last one ended before it could remove the file) stores none twice.
+// database. The next login stores each once and takes them out of the kept file.
 TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachOnce)
 {
     const std::vector<groupmsg::IncomingMessage> three = Three();
@@ -228,8 +220,6 @@ TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(3));
     EXPECT_EQ(foundation::KeptResultCount(path), 3);
     const QString kept = foundation::KeptResultsPath(path);
-    const QString copy = kept + QStringLiteral(".copy");
-    ASSERT_TRUE(QFile::copy(kept, copy));
 
     ASSERT_TRUE(Release());
     client.reset();
@@ -238,16 +228,63 @@ TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(Stored(), Expected(three));
     ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
-
-    // The same kept messages once more.
-    client.reset();
-    ASSERT_TRUE(QFile::rename(copy, kept));
-    LogIn();
-    EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_EQ(Stored(), Expected(three));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStoreClose, testing::Values(Block::WriteLock, Block::NoJournal), NameOf);
+
+class ReceivedRecords : public ReceivedStore {};
+
+// The store refuses one message of three for a reason of its own (a trigger): the other two are
+// stored and listed; the refused one stays listed on top, marked as not stored with the store's
+// reason, is kept beside the database for the next login, and no longer waits: the close asks
+// nothing about it.
+TEST_F(ReceivedRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHoldsBackNoOther)
+{
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WLLog WHEN NEW.MsgData='第2条' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
+    const std::vector<groupmsg::IncomingMessage> three = Three();
+    HandOver(three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->Writer().Kept() == 1u; }, 20000));
+    EXPECT_EQ(Stored(), Expected({three[0], three[2]}));
+    const QStringList listed{QStringLiteral("|第2条"), QStringLiteral("2|第3条"), QStringLiteral("1|第1条")};
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == listed; }));
+    const auto refusedMark = [&] {
+        const QString mark = log->List()->GetItemText(0, 1);
+        return mark.startsWith(foundation::kNotStoredMark.arg(QString())) && mark.contains(QLatin1String("refused by the check"));
+    };
+    ASSERT_TRUE(testlink::WaitUntil(refusedMark)) << log->List()->GetItemText(0, 1).toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(DatabasePath()), 1);
+    EXPECT_EQ(log->Writer().Pending(), 0u);
+
+    // A reload lists it again, marked; the close asks nothing about it.
+    log->LoadLog(false);
+    EXPECT_EQ(Listed(), listed);
+    EXPECT_TRUE(refusedMark());
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    EXPECT_EQ(Prompts::Recorded().size(), before);
+}
+
+// Messages are known by their hand-over, never by their likeness: two identical messages of one
+// member within a second (tasks 8201 and 8202), and two identical ones with no valid time
+// handed over in separate replies, are four rows.
+TEST_F(ReceivedRecords, IdenticalMessagesHandedOverApartAreRowsOfTheirOwn)
+{
+    groupmsg::IncomingMessage ok = Incoming(1), again = Incoming(1);
+    ok.text = again.text = QStringLiteral("OK");
+    ok.record.Rtx_GroupTaskID = 8201;
+    again.record.Rtx_GroupTaskID = 8202;
+    HandOver({ok, again});
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
+    groupmsg::IncomingMessage timeless = Incoming(2);
+    timeless.text = QStringLiteral("1");
+    timeless.record.SubTime = {};
+    for (int k = 0; k < 2; ++k) {
+        HandOver({timeless});
+        ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0; }, 20000));
+    }
+    EXPECT_EQ(Stored(), Expected({ok, again, timeless, timeless}));
+}
 
 }  // namespace receivedstore

@@ -2,7 +2,8 @@
 // account database is held by another connection or cannot be written: each is listed as
 // waiting at once, stored once the store takes it (in order, once), then listed with its
 // RecvID and announced; a close while they wait keeps them for the next login, which stores
-// each once, also when it runs again over the same kept messages.
+// each once. A message the store refuses alone is listed as not stored and kept, and holds
+// back no other; messages alike are rows of their own.
 #include "lib/ThreadLock.h"
 #include "postlogin/ui/SessionFixture.h"
 #include "inbox/ui/InboxTestUtil.h"
@@ -281,9 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStore,
 class IncomingStoreClose : public IncomingStore {};
 
 // The user closes while the messages wait: the close counts them with the results it asks
-// about, and keeps them beside the database. The next login stores each once; a login that
-// runs over the same kept messages again (the last one ended before it could remove the
-// file) stores none of them twice.
+// about, and keeps them beside the database. The next login stores each once and takes them
+// out of the kept file.
 TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachOnce)
 {
     const Case c = GetParam();
@@ -300,21 +300,11 @@ TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(5));
     EXPECT_EQ(foundation::KeptResultCount(path), 5);
     const QString kept = foundation::KeptResultsPath(path);
-    const QString copy = kept + QStringLiteral(".copy");
-    ASSERT_TRUE(QFile::copy(kept, copy));
 
     client.reset();
     ASSERT_TRUE(block.Release());
     LogIn();
     ASSERT_EQ(DatabasePath(), path);
-    EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_EQ(Stored(), Expected(five));
-    EXPECT_EQ(Listed(), ListedFromTable());
-
-    // The same kept messages once more.
-    client.reset();
-    ASSERT_TRUE(QFile::rename(copy, kept));
-    LogIn();
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(Stored(), Expected(five));
     EXPECT_EQ(Listed(), ListedFromTable());
@@ -324,5 +314,132 @@ INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
                          testing::Values(Case{Way::Pushed, Block::WriteLock}, Case{Way::Fetched, Block::ReadLock},
                                          Case{Way::Pushed, Block::NoJournal}),
                          NameOf);
+
+class IncomingRecords : public IncomingStore {
+protected:
+    // A trigger on smsrecv that refuses the message `text`, for a reason of its own.
+    void Refuse(const QString& text)
+    {
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON smsrecv WHEN NEW.Msg='%1' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")
+                                .arg(text)));
+    }
+    // The row of the message `text` on the list, or -1.
+    int RowOf(const QString& text)
+    {
+        for (int r = 0; r < list()->GetItemCount(); ++r) {
+            if (list()->GetItemText(r, 4) == text)
+                return r;
+        }
+        return -1;
+    }
+};
+
+// The store refuses one message of three for a reason of its own: the other two are stored and
+// listed with their RecvIDs; the refused one stays listed, marked as not stored with the store's
+// reason, and is kept beside the database for the next login (which tries it again). It is no
+// longer waiting: nothing holds the close, and what it keeps is the kept record.
+TEST_P(IncomingRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHoldsBackNoOther)
+{
+    const std::vector<IncomingSms> three{Message(0), Message(1), Message(2)};
+    Refuse(three[1].msg);
+    HandOver(GetParam().way, three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Kept() == 1u; }, 20000));
+
+    EXPECT_EQ(Stored(), Expected({three[0], three[2]}));
+    const int refused = RowOf(three[1].msg);
+    ASSERT_GE(refused, 0);
+    const QString mark = list()->GetItemText(refused, 2);
+    EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+    EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+    EXPECT_LE(int32_t(list()->GetItemData(refused)), 0);
+    for (const IncomingSms& m : {three[0], three[2]}) {
+        const int row = RowOf(m.msg);
+        ASSERT_GE(row, 0);
+        EXPECT_GT(int32_t(list()->GetItemData(row)), 0);
+        EXPECT_NE(list()->GetItemText(row, 2), CFSmsJS::kWaitingMark);
+    }
+    EXPECT_EQ(page->Writer().GivenUp(), 1u);
+    EXPECT_EQ(page->Writer().Pending(), 0u);
+    EXPECT_EQ(foundation::KeptResultCount(DatabasePath()), 1);
+    EXPECT_EQ(inboxtest::Popups().size(), 2);
+
+    // A refresh lists it again as not stored; the close asks nothing about it.
+    page->OnCommand(CFSmsJS::ID_REFRESH);
+    ASSERT_TRUE(client->Settled());
+    ASSERT_EQ(list()->GetItemCount(), 3);
+    EXPECT_EQ(list()->GetItemText(0, 2), mark);
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    EXPECT_EQ(Prompts::Recorded().size(), before);
+    EXPECT_EQ(foundation::KeptResultCount(DatabasePath()), 1);
+}
+
+// The refused message cannot be kept at once (another connection holds the kept store): it
+// waits in the writer, and the close counts it in its question; given up, the close leaves it
+// waiting, and it is kept once the kept store lets it.
+TEST_P(IncomingRecords, ARefusedMessageTheKeptStoreCannotTakeYetIsCountedByTheClose)
+{
+    const QString path = DatabasePath();
+    ASSERT_TRUE(foundation::KeepResults(path, QStringLiteral("other"), {QByteArray("x")}, nullptr));
+    auto held = std::make_unique<testenv::ThreadLock>(foundation::KeptResultsPath(path),
+                                                      foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(held->Holding());
+    const std::vector<IncomingSms> three{Message(0), Message(1), Message(2)};
+    Refuse(three[1].msg);
+    HandOver(GetParam().way, three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected({three[0], three[2]}));
+    EXPECT_EQ(page->Writer().Pending(), 1u);
+
+    Prompts::QueueAnswer(platform::IDCANCEL);   // stay
+    const int before = int(Prompts::Recorded().size());
+    EXPECT_FALSE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(1));
+
+    held->Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Pending() == 0; }, 20000));
+    EXPECT_EQ(foundation::KeptResultCount(path), 2);
+}
+
+// Messages are known by their hand-over, never by their likeness: two identical replies of one
+// sender within a second (the platform's ids 801 and 802), and two identical ones with no valid
+// time handed over in separate replies, are four rows.
+TEST_P(IncomingRecords, IdenticalMessagesHandedOverApartAreRowsOfTheirOwn)
+{
+    // All records: a message with no valid time is listed by a reload too.
+    page->SetTodayOnly(false);
+    page->LoadList();
+    ASSERT_TRUE(client->Settled());
+    IncomingSms ok = Message(0);
+    ok.msg = QStringLiteral("OK");
+    ok.recvTime = platform::ToSystemTime(QDateTime(platform::Clock::Now().date(), QTime(9, 30, 15, 200)));
+    IncomingSms again = ok;
+    ok.msgId = 801;
+    again.msgId = 802;
+    again.recvTime = platform::ToSystemTime(QDateTime(platform::Clock::Now().date(), QTime(9, 30, 16, 0)));
+    HandOver(GetParam().way, {ok, again});
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+
+    IncomingSms timeless = Message(1);
+    timeless.msg = QStringLiteral("1");
+    timeless.recvTime = {};
+    for (int32_t id : {901, 902}) {
+        timeless.msgId = id;
+        HandOver(GetParam().way, {timeless});
+        ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    }
+    EXPECT_EQ(Stored(), Expected({ok, again, timeless, timeless}));
+    int listed = 0;
+    for (int r = 0; r < list()->GetItemCount(); ++r)
+        listed += int32_t(list()->GetItemData(r)) > 0 ? 1 : 0;
+    EXPECT_EQ(listed, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, IncomingRecords,
+                         testing::Values(Case{Way::Pushed, Block::None}, Case{Way::Fetched, Block::None}), NameOf);
 
 }  // namespace

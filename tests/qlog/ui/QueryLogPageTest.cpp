@@ -59,13 +59,22 @@ protected:
     {
         Contact("gaddress", QStringLiteral("公用张伟"), QStringLiteral("13800138001"));
         Contact("paddress", QStringLiteral("张伟"), QStringLiteral("13800138001"));
-        log->AddRecords(Corp(), {MakeRecord(501, QStringLiteral("13800138001"), QStringLiteral("余额"),
-                                            QStringLiteral("您的余额为100元"), Today(8)),
-                                 MakeRecord(502, QStringLiteral("13900139002"), QStringLiteral("天气"),
-                                            QStringLiteral("晴"), Today(9)),
-                                 MakeRecord(503, QStringLiteral("%"), QStringLiteral("帮助"), QStringLiteral("回复1"),
-                                            Today(10))});
+        log->AddRecords(Corp(), {Record(501, QStringLiteral("13800138001"), QStringLiteral("余额"),
+                                        QStringLiteral("您的余额为100元"), Today(8)),
+                                 Record(502, QStringLiteral("13900139002"), QStringLiteral("天气"), QStringLiteral("晴"),
+                                        Today(9)),
+                                 Record(503, QStringLiteral("%"), QStringLiteral("帮助"), QStringLiteral("回复1"),
+                                        Today(10))});
     }
+    // A record as the platform hands it: its QueryLogID 9000 above its SendID.
+    static querylog::QueryLogRecord Record(int32_t sendId, const QString& number, const QString& query,
+                                           const QString& reply, const QDateTime& time)
+    {
+        querylog::QueryLogRecord r = MakeRecord(sendId, number, query, reply, time);
+        r.QueryLogID = 9000 + sendId;
+        return r;
+    }
+    QStringList StoredRows() { return Column(QStringLiteral("select SendID || '|' || Sender from QueryLog order by rowid")); }
 };
 
 TEST_F(QueryLog, NewRecordsGoOnTopNumberedAndNamedFromThePersonalBook)
@@ -152,8 +161,6 @@ protected:
         EXPECT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
         return page;
     }
-    QStringList Stored() { return Column(QStringLiteral("select SendID || '|' || Sender from QueryLog order by rowid")); }
-
     std::optional<Block> m_block;
     std::unique_ptr<testenv::ThreadLock> m_lock;
 };
@@ -170,7 +177,7 @@ const QStringList kStoredRows{QStringLiteral("501|张伟"), QStringLiteral("502|
 // top, marked as waiting, a note says how many and why, nothing asks the user, a refresh keeps
 // them listed once, and delete passes over them; once the store takes them each is stored
 // once, in order, named from the books, and its row takes its ordinal and name. Handed over
-// again, none is stored twice.
+// again (the platform's QueryLogID QueryLog holds already), none is stored twice.
 TEST_P(QueryLogBlocked, NewRecordsWaitListedAndAreStoredOnceWhenTheStoreTakesThem)
 {
     ThreeRecords();
@@ -199,27 +206,27 @@ TEST_P(QueryLogBlocked, NewRecordsWaitListedAndAreStoredOnceWhenTheStoreTakesThe
     ASSERT_TRUE(Release());
 
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
-    EXPECT_EQ(Stored(), kStoredRows);
+    EXPECT_EQ(StoredRows(), kStoredRows);
     EXPECT_EQ(Column(list, 0), (QStringList{"3", "2", "1"}));
     EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
     EXPECT_EQ(Column(list, 4), (QStringList{"提交成功", "提交成功", "提交成功"}));
     EXPECT_TRUE(page->WaitingNote()->isHidden());
     EXPECT_TRUE(Prompted().isEmpty());
 
-    // The same records once more: still one row each, listed once.
+    // The same record once more: still one row, listed once.
     const QByteArray again = querylog::MakeNewRecordsReply(
-        {MakeRecord(501, QStringLiteral("13800138001"), QStringLiteral("余额"), QStringLiteral("您的余额为100元"), Today(8))});
+        {Record(501, QStringLiteral("13800138001"), QStringLiteral("余额"), QStringLiteral("您的余额为100元"), Today(8))});
     page->OnServerReply(CMD_LIST_QUERY_LOG, again);
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
-    EXPECT_EQ(Stored(), kStoredRows);
+    EXPECT_EQ(StoredRows(), kStoredRows);
+    EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
     page->OnCommand(CFSmsQueryLog::ID_REFRESH);
     ASSERT_TRUE(client->Settled());
     EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
 }
 
 // The user closes while the records wait: the close counts them and keeps them beside the
-// database. The next login stores each once; a login over the same kept records again (the last
-// one ended before it could remove the file) stores none twice.
+// database. The next login stores each once and takes them out of the kept file.
 TEST_P(QueryLogBlocked, ACloseKeepsTheWaitingRecordsAndEveryLoginStoresEachOnce)
 {
     ThreeRecords();
@@ -232,26 +239,75 @@ TEST_P(QueryLogBlocked, ACloseKeepsTheWaitingRecordsAndEveryLoginStoresEachOnce)
     ASSERT_EQ(Prompted(), QStringList{CMainFrame::kUnstoredResultsQuestion.arg(3)});
     EXPECT_EQ(foundation::KeptResultCount(path), 3);
     const QString kept = foundation::KeptResultsPath(path);
-    const QString copy = kept + QStringLiteral(".copy");
-    ASSERT_TRUE(QFile::copy(kept, copy));
 
     ASSERT_TRUE(Release());
     LogIn();
     Allow();
     ASSERT_EQ(DatabasePath(), path);
     EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_EQ(Stored(), kStoredRows);
+    EXPECT_EQ(StoredRows(), kStoredRows);
     EXPECT_EQ(Column(ShowToday(3)->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
-
-    client.reset();
-    ASSERT_TRUE(QFile::rename(copy, kept));
-    LogIn();
-    EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_EQ(Stored(), kStoredRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, QueryLogBlocked, testing::Values(Block::ReadLock, Block::WriteLock, Block::NoJournal),
                          BlockName);
+
+// The store refuses one record of three for a reason of its own (a trigger): the other two are
+// stored, named and listed; the refused one stays listed, its state the not-stored mark with the
+// store's reason, is kept beside the database for the next login, asks for no state, and no
+// longer waits: the close asks nothing about it.
+TEST_F(QueryLog, ARecordTheStoreRefusesIsListedAsNotStoredAndKeptAndHoldsBackNoOther)
+{
+    ASSERT_TRUE(Run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON QueryLog WHEN NEW.RecvMsg='天气' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
+    ThreeRecords();
+    CFSmsQueryLog* page = ShowToday(3);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Kept() == 1u; }, 20000));
+    EXPECT_EQ(StoredRows(), (QStringList{"501|张伟", "503|"}));
+    CReportCtrl* list = page->List();
+    EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+    const QString mark = list->GetItemText(1, 4);
+    EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+    EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+    EXPECT_EQ(list->GetItemText(0, 4), QStringLiteral("提交成功"));
+    EXPECT_EQ(list->GetItemText(2, 4), QStringLiteral("提交成功"));
+    EXPECT_TRUE(page->IsWaitingRow(1));
+    EXPECT_EQ(page->SendIdOf(1), 502);
+    EXPECT_EQ(foundation::KeptResultCount(frame()->GetDatabase()->Object()->Path()), 1);
+
+    // A refresh lists it again as not stored; the close asks nothing about it.
+    page->OnCommand(CFSmsQueryLog::ID_REFRESH);
+    ASSERT_TRUE(client->Settled());
+    EXPECT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(0, 4), mark);
+    ASSERT_TRUE(frame()->OnClose());
+    EXPECT_TRUE(Prompted().isEmpty());
+}
+
+// Records are known by the platform's QueryLogID, never by their likeness: two identical answers
+// to one querier within a second (ids 801 and 802), and two identical ones with no valid time
+// handed over in separate replies, are four rows.
+TEST_F(QueryLog, IdenticalRecordsOfDifferentIdsAreRowsOfTheirOwn)
+{
+    CFSmsQueryLog* page = ShowToday(0);
+    const auto record = [](int32_t id, int32_t sendId, const QDateTime& time) {
+        querylog::QueryLogRecord r = MakeRecord(sendId, QStringLiteral("13900139002"), QStringLiteral("OK"),
+                                                QStringLiteral("收到"), time);
+        r.QueryLogID = id;
+        return r;
+    };
+    const QDateTime at = Today(9);
+    page->OnServerReply(CMD_LIST_QUERY_LOG,
+                        querylog::MakeNewRecordsReply({record(801, 601, at), record(802, 602, at.addMSecs(800))}));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
+    for (int32_t id : {901, 902}) {
+        page->OnServerReply(CMD_LIST_QUERY_LOG, querylog::MakeNewRecordsReply({record(id, 700, QDateTime())}));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
+    }
+    EXPECT_EQ(Column(QStringLiteral("select QueryLogID || '|' || SendID from QueryLog order by rowid")),
+              (QStringList{"801|601", "802|602", "901|700", "902|700"}));
+    EXPECT_EQ(page->List()->GetItemCount(), 4);
+}
 
 TEST_F(QueryLog, OneStatePassUpdatesTableAndRowsThenTheChainEnds)
 {

@@ -358,9 +358,9 @@ TEST_F(UnstoredResults, TheAnswerToTheOldestOfManyStoppedBatchesIsStored)
     EXPECT_EQ(NumbersOf(Requests()[0]).first(), Number(0));
 }
 
-// Results the database refuses for a reason of their own (here a trigger refuses one number's
-// log row, and with it its group) are not counted as submitted, and the user is told how many
-// and why.
+// A result the database refuses for a reason of its own (here a trigger refuses one number's
+// log row) is not counted as submitted and costs no other result: the user is told how many and
+// why, and it is kept beside the database (its row then stays held back from a second send).
 TEST_F(UnstoredResults, ResultsRefusedByTheDatabaseAreNotCountedAsSubmitted)
 {
     CAdoRecordSet rs(client->frame->GetDatabase());
@@ -371,12 +371,12 @@ TEST_F(UnstoredResults, ResultsRefusedByTheDatabaseAreNotCountedAsSubmitted)
     list->OnSendButton();
     ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
     ASSERT_TRUE(list->Results().WaitIdle(20000));
-    // The group holding that number is refused whole (its neighbours are as many as the
-    // writer took together): what the message counts is what was stored.
+    // Only that number's result is refused: what the message counts is what was stored.
     const QStringList stored = Rows(QStringLiteral("select count(*) from smsitem where Status='1'"));
     ASSERT_EQ(stored.size(), 1);
     const int submitted = stored[0].toInt();
-    EXPECT_LT(submitted, 25);
+    EXPECT_EQ(submitted, 24);
+    EXPECT_EQ(foundation::KeptResultCount(client->frame->GetDatabase()->Object()->Path()), 1);
     const QList<platform::PromptRecord> shown = Prompts::Recorded();
     ASSERT_GE(shown.size(), 2);
     const QString done = shown[shown.size() - 2].text;

@@ -58,23 +58,23 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
     m_list = groupmsg::MakePageList(this, IDC_LIST, kColumns, groupmsg::LogRowImages(), ID_VIEW);
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
     m_wait = new DLG_GetUser(this);
-    // The writer reports from its thread; the page takes the report on its own.
-    m_writer = std::make_unique<groupmsg::ReceivedWriter>([this](size_t taken, int fresh) {
-        platform::PostCall(this, [this, taken, fresh] { OnStored(taken, fresh); });
-    });
-    m_waitingNote = new foundation::WaitingNote(
-        this, kWaitingNote,
-        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
-        [this] { m_list->setGeometry(m_waitingNote->Place(rect())); });
+    // The log lists the messages the store has not taken yet (LoadLog); once some are stored
+    // it reloads, and a message refused is marked on its row.
+    HandedOver::Hooks hooks;
+    hooks.stored = [](const HandedOver::Entry&, const groupmsg::StoredMessage&, int) { return true; };
+    hooks.refused = [this](const HandedOver::Entry& e, int row) {
+        if (row >= 0)
+            m_list->SetItemText(row, 1, e.Mark(kWaitingMark));
+    };
+    hooks.reported = [this](size_t stored) {
+        if (stored > 0)
+            LoadLog(false);
+    };
+    m_handed = std::make_unique<HandedOver>(this, m_list, groupmsg::kKeptKind, groupmsg::StoreReceived, kWaitingNote,
+                                            std::move(hooks), [this] { PlaceList(); });
 }
 
-CFWLBox_Log::~CFWLBox_Log()
-{
-    // A page that goes never waits on a locked store: what the writer cannot store at once is
-    // kept for the next login.
-    m_writer->EndSoon();
-    m_writer->Finish();
-}
+CFWLBox_Log::~CFWLBox_Log() = default;
 
 void CFWLBox_Log::Attach(CMainFrame* frame)
 {
@@ -96,7 +96,7 @@ void CFWLBox_Log::Attach(CMainFrame* frame)
     // The close counts the messages waiting for the store with the send lists' results, ends
     // the writer with theirs and keeps what it could not store.
     if (CFuncView* tree = frame->GetFuncView()) {
-        tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
+        tree->AddClosingWriter(this, &Writer(), m_handed->EndingFlag(), [this] { m_handed->Open(Database()); });
     }
 }
 
@@ -128,7 +128,13 @@ bool CFWLBox_Log::HidePage()
 void CFWLBox_Log::resizeEvent(QResizeEvent* e)
 {
     CPage::resizeEvent(e);
-    m_list->setGeometry(m_waitingNote->Place(rect()));
+    PlaceList();
+}
+
+void CFWLBox_Log::PlaceList()
+{
+    if (m_handed)
+        m_list->setGeometry(m_handed->Note()->Place(rect()));
 }
 
 // ---- The list.
@@ -223,9 +229,12 @@ void CFWLBox_Log::LoadLog(bool fetch)
             ++i;
         });
     }
-    // Messages the store has not taken yet stay listed on top, marked as waiting (no task:
-    // the commands that read a row by its task pass over them).
-    for (const groupmsg::ReceivedMessage& m : m_waiting) {
+    // Messages the store has not taken yet stay listed on top, marked as waiting or as not
+    // stored (no task: the commands that read a row by its task pass over them).
+    bool unreadWaiting = false;
+    for (const auto& [ticket, entry] : m_handed->Entries()) {
+        const groupmsg::ReceivedMessage& m = entry.record;
+        unreadWaiting = unreadWaiting || (m.reader == 0 && !entry.refused);
         groupmsg::LogRow r;
         r.sender = PRAVLEN_WIDE(m.record, WLMessageRecord, Sender);
         r.mobile = PRAVLEN_WIDE(m.record, WLMessageRecord, Mobile);
@@ -239,8 +248,8 @@ void CFWLBox_Log::LoadLog(bool fetch)
         r.reader = m.reader;
         const QString noSerial;
         add(0, 0, r, &noSerial);
-        m_list->SetItemText(0, 1, kWaitingMark);
-        m_list->SetItemData(0, CReportCtrl::ItemValue(0u));
+        m_list->SetItemText(0, 1, entry.Mark(kWaitingMark));
+        m_list->SetItemData(0, foundation::HandedOverItem(ticket));
     }
     RequestStatusRefresh(1);
     m_list->setVisible(true);
@@ -257,8 +266,6 @@ void CFWLBox_Log::LoadLog(bool fetch)
     if (fetch)
         RequestIncomingMessages();
     // An unread message waiting for the store blinks as a stored one does.
-    const bool unreadWaiting =
-        std::any_of(m_waiting.begin(), m_waiting.end(), [](const groupmsg::ReceivedMessage& m) { return m.reader == 0; });
     SetUnreadNotice(unreadWaiting ? 0 : 1, unreadWaiting ? 1 : 0);
 }
 
@@ -397,33 +404,11 @@ void CFWLBox_Log::OnMessagesReply(QByteArrayView body)
         r.record = m.record;
         r.text = m.text;
         r.reader = groups ? groups->DeliverToChatWindows(m.record, m.text) : 0;
-        m_waiting.push_back(r);
         handed.push_back(std::move(r));
     }
-    // While the close ends the writer, the messages are queued for it to keep.
-    if (!m_writerEnding)
-        OpenWriter();
-    m_writer->Push(std::move(handed));
-    m_waitingNote->Update();
+    // The page lists them as it loads.
+    m_handed->Hand(std::move(handed), Database(), {});
     LoadLog();
-}
-
-bool CFWLBox_Log::OpenWriter()
-{
-    CAdoConnection* db = Database();
-    if (!db || !db->IsOpen() || !db->Object())
-        return false;
-    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
-}
-
-void CFWLBox_Log::OnStored(size_t taken, int fresh)
-{
-    // The writer stores in the order it was handed the messages.
-    for (size_t i = 0; i < taken && !m_waiting.empty(); ++i)
-        m_waiting.pop_front();
-    m_waitingNote->Update();
-    if (taken > 0 || fresh > 0)
-        LoadLog(false);
 }
 
 // ---- Received messages and the unread notice.

@@ -4,7 +4,7 @@
 // platform for the state of pending tasks (2111), downloads the numbers a task reached or
 // missed into a text file (2112), fetches the messages members sent (2113), and makes the tray
 // icon blink while a received message is unread.
-#include "foundation/ui/WaitingNote.h"
+#include "foundation/ui/HandedOver.h"
 #include "platform/Clock.h"
 #include "services/groupmsg/ReceivedWriter.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -93,10 +92,11 @@ public:
     DLG_GetUser* WaitDialog() const { return m_wait; }
     platform::WindowTimers& Timers() { return *m_timers; }
     int RefreshWindow() const { return m_window; }
-    // Received messages handed over and not stored yet, and the worker that stores them.
-    size_t WaitingMessages() const { return m_waiting.size(); }
-    groupmsg::ReceivedWriter& Writer() { return *m_writer; }
-    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
+    // Received messages handed over and not stored yet (those the store refused not counted),
+    // and the worker that stores them.
+    size_t WaitingMessages() const { return m_handed->Waiting(); }
+    groupmsg::ReceivedWriter& Writer() { return m_handed->GetWriter(); }
+    foundation::WaitingNote* WaitingNote() const { return m_handed->Note(); }
 
 protected:
     void LoadPage() override { LoadLog(); }
@@ -108,16 +108,14 @@ private:
     void OnStatusReply(QByteArrayView body);
     void OnNumbersReply(QByteArrayView body);
     void OnMessagesReply(QByteArrayView body);
-    bool OpenWriter();
-    void OnStored(size_t taken, int fresh);
     void OnDeleteRecords();
+    void PlaceList();
     void OnShowAllRecords();
 
     QPointer<CMainFrame> m_frame;
     CAdoConnection* m_database = nullptr;
     std::optional<int> m_previewRows;
     CReportCtrl* m_list = nullptr;
-    foundation::WaitingNote* m_waitingNote = nullptr;
     platform::WindowTimers* m_timers = nullptr;
     DLG_GetUser* m_wait = nullptr;
     QPointer<QMenu> m_showAllMenu;
@@ -127,7 +125,6 @@ private:
     QString m_numbersPath;
     int m_blink = 0;
     int m_trayIcon = 0;
-    std::unique_ptr<groupmsg::ReceivedWriter> m_writer;
-    std::deque<groupmsg::ReceivedMessage> m_waiting;   // in the writer's order
-    bool m_writerEnding = false;
+    using HandedOver = foundation::HandedOver<groupmsg::ReceivedMessage, groupmsg::StoredMessage>;
+    std::unique_ptr<HandedOver> m_handed;   // received messages not stored yet, and their writer
 };

@@ -64,14 +64,16 @@ CFSmsQueryLog::CFSmsQueryLog(QWidget* parent) : CPage(parent), m_rs(std::make_un
     });
     connect(m_list, &CReportCtrl::ItemDoubleClicked, this, [this](int, int) { OnCommand(ID_VIEW); });
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
-    // The writer reports from its thread; the page takes the report on its own.
-    m_writer = std::make_unique<querylog::RecordWriter>([this](std::vector<querylog::StoredRecord> stored) {
-        platform::PostCall(this, [this, stored = std::move(stored)] { OnStored(stored); });
-    });
-    m_waitingNote = new foundation::WaitingNote(
-        this, kWaitingNote,
-        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
-        [this] { PlaceList(); });
+    HandedOver::Hooks hooks;
+    hooks.stored = [this](const HandedOver::Entry& e, const querylog::StoredRecord& s, int row) {
+        return OnStored(e, s, row);
+    };
+    hooks.refused = [this](const HandedOver::Entry& e, int row) {
+        if (row >= 0)
+            m_list->SetItemText(row, 4, e.Mark(kWaitingMark));
+    };
+    m_handed = std::make_unique<HandedOver>(this, m_list, querylog::kKeptKind, querylog::StoreRecords, kWaitingNote,
+                                            std::move(hooks), [this] { PlaceList(); });
     if (g_pMainFrame) {
         QPointer<CFSmsQueryLog> self(this);
         g_pMainFrame->Router().Register(dispatch::ReplyOwner::SmsQueryLog, [self](const dispatch::Reply& reply) {
@@ -81,17 +83,11 @@ CFSmsQueryLog::CFSmsQueryLog(QWidget* parent) : CPage(parent), m_rs(std::make_un
         // The close counts the records waiting for the store with the send lists' results, ends
         // the writer with theirs and keeps what it could not store.
         if (CFuncView* tree = g_pMainFrame->GetFuncView())
-            tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
+            tree->AddClosingWriter(this, &Writer(), m_handed->EndingFlag(), [this] { m_handed->Open(Database()); });
     }
 }
 
-CFSmsQueryLog::~CFSmsQueryLog()
-{
-    // A page that goes never waits on a locked store: what the writer cannot store at once is
-    // kept for the next login.
-    m_writer->EndSoon();
-    m_writer->Finish();
-}
+CFSmsQueryLog::~CFSmsQueryLog() = default;
 
 CAdoConnection* CFSmsQueryLog::Database() const
 {
@@ -128,7 +124,8 @@ void CFSmsQueryLog::resizeEvent(QResizeEvent* e)
 
 void CFSmsQueryLog::PlaceList()
 {
-    m_list->setGeometry(m_waitingNote->Place(rect()));
+    if (m_handed)
+        m_list->setGeometry(m_handed->Note()->Place(rect()));
 }
 
 void CFSmsQueryLog::InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
@@ -157,25 +154,21 @@ void CFSmsQueryLog::LoadLog()
         // Read newest first, so that every row is appended: the newest on top with the
         // highest ordinal.
         QSet<int32_t> listed;
+        const bool handed = !m_handed->Entries().empty();
         querylog::ForEachRow(*db, from, [&](const querylog::LogRow& r, int ordinal) {
             InsertRow(m_list->GetItemCount(), ordinal, r.sendId, r.status, QuerierText(r.sendNum, r.sender),
                       r.recvMsg, r.retMsg, r.timeText);
-            if (!m_waiting.empty() && r.sendId > 0)
+            if (handed && r.sendId > 0)
                 listed.insert(r.sendId);
         });
         // Records the store has not taken yet stay listed on top, waiting, unless the store took
-        // one since (its report is on its way).
-        for (Waiting& w : m_waiting) {
-            if (w.record.SendID > 0 && listed.contains(w.record.SendID))
-                continue;
-            w.ordinal = m_list->GetItemCount() + 1;
-            ListWaiting(w.record, w.ordinal);
-        }
+        // one since (its report is on its way): the table lists it by its SendID.
+        m_handed->ForEachEntry([&](HandedOver::Entry& e) {
+            if (e.refused || e.record.record.SendID <= 0 || !listed.contains(e.record.record.SendID))
+                ListWaiting(e);
+        });
     } else {
-        for (Waiting& w : m_waiting) {
-            w.ordinal = m_list->GetItemCount() + 1;
-            ListWaiting(w.record, w.ordinal);
-        }
+        m_handed->ForEachEntry([&](HandedOver::Entry& e) { ListWaiting(e); });
     }
     m_list->show();
     RequestNewRecords();
@@ -195,17 +188,20 @@ void CFSmsQueryLog::AddQueryRecord(const QueryLogRecord& record)
     HandOver({record});
 }
 
-void CFSmsQueryLog::ListWaiting(const QueryLogRecord& record, int ordinal)
+void CFSmsQueryLog::ListWaiting(HandedOver::Entry& entry)
 {
-    InsertRow(0, ordinal, record.SendID, 0, querylog::NumberOf(record), PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg),
+    const QueryLogRecord& record = entry.record.record;
+    entry.serial = m_list->GetItemCount() + 1;
+    InsertRow(0, entry.serial, record.SendID, 0, querylog::NumberOf(record), PRAVLEN_WIDE(record, QueryLogRecord, RecvMsg),
               PRAVLEN_WIDE(record, QueryLogRecord, RetMsg), sendlog::ListTimeText(record.SendTime));
+    m_list->SetItemData(0, foundation::HandedOverItem(entry.record.ticket, uint32_t(record.SendID)));
     // Its state is the store's until it is stored; no state is asked for it meanwhile.
-    m_list->SetItemText(0, 4, kWaitingMark);
+    m_list->SetItemText(0, 4, entry.Mark(kWaitingMark));
 }
 
 bool CFSmsQueryLog::IsWaitingRow(int row) const
 {
-    return m_list->ItemTextView(row, 4) == kWaitingMark;
+    return foundation::TicketOfItem(m_list->GetItemData(row)).has_value();
 }
 
 void CFSmsQueryLog::HandOver(const std::vector<QueryLogRecord>& records)
@@ -217,71 +213,37 @@ void CFSmsQueryLog::HandOver(const std::vector<QueryLogRecord>& records)
     const uint32_t rights = CurrentAccount().rights;
     std::vector<querylog::ReceivedRecord> handed;
     handed.reserve(records.size());
-    m_list->hide();
     for (const QueryLogRecord& r : records) {
-        Waiting w;
-        w.ticket = ++m_nextTicket;
-        w.record = r;
-        w.ordinal = m_list->GetItemCount() + 1;
-        ListWaiting(r, w.ordinal);
-        m_waiting.push_back(w);
         querylog::ReceivedRecord received;
         received.record = r;
         received.personalBook = (rights & UserRights::RIGHT_PERSONAL_BOOK) != 0;
         received.publicBook = (rights & UserRights::RIGHT_ACCOUNTS) != 0;
-        received.ticket = w.ticket;
         handed.push_back(received);
     }
+    m_list->hide();
+    m_handed->Hand(std::move(handed), Database(), [this](HandedOver::Entry& e) { ListWaiting(e); });
     m_list->show();
-    // While the close ends the writer, the records are queued for it to keep; otherwise the
-    // writer runs on the account's file (started on the first record).
-    if (!m_writerEnding)
-        OpenWriter();
-    m_writer->Push(std::move(handed));
-    m_waitingNote->Update();
 }
 
-bool CFSmsQueryLog::OpenWriter()
+bool CFSmsQueryLog::OnStored(const HandedOver::Entry& entry, const querylog::StoredRecord& stored, int row)
 {
-    CAdoConnection* db = Database();
-    if (!db || !db->IsOpen() || !db->Object())
-        return false;
-    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
-}
-
-void CFSmsQueryLog::OnStored(const std::vector<querylog::StoredRecord>& stored)
-{
-    for (const querylog::StoredRecord& s : stored) {
-        // The writer stores in the order it was handed the records.
-        if (m_waiting.empty() || m_waiting.front().ticket != s.ticket)
-            continue;
-        const Waiting w = m_waiting.front();
-        m_waiting.pop_front();
-        // Its row is the lowest waiting one of its SendID (newer ones are listed above it); a
-        // load since the commit listed the stored row itself.
-        int row = -1;
-        bool listed = false;
+    if (row < 0)
+        return true;
+    const QueryLogRecord& record = entry.record.record;
+    // A record handed over again whose row is listed already: its waiting row goes.
+    if (stored.held && record.SendID > 0) {
         for (int r = 0, n = m_list->GetItemCount(); r < n; ++r) {
-            if (SendIdOf(r) != w.record.SendID)
-                continue;
-            if (IsWaitingRow(r))
-                row = r;
-            else if (w.record.SendID > 0)
-                listed = true;
-        }
-        if (row < 0)
-            continue;
-        if (listed) {
-            m_list->DeleteItem(row);
-        } else {
-            QString state;
-            const int image = sms::GetSmsStatusText(0, &state);
-            m_list->SetItemText(row, 1, QuerierText(querylog::NumberOf(w.record), s.sender));
-            m_list->SetItemText(row, 4, state);
-            m_list->SetItemImage(row, image);
+            if (r != row && !IsWaitingRow(r) && SendIdOf(r) == record.SendID)
+                return false;
         }
     }
-    m_waitingNote->Update();
+    QString state;
+    const int image = sms::GetSmsStatusText(0, &state);
+    m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(record.SendID)));
+    m_list->SetItemText(row, 1, QuerierText(querylog::NumberOf(record), stored.sender));
+    m_list->SetItemText(row, 4, state);
+    m_list->SetItemImage(row, image);
+    return true;
 }
 
 int CFSmsQueryLog::GetRowStatus(int row) const

@@ -3,7 +3,7 @@
 // query service answered, kept in table QueryLog. New records come with reply 118 (asked for
 // on every load), delivery states of recent rows with reply 51, asked 200 rows at a time.
 // Everything that goes to the platform needs the enterprise's COMPANY_SMS_QUERY.
-#include "foundation/ui/WaitingNote.h"
+#include "foundation/ui/HandedOver.h"
 #include "services/querylog/RecordWriter.h"
 #include "shell/session/ui/Page.h"
 #include "sms/boxes/ui/PageRequests.h"
@@ -11,7 +11,6 @@
 #include <QDateTime>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,11 +63,12 @@ public:
     QMenu* BuildContextMenu();
 
     CReportCtrl* List() const { return m_list; }
-    // Records handed over and not stored yet, the worker that stores them and the note.
-    size_t WaitingRecords() const { return m_waiting.size(); }
-    querylog::RecordWriter& Writer() { return *m_writer; }
-    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
-    // Whether a row stands for a record still waiting for the store.
+    // Records handed over and not stored yet (those the store refused not counted), the worker
+    // that stores them and the note.
+    size_t WaitingRecords() const { return m_handed->Waiting(); }
+    querylog::RecordWriter& Writer() { return m_handed->GetWriter(); }
+    foundation::WaitingNote* WaitingNote() const { return m_handed->Note(); }
+    // Whether a row stands for a record not in the store (waiting, or refused by it).
     bool IsWaitingRow(int row) const;
     int PassCounter() const { return m_pass; }
     // The database (the main frame's unless a test set one).
@@ -94,11 +94,12 @@ private:
     void Send(uint32_t code, QByteArray body);
     void InsertRow(int at, int ordinal, int32_t sendId, int32_t status, const QString& querier,
                    const QString& recvMsg, const QString& retMsg, const QString& time);
+    using HandedOver = foundation::HandedOver<querylog::ReceivedRecord, querylog::StoredRecord>;
     // Lists the records on top, waiting, and hands them to the writer.
     void HandOver(const std::vector<querylog::QueryLogRecord>& records);
-    void ListWaiting(const querylog::QueryLogRecord& record, int ordinal);
-    bool OpenWriter();
-    void OnStored(const std::vector<querylog::StoredRecord>& stored);
+    void ListWaiting(HandedOver::Entry& entry);
+    // Updates the row of a record stored; false when the row is to go.
+    bool OnStored(const HandedOver::Entry& entry, const querylog::StoredRecord& stored, int row);
     void PlaceList();
     void OnNewRecords(QByteArrayView body);
     void OnStatusReply(QByteArrayView body);
@@ -113,16 +114,7 @@ private:
     sms::PageRequestSender m_send;
     std::optional<Account> m_account;
     int m_pass = 0;
-    struct Waiting {
-        quint64 ticket = 0;
-        querylog::QueryLogRecord record{};
-        int ordinal = 0;
-    };
-    std::deque<Waiting> m_waiting;   // in the writer's order
-    quint64 m_nextTicket = 0;
-    std::unique_ptr<querylog::RecordWriter> m_writer;
-    bool m_writerEnding = false;
-    foundation::WaitingNote* m_waitingNote = nullptr;
+    std::unique_ptr<HandedOver> m_handed;   // records not stored yet, and their writer
 };
 
 namespace querylog {

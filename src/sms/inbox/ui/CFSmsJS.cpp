@@ -3,7 +3,6 @@
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/ui/CReportCtrl.h"
-#include "foundation/ui/WaitingNote.h"
 #include "foundation/ui/ListPageSupport.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
@@ -52,16 +51,11 @@ CFSmsJS::Exporter& ExporterSlot()
 constexpr int kImageUnread = 0;
 constexpr int kImageRead = 1;
 
-// The item data of a row waiting for the store: the ticket, negated, where a stored row holds
-// its RecvID (every command that reads a row by its RecvID passes over it).
+// The item data of a row waiting for the store: its ticket, and the ticket negated where a
+// stored row holds its RecvID (every command that reads a row by its RecvID passes over it).
 CReportCtrl::ItemValue WaitingData(quint64 ticket)
 {
-    return CReportCtrl::ItemValue(uint32_t(0u - uint32_t(ticket & 0x7fffffffu)));
-}
-
-bool IsWaitingData(CReportCtrl::ItemValue data)
-{
-    return int32_t(uint32_t(data)) < 0;
+    return foundation::HandedOverItem(ticket, uint32_t(0u - uint32_t(ticket & 0x7fffffffu)));
 }
 
 QString& TemplateFile()
@@ -96,14 +90,14 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
     platform::SetControlId(m_list, listId);
     m_list->setGeometry(rect());
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
-    m_waitingNote = new foundation::WaitingNote(
-        this, kWaitingNote,
-        [this] { return m_waiting.size(); }, [this] { return m_writer->Failure(); },
-        [this] { PlaceList(); });
-    // The writer reports from its thread; the page takes the report on its own.
-    m_writer = std::make_unique<inbox::IncomingWriter>([this](std::vector<inbox::StoredSms> stored) {
-        platform::PostCall(this, [this, stored = std::move(stored)] { OnStored(stored); });
-    });
+    HandedOver::Hooks hooks;
+    hooks.stored = [this](const HandedOver::Entry& e, const inbox::StoredSms& s, int row) { return OnStored(e, s, row); };
+    hooks.refused = [this](const HandedOver::Entry& e, int row) {
+        if (row >= 0)
+            m_list->SetItemText(row, 2, e.Mark(kWaitingMark));
+    };
+    m_handed = std::make_unique<HandedOver>(this, m_list, inbox::kKeptKind, inbox::StoreMessages, kWaitingNote,
+                                            std::move(hooks), [this] { PlaceList(); });
 
     // The installed template must be there; without it the list stays without columns.
     if (!inbox::TemplateOpens(TemplateFile().isEmpty() ? foundation::TemplateDatabasePath() : TemplateFile())) {
@@ -126,13 +120,7 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
     connect(m_list, &CReportCtrl::KeyPressed, this, [this](int key, Qt::KeyboardModifiers) { OnListKey(key); });
 }
 
-CFSmsJS::~CFSmsJS()
-{
-    // A window that goes never waits on a locked store: what the writer cannot store at once
-    // is kept for the next login.
-    m_writer->EndSoon();
-    m_writer->Finish();
-}
+CFSmsJS::~CFSmsJS() = default;
 
 void CFSmsJS::UseFrame(CMainFrame* frame)
 {
@@ -164,7 +152,7 @@ void CFSmsJS::Attach(CMainFrame* frame)
     // The close counts the messages waiting for the store with the send lists' results, ends
     // the writer with theirs and keeps what it could not store.
     if (CFuncView* tree = frame->GetFuncView()) {
-        tree->AddClosingWriter(this, m_writer.get(), &m_writerEnding, [this] { OpenWriter(); });
+        tree->AddClosingWriter(this, &Writer(), m_handed->EndingFlag(), [this] { m_handed->Open(Database()); });
     }
 }
 
@@ -240,10 +228,7 @@ int CFSmsJS::LoadList()
                               });
     }
     // Messages the store has not taken yet stay listed on top, marked as waiting.
-    for (auto& [ticket, waiting] : m_waiting) {
-        waiting.serial = m_list->GetItemCount() + 1;
-        ListWaiting(waiting.message);
-    }
+    m_handed->ForEachEntry([this](HandedOver::Entry& entry) { ListWaiting(entry); });
     m_list->show();
     RequestInbox();
     UpdateUnreadBlink(true, false);
@@ -306,16 +291,9 @@ void CFSmsJS::ShowPopup(const QString& line2, const QString& line3, const QStrin
     DLG_RecvSms::Open(this, record, caption);
 }
 
-bool CFSmsJS::OpenWriter()
+void CFSmsJS::ListWaiting(HandedOver::Entry& entry)
 {
-    CAdoConnection* db = Database();
-    if (!db || !db->IsOpen() || !db->Object())
-        return false;
-    return m_writer->Open(db->Object()->Path(), foundation::LocalDatabasePassword());
-}
-
-void CFSmsJS::ListWaiting(const inbox::ReceivedSms& message)
-{
+    const inbox::ReceivedSms& message = entry.record;
     ReceivedRow row;
     row.sendNum = message.sms.sendNum;
     row.recvNum = message.sms.recvNum;
@@ -326,9 +304,10 @@ void CFSmsJS::ListWaiting(const inbox::ReceivedSms& message)
     inbox::ListColumns columns = inbox::ColumnsOf(row);
     if (!inbox::IsValidTime(message.sms.recvTime))
         columns.texts[4].clear();
+    entry.serial = m_list->GetItemCount() + 1;
     InsertTop(WaitingData(message.ticket), kImageUnread, columns);
     // The sender's name is looked up as the message is stored: until then its column says why.
-    m_list->SetItemText(0, 2, kWaitingMark);
+    m_list->SetItemText(0, 2, entry.Mark(kWaitingMark));
 }
 
 void CFSmsJS::StoreIncomingSms(const IncomingSms& sms, bool popup)
@@ -338,48 +317,20 @@ void CFSmsJS::StoreIncomingSms(const IncomingSms& sms, bool popup)
     message.popup = popup;
     message.personalBook = Right(UserRights::RIGHT_PERSONAL_BOOK);
     message.publicBook = Right(UserRights::RIGHT_PUBLIC_BOOK);
-    message.ticket = ++m_nextTicket;
-    const int serial = m_list->GetItemCount() + 1;
-    ListWaiting(message);
-    m_waiting.emplace(message.ticket, Waiting{message, serial});
-    // While the close ends the writer, the message is queued for it to keep; otherwise the
-    // writer runs on the account's file (started on the first message).
-    if (!m_writerEnding)
-        OpenWriter();
-    m_writer->Push({std::move(message)});
-    m_waitingNote->Update();
+    m_handed->Hand({std::move(message)}, Database(), [this](HandedOver::Entry& entry) { ListWaiting(entry); });
 }
 
-void CFSmsJS::OnStored(const std::vector<inbox::StoredSms>& stored)
+bool CFSmsJS::OnStored(const HandedOver::Entry& entry, const inbox::StoredSms& s, int row)
 {
-    for (const inbox::StoredSms& s : stored) {
-        const auto it = m_waiting.find(s.ticket);
-        if (it == m_waiting.end())
-            continue;
-        const Waiting waiting = std::move(it->second);
-        m_waiting.erase(it);
-        const int row = [&] {
-            const CReportCtrl::ItemValue data = WaitingData(s.ticket);
-            for (int r = 0, n = m_list->GetItemCount(); r < n; ++r) {
-                if (m_list->GetItemData(r) == data)
-                    return r;
-            }
-            return -1;
-        }();
-        if (row >= 0) {
-            if (RowOfRecvId(s.recvId) >= 0) {
-                m_list->DeleteItem(row);   // a load since listed the stored row
-            } else {
-                m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(s.recvId)));
-                m_list->SetItemText(row, 0, QString::number(waiting.serial));
-                m_list->SetItemText(row, 2, s.sender);
-            }
-        }
-        // A message the table held already was announced when it was stored.
-        if (s.fresh)
-            Announce(waiting.message, s.recvId);
+    // A load since the commit listed the stored row itself: the waiting one goes.
+    const bool listed = row >= 0 && RowOfRecvId(s.recvId) >= 0;
+    if (row >= 0 && !listed) {
+        m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(s.recvId)));
+        m_list->SetItemText(row, 0, QString::number(entry.serial));
+        m_list->SetItemText(row, 2, s.sender);
     }
-    m_waitingNote->Update();
+    Announce(entry.record, s.recvId);
+    return !listed;
 }
 
 void CFSmsJS::Announce(const inbox::ReceivedSms& message, int32_t recvId)
@@ -402,9 +353,9 @@ void CFSmsJS::Announce(const inbox::ReceivedSms& message, int32_t recvId)
 
 void CFSmsJS::PlaceList()
 {
-    if (!m_initialised)
+    if (!m_initialised || !m_handed)
         return;
-    m_list->setGeometry(m_waitingNote->Place(rect()));
+    m_list->setGeometry(m_handed->Note()->Place(rect()));
 }
 
 void CFSmsJS::AutoReply(const IncomingSms& sms, int32_t recvId)
@@ -688,7 +639,7 @@ void CFSmsJS::OnDelete()
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const int row = rows[i];
         // A message the store has not taken yet stays: it is stored and listed when it can be.
-        if (IsWaitingData(m_list->GetItemData(row)))
+        if (foundation::TicketOfItem(m_list->GetItemData(row)))
             continue;
         if (inbox::DeleteMessage(*db, int32_t(m_list->GetItemData(row))))
             m_list->DeleteItem(row);

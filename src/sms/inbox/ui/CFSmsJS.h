@@ -6,7 +6,7 @@
 // user's commands on the list: view, reply, forward, delete, export, find, refresh, mark all
 // read and the categories.
 #include "foundation/ConnectionSettings.h"
-#include "foundation/ui/WaitingNote.h"
+#include "foundation/ui/HandedOver.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/session/ui/Page.h"
 #include "sms/inbox/InboxRecords.h"
@@ -19,7 +19,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 class CAdoConnection;
@@ -73,10 +72,11 @@ public:
     // takes its RecvID and the message is announced (pop-up when `popup`, blink, sound,
     // automatic reply).
     void StoreIncomingSms(const inbox::IncomingSms& entry, bool popup);
-    // Messages listed that the store has not taken yet; the writer that stores them.
-    size_t WaitingMessages() const { return m_waiting.size(); }
-    inbox::IncomingWriter& Writer() { return *m_writer; }
-    foundation::WaitingNote* WaitingNote() const { return m_waitingNote; }
+    // Messages listed that the store has not taken yet (those it refused not counted); the
+    // writer that stores them.
+    size_t WaitingMessages() const { return m_handed->Waiting(); }
+    inbox::IncomingWriter& Writer() { return m_handed->GetWriter(); }
+    foundation::WaitingNote* WaitingNote() const { return m_handed->Note(); }
     bool UpdateUnreadBlink(bool recount, bool start);
     int ShowNextUnread();
     void OnTimer(unsigned id);
@@ -120,9 +120,9 @@ private:
     bool Right(uint32_t mask) const;
     const ConnectionSettings* FrameSettings() const;
     int InsertTop(quintptr data, int image, const inbox::ListColumns& columns);
-    void ListWaiting(const inbox::ReceivedSms& message);
-    bool OpenWriter();
-    void OnStored(const std::vector<inbox::StoredSms>& stored);
+    using HandedOver = foundation::HandedOver<inbox::ReceivedSms, inbox::StoredSms>;
+    void ListWaiting(HandedOver::Entry& entry);
+    bool OnStored(const HandedOver::Entry& entry, const inbox::StoredSms& stored, int row);
     void Announce(const inbox::ReceivedSms& message, int32_t recvId);
     void PlaceList();
     void MarkRowRead(int row);
@@ -151,16 +151,8 @@ private:
     bool m_initialised = false;
     bool m_firstEmptyReply = true;
     int m_blink = 0;
-    // Messages handed to the writer and not stored yet, by ticket, with their serial number.
-    struct Waiting {
-        inbox::ReceivedSms message;
-        int serial = 0;
-    };
-    std::map<quint64, Waiting> m_waiting;
-    quint64 m_nextTicket = 0;
-    bool m_writerEnding = false;   // the close has ended the writer
-    foundation::WaitingNote* m_waitingNote = nullptr;
-    std::unique_ptr<inbox::IncomingWriter> m_writer;
+    // Messages handed to the writer and not stored yet, and the writer.
+    std::unique_ptr<HandedOver> m_handed;
 };
 
 namespace inbox {
