@@ -7,6 +7,7 @@
 #include "faxmms/mms/MmsStore.h"
 #include "foundation/database/KeptResults.h"
 #include "foundation/database/Schema.h"
+#include "public/ado/AdoKey.h"
 #include "sms/SubmitStore.h"
 
 #include <QCryptographicHash>
@@ -254,11 +255,16 @@ TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
 
     CAdoConnection window;
     ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    uint64_t derived = 0;
     for (int press = 0; press < 3; ++press) {
         const foundation::KeptForItems send = foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502});
         EXPECT_FALSE(send.unknown);
         EXPECT_EQ(send.found, 0);
         EXPECT_EQ(send.left, 0);
+        if (press > 0) {
+            EXPECT_EQ(ado::KeyDerivations(), derived);   // the kept store is attached with its raw key
+        }
+        derived = ado::KeyDerivations();
     }
 
     foundation::KeptResultsOutcome outcome = Apply();
