@@ -105,6 +105,21 @@ protected:
         EXPECT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
         return foundation::ApplyKeptResults(login);
     }
+    // A login's apply in a child process, killed right after its first commit.
+    void ApplyKilledAfterItsFirstCommit()
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
+            Apply();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    }
     void Exec(const QString& sql) const
     {
         CAdoConnection db;
@@ -167,17 +182,7 @@ TEST_F(KeptResults, EachResultIsStoredOnceWhateverEndsTheApply)
     const QString file = foundation::KeptResultsPath(path);
     const QByteArray before = dbtest::ReadFile(file);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
-        Apply();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    ASSERT_NO_FATAL_FAILURE(ApplyKilledAfterItsFirstCommit());
     const QStringList cut = Stored();
     ASSERT_EQ(cut.size(), 1);
     EXPECT_NE(cut[0], AllStored(0));
@@ -405,17 +410,7 @@ TEST_F(OldKeptFile, ItsResultsAreStoredOnceAndItIsRemoved)
     dbtest::WriteFile(damagedCopy, OldFile().left(40));
 
     // Killed right after the results were moved: the file is found again, and moved no more.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
-        Apply();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 3);
+    ASSERT_NO_FATAL_FAILURE(ApplyKilledAfterItsFirstCommit());
     EXPECT_EQ(Logs(), QStringLiteral("0|0|0|0|0|0"));
 
     foundation::KeptResultsOutcome outcome = Apply();
