@@ -453,6 +453,66 @@ TEST_F(Connection, AFilesKeyIsDerivedOnceAndIsTheOneItsPasswordGives)
     sqlite3_close(db);
 }
 
+// A file attached to a connection is keyed with its own raw key: derived once, then every
+// attach (each Send press looks at the kept store so) derives nothing, and the attached file,
+// made with the password, reads as written. A wrong key still fails the attach.
+TEST_F(Connection, AnAttachedFileIsKeyedWithItsRawKey)
+{
+    const QString path = NewDatabase(QStringLiteral("main.dat"), {});
+    // Made and written with the password, never opened through this layer: no key of it kept.
+    const QString other = testenv::Path(QStringLiteral("attached.dat"));
+    ASSERT_TRUE(CAdoConnection::CreateDB(other, kPassword));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(other).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QByteArray key = ado::KeyBytes(kPassword);
+        sqlite3_key(db, key.constData(), int(key.size()));
+        for (const QString& sql : kSecretRow)
+            EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+    }
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    const uint64_t start = ado::KeyDerivations();
+    for (int attach = 0; attach < 3; ++attach) {
+        ASSERT_TRUE(c.AttachKeyed(other, QStringLiteral("k"))) << c.GetLastError().toStdString();
+        CAdoRecordSet rs(&c);
+        EXPECT_EQ(Rows(rs, QStringLiteral("select Body from k.notes")), QStringList{"TOP-SECRET-MARKER 13800138000"});
+        rs.Close();
+        ASSERT_TRUE(c.Detach(QStringLiteral("k")));
+        EXPECT_EQ(ado::KeyDerivations() - start, 1u);
+    }
+    const QString foreign = NewDatabase(QStringLiteral("foreign.dat"), kSecretRow, QStringLiteral("another key"));
+    EXPECT_FALSE(c.AttachKeyed(foreign, QStringLiteral("k")));
+    EXPECT_TRUE(c.GetLastError().contains(QLatin1String("not a database"))) << c.GetLastError().toStdString();
+    EXPECT_TRUE(c.AttachKeyed(other, QStringLiteral("k")));
+}
+
+// A first read refused by another program's lock has not tried the key: the raw key made for
+// it is not kept, and the next opening derives it again and keeps it once a read succeeds.
+TEST_F(Connection, ARawKeyIsKeptOnlyOnceAReadThroughItSucceeded)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = testenv::Path(QStringLiteral("busy.dat"));
+    ASSERT_TRUE(CAdoConnection::CreateDB(path, kPassword));   // no key of it kept
+    const uint64_t start = ado::KeyDerivations();
+    CAdoConnection first;
+    {
+        LockHolder other(path, kPassword, "BEGIN EXCLUSIVE");
+        ASSERT_TRUE(other.Holding());
+        ASSERT_TRUE(first.ConnectAccess(path, kPassword));   // its key is tried at its first statement
+        EXPECT_EQ(ado::KeyDerivations() - start, 1u);
+    }
+    EXPECT_TRUE(first.Execute(kSecretRow[0]));
+    CAdoConnection second;
+    ASSERT_TRUE(second.ConnectAccess(path, kPassword));
+    EXPECT_EQ(ado::KeyDerivations() - start, 2u);
+    CAdoConnection third;
+    ASSERT_TRUE(third.ConnectAccess(path, kPassword));
+    EXPECT_EQ(ado::KeyDerivations() - start, 2u);
+    EXPECT_EQ(CountNotes(third), 0);
+}
+
 // Compaction takes an exclusive lock on the file before its copy: another program holding it
 // (reading or writing) makes it fail with the file as it was; once released it goes through.
 TEST_F(Connection, CompactionNeedsTheFileToItself)

@@ -7,8 +7,10 @@
 #include "faxmms/mms/MmsStore.h"
 #include "foundation/database/KeptResults.h"
 #include "foundation/database/Schema.h"
+#include "public/ado/AdoKey.h"
 #include "sms/SubmitStore.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
 
@@ -103,6 +105,21 @@ protected:
         EXPECT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
         return foundation::ApplyKeptResults(login);
     }
+    // A login's apply in a child process, killed right after its first commit.
+    void ApplyKilledAfterItsFirstCommit()
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
+            Apply();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    }
     void Exec(const QString& sql) const
     {
         CAdoConnection db;
@@ -165,17 +182,7 @@ TEST_F(KeptResults, EachResultIsStoredOnceWhateverEndsTheApply)
     const QString file = foundation::KeptResultsPath(path);
     const QByteArray before = dbtest::ReadFile(file);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        foundation::SetKeptResultsCommitHook([] { ::_exit(3); });
-        Apply();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    ASSERT_NO_FATAL_FAILURE(ApplyKilledAfterItsFirstCommit());
     const QStringList cut = Stored();
     ASSERT_EQ(cut.size(), 1);
     EXPECT_NE(cut[0], AllStored(0));
@@ -253,11 +260,16 @@ TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
 
     CAdoConnection window;
     ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    uint64_t derived = 0;
     for (int press = 0; press < 3; ++press) {
         const foundation::KeptForItems send = foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502});
         EXPECT_FALSE(send.unknown);
         EXPECT_EQ(send.found, 0);
         EXPECT_EQ(send.left, 0);
+        if (press > 0) {
+            EXPECT_EQ(ado::KeyDerivations(), derived);   // the kept store is attached with its raw key
+        }
+        derived = ado::KeyDerivations();
     }
 
     foundation::KeptResultsOutcome outcome = Apply();
@@ -351,6 +363,97 @@ TEST_F(KeptResults, RowsWhoseResultsAreStillKeptAreHeldBack)
     EXPECT_EQ(foundation::KeptResultsForItems(login, sms::kKeptKind, {4, 5, 6, 7}).found, 0);
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QStringLiteral("5")});
+}
+
+// The previous build's clear file "<database>.unsaved", in its own format: the login moves its
+// results into the kept store and stores them once (also when killed right after the move),
+// and removes it; a copy of it found damaged by that build, and a file that does not read back,
+// are named and removed. Nothing of them stays on disk in clear text.
+class OldKeptFile : public KeptResults {
+protected:
+    static QByteArray OldFileBytes(const QList<std::pair<QString, QList<QByteArray>>>& sections)
+    {
+        QByteArray body;
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(sections.size());
+        for (const auto& [kind, records] : sections) {
+            out << kind << quint32(records.size());
+            for (const QByteArray& r : records)
+                out << r.mid(4);   // that build's records carried no format version
+        }
+        QByteArray bytes = QByteArrayLiteral("PRAVLEN-UNSAVED\n");
+        QDataStream head(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        head << quint32(1) << quint32(body.size());
+        return bytes + QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body;
+    }
+    QByteArray OldFile() const
+    {
+        return OldFileBytes({{sms::kKeptKind, SmsRecords(1, 3)}, {faxmms::kFaxKeptKind, MediaRecords(20000, 1, 2)}});
+    }
+    QString Logs() const
+    {
+        return Rows(QStringLiteral("select (select count(*) from smslog), (select count(distinct SendID) from smslog),"
+                                   " (select count(*) from faxlog), (select count(distinct SendID) from faxlog),"
+                                   " (select count(*) from smsitem where Status='1' and SendID=10000+ItemID),"
+                                   " (select count(*) from faxitem where Status='1' and SendID=20000+ItemID)"))
+            .value(0);
+    }
+};
+
+TEST_F(OldKeptFile, ItsResultsAreStoredOnceAndItIsRemoved)
+{
+    const QString old = foundation::OldKeptResultsPath(path);
+    EXPECT_EQ(old, path + QStringLiteral(".unsaved"));
+    const QString damagedCopy = old + QStringLiteral(".damaged-20260101120000000");
+    dbtest::WriteFile(old, OldFile());
+    dbtest::WriteFile(damagedCopy, OldFile().left(40));
+
+    // Killed right after the results were moved: the file is found again, and moved no more.
+    ASSERT_NO_FATAL_FAILURE(ApplyKilledAfterItsFirstCommit());
+    EXPECT_EQ(Logs(), QStringLiteral("0|0|0|0|0|0"));
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 5);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_EQ(Logs(), QStringLiteral("3|3|2|2|3|2"));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(outcome.oldUnreadable, QStringList{damagedCopy});
+    EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsOldUnreadableText.arg(damagedCopy)});
+    foundation::ForgetOldKeptFiles(outcome);
+    EXPECT_FALSE(QFile::exists(damagedCopy));
+
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 0);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_EQ(Logs(), QStringLiteral("3|3|2|2|3|2"));
+}
+
+// A Send before any login has moved the file moves and stores it first.
+TEST_F(OldKeptFile, ASendMovesItFirst)
+{
+    dbtest::WriteFile(foundation::OldKeptResultsPath(path), OldFile());
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    EXPECT_EQ(foundation::KeptResultsForItems(window, faxmms::kFaxKeptKind, {5, 6}).found, 0);
+    EXPECT_EQ(Logs(), QStringLiteral("3|3|2|2|3|2"));   // moved and stored by that look
+    EXPECT_FALSE(QFile::exists(foundation::OldKeptResultsPath(path)));
+}
+
+TEST_F(OldKeptFile, OneThatCannotBeReadIsNamedThenRemoved)
+{
+    const QString old = foundation::OldKeptResultsPath(path);
+    for (const QByteArray& bytes : {OldFile().left(50), QByteArray(OldFile()).replace(90, 1, "Z"), QByteArray("text")}) {
+        dbtest::WriteFile(old, bytes);
+        const foundation::KeptResultsOutcome outcome = Apply();
+        EXPECT_EQ(outcome.stored, 0);
+        EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsOldUnreadableText.arg(old)});
+        EXPECT_TRUE(QFile::exists(old));   // until the user was told
+        foundation::ForgetOldKeptFiles(outcome);
+        EXPECT_FALSE(QFile::exists(old));
+        EXPECT_EQ(Logs(), QStringLiteral("0|0|0|0|0|0"));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,8 @@ const QString kCreateAside = QStringLiteral(
 // The tables a kept store of this shape may hold; any other makes it a store of another shape.
 const QStringList kOwnTables = {QStringLiteral("keptresult"), QStringLiteral("keptaside"), QStringLiteral("keptmoved"),
                                 QStringLiteral("sqlite_sequence")};
+// Hashes of the previous build's files whose results were moved into the store.
+const QString kCreateMoved = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptmoved (hash BLOB PRIMARY KEY)");
 // Records stored in one transaction; a piece the database refuses is tried again record by record.
 constexpr int kPiece = 500;
 
@@ -360,6 +363,139 @@ void NameSetAside(CAdoConnection& apply, const QString& path, KeptResultsOutcome
     (void)apply.Execute(QStringLiteral("update kept.keptaside set told=1 where told=0"));
 }
 
+// ---- the previous build's clear file ----------------------------------------------------
+// The bytes "PRAVLEN-UNSAVED\n", a version (uint32, big-endian, 1), the body's length (uint32)
+// and its SHA-256 (32 bytes), then the body: a count of sections (uint32), per section its kind
+// (a QDataStream string), a count of records (uint32) and each record as a QDataStream byte
+// array (the result's stream, without a format version: format 1).
+const QByteArray kOldMagic = QByteArrayLiteral("PRAVLEN-UNSAVED\n");
+constexpr quint32 kOldVersion = 1;
+constexpr int kOldHashSize = 32;
+
+struct OldFile {
+    QByteArray hash;
+    std::vector<std::pair<QString, QByteArray>> records;   // kind, record (format 1, bare)
+};
+
+std::optional<OldFile> ParseOld(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    const qsizetype head = kOldMagic.size() + 8 + kOldHashSize;
+    if (bytes.size() < head || !bytes.startsWith(kOldMagic))
+        return std::nullopt;
+    QDataStream in(bytes.mid(kOldMagic.size(), 8));
+    quint32 version = 0, length = 0;
+    in >> version >> length;
+    if (version != kOldVersion || qsizetype(length) != bytes.size() - head)
+        return std::nullopt;
+    OldFile old;
+    old.hash = bytes.mid(kOldMagic.size() + 8, kOldHashSize);
+    const QByteArray body = bytes.mid(head);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != old.hash)
+        return std::nullopt;
+    QDataStream s(body);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 sections = 0;
+    s >> sections;
+    for (quint32 i = 0; i < sections && s.status() == QDataStream::Ok; ++i) {
+        QString kind;
+        quint32 n = 0;
+        s >> kind >> n;
+        // Each record takes at least its length's four bytes: a count beyond them is damage.
+        if (qint64(n) * 4 > body.size())
+            return std::nullopt;
+        for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
+            QByteArray r;
+            s >> r;
+            old.records.emplace_back(kind, r);
+        }
+    }
+    if (s.status() != QDataStream::Ok || !s.atEnd())
+        return std::nullopt;
+    return old;
+}
+
+// The previous build's file beside the database and its copies found damaged.
+QStringList OldFiles(const QString& databasePath)
+{
+    const QFileInfo info(OldKeptResultsPath(databasePath));
+    QStringList files;
+    if (info.exists())
+        files << info.absoluteFilePath();
+    for (const QFileInfo& f : info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files))
+        files << f.absoluteFilePath();
+    return files;
+}
+
+// Makes the kept store's file, empty and readable by the user alone, when it is missing: the
+// attach keys it.
+bool MakeStoreFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::close(fd);
+    SyncFolder(path);
+    return true;
+}
+
+// Moves the results of `old` into the kept store attached to `apply` in one transaction, unless
+// its hash shows they were moved before.
+bool MoveOld(CAdoConnection& apply, const Shape& shape, const OldFile& old)
+{
+    CAdoTransaction transaction(apply);
+    const QString schema = kSchema + QLatin1Char('.');
+    if (!transaction.IsOpen() || !apply.Execute(kCreateTable.arg(schema)) || !apply.Execute(kCreateMoved.arg(schema))
+        || (shape.results && !shape.headed
+            && !apply.Execute(QStringLiteral("alter table kept.keptresult add column headed INTEGER NOT NULL DEFAULT 0"))))
+        return false;
+    const std::optional<CAdoVariant> moved =
+        Scalar(apply, QStringLiteral("select count(*) from kept.keptmoved where hash=?"), {old.hash});
+    if (!moved)
+        return false;
+    if (moved->Integer() > 0)
+        return true;
+    for (const auto& [kind, record] : old.records) {
+        if (!apply.Execute(QStringLiteral("insert into kept.keptresult (kind, record, headed) values (?, ?, 1)"),
+                           {kind, Headed(record)}))
+            return false;
+    }
+    if (!apply.Execute(QStringLiteral("insert into kept.keptmoved (hash) values (?)"), {old.hash}) || !transaction.Commit())
+        return false;
+    if (CommitHook())
+        CommitHook()();
+    return true;
+}
+
+// Moves the previous build's files beside the database into the kept store attached to
+// `apply` and removes them; those that cannot be read are named at the login.
+void MoveOldFiles(CAdoConnection& apply, const QStringList& files, bool reportDamaged, KeptResultsOutcome& outcome)
+{
+    for (const QString& file : files) {
+        const std::optional<OldFile> old = ParseOld(file);
+        if (!old) {
+            if (reportDamaged)
+                outcome.oldUnreadable << file;
+            continue;
+        }
+        const std::optional<Shape> shape = ShapeOf(apply);
+        if (!shape || !MoveOld(apply, *shape, *old)) {
+            outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be moved into the kept store").arg(file));
+            outcome.stuck = file;
+            continue;
+        }
+        if (!QFile::remove(file) && QFile::exists(file)) {
+            outcome.error = QStringLiteral("%1: cannot be removed").arg(file);
+            outcome.stuck = file;
+            continue;
+        }
+        SyncFolder(file);
+    }
+}
+
 KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
 {
     KeptResultsOutcome outcome;
@@ -381,6 +517,12 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
         return outcome;
     };
+    const QStringList oldFiles = OldFiles(db.Object()->Path());
+    if (!oldFiles.isEmpty() && !MakeStoreFile(path)) {
+        outcome.stuck = path;
+        outcome.error = QStringLiteral("%1: cannot be made").arg(path);
+        return done();
+    }
     if (!QFile::exists(path))
         return done();
 
@@ -400,6 +542,8 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         outcome.error = error;
         return done();
     }
+    if (!oldFiles.isEmpty())
+        MoveOldFiles(apply, oldFiles, reportDamaged, outcome);
     const std::optional<Shape> shape = ShapeOf(apply);
     const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
@@ -474,8 +618,11 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         NameSetAside(apply, path, outcome);
     apply.Detach(kSchema);
     apply.Close();
-    // A store that keeps records set aside, or tables of another shape, stays.
-    if (outcome.left == 0 && !aside && !shape->foreign && !RemoveStore(path, &error)) {
+    // A store that keeps records set aside, or tables of another shape, stays; so does one that
+    // notes a previous build's file still there.
+    const QString oldPath = OldKeptResultsPath(db.Object()->Path());
+    if (outcome.left == 0 && !aside && !shape->foreign && !(QFile::exists(oldPath) && ParseOld(oldPath))
+        && !RemoveStore(path, &error)) {
         outcome.stuck = path;
         outcome.error = error;
     }
@@ -487,6 +634,19 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
 QString KeptResultsPath(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".kept");
+}
+
+QString OldKeptResultsPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".unsaved");
+}
+
+void ForgetOldKeptFiles(const KeptResultsOutcome& outcome)
+{
+    for (const QString& file : outcome.oldUnreadable)
+        QFile::remove(file);
+    if (!outcome.oldUnreadable.isEmpty())
+        SyncFolder(outcome.oldUnreadable.front());
 }
 
 bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
@@ -554,6 +714,8 @@ KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
 {
     QStringList texts;
+    if (!outcome.oldUnreadable.isEmpty())
+        texts << kKeptResultsOldUnreadableText.arg(outcome.oldUnreadable.join(QStringLiteral("\r\n")));
     if (!outcome.damagedKeptAs.isEmpty())
         texts << kKeptResultsDamagedText.arg(outcome.damagedKeptAs);
     if (outcome.setAside > 0)
@@ -583,6 +745,17 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
         return out;
     const QString path = KeptResultsPath(db.Object()->Path());
     const QSet<int32_t> rows(itemIds.begin(), itemIds.end());
+    // Results of the previous build's file are moved into the kept store first; while one that
+    // reads back whole is still there, its rows are not known.
+    const QString oldPath = OldKeptResultsPath(db.Object()->Path());
+    if (QFile::exists(oldPath)) {
+        const KeptResultsOutcome moved = Apply(db, false);
+        if (QFile::exists(oldPath) && ParseOld(oldPath)) {
+            out.unknown = true;
+            out.error = moved.error.isEmpty() ? oldPath : moved.error;
+            return out;
+        }
+    }
     const KeptRecordReader read = KindOf(kind).read;
     // The kept results of the rows; nothing when the kept store cannot be read.
     const auto count = [&]() -> std::optional<int> {

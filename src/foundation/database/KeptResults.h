@@ -147,10 +147,21 @@ struct KeptResultsOutcome {
     int setAside = 0;        // records not named before that could not be read or are of another format
     QString setAsideIn;      // the kept store that keeps them (encrypted)
     QString otherShape;      // a kept store of another shape, left as it is
+    QStringList oldUnreadable;   // files of the previous build's kind that cannot be read: named, then
+                                 // removed by ForgetOldKeptFiles
 };
 
 // What the login tells the user of an apply's outcome, one message each.
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
+// Removes the files of the previous build's kind that could not be read (once the user was told).
+void ForgetOldKeptFiles(const KeptResultsOutcome& outcome);
+
+// The previous build kept results in a clear file, "<database>.unsaved" (and copies of it
+// found damaged, "<...>.unsaved.damaged-<time>"). The login's apply moves the results of each
+// such file that reads back whole into the kept store (one transaction, which also notes the
+// file's hash so that a file found again after a kill is not moved twice), removes the file,
+// and stores them as any kept result; a file that cannot be read is named (oldUnreadable).
+QString OldKeptResultsPath(const QString& databasePath);
 
 // Stores what the kept store beside the database of `db` keeps, on a connection of its own to
 // that database whose statements wait at most kApplyBusyMs for another connection's lock: a
@@ -210,6 +221,8 @@ inline const QString kKeptResultsLeftText =
 inline const QString kKeptResultsLeftNumbersText = QStringLiteral("\r\n涉及的号码：%1");
 inline const QString kKeptResultsSetAsideText =
     QStringLiteral("上次退出时未保存的%1个提交结果无法读取（格式不符或已损坏），未保存到本地数据库，已加密保留在:\r\n%2");
+inline const QString kKeptResultsOldUnreadableText =
+    QStringLiteral("上次退出时未保存的提交结果文件（旧版本）已损坏，无法读取，将被删除:\r\n%1");
 inline const QString kKeptResultsOtherShapeText =
     QStringLiteral("上次退出时未保存的提交结果文件格式不符，无法读取，已原样保留:\r\n%1");
 inline const QString kKeptResultsDamagedText =

@@ -1,6 +1,7 @@
 #include "public/ado/AdoConnection.h"
 
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoKey.h"
 #include "public/ado/AdoLog.h"
 #include "public/ado/AdoSql.h"
 
@@ -357,10 +358,7 @@ bool CAdoConnection::AttachKeyed(const QString& path, const QString& schema)
     if (!IsOpen() || !ado::ConnectionObject::ParseConnectionString(m_connectionString, &file, &password))
         return false;
     try {
-        // The key goes as bytes: a text would be converted on its way in.
-        const CAdoVariant key = password.isEmpty() ? CAdoVariant(QString()) : CAdoVariant(ado::KeyBytes(password));
-        m_object->ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(adosql::QuoteIdentifier(schema)),
-                             {path, key});
+        ado::AttachKeyedFile(*m_object, path, schema, password);
         return true;
     } catch (const CAdoError& e) {
         ado::LogSqlError(QStringLiteral("Warning: 附加数据库文件失败. 错误信息: %1; 文件: %2\r\n").arg(e.Message(), path));

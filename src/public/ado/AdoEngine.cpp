@@ -372,9 +372,9 @@ constexpr qsizetype kKeptRawKeys = 64;
 
 std::atomic<uint64_t> g_keyDerivations{0};
 std::mutex g_keptKeysMutex;
-QHash<QByteArray, QByteArray>& KeptRawKeys()   // guarded by g_keptKeysMutex
+QHash<QByteArray, SecretBytes>& KeptRawKeys()   // guarded by g_keptKeysMutex
 {
-    static QHash<QByteArray, QByteArray> kept;
+    static QHash<QByteArray, SecretBytes> kept;
     return kept;
 }
 
@@ -430,6 +430,32 @@ const KdfParameters& LibraryKdf()
 
 }  // namespace
 
+SecretBytes& SecretBytes::operator=(const SecretBytes& other)
+{
+    if (this != &other) {
+        Wipe();
+        m_bytes = other.m_bytes;
+    }
+    return *this;
+}
+
+SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
+{
+    if (this != &other) {
+        Wipe();
+        m_bytes = std::move(other.m_bytes);
+        other.m_bytes.clear();
+    }
+    return *this;
+}
+
+void SecretBytes::Wipe()
+{
+    if (!m_bytes.empty())
+        OPENSSL_cleanse(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
+}
+
 RawKey RawKeyOf(const QString& path, const QByteArray& keyBytes)
 {
     RawKey raw;
@@ -450,20 +476,31 @@ RawKey RawKeyOf(const QString& path, const QByteArray& keyBytes)
         std::lock_guard lock(g_keptKeysMutex);
         raw.key = KeptRawKeys().value(raw.id);
     }
-    if (!raw.key.isEmpty())
+    if (!raw.key.IsEmpty())
         return raw;
     unsigned char key[kRawKeyBytes];
     CountKeyDerivation();
     if (PKCS5_PBKDF2_HMAC(keyBytes.constData(), int(keyBytes.size()), salt, kKeySaltBytes, p.iterations, p.digest,
-                          kRawKeyBytes, key) == 1)
-        raw.key = "x'" + QByteArray(reinterpret_cast<const char*>(key), kRawKeyBytes).toHex() + "'";
+                          kRawKeyBytes, key) == 1) {
+        // x'<hex>' written straight into its own buffer: no other copy of it is made.
+        static const char kHex[] = "0123456789abcdef";
+        raw.key = SecretBytes(3 + 2 * kRawKeyBytes);
+        char* out = raw.key.Data();
+        *out++ = 'x';
+        *out++ = '\'';
+        for (const unsigned char b : key) {
+            *out++ = kHex[b >> 4];
+            *out++ = kHex[b & 0xf];
+        }
+        *out = '\'';
+    }
     OPENSSL_cleanse(key, sizeof key);
     return raw;
 }
 
 void KeepRawKey(const RawKey& key)
 {
-    if (key.key.isEmpty())
+    if (key.key.IsEmpty())
         return;
     std::lock_guard lock(g_keptKeysMutex);
     if (KeptRawKeys().size() >= kKeptRawKeys && !KeptRawKeys().contains(key.id))
@@ -475,6 +512,81 @@ void DropRawKey(const RawKey& key)
 {
     std::lock_guard lock(g_keptKeysMutex);
     KeptRawKeys().remove(key.id);
+}
+
+namespace {
+
+// A key of raw form (x'<64 hex digits>'): SQLCipher takes it as the key itself.
+bool IsRawForm(QByteArrayView key)
+{
+    return key.size() == 3 + 2 * kRawKeyBytes && key.startsWith("x'");
+}
+
+// Attaches `path` as `schema` with `key` and reads it once. SQLITE_OK when attached: `verified`
+// then tells whether the read succeeded (not when another connection holds the file locked).
+// A failed read detaches it again; `message` then names the failure.
+int AttachWith(sqlite3* db, const QString& path, const QString& schema, QByteArrayView key, bool* verified,
+               QString* message)
+{
+    *verified = false;
+    const QByteArray quoted = adosql::QuoteIdentifier(schema).toUtf8();
+    const QByteArray attach = "ATTACH DATABASE ?1 AS " + quoted + " KEY ?2";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, attach.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray file = path.toUtf8();
+        sqlite3_bind_text(stmt, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+        if (key.isEmpty())
+            sqlite3_bind_text(stmt, 2, "", 0, SQLITE_STATIC);
+        else
+            sqlite3_bind_blob(stmt, 2, key.data(), int(key.size()), SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);   // the bound key goes with it
+    if (rc != SQLITE_OK) {
+        *message = Utf8(sqlite3_errmsg(db));
+        return sqlite3_extended_errcode(db);
+    }
+    const QByteArray read = "SELECT count(*) FROM " + quoted + ".sqlite_master";
+    rc = sqlite3_exec(db, read.constData(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) {
+        *verified = rc == SQLITE_OK;
+        return SQLITE_OK;
+    }
+    rc = sqlite3_extended_errcode(db);
+    *message = Utf8(sqlite3_errmsg(db));
+    sqlite3_exec(db, ("DETACH DATABASE " + quoted).constData(), nullptr, nullptr, nullptr);
+    return rc;
+}
+
+}  // namespace
+
+void AttachKeyedFile(ConnectionObject& db, const QString& path, const QString& schema, const QString& password)
+{
+    db.RequireOpen();
+    const QByteArray keyBytes = KeyBytes(password);
+    QString message;
+    bool verified = false;
+    if (!keyBytes.isEmpty()) {
+        const RawKey raw = RawKeyOf(path, keyBytes);
+        if (!raw.key.IsEmpty()) {
+            const int rc = AttachWith(db.Db(), path, schema, raw.key.View(), &verified, &message);
+            if (rc == SQLITE_OK) {
+                if (verified)
+                    KeepRawKey(raw);
+                return;
+            }
+            if ((rc & 0xff) != SQLITE_NOTADB)
+                db.Fail(message, SqlState(rc), rc);
+            DropRawKey(raw);
+        }
+        CountKeyDerivation();   // SQLCipher derives the key from the password
+    }
+    const int rc = AttachWith(db.Db(), path, schema, keyBytes, &verified, &message);
+    if (rc != SQLITE_OK)
+        db.Fail(message, (rc & 0xff) == SQLITE_NOTADB ? QStringLiteral("HY000") : SqlState(rc), rc);
 }
 
 uint64_t KeyDerivations()
@@ -629,14 +741,17 @@ bool ConnectionObject::ParseConnectionString(const QString& text, QString* path,
     return true;
 }
 
+// `resultCode` is SQLITE_BUSY when the file is opened but its first read was refused by another
+// connection's lock: the key is not tried yet then.
 sqlite3* ConnectionObject::OpenKeyed(const QString& path, const QByteArray& key, int* resultCode)
 {
     sqlite3* db = nullptr;
+    bool busy = false;
     // Never create: a missing file is a failed open. NOMUTEX: each connection is used by one
     // thread at a time.
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && !key.isEmpty()) {
-        if (!(key.size() == 3 + 2 * kRawKeyBytes && key.startsWith("x'")))
+        if (!IsRawForm(key))
             CountKeyDerivation();   // SQLCipher derives the key from the password
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     }
@@ -649,10 +764,11 @@ sqlite3* ConnectionObject::OpenKeyed(const QString& path, const QByteArray& key,
         // holds locked beyond the busy time-out cannot be read yet; its key is tried at the
         // first statement then.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if ((rc & 0xff) == SQLITE_BUSY)
+        busy = (rc & 0xff) == SQLITE_BUSY;
+        if (busy)
             rc = SQLITE_OK;
     }
-    *resultCode = rc;
+    *resultCode = busy ? SQLITE_BUSY : rc;
     if (rc == SQLITE_OK)
         return db;
     ErrorRecord e{Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), SqlState(rc), db ? sqlite3_extended_errcode(db) : rc,
@@ -701,12 +817,17 @@ void ConnectionObject::Open(const QString& connectionString)
     // password itself when no raw key can be made or the one made does not open the file.
     const QByteArray key = KeyBytes(password);
     const RawKey raw = RawKeyOf(path, key);
-    sqlite3* opened = raw.key.isEmpty() ? nullptr : OpenKeyed(path, raw.key, &rc);
-    if (opened)
+    // The raw key is handed over in place (its buffer is not copied).
+    sqlite3* opened = raw.key.IsEmpty()
+                          ? nullptr
+                          : OpenKeyed(path, QByteArray::fromRawData(raw.key.View().data(), raw.key.View().size()), &rc);
+    // Kept only once a read through it succeeded: a first read refused by another connection's
+    // lock has not tried it.
+    if (opened && rc == SQLITE_OK)
         KeepRawKey(raw);
-    else if (!raw.key.isEmpty())
+    else if (!opened && !raw.key.IsEmpty())
         DropRawKey(raw);
-    if (!opened && (raw.key.isEmpty() || (rc & 0xff) == SQLITE_NOTADB))
+    if (!opened && (raw.key.IsEmpty() || (rc & 0xff) == SQLITE_NOTADB))
         opened = OpenKeyed(path, key, &rc);
     if (opened) {
         Adopt(opened, path);

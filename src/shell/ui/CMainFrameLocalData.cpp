@@ -29,8 +29,10 @@ namespace {
 // locked leaves them kept at once; the lists then refuse to send their rows until they are stored.
 void StoreKeptResults(CAdoConnection& db, QObject* parent)
 {
-    for (const QString& text : foundation::KeptResultsMessages(foundation::ApplyKeptResults(db)))
+    const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
+    for (const QString& text : foundation::KeptResultsMessages(kept))
         platform::Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+    foundation::ForgetOldKeptFiles(kept);   // named above
 }
 
 }  // namespace
