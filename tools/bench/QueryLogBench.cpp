@@ -310,8 +310,8 @@ int main(int argc, char** argv)
             while (page.WaitingRecords() > 0 && t.elapsed() < kReplyLimitMs)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double ms = Ms(t);
-            if (page.WaitingRecords() > 0 || page.Writer().Written() != size_t(kRecords))
-                sameStored = false;
+            if (page.WaitingRecords() > 0)
+                sameStored = false;   // not stored in time; what was is compared below
             found = 0;
             for (int r = 0; r < page.List()->GetItemCount() && r < kRecords; ++r)
                 found += page.List()->GetItemText(r, 1).contains(QLatin1Char('-')) ? 1 : 0;
