@@ -468,14 +468,21 @@ private:
     };
     CloseWait m_resultsWait;   // the results to be stored
     CloseWait m_answersWait;   // the platform's answers
+    // How a step of the close ends: the close goes on, waits with the window live (it runs
+    // again by itself), or is given up (the window stays; OnClose gives it up, GiveUpClose).
+    enum class CloseStep { Go, Wait, GiveUp };
+    // The send lists' part of the close: the save questions, the holds, the waits and the end
+    // of their workers.
+    CloseStep CloseSendLists();
     // The close's step over what `wait` counts: after a short catch-up, asks whether to wait
-    // for it; false when the window stays (waiting, or the user cancelled).
-    bool AskAndWait(CloseWait& wait);
+    // for it.
+    CloseStep AskAndWait(CloseWait& wait);
     void StopWaiting(CloseWait& wait);
-    // A close given up after the send lists were held: their sends go on.
+    // A close given up (the send lists may have been held by it): their sends go on, and a
+    // wait under way ends with its title.
     void GiveUpClose();
     // Ends the send lists' workers with the window live; false when the user keeps the
-    // window because results could be neither stored nor kept.
+    // window because results could be neither stored nor kept (their workers started again).
     bool EndSendListWorkers();
     // Runs the event loop until `done` holds, at most `maxMs` (below 0: no limit); a close
     // asked for meanwhile is ignored (this one is under way).
