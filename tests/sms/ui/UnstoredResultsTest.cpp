@@ -334,6 +334,40 @@ TEST_F(UnstoredResults, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
     EXPECT_EQ(Requests().size(), 2);
 }
 
+// A request that times out is sent again (the resend after a time-out) and that one is
+// answered: every number is submitted, and a close warns of none, though the first request's
+// answer never comes.
+TEST_F(UnstoredResults, NumbersSentAgainAfterATimeOutAndAnsweredAreNotWarnedOfAtTheClose)
+{
+    script->SetSilent(true);
+    client->frame->Settings().ResendOnTimeout = 1;
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    AddRows(20);
+    list->OnSendButton();
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+    Deliver(ReplyTo(Requests()[0]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+    Advance(DLG_Send::kTimeoutMs);   // no answer to the second request
+    ASSERT_FALSE(list->IsSending());
+    Advance(2000);   // the send starts again
+    ASSERT_TRUE(list->IsSending());
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 3; }));
+    ASSERT_EQ(NumbersOf(Requests()[2]), NumbersOf(Requests()[1]));
+    Deliver(ReplyTo(Requests()[2]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    ASSERT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QStringList{QStringLiteral("20")});
+
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    QStringList shown;
+    for (const platform::PromptRecord& p : Prompts::Recorded().mid(before))
+        shown << p.text;
+    EXPECT_EQ(shown, QStringList{});
+}
+
 // However many batches stops leave unanswered, the answer to each is stored when it comes:
 // the oldest of many is not forgotten, and its rows are not sent again.
 TEST_F(UnstoredResults, TheAnswerToTheOldestOfManyStoppedBatchesIsStored)
