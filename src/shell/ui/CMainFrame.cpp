@@ -137,11 +137,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_resultsWait.left = &CFuncView::UnstoredResults;
-    m_resultsWait.question = kUnstoredResultsQuestion;
-    m_resultsWait.title = kWaitingForResultsTitle;
-    m_answersWait.left = &CFuncView::AwaitedAnswers;
-    m_answersWait.question = kAwaitedAnswersQuestion;
-    m_answersWait.title = kWaitingForAnswersTitle;
+    m_resultsWait.question = {kUnstoredResultsQuestion, kUnstoredReceivedQuestion, kUnstoredResultsAndReceivedQuestion};
+    m_resultsWait.title = {kWaitingForResultsTitle, kWaitingForReceivedTitle, kWaitingForResultsAndReceivedTitle};
+    m_answersWait.left = [](const CFuncView& view) { return session::CloseCount{view.AwaitedAnswers(), 0}; };
+    m_answersWait.question = {kAwaitedAnswersQuestion, {}, {}};
+    m_answersWait.title = {kWaitingForAnswersTitle, {}, {}};
     m_loginExt.SignatureFront = 0;
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
@@ -820,23 +820,32 @@ void CMainFrame::GiveUpClose()
         m_pFuncView->HoldSendLists(false);
 }
 
+QString CMainFrame::CloseText::Of(const session::CloseCount& count) const
+{
+    if (count.received == 0)
+        return sent.arg(count.sent);
+    if (count.sent == 0)
+        return received.arg(count.received);
+    return both.arg(count.sent).arg(count.received);
+}
+
 CMainFrame::CloseStep CMainFrame::AskAndWait(CloseWait& wait)
 {
     // What is waited for normally comes within milliseconds: the question is only for what
     // the store or the platform keeps waiting.
-    const auto left = [this, &wait] { return m_pFuncView ? wait.left(*m_pFuncView) : size_t(0); };
+    const auto left = [this, &wait] { return m_pFuncView ? wait.left(*m_pFuncView) : session::CloseCount{}; };
     if (!wait.timer) {
         QPointer<CFuncView> view(m_pFuncView);
-        RunLoopUntil([view, &wait] { return !view || wait.left(*view) == 0; }, kCatchUpBeforeAskingMs);
+        RunLoopUntil([view, &wait] { return !view || wait.left(*view).Total() == 0; }, kCatchUpBeforeAskingMs);
         if (!m_pFuncView)
             return CloseStep::GiveUp;
     }
-    const size_t waiting = left();
-    if (waiting == 0) {
+    const session::CloseCount waiting = left();
+    if (waiting.Total() == 0) {
         StopWaiting(wait);
         return CloseStep::Go;
     }
-    const int answer = platform::Prompts::MessageBox(this, wait.question.arg(waiting), QStringLiteral("提问"),
+    const int answer = platform::Prompts::MessageBox(this, wait.question.Of(waiting), QStringLiteral("提问"),
                                                      platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (!m_pFuncView)
         return CloseStep::GiveUp;
@@ -849,7 +858,7 @@ CMainFrame::CloseStep CMainFrame::AskAndWait(CloseWait& wait)
     if (answer != platform::IDYES)
         return CloseStep::GiveUp;
     // It may have come while the question was open.
-    if (left() == 0) {
+    if (left().Total() == 0) {
         StopWaiting(wait);
         return CloseStep::Go;
     }
@@ -860,8 +869,8 @@ CMainFrame::CloseStep CMainFrame::AskAndWait(CloseWait& wait)
         wait.timer = new QTimer(this);
         wait.timer->setInterval(200);
         connect(wait.timer, &QTimer::timeout, this, [this, &wait, left] {
-            if (const size_t n = left(); n > 0) {
-                setWindowTitle(wait.titleBefore + wait.title.arg(n));
+            if (const session::CloseCount n = left(); n.Total() > 0) {
+                setWindowTitle(wait.titleBefore + wait.title.Of(n));
                 return;
             }
             wait.timer->stop();
@@ -869,7 +878,7 @@ CMainFrame::CloseStep CMainFrame::AskAndWait(CloseWait& wait)
         });
         wait.timer->start();
     }
-    setWindowTitle(wait.titleBefore + wait.title.arg(left()));
+    setWindowTitle(wait.titleBefore + wait.title.Of(left()));
     return CloseStep::Wait;
 }
 
@@ -896,10 +905,11 @@ bool CMainFrame::EndSendListWorkers()
     if (!m_pFuncView)
         return true;
     QString why;
-    const size_t lost = m_pFuncView->FinishSendListThreads(&why);
-    if (lost == 0)
+    const session::CloseCount lost = m_pFuncView->FinishSendListThreads(&why);
+    if (lost.Total() == 0)
         return true;
-    const int answer = platform::Prompts::MessageBox(this, kUnkeptResultsQuestion.arg(lost).arg(why),
+    const CloseText unkept{kUnkeptResultsQuestion, kUnkeptReceivedQuestion, kUnkeptResultsAndReceivedQuestion};
+    const int answer = platform::Prompts::MessageBox(this, unkept.Of(lost).arg(why),
                                                      QStringLiteral("错误"),
                                                      platform::MB_YESNO | platform::MB_ICONWARNING
                                                          | platform::MB_DEFBUTTON2);
