@@ -139,7 +139,7 @@ void DLG_SendFax::InitControls()
     connect(m_title, &QLineEdit::textChanged, this, [this] { m_changed = true; });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_SendFax::OnAddNumbers);
     ConnectRunButtons();
-    connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_SendFax::OnAddNumbers);
+    m_numbersEdit->installEventFilter(this);
     ConnectList([this] { OnListCommand(ID_MODIFY); });
     UpdateCountCaption();
 }
@@ -385,6 +385,21 @@ void DLG_SendFax::closeEvent(QCloseEvent* e)
     e->ignore();
     if (QuerySaveList())
         hide();
+}
+
+bool DLG_SendFax::eventFilter(QObject* watched, QEvent* e)
+{
+    // The Return that adds the numbers ends here: the question or message the add may raise
+    // takes the focus, and the numbers box has it back only once the window is active again,
+    // so the same Return passed on to the window would hide it (keyPressEvent).
+    if (watched == m_numbersEdit && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OnAddNumbers();
+            return true;
+        }
+    }
+    return MediaSendList::eventFilter(watched, e);
 }
 
 void DLG_SendFax::keyPressEvent(QKeyEvent* e)

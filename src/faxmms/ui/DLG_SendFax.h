@@ -84,6 +84,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Return in the numbers box adds its numbers and goes no further.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void InitControls();

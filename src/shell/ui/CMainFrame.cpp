@@ -137,11 +137,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_resultsWait.left = &CFuncView::UnstoredResults;
-    m_resultsWait.question = kUnstoredResultsQuestion;
-    m_resultsWait.title = kWaitingForResultsTitle;
-    m_answersWait.left = &CFuncView::AwaitedAnswers;
-    m_answersWait.question = kAwaitedAnswersQuestion;
-    m_answersWait.title = kWaitingForAnswersTitle;
+    m_resultsWait.question = {kUnstoredResultsQuestion, kUnstoredReceivedQuestion, kUnstoredResultsAndReceivedQuestion};
+    m_resultsWait.title = {kWaitingForResultsTitle, kWaitingForReceivedTitle, kWaitingForResultsAndReceivedTitle};
+    m_answersWait.left = [](const CFuncView& view) { return session::CloseCount{view.AwaitedAnswers(), 0}; };
+    m_answersWait.question = {kAwaitedAnswersQuestion, {}, {}};
+    m_answersWait.title = {kWaitingForAnswersTitle, {}, {}};
     m_loginExt.SignatureFront = 0;
     m_loginExt.MaxSmsChars = 70;
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });
@@ -732,29 +732,17 @@ bool CMainFrame::OnClose()
         }
         return false;
     }
-    // Ask the SMS, MMS and fax lists in turn; all three are asked even after a Cancel.
     if (m_pFuncView) {
-        const int sms = m_pFuncView->QuerySaveSmsList();
-        const int mms = m_pFuncView->QuerySaveMmsList();
-        const int fax = m_pFuncView->QuerySaveFaxList();
-        if (!sms || !mms || !fax)
+        QPointer<CMainFrame> self(this);
+        const CloseStep step = CloseSendLists();
+        if (!self)
             return false;
-        // From here no send list sends a further request or starts a new send, until the
-        // close goes or is given up.
-        m_pFuncView->HoldSendLists(true);
-        if (!AskAndWait(m_answersWait))
+        // Every way out that keeps the window gives the close up here: the lists held by this
+        // pass or an earlier one are released, and a wait under way ends with its title.
+        if (step == CloseStep::GiveUp)
+            GiveUpClose();
+        if (step != CloseStep::Go)
             return false;
-        if (!AskAndWait(m_resultsWait))
-            return false;
-        if (!EndSendListWorkers())
-            return false;
-        // Numbers the platform never answered are lost with the window: the user is told.
-        const size_t unanswered = m_pFuncView ? m_pFuncView->UnansweredNumbers() : 0;
-        if (unanswered > 0)
-            platform::Prompts::MessageBox(this, kUnansweredNumbersText.arg(unanswered), QStringLiteral("警告"),
-                                          platform::MB_OK | platform::MB_ICONWARNING);
-        if (m_pFuncView)
-            m_pFuncView->StopSendLists();
     }
 
     delete m_pDialPad.data();
@@ -797,6 +785,33 @@ void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
         m_endingWorkers = false;
 }
 
+CMainFrame::CloseStep CMainFrame::CloseSendLists()
+{
+    // Ask the SMS, MMS and fax lists in turn; all three are asked even after a Cancel.
+    const int sms = m_pFuncView->QuerySaveSmsList();
+    const int mms = m_pFuncView->QuerySaveMmsList();
+    const int fax = m_pFuncView->QuerySaveFaxList();
+    if (!sms || !mms || !fax)
+        return CloseStep::GiveUp;
+    // From here no send list sends a further request or starts a new send, until the close
+    // goes or is given up.
+    m_pFuncView->HoldSendLists(true);
+    for (CloseWait* wait : {&m_answersWait, &m_resultsWait}) {
+        if (const CloseStep step = AskAndWait(*wait); step != CloseStep::Go)
+            return step;
+    }
+    if (!EndSendListWorkers())
+        return CloseStep::GiveUp;
+    // Numbers the platform never answered are lost with the window: the user is told.
+    const size_t unanswered = m_pFuncView ? m_pFuncView->UnansweredNumbers() : 0;
+    if (unanswered > 0)
+        platform::Prompts::MessageBox(this, kUnansweredNumbersText.arg(unanswered), QStringLiteral("警告"),
+                                      platform::MB_OK | platform::MB_ICONWARNING);
+    if (m_pFuncView)
+        m_pFuncView->StopSendLists();
+    return CloseStep::Go;
+}
+
 void CMainFrame::GiveUpClose()
 {
     StopWaiting(m_answersWait);
@@ -805,40 +820,47 @@ void CMainFrame::GiveUpClose()
         m_pFuncView->HoldSendLists(false);
 }
 
-bool CMainFrame::AskAndWait(CloseWait& wait)
+QString CMainFrame::CloseText::Of(const session::CloseCount& count) const
+{
+    if (count.received == 0)
+        return sent.arg(count.sent);
+    if (count.sent == 0)
+        return received.arg(count.received);
+    return both.arg(count.sent).arg(count.received);
+}
+
+CMainFrame::CloseStep CMainFrame::AskAndWait(CloseWait& wait)
 {
     // What is waited for normally comes within milliseconds: the question is only for what
     // the store or the platform keeps waiting.
-    const auto left = [this, &wait] { return m_pFuncView ? wait.left(*m_pFuncView) : size_t(0); };
+    const auto left = [this, &wait] { return m_pFuncView ? wait.left(*m_pFuncView) : session::CloseCount{}; };
     if (!wait.timer) {
         QPointer<CFuncView> view(m_pFuncView);
-        RunLoopUntil([view, &wait] { return !view || wait.left(*view) == 0; }, kCatchUpBeforeAskingMs);
+        RunLoopUntil([view, &wait] { return !view || wait.left(*view).Total() == 0; }, kCatchUpBeforeAskingMs);
         if (!m_pFuncView)
-            return false;
+            return CloseStep::GiveUp;
     }
-    const size_t waiting = left();
-    if (waiting == 0) {
+    const session::CloseCount waiting = left();
+    if (waiting.Total() == 0) {
         StopWaiting(wait);
-        return true;
+        return CloseStep::Go;
     }
-    const int answer = platform::Prompts::MessageBox(this, wait.question.arg(waiting), QStringLiteral("提问"),
+    const int answer = platform::Prompts::MessageBox(this, wait.question.Of(waiting), QStringLiteral("提问"),
                                                      platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (!m_pFuncView)
-        return false;
+        return CloseStep::GiveUp;
     if (answer == platform::IDNO) {
         // Results the store cannot take at once are kept for the next login; numbers left
         // unanswered are told once the window goes.
         StopWaiting(wait);
-        return true;
+        return CloseStep::Go;
     }
-    if (answer != platform::IDYES) {
-        GiveUpClose();
-        return false;
-    }
+    if (answer != platform::IDYES)
+        return CloseStep::GiveUp;
     // It may have come while the question was open.
-    if (left() == 0) {
+    if (left().Total() == 0) {
         StopWaiting(wait);
-        return true;
+        return CloseStep::Go;
     }
     // For answers, each request's own time-out bounds the wait: past it, its numbers are no
     // longer awaited.
@@ -847,8 +869,8 @@ bool CMainFrame::AskAndWait(CloseWait& wait)
         wait.timer = new QTimer(this);
         wait.timer->setInterval(200);
         connect(wait.timer, &QTimer::timeout, this, [this, &wait, left] {
-            if (const size_t n = left(); n > 0) {
-                setWindowTitle(wait.titleBefore + wait.title.arg(n));
+            if (const session::CloseCount n = left(); n.Total() > 0) {
+                setWindowTitle(wait.titleBefore + wait.title.Of(n));
                 return;
             }
             wait.timer->stop();
@@ -856,8 +878,8 @@ bool CMainFrame::AskAndWait(CloseWait& wait)
         });
         wait.timer->start();
     }
-    setWindowTitle(wait.titleBefore + wait.title.arg(left()));
-    return false;
+    setWindowTitle(wait.titleBefore + wait.title.Of(left()));
+    return CloseStep::Wait;
 }
 
 void CMainFrame::StopWaiting(CloseWait& wait)
@@ -883,10 +905,11 @@ bool CMainFrame::EndSendListWorkers()
     if (!m_pFuncView)
         return true;
     QString why;
-    const size_t lost = m_pFuncView->FinishSendListThreads(&why);
-    if (lost == 0)
+    const session::CloseCount lost = m_pFuncView->FinishSendListThreads(&why);
+    if (lost.Total() == 0)
         return true;
-    const int answer = platform::Prompts::MessageBox(this, kUnkeptResultsQuestion.arg(lost).arg(why),
+    const CloseText unkept{kUnkeptResultsQuestion, kUnkeptReceivedQuestion, kUnkeptResultsAndReceivedQuestion};
+    const int answer = platform::Prompts::MessageBox(this, unkept.Of(lost).arg(why),
                                                      QStringLiteral("错误"),
                                                      platform::MB_YESNO | platform::MB_ICONWARNING
                                                          | platform::MB_DEFBUTTON2);
@@ -894,7 +917,6 @@ bool CMainFrame::EndSendListWorkers()
         return true;
     if (m_pFuncView)
         m_pFuncView->RestartSendListThreads();
-    GiveUpClose();
     return false;
 }
 

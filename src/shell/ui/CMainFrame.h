@@ -12,6 +12,7 @@
 #include "shell/KeywordEntry.h"
 #include "shell/LoginExtension.h"
 #include "shell/postlogin/SessionServices.h"
+#include "shell/session/CloseCount.h"
 
 #include <QIcon>
 #include <QList>
@@ -330,15 +331,33 @@ public:
     // answer came or the sends' time-out passed.
     bool IsWaitingForAnswers() const { return m_answersWait.timer != nullptr; }
 
-    // The close's question while accepted results wait for the store, and the one when some
-    // can be neither stored nor kept for the next login.
+    // The close's question while accepted results wait for the store, the one when some can be
+    // neither stored nor kept for the next login, and its title while it waits. Each has a form
+    // for received records (incoming SMS, group messages, query records: lost, not sent twice,
+    // when they cannot be kept) and one for both (results %1, received records %2).
     static inline const QString kUnstoredResultsQuestion = QStringLiteral(
         "还有%1个提交结果尚未保存到本地数据库，是否等待保存完成后再退出？\r\n"
         "注:选择\"否\"将立即退出，未保存的结果将在下次登录时保存；选择\"取消\"则不退出。");
+    static inline const QString kUnstoredReceivedQuestion = QStringLiteral(
+        "还有%1条收到的短信、群消息或查询记录尚未保存到本地数据库，是否等待保存完成后再退出？\r\n"
+        "注:选择\"否\"将立即退出，未保存的记录将在下次登录时保存；选择\"取消\"则不退出。");
+    static inline const QString kUnstoredResultsAndReceivedQuestion = QStringLiteral(
+        "还有%1个提交结果和%2条收到的短信、群消息或查询记录尚未保存到本地数据库，是否等待保存完成后再退出？\r\n"
+        "注:选择\"否\"将立即退出，未保存的结果和记录将在下次登录时保存；选择\"取消\"则不退出。");
     static inline const QString kUnkeptResultsQuestion = QStringLiteral(
         "有%1个提交结果既无法保存到本地数据库，也无法保留到文件，退出后这些号码再次发送时会被重复提交。\r\n"
         "错误原因：%2\r\n是否仍然退出？");
+    static inline const QString kUnkeptReceivedQuestion = QStringLiteral(
+        "有%1条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件，退出后这些记录将会丢失。\r\n"
+        "错误原因：%2\r\n是否仍然退出？");
+    static inline const QString kUnkeptResultsAndReceivedQuestion = QStringLiteral(
+        "有%1个提交结果和%2条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件，"
+        "退出后这些号码再次发送时会被重复提交，这些记录将会丢失。\r\n"
+        "错误原因：%3\r\n是否仍然退出？");
     static inline const QString kWaitingForResultsTitle = QStringLiteral("   正在保存%1个提交结果，保存完成后退出...");
+    static inline const QString kWaitingForReceivedTitle = QStringLiteral("   正在保存%1条收到的记录，保存完成后退出...");
+    static inline const QString kWaitingForResultsAndReceivedTitle =
+        QStringLiteral("   正在保存%1个提交结果和%2条收到的记录，保存完成后退出...");
     // The close's question while numbers handed to the platform await its answer, what it
     // tells when the window goes with numbers that never got one, and its title while it waits.
     static inline const QString kAwaitedAnswersQuestion = QStringLiteral(
@@ -459,23 +478,36 @@ private:
     bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
     // A close that waits with the window live for what `left` counts (the send lists' work),
     // its title counting down, and closes again when nothing is left.
+    // A text of the close in its forms for what the close counts (session::CloseCount): the
+    // send lists' part only (%1), received records only (%1), or both (%1, %2).
+    struct CloseText {
+        QString sent, received, both;
+        QString Of(const session::CloseCount& count) const;
+    };
     struct CloseWait {
-        std::function<size_t(const CFuncView&)> left;
-        QString question;   // %1: how many
-        QString title;      // %1: how many, after the window's own title
+        std::function<session::CloseCount(const CFuncView&)> left;
+        CloseText question;
+        CloseText title;   // after the window's own title
         QTimer* timer = nullptr;
         QString titleBefore;
     };
     CloseWait m_resultsWait;   // the results to be stored
     CloseWait m_answersWait;   // the platform's answers
+    // How a step of the close ends: the close goes on, waits with the window live (it runs
+    // again by itself), or is given up (the window stays; OnClose gives it up, GiveUpClose).
+    enum class CloseStep { Go, Wait, GiveUp };
+    // The send lists' part of the close: the save questions, the holds, the waits and the end
+    // of their workers.
+    CloseStep CloseSendLists();
     // The close's step over what `wait` counts: after a short catch-up, asks whether to wait
-    // for it; false when the window stays (waiting, or the user cancelled).
-    bool AskAndWait(CloseWait& wait);
+    // for it.
+    CloseStep AskAndWait(CloseWait& wait);
     void StopWaiting(CloseWait& wait);
-    // A close given up after the send lists were held: their sends go on.
+    // A close given up (the send lists may have been held by it): their sends go on, and a
+    // wait under way ends with its title.
     void GiveUpClose();
     // Ends the send lists' workers with the window live; false when the user keeps the
-    // window because results could be neither stored nor kept.
+    // window because results could be neither stored nor kept (their workers started again).
     bool EndSendListWorkers();
     // Runs the event loop until `done` holds, at most `maxMs` (below 0: no limit); a close
     // asked for meanwhile is ignored (this one is under way).

@@ -315,10 +315,12 @@ private:
     QDateTime m_scheduleTime;
     std::mt19937 m_random{std::random_device{}()};
     // A request 2109 not answered yet: its submit id (never 0) and its items' names, numbers
-    // and texts.
+    // and texts. An item that another request answered since (a time-out's rows sent again)
+    // stays in its place, for a late answer is read by position, and awaits nothing more.
     struct Sent {
         int32_t row, itemId;
         QString name, mobile, text;
+        bool answered = false;
     };
     struct Batch {
         int32_t submitId = 0;
@@ -337,9 +339,12 @@ private:
     sendlistui::StoreWait m_storeWait;
     // The ItemIDs of rows in batches still awaiting their answer within the time-out.
     QSet<int32_t> AwaitedItems() const;
-    // The numbers of the batch in flight and of those left unanswered; `withinTimeout`: only
-    // of requests sent less than the send's time-out ago.
+    // The numbers of the batch in flight and of those left unanswered, each item once and none
+    // that an answer took; `withinTimeout`: only of requests sent less than the send's
+    // time-out ago.
     size_t NumbersUnanswered(bool withinTimeout) const;
+    // The items of an answered request await nothing more in any other request.
+    void MarkAnswered(const std::vector<Sent>& answered);
     // Builds the request item for the row (and its name, number and text); false when the
     // row is skipped (marked 提交失败) or a keyword stopped the send (`stopped` set).
     bool TakeRow(int row, std::vector<sms::SmsBatchSubmitItem>* items, std::vector<Sent>* sent, bool* stopped);

@@ -575,15 +575,35 @@ void DLG_Send::OnSendButton()
 size_t DLG_Send::NumbersUnanswered(bool withinTimeout) const
 {
     const uint32_t now = platform::Clock::GetTickCount();
-    size_t n = 0;
+    QSet<int32_t> items;
     auto count = [&](const Batch& b) {
-        if (b.submitId != 0 && (!withinTimeout || now - b.sentTick < uint32_t(kTimeoutMs)))
-            n += b.sent.size();
+        if (b.submitId == 0 || (withinTimeout && now - b.sentTick >= uint32_t(kTimeoutMs)))
+            return;
+        for (const Sent& item : b.sent) {
+            if (!item.answered)
+                items.insert(item.itemId);
+        }
     };
     count(m_batch);
     for (const Batch& b : m_unanswered)
         count(b);
-    return n;
+    return size_t(items.size());
+}
+
+void DLG_Send::MarkAnswered(const std::vector<Sent>& answered)
+{
+    QSet<int32_t> ids;
+    for (const Sent& item : answered)
+        ids.insert(item.itemId);
+    auto mark = [&](Batch& b) {
+        for (Sent& item : b.sent) {
+            if (ids.contains(item.itemId))
+                item.answered = true;
+        }
+    };
+    mark(m_batch);
+    for (Batch& b : m_unanswered)
+        mark(b);
 }
 
 QSet<int32_t> DLG_Send::AwaitedItems() const
@@ -935,6 +955,7 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
     }
     if (current)
         m_timers->KillTimer(TIMER_TIMEOUT);
+    MarkAnswered(answered.sent);
     // Never more results than items were sent.
     if (reply->items.size() > answered.sent.size())
         reply->items.resize(answered.sent.size());

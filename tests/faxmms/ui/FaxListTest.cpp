@@ -3,14 +3,17 @@
 #include "FaxListFixture.h"
 
 #include "platform/CodePage.h"
+#include "platform/ui/PromptUi.h"
 #include "shell/sendlist/UserDragMime.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -95,6 +98,48 @@ TEST_F(FaxList, DuplicatesAskOnlyWhileTheCheckIsOn)
     EXPECT_EQ(script.Handled(), 1);
     EXPECT_EQ(Numbers(), (QStringList{QStringLiteral("075512345678"), QStringLiteral("075512345678")}));
     EXPECT_EQ(Mirror(), (QStringList{QStringLiteral("075512345678"), QStringLiteral("075512345678")}));
+}
+
+// Return in the numbers box adds what it holds. The question or message it raises takes the
+// focus, and the box has it back only once the list is active again: once answered, the list
+// stays on show. Return anywhere else hides the window.
+TEST_F(FaxList, ReturnInTheNumbersBoxKeepsTheListShownAfterItsMessage)
+{
+    list->show();
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    auto* numbers = Item<QLineEdit>(DLG_SendFax::IDC_NUMBERS);
+    Type(QStringLiteral("075512345678"));
+    ASSERT_EQ(list->RowCount(), 1);
+    const auto returnIn = [&](const QString& typed, std::function<void(QDialog*)> answer) {
+        ModalScript script;
+        script.Then(std::move(answer));
+        numbers->setFocus();
+        numbers->setText(typed);
+        QTest::keyClick(numbers, Qt::Key_Return);
+        EXPECT_EQ(script.Handled(), 1) << typed.toStdString();
+        EXPECT_TRUE(list->isVisible()) << typed.toStdString();
+        list->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    };
+    returnIn(QStringLiteral("075512345678"), Answer(false, false));   // the duplicate question
+    {
+        platform::QtPromptBackend boxes;   // the message box on a bad number, shown for real
+        Prompts::SetBackend(&boxes);
+        Prompts::SetScripted(false);
+        returnIn(QStringLiteral("12345"), [](QDialog* box) {
+            EXPECT_TRUE(box->findChildren<QLabel*>().size() > 0);
+            box->accept();
+        });
+        Prompts::SetScripted(true);
+        Prompts::SetBackend(nullptr);
+    }
+    EXPECT_EQ(list->RowCount(), 1);
+
+    auto* title = Item<QLineEdit>(DLG_SendFax::IDC_TITLE);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(FaxList, DroppedBlockAddsInReverseOnTopAndIsRefusedWhenSentOrSending)

@@ -217,7 +217,7 @@ TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     const int before = int(Prompts::Recorded().size());
     ASSERT_TRUE(client->frame->OnClose());
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(3));
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredReceivedQuestion.arg(3));
     EXPECT_EQ(foundation::KeptResultCount(path), 3);
     const QString kept = foundation::KeptResultsPath(path);
 

@@ -297,7 +297,7 @@ TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     const int before = int(Prompts::Recorded().size());
     ASSERT_TRUE(client->frame->OnClose());
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(5));
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredReceivedQuestion.arg(5));
     EXPECT_EQ(foundation::KeptResultCount(path), 5);
     const QString kept = foundation::KeptResultsPath(path);
 

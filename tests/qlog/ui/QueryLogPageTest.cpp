@@ -236,7 +236,7 @@ TEST_P(QueryLogBlocked, ACloseKeepsTheWaitingRecordsAndEveryLoginStoresEachOnce)
 
     platform::Prompts::QueueAnswer(platform::IDNO);   // close now
     ASSERT_TRUE(frame()->OnClose());
-    ASSERT_EQ(Prompted(), QStringList{CMainFrame::kUnstoredResultsQuestion.arg(3)});
+    ASSERT_EQ(Prompted(), QStringList{CMainFrame::kUnstoredReceivedQuestion.arg(3)});
     EXPECT_EQ(foundation::KeptResultCount(path), 3);
     const QString kept = foundation::KeptResultsPath(path);
 

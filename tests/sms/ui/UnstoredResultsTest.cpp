@@ -72,6 +72,19 @@ public:
         client->frame->Settings().SubmitSpeed = 2;   // requests of 10
         client->frame->Settings().ResendOnTimeout = 0;
     }
+    // A send of `rows` rows (requests of 10) with the platform answering only when told: the
+    // first request answered, the second one in flight.
+    void SendTillTheSecondRequest(int rows)
+    {
+        script->SetSilent(true);
+        platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+        AddRows(rows);
+        list->OnSendButton();
+        Advance(200);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
+        Deliver(ReplyTo(Requests()[0]));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+    }
     QString DatabasePath() const { return client->frame->GetDatabase()->Object()->Path(); }
     static QString Number(int i) { return QStringLiteral("1380000%1").arg(i, 4, 10, QLatin1Char('0')); }
     void AddRows(int n)
@@ -266,14 +279,8 @@ TEST_F(UnstoredResults, ACloseThatWaitsEndsOnceEveryResultIsStored)
 // no request carried.
 TEST_F(UnstoredResults, ACloseWaitsForTheAnswerToTheBatchInFlight)
 {
-    script->SetSilent(true);
-    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
-    AddRows(30);
-    list->OnSendButton();
-    Advance(200);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
-    Deliver(ReplyTo(Requests()[0]));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+    SendTillTheSecondRequest(30);
+    ASSERT_FALSE(HasFatalFailure());
     const QString path = DatabasePath();
 
     QPointer<CMainFrame> frame = client->frame;
@@ -315,14 +322,8 @@ TEST_F(UnstoredResults, ACloseWaitsForTheAnswerToTheBatchInFlight)
 // twice.
 TEST_F(UnstoredResults, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
 {
-    script->SetSilent(true);
-    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
-    AddRows(30);
-    list->OnSendButton();
-    Advance(200);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 1; }));
-    Deliver(ReplyTo(Requests()[0]));
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 2; }));
+    SendTillTheSecondRequest(30);
+    ASSERT_FALSE(HasFatalFailure());
 
     Prompts::QueueAnswer(platform::IDNO);   // leave now
     const int before = int(Prompts::Recorded().size());
@@ -332,6 +333,34 @@ TEST_F(UnstoredResults, ACloseLeftAtOnceTellsHowManyNumbersGotNoAnswer)
     EXPECT_EQ(shown[0].text, CMainFrame::kAwaitedAnswersQuestion.arg(10));
     EXPECT_EQ(shown[1].text, CMainFrame::kUnansweredNumbersText.arg(10));
     EXPECT_EQ(Requests().size(), 2);
+}
+
+// A request that times out is sent again (the resend after a time-out) and that one is
+// answered: every number is submitted, and a close warns of none, though the first request's
+// answer never comes.
+TEST_F(UnstoredResults, NumbersSentAgainAfterATimeOutAndAnsweredAreNotWarnedOfAtTheClose)
+{
+    client->frame->Settings().ResendOnTimeout = 1;
+    SendTillTheSecondRequest(20);
+    ASSERT_FALSE(HasFatalFailure());
+    Advance(DLG_Send::kTimeoutMs);   // no answer to the second request
+    ASSERT_FALSE(list->IsSending());
+    Advance(2000);   // the send starts again
+    ASSERT_TRUE(list->IsSending());
+    Advance(200);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 3; }));
+    ASSERT_EQ(NumbersOf(Requests()[2]), NumbersOf(Requests()[1]));
+    Deliver(ReplyTo(Requests()[2]));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !list->IsSending(); }, 20000));
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
+    ASSERT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1'")), QStringList{QStringLiteral("20")});
+
+    const int before = int(Prompts::Recorded().size());
+    ASSERT_TRUE(client->frame->OnClose());
+    QStringList shown;
+    for (const platform::PromptRecord& p : Prompts::Recorded().mid(before))
+        shown << p.text;
+    EXPECT_EQ(shown, QStringList{});
 }
 
 // However many batches stops leave unanswered, the answer to each is stored when it comes:

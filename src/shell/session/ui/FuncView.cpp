@@ -246,16 +246,16 @@ void CFuncView::StopSendLists()
     }
 }
 
-size_t CFuncView::UnstoredResults() const
+CFuncView::CloseCount CFuncView::UnstoredResults() const
 {
-    size_t n = 0;
+    CloseCount n;
     for (const ISendList* list : m_lists) {
         if (list)
-            n += list->UnstoredResults();
+            n.sent += list->UnstoredResults();
     }
     for (const auto& [owner, writer] : m_closingWriters) {
         if (owner)
-            n += writer.unstored();
+            (writer.received ? n.received : n.sent) += writer.unstored();
     }
     return n;
 }
@@ -318,16 +318,16 @@ bool CFuncView::SendListThreadsEnded() const
     return true;
 }
 
-size_t CFuncView::FinishSendListThreads(QString* why)
+CFuncView::CloseCount CFuncView::FinishSendListThreads(QString* why)
 {
-    size_t n = 0;
+    CloseCount n;
     for (ISendList* list : m_lists) {
         if (list)
-            n += list->FinishThreads(why);
+            n.sent += list->FinishThreads(why);
     }
     for (const auto& [owner, writer] : m_closingWriters) {
         if (owner)
-            n += writer.finish(why);
+            (writer.received ? n.received : n.sent) += writer.finish(why);
     }
     return n;
 }

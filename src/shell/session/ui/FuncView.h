@@ -19,6 +19,7 @@
 #include "foundation/ui/CUserDropTarget.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/sendlist/RecipientRecord.h"
+#include "shell/session/CloseCount.h"
 #include "shell/session/FuncTree.h"
 
 class CAdoConnection;
@@ -63,14 +64,15 @@ public:
     int QuerySaveFaxList();
     // Ends the worker threads of the three send lists.
     void StopSendLists();
-    // The close's steps over every send list (ISendList).
-    size_t UnstoredResults() const;
+    // The close's steps over every send list (ISendList) and the closing writers.
+    using CloseCount = session::CloseCount;
+    CloseCount UnstoredResults() const;
     size_t AwaitedAnswers() const;
     size_t UnansweredNumbers() const;
     void HoldSendLists(bool hold);
     void EndSendListThreadsSoon();
     bool SendListThreadsEnded() const;
-    size_t FinishSendListThreads(QString* why);
+    CloseCount FinishSendListThreads(QString* why);
     void RestartSendListThreads();
     // A worker besides the send lists whose results the close counts, ends, keeps and starts
     // again with theirs (the steps of ISendList); it counts for as long as `owner` lives.
@@ -80,16 +82,18 @@ public:
         std::function<bool()> ended;
         std::function<size_t(QString* why)> finish;
         std::function<void()> restart;
+        bool received = false;   // its records were handed over by the platform (CloseCount)
     };
     void AddClosingWriter(QObject* owner, ClosingWriter writer);
     // The same for a page's writer of records the platform hands over once (a GroupWriter that
-    // the page owns): `ending` is set while the close ends the writer (the page then only queues
+    // the page owns), counted as received records: `ending` is set while the close ends the writer (the page then only queues
     // for it to keep) and `reopen` opens it again when the close is given up with records queued.
     // The hooks run only while `owner` lives.
     template <class Writer>
     void AddClosingWriter(QObject* owner, Writer* pageWriter, bool* ending, std::function<void()> reopen)
     {
         ClosingWriter hooks;
+        hooks.received = true;
         hooks.unstored = [pageWriter] { return pageWriter->Pending(); };
         hooks.endSoon = [pageWriter, ending] {
             *ending = true;
