@@ -103,8 +103,9 @@ TEST(JetReader, ADamagedCatalogEndsOnlyTheHelper)
         // The helper's end on this file is meant; under a sanitizer it reports it, to this test.
         const testenv::ExpectedReports helperEnd;
         EXPECT_FALSE(CopyToSqliteApart(damaged, target, QString(), &error));
-        if (helperEnd.Active())
+        if (helperEnd.Active()) {
             EXPECT_EQ(helperEnd.Reports().size(), 1) << helperEnd.Reports().join(QLatin1Char('\n')).toStdString();
+        }
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(target));

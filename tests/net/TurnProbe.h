@@ -9,11 +9,9 @@
 #include "platform/PostCall.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace testlink {
 
@@ -29,40 +27,48 @@ public:
     {
         auto* pump = QCoreApplication::instance()->findChild<platform::detail::CallPump*>(QString(), Qt::FindDirectChildrenOnly);
         EXPECT_NE(pump, nullptr);
+        EXPECT_EQ(t_counts, nullptr) << "one probe at a time";
+        t_counts = &m_counts;
         if (pump) {
-            // Runs on the posting thread, under the post's lock: the worker's posts (its wakes)
-            // are not the turn's.
-            m_connection = QObject::connect(pump, &platform::detail::CallPump::Pending, [state = m_state] {
-                if (QThread::currentThread() == state->thread) {
-                    ++state->inEvent;
-                    ++state->posted;
+            // Runs on the posting thread, under the post's lock. Only this thread's posts are
+            // the turn's (the worker's are its wakes): the counts are reached through this
+            // thread's own pointer, so a post of another thread (whose pointer is null) reads
+            // nothing this thread writes, and the call carries no data across threads.
+            m_connection = QObject::connect(pump, &platform::detail::CallPump::Pending, [] {
+                if (Counts* counts = t_counts) {
+                    ++counts->inEvent;
+                    ++counts->posted;
                 }
             });
         }
         QCoreApplication::instance()->installEventFilter(this);
     }
-    ~TurnProbe() override { QObject::disconnect(m_connection); }
+    ~TurnProbe() override
+    {
+        QObject::disconnect(m_connection);
+        t_counts = nullptr;
+    }
 
-    size_t Most() const { return std::max(m_state->most, m_state->inEvent); }
-    size_t Posted() const { return m_state->posted; }
+    size_t Most() const { return std::max(m_counts.most, m_counts.inEvent); }
+    size_t Posted() const { return m_counts.posted; }
 
 protected:
     // Every event of this thread starts a new count.
     bool eventFilter(QObject*, QEvent*) override
     {
-        m_state->most = std::max(m_state->most, m_state->inEvent);
-        m_state->inEvent = 0;
+        m_counts.most = std::max(m_counts.most, m_counts.inEvent);
+        m_counts.inEvent = 0;
         return false;
     }
 
 private:
-    struct State {
-        QThread* const thread = QThread::currentThread();
+    struct Counts {
         size_t inEvent = 0;
         size_t most = 0;
         size_t posted = 0;
     };
-    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    static inline thread_local Counts* t_counts = nullptr;
+    Counts m_counts;
     QMetaObject::Connection m_connection;
 };
 

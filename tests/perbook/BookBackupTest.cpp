@@ -370,8 +370,9 @@ TEST_F(BookBackupTest, ADamagedJetBackupIsRefusedAndChangesNothing)
     // The Jet helper's end on this file is meant; under a sanitizer it reports it, to this test.
     const testenv::ExpectedReports helperEnd;
     const Result restored = RestoreBackup(books.db, *SpecOfBook(1), damaged, kPassword);
-    if (helperEnd.Active())
+    if (helperEnd.Active()) {
         EXPECT_EQ(helperEnd.Reports().size(), 1) << helperEnd.Reports().join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_EQ(restored.status, Status::OpenFailed);
     EXPECT_EQ(BookRows(books.db), before);
 }

@@ -36,8 +36,9 @@ struct LogDb {
             EXPECT_TRUE(Run(dbschema::CreateTableSql(*dbschema::FindTable(QLatin1String(table)))));
         // The books' indexes as a user's database has them: numbers are read in index order.
         for (const dbschema::Index& index : dbschema::Indexes())
-            if (std::strcmp(index.table, "paddress") == 0 || std::strcmp(index.table, "gaddress") == 0)
+            if (std::strcmp(index.table, "paddress") == 0 || std::strcmp(index.table, "gaddress") == 0) {
                 EXPECT_TRUE(Run(dbschema::CreateIndexSql(index)));
+            }
     }
     bool Run(const QString& sql, const AdoParams& params = {})
     {

@@ -63,7 +63,7 @@ bool Names(const QStringList& failures, const QString& what)
 
 void WaitUntilNoneWaits()
 {
-    QTest::qWaitFor([] { return testui::WaitingModals() == 0; }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return testui::WaitingModals() == 0; }, 20000)) << "a watch still waits";
 }
 
 TEST(ModalWatch, AnUnexpectedBoxFailsTheTestNamingItsTitleAndTextAndIsClosed)

@@ -192,8 +192,9 @@ TEST_P(QueryLogBlocked, NewRecordsWaitListedAndAreStoredOnceWhenTheStoreTakesThe
     const QString note = page->WaitingNote()->text();
     EXPECT_TRUE(note.startsWith(CFSmsQueryLog::kWaitingNote.arg(3).arg(QString()))) << note.toStdString();
     EXPECT_GT(note.size(), CFSmsQueryLog::kWaitingNote.arg(3).arg(QString()).size());
-    if (GetParam() != Block::NoJournal)
+    if (GetParam() != Block::NoJournal) {
         EXPECT_TRUE(note.contains(QLatin1String("database is locked"))) << note.toStdString();
+    }
     EXPECT_TRUE(Prompted().isEmpty());
 
     page->OnCommand(CFSmsQueryLog::ID_REFRESH);

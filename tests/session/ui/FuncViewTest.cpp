@@ -420,10 +420,12 @@ TEST_F(Tree, TheArrowsVisitEveryNodeDownAndUpAndAFolderKeepsTheSelection)
             if (Selected() == visited.last())
                 break;
             visited << Selected();
-            if (Selected() == QStringLiteral("短信箱"))
+            if (Selected() == QStringLiteral("短信箱")) {
                 EXPECT_EQ(host->CurrentPage(), 7);
-            if (Selected() == QStringLiteral("移动商务"))
+            }
+            if (Selected() == QStringLiteral("移动商务")) {
                 EXPECT_EQ(host->CurrentPage(), 23);
+            }
             if (Selected() == QStringLiteral("信息查询/短信日志/备份日志")) {
                 EXPECT_EQ(host->CurrentPage(), 10);
                 EXPECT_EQ(Page(10)->BackupFile(), folder + QStringLiteral("/SmsLog_20240101.bak"));
