@@ -398,7 +398,7 @@ TEST_P(IncomingRecords, ARefusedMessageTheKeptStoreCannotTakeYetIsCountedByTheCl
     const int before = int(Prompts::Recorded().size());
     EXPECT_FALSE(client->frame->OnClose());
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredResultsQuestion.arg(1));
+    EXPECT_EQ(Prompts::Recorded().last().text, CMainFrame::kUnstoredReceivedQuestion.arg(1));
 
     held->Release();
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Pending() == 0; }, 20000));
