@@ -17,9 +17,9 @@ int main(int argc, char* argv[])
         }
     }
     QApplication app(argc, argv);
-    // No transaction may stay open while a question or another nested loop runs, however it
-    // was begun: the connections of the thread are asked, and one that holds it is written to
-    // the log.
+    // No transaction or statement in progress may stay open while a question or another
+    // nested loop runs, however it was begun: the connections of the thread are asked, and one
+    // that holds either is written to the log.
     platform::SetNestedLoopCheck([](const QString& what) {
         const QStringList open = ado::OpenOnThisThread();
         if (!open.isEmpty())

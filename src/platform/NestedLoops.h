@@ -25,9 +25,9 @@ int NestedLoopDepth();
 // Told whenever a nested loop starts (a NestedLoop is made) and whenever a message box,
 // question or file or folder chooser is asked through the prompt service, even one that a
 // test answers from its queue without running a loop; `what` names it (the prompt's caption
-// and text, or the loop). No transaction may stay open then: the program installs a check
-// that logs one, the tests one that fails the running test. Called on the thread that starts
-// the loop or asks; none is installed by default.
+// and text, or the loop). No transaction or statement in progress may stay open then: the
+// program installs a check that logs one, the tests one that fails the running test. Called on
+// the thread that starts the loop or asks; none is installed by default.
 using NestedLoopCheck = std::function<void(const QString& what)>;
 void SetNestedLoopCheck(NestedLoopCheck check);
 void CheckNestedLoop(const QString& what);

@@ -271,6 +271,60 @@ TEST(Transaction, AnotherThreadsTransactionIsNotThisThreads)
     EXPECT_EQ(StoredNotes(path), QStringList{"before"});
 }
 
+// A statement in progress holds the file's shared lock as a read transaction does, in
+// autocommit: a record set walked a chunk at a time (a join has no row ids to key it by) and
+// left open refuses another connection's commit, so a question or nested loop then fails the
+// test, naming the file and the statement. A set read to its end, one whose rows fit in one
+// chunk and a closed one hold nothing, and nothing is named.
+TEST(Transaction, ARecordSetLeftOpenAcrossAQuestionFailsTheTest)
+{
+    QStringList setup = kNotes;
+    for (int i = 0; i < 9; ++i)   // 512 notes, two chunks of the walk and more
+        setup << QStringLiteral("INSERT INTO notes (Body) SELECT Body FROM notes");
+    setup << QStringLiteral("CREATE TABLE tags (Note INTEGER, Tag VARCHAR(16))")
+          << QStringLiteral("INSERT INTO tags (Note, Tag) SELECT ID, 'tag' FROM notes");
+    const QString path = NewDatabase(QStringLiteral("t.dat"), setup);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    const auto otherCommits = [&] { return testenv::ThreadLock(path, kPassword, "INSERT INTO notes (Body) VALUES ('other')").Holding(); };
+    const QString join = QStringLiteral("select notes.Body, tags.Tag from notes inner join tags on tags.Note = notes.ID");
+    struct Case {
+        const char* name;
+        QString sql;
+        int read;       // rows walked past; -1: to the end
+        bool close;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"a join of 512 rows, its first row read", join, 0, false, true},
+        {"the same, 300 rows read", join, 300, false, true},
+        {"the same, read to its end", join, -1, false, false},
+        {"the same, closed after its first row", join, 0, true, false},
+        {"a join of 10 rows, its first row read", join + QStringLiteral(" where notes.ID <= 10"), 0, false, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        CAdoRecordSet rs(&c);
+        ASSERT_TRUE(rs.Open(each.sql));
+        for (int i = 0; !rs.IsEOF() && (each.read < 0 || i < each.read); ++i)
+            rs.MoveNext();
+        ASSERT_EQ(rs.IsEOF(), each.read < 0);
+        if (each.close)
+            rs.Close();
+        EXPECT_EQ(otherCommits(), !each.holds);
+        if (each.holds) {
+            const QString named = QStringLiteral("t.dat: statement in progress (") + join;
+            EXPECT_EQ(ado::OpenOnThisThread(), QStringList{named + QLatin1Char(')')});
+            EXPECT_NONFATAL_FAILURE(Ask(), (named + QStringLiteral("), while this runs: message box \"提问\"")).toStdString());
+            EXPECT_NONFATAL_FAILURE(platform::NestedLoop(QStringLiteral("local event loop")), "local event loop");
+            rs.Close();
+            EXPECT_TRUE(otherCommits());
+        }
+        EXPECT_EQ(ado::OpenOnThisThread(), QStringList{});
+        Ask();
+    }
+}
+
 // A transaction that writes holds the write lock from its start: another connection that
 // wants to write meanwhile waits (here: gives up after the busy time), and the transaction's own
 // write after a read is never refused for it. One that only reads leaves the write lock free.

@@ -72,9 +72,10 @@ void EnsureShippedTemplate()
 void Install()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
-    // No transaction stays open while a question, a modal window or any other nested loop
-    // runs (tests answer questions from a queue, so this is checked at every prompt too).
-    // The connections of the thread are asked, so a transaction begun as SQL text counts too.
+    // No transaction or statement in progress stays open while a question, a modal window or
+    // any other nested loop runs (tests answer questions from a queue, so this is checked at
+    // every prompt too). The connections of the thread are asked, so a transaction begun as
+    // SQL text counts too, and so does a record set walked in part and left open.
     platform::SetNestedLoopCheck([](const QString& what) {
         const QStringList open = ado::OpenOnThisThread();
         if (!open.isEmpty())

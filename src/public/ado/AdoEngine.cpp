@@ -2399,6 +2399,12 @@ QStringList OpenOnThisThread()
         const QString file = QFileInfo(connection->Path()).fileName();
         if (!sqlite3_get_autocommit(db))
             open.append(QStringLiteral("%1: transaction open").arg(file));
+        // A statement stepped and not yet reset (a record set walked a chunk at a time and
+        // left open) holds the file's shared lock as well, in autocommit or not.
+        for (sqlite3_stmt* stmt = sqlite3_next_stmt(db, nullptr); stmt; stmt = sqlite3_next_stmt(db, stmt)) {
+            if (sqlite3_stmt_busy(stmt))
+                open.append(QStringLiteral("%1: statement in progress (%2)").arg(file, Utf8(sqlite3_sql(stmt)).left(160)));
+        }
     }
     return open;
 }
