@@ -1,6 +1,7 @@
 #include "foundation/database/KeptResults.h"
 
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/RecordByRecord.h"
 #include "platform/Clock.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
@@ -45,7 +46,7 @@ const QStringList kOwnTables = {QStringLiteral("keptresult"), QStringLiteral("ke
                                 QStringLiteral("sqlite_sequence")};
 // Hashes of the previous build's files whose results were moved into the store.
 const QString kCreateMoved = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptmoved (hash BLOB PRIMARY KEY)");
-// Records stored in one transaction; a piece the database refuses is tried again record by record.
+// Records stored in one transaction at most; a piece the database refuses is split down to the records it refuses alone.
 constexpr int kPiece = 500;
 
 struct Kind {
@@ -583,33 +584,33 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
             at = end;
             continue;
         }
+        // Each piece follows the writers' rule (RecordByRecord.h): only a record the database
+        // refuses alone stays kept, and a store that fails leaves the rest kept for later.
         for (size_t from = 0; from < usable.size(); from += kPiece) {
             const size_t n = std::min(size_t(kPiece), usable.size() - from);
-            if (!locked && StorePiece(apply, kind.write, usable, from, n)) {
-                outcome.stored += int(n);
-                continue;
-            }
-            if (!locked && apply.LastFailureIsStore()) {
-                locked = true;
-                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
-            }
             if (locked) {
                 outcome.left += int(n);
                 continue;
             }
-            // Refused for a reason of a record's own: each is tried alone, and only those the
-            // database refuses stay kept.
-            for (size_t i = from; i < from + n; ++i) {
-                if (!locked && StorePiece(apply, kind.write, usable, i, 1)) {
-                    ++outcome.stored;
-                    continue;
-                }
-                if (!locked && apply.LastFailureIsStore())
-                    locked = true;
-                else if (!locked && !labels[qsizetype(i)].isEmpty())
-                    outcome.leftNumbers << labels[qsizetype(i)];
-                outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
-                ++outcome.left;
+            const WrittenInOrder written = WriteRecordByRecord(
+                n,
+                [&](size_t i, size_t count) {
+                    if (!StorePiece(apply, kind.write, usable, from + i, count))
+                        return false;
+                    outcome.stored += int(count);
+                    return true;
+                },
+                [&] { return apply.LastFailureIsStore(); },
+                [&](size_t i) {
+                    if (const QString& label = labels[qsizetype(from + i)]; !label.isEmpty())
+                        outcome.leftNumbers << label;
+                    outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
+                    ++outcome.left;
+                });
+            if (written.storeFailed) {
+                locked = true;
+                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+                outcome.left += int(n - written.done);
             }
         }
         at = end;

@@ -346,7 +346,8 @@ TEST_F(UnstoredResults, NumbersSentAgainAfterATimeOutAndAnsweredAreNotWarnedOfAt
     Advance(DLG_Send::kTimeoutMs);   // no answer to the second request
     ASSERT_FALSE(list->IsSending());
     Advance(2000);   // the send starts again
-    ASSERT_TRUE(list->IsSending());
+    ASSERT_TRUE(list->IsSending()) << (Prompts::Recorded().isEmpty() ? std::string("no prompt")
+                                                                      : Prompts::Recorded().last().text.toStdString());
     Advance(200);
     ASSERT_TRUE(testlink::WaitUntil([&] { return Requests().size() == 3; }));
     ASSERT_EQ(NumbersOf(Requests()[2]), NumbersOf(Requests()[1]));
