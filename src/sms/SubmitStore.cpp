@@ -4,6 +4,7 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
+#include "shell/sendlist/SavedIds.h"
 
 #include <QDataStream>
 
@@ -139,6 +140,7 @@ void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItem
     Join();
     m_ended = false;
     m_thread = std::thread([this, file, boxId, rows = std::move(rows), replace, done = std::move(done)] {
+        sendlist::BeforeRowsWrite();
         {
             CAdoConnection db;
             std::optional<std::vector<int32_t>> ids;

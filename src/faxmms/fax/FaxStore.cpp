@@ -8,6 +8,7 @@
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
+#include "shell/sendlist/SavedIds.h"
 
 #include <QDataStream>
 #include <QMetaObject>
@@ -185,18 +186,19 @@ FaxItemsWriter::~FaxItemsWriter()
 }
 
 void FaxItemsWriter::Start(const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows, bool replace,
-                           std::function<void(std::optional<std::vector<int32_t>>)> done)
+                           Done done)
 {
     Join();
     m_ended = false;
     m_thread = std::thread([this, file, boxId, rows = std::move(rows), replace, done = std::move(done), write = m_write] {
+        sendlist::BeforeRowsWrite();
         {
             CAdoConnection db;
             std::optional<std::vector<int32_t>> ids;
             if (db.ConnectAccess(file.path, file.password))
                 ids = write(db, boxId, rows, replace);
             if (done)
-                done(std::move(ids));
+                done(std::move(ids), ids ? QString() : db.GetLastError().trimmed());
         }
         m_ended = true;
     });
@@ -210,43 +212,26 @@ void FaxItemsWriter::Join()
 
 // ---------------------------------------------------------------------------------------
 
-void SavedRowIds::Keep(uint64_t generation, std::optional<std::vector<int32_t>> ids)
-{
-    std::lock_guard lock(m_lock);
-    if (ids)
-        m_pending.emplace(generation, std::move(*ids));
-}
-
 void SavedRowIds::Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows,
-                       bool replace, QObject* context, std::function<void()> ready)
+                       std::vector<sendlist::RowKey> keys, bool replace, QObject* context, std::function<void()> ready)
 {
-    const uint64_t generation = m_generation;
     if (!file.IsSet()) {
+        std::optional<std::vector<int32_t>> ids;
         if (db)
-            Keep(generation, m_write(*db, boxId, rows, replace));
+            ids = m_write(*db, boxId, rows, replace);
+        m_saved.Put({std::move(keys), std::move(ids), db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开")});
         if (ready)
             ready();
         return;
     }
     QPointer<QObject> target(context);
     m_items.Start(file, boxId, std::move(rows), replace,
-                  [this, target, generation, ready = std::move(ready)](std::optional<std::vector<int32_t>> ids) {
-                      Keep(generation, std::move(ids));
+                  [this, target, keys = std::move(keys), ready = std::move(ready)](
+                      std::optional<std::vector<int32_t>> ids, const QString& error) mutable {
+                      m_saved.Put({std::move(keys), std::move(ids), error});
                       if (target)
                           platform::PostCall(target.data(), ready);
                   });
-}
-
-std::optional<std::vector<int32_t>> SavedRowIds::Take(int rowCount)
-{
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
-    {
-        std::lock_guard lock(m_lock);
-        pending.swap(m_pending);
-    }
-    if (!pending || pending->first != m_generation || int(pending->second.size()) != rowCount)
-        return std::nullopt;
-    return std::move(pending->second);
 }
 
 }  // namespace faxmms

@@ -8,6 +8,7 @@
 #include "faxmms/MediaSubmit.h"
 #include "foundation/database/GroupWriter.h"
 #include "public/ado/AdoVariant.h"
+#include "shell/sendlist/SavedIds.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -114,7 +114,7 @@ public:
 };
 
 // The row writer: one save at a time, on its own connection; `done` runs on the worker
-// thread with the ItemIDs or nothing.
+// thread with the ItemIDs, or nothing and the store's reason.
 class FaxItemsWriter {
 public:
     explicit FaxItemsWriter(ItemsBatchWriter write = WriteFaxItems) : m_write(std::move(write)) {}
@@ -122,8 +122,8 @@ public:
     FaxItemsWriter(const FaxItemsWriter&) = delete;
     FaxItemsWriter& operator=(const FaxItemsWriter&) = delete;
 
-    void Start(const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows, bool replace,
-               std::function<void(std::optional<std::vector<int32_t>>)> done);
+    using Done = std::function<void(std::optional<std::vector<int32_t>> ids, const QString& error)>;
+    void Start(const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows, bool replace, Done done);
     // Waits for the running save.
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }
@@ -136,9 +136,8 @@ private:
     std::thread m_thread;
 };
 
-// The ItemIDs of a list's saved rows, handed back to the list once the row writer is done.
-// Every change of the list's rows moves the generation on; ids of an older copy are dropped
-// (the change marked the list changed, so its next save writes the rows again).
+// The ItemIDs of a list's saved rows, handed back to the list once the row writer is done,
+// with the keys of the rows copied (sendlist::SavedIds).
 class SavedRowIds {
 public:
     explicit SavedRowIds(ItemsBatchWriter write) : m_items(write), m_write(std::move(write)) {}
@@ -147,26 +146,22 @@ public:
     SavedRowIds(const SavedRowIds&) = delete;
     SavedRowIds& operator=(const SavedRowIds&) = delete;
 
-    void RowsChanged() { ++m_generation; }
-    // Writes `rows` of box `boxId` on the row writer's own connection to `file`, then queues
-    // `ready` to `context`; without a file they are written here on `db` and `ready` runs now.
-    void Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows, bool replace,
-              QObject* context, std::function<void()> ready);
-    // The ids of the last save, when the list still holds the rows saved (`rowCount` of them).
-    std::optional<std::vector<int32_t>> Take(int rowCount);
+    // Writes `rows` (copied from the rows of `keys`) of box `boxId` on the row writer's own
+    // connection to `file`, then queues `ready` to `context`; without a file they are written
+    // here on `db` and `ready` runs now.
+    void Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxId, std::vector<FaxItemRow> rows,
+              std::vector<sendlist::RowKey> keys, bool replace, QObject* context, std::function<void()> ready);
+    // The outcome of the last save, once.
+    std::optional<sendlist::SavedIds> Take() { return m_saved.Take(); }
     // Waits for the running save.
     void Join() { m_items.Join(); }
     // No save runs, or the running one is over.
     bool HasEnded() const { return m_items.HasEnded(); }
 
 private:
-    void Keep(uint64_t generation, std::optional<std::vector<int32_t>> ids);
-
     FaxItemsWriter m_items;
     ItemsBatchWriter m_write;
-    std::mutex m_lock;
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pending;
-    uint64_t m_generation = 0;
+    sendlist::SavedIdsSlot m_saved;
 };
 
 }  // namespace faxmms

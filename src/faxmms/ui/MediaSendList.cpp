@@ -176,13 +176,11 @@ int MediaSendList::PlaceRow(int row, bool onTop, const QString& name, const QStr
         row = m_list->InsertItem(onTop ? 0 : RowCount(), name);
         if (row < 0)
             return -1;
-        m_saved.RowsChanged();
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
         if (row >= RowCount())
             return -1;
-        m_saved.RowsChanged();
         m_list->SetItemText(row, 0, name);
         const QString old = m_list->GetItemText(row, m_kind.numberColumn);
         if (old != number) {
@@ -306,7 +304,6 @@ void MediaSendList::OnDeleteRows(bool all)
         rows = m_list->GetSelectedRows();
     }
     m_list->setVisible(false);
-    m_saved.RowsChanged();
     Mirror().BeginBatch();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (faxmms::StateCode(m_list->ItemTextView(*it, m_kind.stateColumn)) == u"1")
@@ -340,7 +337,6 @@ void MediaSendList::ImportRows(int importKind)
 
 void MediaSendList::EmptyRows()
 {
-    m_saved.RowsChanged();
     ClearRows();
     Mirror().Clear();
     UpdateCountCaption();
@@ -397,7 +393,7 @@ void MediaSendList::StartItemsSave(bool replace)
     for (int r = 0; r < n; ++r)
         rows.push_back(SavedRow(r));
     QPointer<MediaSendList> self(this);
-    m_saved.Save(Database(), WorkerFile(), m_boxId, std::move(rows), replace, this, [self] {
+    m_saved.Save(Database(), WorkerFile(), m_boxId, std::move(rows), sendlistui::RowKeys(m_list), replace, this, [self] {
         if (self)
             self->ApplyPendingIds();
     });
@@ -405,9 +401,9 @@ void MediaSendList::StartItemsSave(bool replace)
 
 void MediaSendList::ApplyPendingIds()
 {
-    const std::optional<std::vector<int32_t>> ids = m_saved.Take(RowCount());
-    if (ids)
-        sendlistui::SetRowIds(m_list, *ids);
+    const std::optional<sendlist::SavedIds> saved = m_saved.Take();
+    if (saved && !ApplySavedIds(*saved))
+        m_changed = true;   // saved again before a send
 }
 
 void MediaSendList::FinishItemsSave()
@@ -457,7 +453,7 @@ void MediaSendList::SetPickersToNow()
 
 void MediaSendList::ResetList()
 {
-    FinishItemsSave();
+    SettleItemsSave();
     SetEditing(true);
     m_schedule->setChecked(false);
     SetPickersToNow();
@@ -579,6 +575,10 @@ void MediaSendList::OnSendButton()
     // The run starts once the rows carry the ItemIDs they were saved under, and takes them by
     // those ItemIDs.
     FinishItemsSave();
+    if (const std::optional<QString> error = TakeSaveFailure()) {
+        Warn(this, sendlistui::kListNotSavedText.arg(*error));
+        return;
+    }
     std::optional<std::vector<int32_t>> order = sendlistui::SendOrder(m_list);
     if (!order) {
         Warn(this, QStringLiteral("发送列表未能保存，不能发送，请稍后再试。"));

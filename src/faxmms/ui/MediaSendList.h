@@ -250,8 +250,8 @@ protected:
     int m_boxId = 0;
     int m_fileId = 0;
 
-    // Saving: the rows are copied on this thread and written by the row writer, which hands
-    // their ItemIDs back.
+    // Saving: the rows are copied on this thread with their keys and written by the row writer,
+    // which hands their ItemIDs back with those keys.
     faxmms::SavedRowIds m_saved;
     SYSTEMTIME m_keptSchedule{};   // kept by the last save, all zero when not scheduled
     QString m_savedTitle;

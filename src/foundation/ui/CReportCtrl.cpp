@@ -392,6 +392,11 @@ CReportCtrl::ItemValue CReportCtrl::GetItemData(int row) const
     return ValidRow(row) ? m_model->Row(row).value : 0;
 }
 
+CReportCtrl::RowKey CReportCtrl::GetRowKey(int row) const
+{
+    return ValidRow(row) ? m_model->Row(row).key : 0;
+}
+
 int CReportCtrl::GetItemImage(int row) const
 {
     return ValidRow(row) ? m_model->Row(row).image : -1;

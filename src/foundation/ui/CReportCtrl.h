@@ -43,6 +43,11 @@ class CReportCtrl : public QWidget {
     Q_OBJECT
 public:
     using ItemValue = quintptr;   // the caller's value kept with each row
+    // A key each row is given when it is inserted and keeps while it is in the list, wherever
+    // sorts, inserts and deletes move it. No two rows of a list hold the same key (a key comes
+    // round again only after 2^31 inserts into the list); 0 is never a row's key.
+    using RowKey = uint32_t;
+    static constexpr RowKey kLastRowKey = 0x7fffffff;
     // Called with a row's item value; false keeps the row.
     using RowFilter = std::function<bool(ItemValue value)>;
 
@@ -98,6 +103,7 @@ public:
     QStringView ItemTextView(int row, int column) const;   // valid until the row changes
     bool SetItemData(int row, ItemValue value);
     ItemValue GetItemData(int row) const;                 // 0 for a row that does not exist
+    RowKey GetRowKey(int row) const;                      // 0 for a row that does not exist
     // Rises whenever a row is inserted, deleted, moved by a sort or given another item value:
     // a caller that noted where rows stood knows whether that still holds.
     uint64_t RowsVersion() const { return m_rowsVersion; }

@@ -87,8 +87,14 @@ bool ReportModel::setData(const QModelIndex& index, const QVariant& value, int r
     return true;
 }
 
+// A million rows cost three words each besides their texts.
+static_assert(sizeof(void*) != 8 || sizeof(ReportItemRecord) <= 24);
+
 void ReportModel::InsertRow(int row, ReportItemRecord&& record)
 {
+    // 31 bits: a list would have to take two thousand million rows before a key comes again.
+    m_lastKey = m_lastKey >= CReportCtrl::kLastRowKey ? 1 : m_lastKey + 1;
+    record.key = m_lastKey;
     if (m_pendingCount > 0 && (row < m_pendingStart || row > m_pendingStart + m_pendingCount))
         Flush();
     if (row == Count())

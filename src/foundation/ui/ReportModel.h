@@ -13,12 +13,14 @@
 
 namespace report {
 
-// One row: its texts (one per column, column 0 is the row's text) and the caller's value.
+// One row: its texts (one per column, column 0 is the row's text), the caller's value and
+// the key the row keeps while it is in the list (CReportCtrl::GetRowKey).
 struct ReportItemRecord {
     foundation::TextRow texts;
     CReportCtrl::ItemValue value = 0;
     int32_t image = 0;
-    bool checked = false;
+    uint32_t key : 31 = 0;
+    uint32_t checked : 1 = 0;
 };
 
 struct ReportColumn {
@@ -43,8 +45,9 @@ public:
     const ReportItemRecord& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
     const QList<ReportColumn>& Columns() const { return m_columns; }
 
-    // Inserts a row before `row` (0 .. Count()). Adjacent inserts are announced to the view
-    // together, at the next turn of the event loop or before anything needs the view.
+    // Inserts a row before `row` (0 .. Count()) and gives it a key of its own. Adjacent inserts
+    // are announced to the view together, at the next turn of the event loop or before anything
+    // needs the view.
     void InsertRow(int row, ReportItemRecord&& record);
     void RemoveRows(int first, int count);
     void RemoveAll();
@@ -77,6 +80,7 @@ private:
     int m_pendingStart = 0;
     int m_pendingCount = 0;
     bool m_flushQueued = false;
+    uint32_t m_lastKey = 0;   // the key of the row inserted last
 };
 
 // The heading row: the sorted column's triangle points up for ascending, down for

@@ -205,12 +205,6 @@ void DLG_Send::InitControls()
             == platform::IDYES)
             ResendList(m_boxId);
     });
-    // Rows added, removed or moved: ItemIDs of a save still running no longer fit the rows.
-    QAbstractItemModel* model = m_list->View()->model();
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, signal, this, [this] { ++m_generation; });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ++m_generation; });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { ++m_generation; });
     click(IDC_INSERT_NAME, [this] { InsertText(kNamePlaceholder); });
     click(IDC_INSERT_NICKNAME, [this] { InsertText(kNickNamePlaceholder); });
     click(IDC_INSERT_MEMO, [this] { InsertText(kMemoPlaceholder); });

@@ -24,7 +24,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 
@@ -283,17 +282,10 @@ private:
 
     // Boxes and workers.
     int m_boxId = 0;
-    uint64_t m_generation = 0;   // rises with every change of the rows
     sms::ItemsWriter m_items;
-    std::mutex m_idsLock;
-    // The ItemIDs a finished save left for the list, with the row generation it copied.
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> m_pendingIds;
+    // The ItemIDs a finished save left for the rows, with the keys of the rows it copied.
+    sendlist::SavedIdsSlot m_savedIds;
     int m_savedBoxType = 0;
-    // Why the last save of the rows was not stored, while it was not (m_idsLock).
-    std::optional<QString> m_itemsSaveError;
-    // Whether the last save of the rows failed (cleared by the look).
-    // Why the last save of the rows failed, once; nothing when it was stored.
-    std::optional<QString> ItemsSaveFailed();
     // How often the first request looks whether the status thread has tried its connection.
     static constexpr int kOpenPollMs = 5;
     sms::ResultWriter m_results;

@@ -123,6 +123,9 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
         return 0;
     }
     m_scheduleTime = schedule;
+    // An earlier save's rows are written, and their ids on the rows, before this one touches
+    // the box: the copy then holds what the rows became.
+    FinishItemsSave();
     CAdoConnection* db = Database();
     // A list the store does not take is not sent: its results would find no rows.
     auto refused = [this, db, tellFailure] {
@@ -188,19 +191,12 @@ void DLG_Send::StartItemsSave(bool replace)
         row.itemId = int32_t(uint32_t(m_list->GetItemData(r)));
         rows.push_back(std::move(row));
     }
-    const uint64_t generation = m_generation;
     m_savedBoxType = m_boxType;
     QPointer<DLG_Send> self(this);
     m_items.Start(WorkerFile(), m_boxId, std::move(rows), replace,
-                  [this, self, generation](std::optional<std::vector<int32_t>> ids, const QString& error) {
-                      {
-                          std::lock_guard lock(m_idsLock);
-                          m_itemsSaveError.reset();
-                          if (!ids)
-                              m_itemsSaveError = error;
-                          if (ids)
-                              m_pendingIds.emplace(generation, std::move(*ids));
-                      }
+                  [this, self, keys = sendlistui::RowKeys(m_list)](std::optional<std::vector<int32_t>> ids,
+                                                                    const QString& error) mutable {
+                      m_savedIds.Put({std::move(keys), std::move(ids), error});
                       platform::PostCall(self.data(), [self] {
                           if (self)
                               self->ApplyPendingIds();
@@ -210,16 +206,11 @@ void DLG_Send::StartItemsSave(bool replace)
 
 void DLG_Send::ApplyPendingIds()
 {
-    std::optional<std::pair<uint64_t, std::vector<int32_t>>> pending;
-    {
-        std::lock_guard lock(m_idsLock);
-        pending.swap(m_pendingIds);
-    }
-    if (!pending)
+    const std::optional<sendlist::SavedIds> saved = m_savedIds.Take();
+    if (!saved)
         return;
-    // Rows added, removed or moved since the copy: the list is modified and saved anew.
-    if (pending->first == m_generation && int(pending->second.size()) == RowCount())
-        sendlistui::SetRowIds(m_list, pending->second);
+    if (!ApplySavedIds(*saved))
+        m_modified = true;   // saved again before a send
     if (m_running) {
         if (m_savedBoxType == 1)
             ReloadPages({"CFSmsYF"});
@@ -232,12 +223,6 @@ void DLG_Send::FinishItemsSave()
 {
     m_items.Join();
     ApplyPendingIds();
-}
-
-std::optional<QString> DLG_Send::ItemsSaveFailed()
-{
-    std::lock_guard lock(m_idsLock);
-    return std::exchange(m_itemsSaveError, std::nullopt);
 }
 
 void DLG_Send::StopStatusThread()
@@ -276,6 +261,7 @@ void DLG_Send::RestartThreads()
 
 void DLG_Send::EmptyList()
 {
+    SettleItemsSave();
     EnableEditing(true);
     m_schedule->setChecked(false);
     const QDateTime now = platform::Clock::Now();
@@ -513,8 +499,7 @@ void DLG_Send::OnSendButton()
     // The send starts once the rows carry the keys they were saved under, and takes them by
     // those keys.
     FinishItemsSave();
-    if (const std::optional<QString> error = ItemsSaveFailed()) {
-        m_modified = true;   // the next save writes the rows again
+    if (const std::optional<QString> error = TakeSaveFailure()) {
         Prompts::MessageBox(this, kNotSavedText.arg(*error), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return;
     }

@@ -91,12 +91,7 @@ protected:
         Prompts::QueueAnswer(platform::IDYES);
         ASSERT_EQ(list->QuerySaveList(), 1);
         ASSERT_TRUE(testlink::WaitUntil([&] { return sendlistui::SendOrder(list->List()).has_value(); }, 10000));
-        const QString table = kind() == Kind::Sms ? QStringLiteral("smsitem")
-                              : kind() == Kind::Fax ? QStringLiteral("faxitem")
-                                                    : QStringLiteral("mmsitem");
-        const QString number = kind() == Kind::Sms ? QStringLiteral("Mobile")
-                               : kind() == Kind::Fax ? QStringLiteral("FaxNum")
-                                                     : QStringLiteral("mmsNum");
+        const QString table = ItemTableName(), number = ItemNumberColumn();
         QList<QByteArray> records;
         for (const QString& n : numbers) {
             const QList<QStringList> rows = readback::Rows(

@@ -120,6 +120,17 @@ protected:
     }
     int NumberColumn() const { return kind() == Kind::Fax ? 1 : 2; }
     int StateColumn() const { return kind() == Kind::Fax ? 2 : 3; }
+    // The table of the list's saved rows and its number column.
+    QString ItemTableName() const
+    {
+        return kind() == Kind::Sms ? QStringLiteral("smsitem") : kind() == Kind::Fax ? QStringLiteral("faxitem")
+                                                                                      : QStringLiteral("mmsitem");
+    }
+    QString ItemNumberColumn() const
+    {
+        return kind() == Kind::Sms ? QStringLiteral("Mobile") : kind() == Kind::Fax ? QStringLiteral("FaxNum")
+                                                                                     : QStringLiteral("mmsNum");
+    }
     QString ItemTable() const
     {
         return kind() == Kind::Sms ? QStringLiteral("select Mobile, Status, SendID from smsitem")

@@ -362,6 +362,14 @@ void SendListDialog::EnablePickers()
     m_time->setEnabled(on);
 }
 
+bool SendListDialog::ApplySavedIds(const sendlist::SavedIds& saved)
+{
+    m_saveFailure.reset();
+    if (!saved.ids)
+        m_saveFailure = saved.error.isEmpty() ? QStringLiteral("本地数据库未打开") : saved.error;
+    return sendlistui::SetRowIds(m_list, saved);
+}
+
 int SendListDialog::AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard)
 {
     if (!changed)
@@ -389,7 +397,7 @@ CAdoConnection* SendListDialog::DatabaseForLoad()
 {
     CAdoConnection* db = Database();
     if (db)
-        FinishItemsSave();
+        SettleItemsSave();
     return db;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/WindowMessages.h"
 #include "shell/sendlist/RecipientRecord.h"
+#include "shell/sendlist/SavedIds.h"
 #include "shell/sendlist/ui/SendList.h"
 
 #include <QByteArrayView>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CAdoConnection;
 class CAdoRecordSet;
@@ -108,6 +111,20 @@ protected:
 
     // Waits for the rows being saved and gives them the ItemIDs they were saved under.
     virtual void FinishItemsSave() = 0;
+    // Gives the rows the ItemIDs a finished save of them handed back, each row found by the key
+    // it was copied with (sendlistui::SetRowIds). False when the list must be saved again before
+    // it is sent: the save failed (its reason is kept for TakeSaveFailure), or rows were added
+    // or removed since the copy.
+    bool ApplySavedIds(const sendlist::SavedIds& saved);
+    // Why the last save of the rows failed, once; nothing when it was stored.
+    std::optional<QString> TakeSaveFailure() { return std::exchange(m_saveFailure, std::nullopt); }
+    // Before the rows are replaced whole (a load, a new list): an earlier save is waited for and
+    // its ids taken, and its failure no longer concerns the list.
+    void SettleItemsSave()
+    {
+        FinishItemsSave();
+        m_saveFailure.reset();
+    }
 
     // The frame's replies of `owner` go to OnServerReply while the window lives.
     void RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner);
@@ -214,6 +231,7 @@ protected:
     CUserDropTarget* m_dropTarget = nullptr;
 
     bool m_sending = false;
+    std::optional<QString> m_saveFailure;   // why the last save of the rows failed
     bool m_heldForClose = false;   // the main window's close holds the sends (HoldSends)
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;

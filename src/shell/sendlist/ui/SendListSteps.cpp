@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTimeEdit>
 
+#include <type_traits>
+
 using platform::Prompts;
 
 namespace sendlistui {
@@ -146,10 +148,55 @@ void AfterTimeOut(QWidget* dialog, const CMainFrame* frame, platform::WindowTime
     }
 }
 
-void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids)
+static_assert(std::is_same_v<sendlist::RowKey, CReportCtrl::RowKey>);
+
+std::vector<sendlist::RowKey> RowKeys(const CReportCtrl* list)
 {
-    for (size_t r = 0; r < ids.size(); ++r)
-        list->SetItemData(int(r), CReportCtrl::ItemValue(uint32_t(ids[r])));
+    const int n = list->GetItemCount();
+    std::vector<sendlist::RowKey> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        keys[size_t(r)] = list->GetRowKey(r);
+    return keys;
+}
+
+bool SetRowIds(CReportCtrl* list, const sendlist::SavedIds& saved)
+{
+    if (!saved.ids || saved.ids->size() != saved.keys.size())
+        return false;
+    const std::vector<sendlist::RowKey>& keys = saved.keys;
+    const std::vector<int32_t>& ids = *saved.ids;
+    // Rows still where the copy found them take their ids straight; from the first row that
+    // moved, came or went on, each row's id is looked up by its key.
+    QHash<sendlist::RowKey, int32_t> byKey;
+    bool hashed = false;
+    const int n = list->GetItemCount();
+    size_t found = 0;
+    bool others = false;   // rows the copy did not hold
+    for (int r = 0; r < n; ++r) {
+        const sendlist::RowKey key = list->GetRowKey(r);
+        int32_t id = 0;
+        if (!hashed && size_t(r) < keys.size() && keys[size_t(r)] == key) {
+            id = ids[size_t(r)];
+        } else {
+            if (!hashed) {
+                hashed = true;
+                byKey.reserve(qsizetype(keys.size()));
+                for (size_t k = 0; k < keys.size(); ++k)
+                    byKey.insert(keys[k], ids[k]);
+            }
+            const auto at = byKey.constFind(key);
+            if (at == byKey.constEnd()) {
+                others = true;
+                continue;
+            }
+            id = *at;
+        }
+        ++found;
+        const auto value = CReportCtrl::ItemValue(uint32_t(id));
+        if (list->GetItemData(r) != value)
+            list->SetItemData(r, value);
+    }
+    return !others && found == keys.size();
 }
 
 int RowsById::Find(const CReportCtrl* list, int32_t itemId)

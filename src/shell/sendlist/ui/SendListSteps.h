@@ -4,6 +4,7 @@
 // rows, the send button's two faces, the box row written anew or again, the run's time-out
 // and the pages that reload after a run. The texts that differ come from the caller.
 #include "public/ado/AdoVariant.h"
+#include "shell/sendlist/SavedIds.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -107,8 +108,16 @@ private:
     uint32_t m_failingSince = 0;  // since when the store fails (0: it does not)
 };
 
-// Row r of the list keeps ids[r] as its item data (the ItemID it was saved under).
-void SetRowIds(CReportCtrl* list, const std::vector<int32_t>& ids);
+// The keys of the list's rows in their order now: taken with the copy of the rows a save
+// writes, so that the ItemIDs it hands back find their rows.
+std::vector<sendlist::RowKey> RowKeys(const CReportCtrl* list);
+
+// Gives each row copied by the save `saved` the ItemID it was saved under (as its item data),
+// found by its key wherever the list has put it since the copy. True when the list holds the
+// rows saved and no others, each with its ItemID; false when the save failed, or when rows
+// were added or removed since the copy (those that stayed have their ids): the list must then
+// be saved again before it is sent.
+bool SetRowIds(CReportCtrl* list, const sendlist::SavedIds& saved);
 
 // The rows of a send list by the ItemIDs they were saved under, wherever the list has put them
 // since (sorted, rows added or removed). The places are noted once and noted again only after
