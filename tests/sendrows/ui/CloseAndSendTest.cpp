@@ -1,7 +1,7 @@
 // The send button of the SMS, fax and MMS lists against the main window's close and the results
 // kept from an earlier close: a close given up, whichever way, leaves the window and every list
-// free to send, and each refusal that keeps a number from going out twice sends nothing and
-// says why.
+// free to send, the close counts each number awaiting an answer once, and each refusal that
+// keeps a number from going out twice sends nothing and says why.
 #include "SendListOfKind.h"
 
 #include "lib/ThreadLock.h"
@@ -9,6 +9,7 @@
 #include "faxmms/fax/FaxStore.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/KeptResults.h"
+#include "platform/Clock.h"
 #include "platform/Config.h"
 #include "platform/NestedLoops.h"
 #include "platform/ui/ModalRun.h"
@@ -265,6 +266,80 @@ std::vector<GivenUpCase> GivenUpCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, CloseGivenUp, testing::ValuesIn(GivenUpCases()), PrintedName());
+
+// A request gets no answer within the send's time-out, and the send, started again by itself,
+// sends its numbers in a new request, whose answer the platform holds too. The close counts
+// each number once: those of both requests while neither is answered, and none once the user
+// stopped the send and the first request's answer came late.
+struct ResentCase {
+    Kind kind;
+    bool firstAnsweredLate;
+};
+
+std::ostream& operator<<(std::ostream& out, const ResentCase& c)
+{
+    return out << c.kind << (c.firstAnsweredLate ? "FirstAnsweredLate" : "NeitherAnswered");
+}
+
+class ResentBeforeAClose : public SendListOfKind, public testing::WithParamInterface<ResentCase> {
+protected:
+    Kind kind() const override { return GetParam().kind; }
+    // Moves the program clock and runs the list's timers that came due.
+    void Pass(int ms)
+    {
+        platform::Clock::Advance(ms);
+        list->Timers().FireDue();
+    }
+};
+
+TEST_P(ResentBeforeAClose, TheCloseCountsEachNumberOnce)
+{
+    Prepare();
+    client->frame->Settings().ResendOnTimeout = 1;
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    Start();
+    const QStringList first = Submitted();
+    ASSERT_EQ(first.size(), 10);
+    Pass(60000);   // no answer within the time-out
+    ASSERT_FALSE(list->IsSending());
+    if (fax)
+        Prompts::QueueAnswer(platform::IDYES);   // the upload is used again
+    Pass(2000);    // the send starts again
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held->Count() == 2; }, 20000));
+    ASSERT_EQ(Submitted(1), first);
+
+    if (GetParam().firstAnsweredLate) {
+        Press();   // stopped: the second request still awaits its answer
+        ASSERT_FALSE(list->IsSending());
+        held->ReleaseFirst();
+        const auto submitted = [&](const QString& n) { return States().value(RowOf(n)) == QStringLiteral("提交成功"); };
+        ASSERT_TRUE(testlink::WaitUntil([&] { return std::all_of(first.begin(), first.end(), submitted); }, 20000));
+        ASSERT_TRUE(WaitStored());
+    }
+    Prompts::QueueAnswer(platform::IDNO);   // leave without waiting
+    const qsizetype before = Prompts::Recorded().size();
+    ASSERT_TRUE(client->frame->OnClose());
+    QStringList shown;
+    for (const platform::PromptRecord& p : Prompts::Recorded().mid(before))
+        shown << p.text;
+    const QStringList expected = GetParam().firstAnsweredLate
+                                     ? QStringList{}
+                                     : QStringList{CMainFrame::kAwaitedAnswersQuestion.arg(10),
+                                                   CMainFrame::kUnansweredNumbersText.arg(10)};
+    EXPECT_EQ(shown, expected);
+}
+
+std::vector<ResentCase> ResentCases()
+{
+    std::vector<ResentCase> cases;
+    for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms}) {
+        for (bool late : {false, true})
+            cases.push_back({kind, late});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ResentBeforeAClose, testing::ValuesIn(ResentCases()), PrintedName());
 
 // What keeps the send button from sending.
 enum class Refusal {
