@@ -720,24 +720,19 @@ int MediaSendList::RunStage()
 
 size_t MediaSendList::NumbersUnanswered(bool withinTimeout) const
 {
-    const uint32_t now = platform::Clock::GetTickCount();
-    size_t n = 0;
-    for (const Awaited& a : m_awaitedRequests) {
-        if (!withinTimeout || now - a.sentTick < uint32_t(m_timeoutMs))
-            n += size_t(a.items.size());
-    }
-    return n;
+    return size_t(UnansweredItems(withinTimeout).size());
 }
 
-QSet<int32_t> MediaSendList::AwaitedItems() const
+QSet<int32_t> MediaSendList::UnansweredItems(bool withinTimeout) const
 {
-    QSet<int32_t> awaited;
+    // A row sent again after a time-out is in more than one request: it is one number.
+    QSet<int32_t> items;
     const uint32_t now = platform::Clock::GetTickCount();
     for (const Awaited& a : m_awaitedRequests) {
-        if (now - a.sentTick < uint32_t(m_timeoutMs))
-            awaited.unite(a.items);
+        if (!withinTimeout || now - a.sentTick < uint32_t(m_timeoutMs))
+            items.unite(a.items);
     }
-    return awaited;
+    return items;
 }
 
 std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
@@ -745,7 +740,7 @@ std::vector<faxmms::MediaSubmitItem> MediaSendList::NextBatch(int size)
     const CMainFrame* frame = Frame();
     static const QSet<QString> kNone;
     const QSet<QString>& blocked = frame ? frame->m_blockedNumberSet : kNone;
-    const QSet<int32_t> awaited = m_awaitedRequests.empty() ? QSet<int32_t>() : AwaitedItems();
+    const QSet<int32_t> awaited = m_awaitedRequests.empty() ? QSet<int32_t>() : UnansweredItems(true);
     std::vector<faxmms::MediaSubmitItem> items =
         faxmms::BuildBatch(*this, m_sendOrder, &m_nextItem, size, blocked, m_counters, awaited, m_deferred.Items());
     // At the end of the list, the rows passed over whose answer came are done; those whose
@@ -828,15 +823,14 @@ bool MediaSendList::OnSubmitItems(int32_t error, int32_t count, QByteArrayView i
 {
     const faxmms::ReplyOutcome outcome =
         faxmms::HandleSubmitReply(m_kind.media, error, count, items, serverText, *this, m_counters);
-    // The answered items await nothing more.
+    // The answered items await nothing more, in any request that carried them (a row sent
+    // again after a time-out is in two).
     for (const faxmms::ResultStatus& answered : outcome.statuses) {
-        for (Awaited& a : m_awaitedRequests) {
-            if (a.items.remove(answered.item.ItemID)) {
-                if (!current)
-                    m_deferred.Answered(answered.item.ItemID);
-                break;
-            }
-        }
+        bool awaited = false;
+        for (Awaited& a : m_awaitedRequests)
+            awaited = a.items.remove(answered.item.ItemID) || awaited;
+        if (awaited && !current)
+            m_deferred.Answered(answered.item.ItemID);
     }
     // The answer to the request in flight answers it whole, a refusal of all its items too.
     if (current && !m_awaitedRequests.empty())

@@ -275,9 +275,9 @@ protected:
     std::deque<Awaited> m_awaitedRequests;   // however many: each leaves when answered
     sendlist::DeferredRows m_deferred;  // rows this run passed over for that
     bool m_waitingForAnswers = false;   // only passed-over rows are left: the run polls
-    QSet<int32_t> AwaitedItems() const;
-    // The numbers of the requests still unanswered; `withinTimeout`: only of those sent less
-    // than the run's time-out ago.
+    // The items of the requests still unanswered, each once; `withinTimeout`: only of those
+    // sent less than the run's time-out ago (those the run does not submit again).
+    QSet<int32_t> UnansweredItems(bool withinTimeout) const;
     size_t NumbersUnanswered(bool withinTimeout) const;
     faxmms::RunCounters m_counters;
     uint32_t m_startTick = 0;

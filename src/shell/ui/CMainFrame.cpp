@@ -725,7 +725,10 @@ bool CMainFrame::OnClose()
     if (platform::NestedLoopDepth() > 0) {
         if (!m_closeDeferred) {
             m_closeDeferred = true;
-            platform::AfterNestedLoops(this, [this] {
+            platform::AfterNestedLoops(this, [this, givenUp = m_closesGivenUp] {
+                // A close given up since (the user stays) took this one with it.
+                if (givenUp != m_closesGivenUp)
+                    return;
                 m_closeDeferred = false;
                 OnClose();
             });
@@ -814,6 +817,10 @@ CMainFrame::CloseStep CMainFrame::CloseSendLists()
 
 void CMainFrame::GiveUpClose()
 {
+    // A close asked for meanwhile (by a wait that found nothing left while a question of this
+    // close was open, say) is dropped with it.
+    ++m_closesGivenUp;
+    m_closeDeferred = false;
     StopWaiting(m_answersWait);
     StopWaiting(m_resultsWait);
     if (m_pFuncView)

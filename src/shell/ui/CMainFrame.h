@@ -475,6 +475,7 @@ private:
     platform::WindowTimers* m_timers = nullptr;
     bool m_closing = false;
     bool m_closeDeferred = false;   // a close waits for our nested loops to return
+    unsigned m_closesGivenUp = 0;   // a deferred close runs only if none was given up since
     bool m_endingWorkers = false;   // the close waits with the window live (workers, results)
     // A close that waits with the window live for what `left` counts (the send lists' work),
     // its title counting down, and closes again when nothing is left.
@@ -503,8 +504,8 @@ private:
     // for it.
     CloseStep AskAndWait(CloseWait& wait);
     void StopWaiting(CloseWait& wait);
-    // A close given up (the send lists may have been held by it): their sends go on, and a
-    // wait under way ends with its title.
+    // A close given up (the send lists may have been held by it): their sends go on, a wait
+    // under way ends with its title, and a close deferred behind our nested loops is dropped.
     void GiveUpClose();
     // Ends the send lists' workers with the window live; false when the user keeps the
     // window because results could be neither stored nor kept (their workers started again).

@@ -1,6 +1,7 @@
 // The send button of the SMS, fax and MMS lists against the main window's close and the results
-// kept from an earlier close: a close given up leaves every list free to send, and each
-// refusal that keeps a number from going out twice sends nothing and says why.
+// kept from an earlier close: a close given up, whichever way, leaves the window and every list
+// free to send, the close counts each number awaiting an answer once, and each refusal that
+// keeps a number from going out twice sends nothing and says why.
 #include "SendListOfKind.h"
 
 #include "lib/ThreadLock.h"
@@ -8,15 +9,23 @@
 #include "faxmms/fax/FaxStore.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/KeptResults.h"
+#include "platform/Clock.h"
+#include "platform/Config.h"
+#include "platform/NestedLoops.h"
+#include "platform/ui/ModalRun.h"
+#include "public/ado/AdoEngine.h"
 #include "shell/sendlist/ui/SendListDialog.h"
 #include "shell/sendlist/ui/SendListSteps.h"
 #include "shell/ui/CMainFrame.h"
 #include "sms/SubmitStore.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,38 +34,312 @@ using namespace sendrowstest;
 
 const QString kSaveQuestion = QStringLiteral("发送列表已更改，是否保存？");
 
-class CloseGivenUp : public SendListOfKind, public testing::WithParamInterface<Kind> {
-protected:
-    Kind kind() const override { return GetParam(); }
+// The ways out of the main window's close that keep the window.
+enum class WayOut {
+    SaveQuestion,             // 取消 at the save question the close starts with
+    SaveQuestionAfterAWait,   // the close waits for an answer, the list is edited meanwhile:
+                              // 取消 at the save question once the answer came
+    AnswersQuestion,          // 取消 at the question whether to wait for the platform's answers
+    ResultsQuestion,          // 取消 at the question whether to wait for the results to be stored
+    UnkeptQuestion,           // results neither stored nor kept: 否 (stay) at whether to close all the same
+    SecondCloseAtAnswers,     // a close again while the first waits for answers, its question left
+                              // open till they came: 取消
+    SecondCloseAtResults,     // the same while the first waits for the store to take the results
 };
 
-// A close waits for the answer to a stopped send's request; the list is edited meanwhile. When
-// the answer comes the close goes on and asks to save the list: 取消 keeps the window and gives
-// the close up whole. Nothing waits any more, the window's title is its own again, and Send
-// sends.
-TEST_P(CloseGivenUp, ACancelAtTheSaveQuestionAfterAWaitLeavesTheListFreeToSend)
+struct GivenUpCase {
+    WayOut way;
+    Kind kind;
+};
+
+std::ostream& operator<<(std::ostream& out, const GivenUpCase& c)
 {
+    static const char* ways[] = {"SaveQuestion",    "SaveQuestionAfterAWait", "AnswersQuestion",    "ResultsQuestion",
+                                 "UnkeptQuestion", "SecondCloseAtAnswers",   "SecondCloseAtResults"};
+    return out << ways[int(c.way)] << c.kind;
+}
+
+// The user leaves the next question open: while it is up the event loop runs, as a message
+// box's does, until `until` holds (or a minute passed, which fails the test); then the user
+// answers `answer`.
+class QuestionLeftOpen : public platform::PromptBackend {
+public:
+    QuestionLeftOpen(std::function<bool()> until, int answer) : m_until(std::move(until)), m_answer(answer)
+    {
+        Prompts::SetBackend(this);
+        Prompts::SetScripted(false);
+    }
+    ~QuestionLeftOpen() override
+    {
+        Prompts::SetScripted(true);
+        Prompts::SetBackend(nullptr);
+    }
+    QuestionLeftOpen(const QuestionLeftOpen&) = delete;
+    QuestionLeftOpen& operator=(const QuestionLeftOpen&) = delete;
+
+    int MessageBox(QObject*, const QString& text, const QString&, unsigned) override
+    {
+        shown << text;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (m_until())
+                loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(60000, &loop, [&] {
+            ADD_FAILURE() << "the question stayed open a minute: " << text.toStdString();
+            loop.quit();
+        });
+        platform::RunLoop(loop);
+        return m_answer;
+    }
+    QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+
+    QStringList shown;
+
+private:
+    std::function<bool()> m_until;
+    int m_answer;
+};
+
+class CloseGivenUp : public SendListOfKind, public testing::WithParamInterface<GivenUpCase> {
+protected:
+    Kind kind() const override { return GetParam().kind; }
+
+    QString DatabasePath() const { return client->frame->GetDatabase()->Object()->Path(); }
+    // Another connection holds the write lock of the database at `path`.
+    static std::unique_ptr<testenv::ThreadLock> Lock(const QString& path)
+    {
+        auto lock = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+        EXPECT_TRUE(lock->Holding());
+        return lock;
+    }
+    // The answer to the stopped send's request comes while another connection holds the
+    // database: its results wait to be stored.
+    std::unique_ptr<testenv::ThreadLock> AnswerWithTheStoreLocked()
+    {
+        auto lock = Lock(DatabasePath());
+        held->Release();
+        EXPECT_TRUE(testlink::WaitUntil([&] { return list->UnstoredResults() == 10; }, 20000))
+            << list->UnstoredResults();
+        return lock;
+    }
+    // Runs what was deferred behind the close's questions and loops, and deletes what was
+    // closed meanwhile.
+    static void RunDeferred()
+    {
+        QObject marker;
+        bool ran = false;
+        platform::AfterNestedLoops(&marker, [&] { ran = true; });
+        EXPECT_TRUE(testlink::WaitUntil([&] { return ran; }, 60000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// Every way out of the close that keeps the window gives the close up whole: once what it
+// left behind has run, the window is still there with its own title, nothing waits any more,
+// and Send sends (a request reaches the platform).
+TEST_P(CloseGivenUp, TheWindowStaysAndTheListIsFreeToSend)
+{
+    const WayOut way = GetParam().way;
     Prepare();
-    StopWithAnswerHeld();
+    if (way != WayOut::SaveQuestion)
+        StopWithAnswerHeld();
+    if (HasFatalFailure())
+        return;
     QPointer<CMainFrame> frame = client->frame;
     const QString title = frame->windowTitle();
-    Prompts::QueueAnswer(platform::IDYES);      // wait for the answer
-    Prompts::QueueAnswer(platform::IDCANCEL);   // the save question once it came
-    ASSERT_FALSE(frame->OnClose());
-    ASSERT_TRUE(frame->IsWaitingForAnswers());
-    ASSERT_EQ(Add(kRows, 1), 1);
-
-    held->Release();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return testui::MessagesPrompted().contains(kSaveQuestion); }, 20000));
-    ASSERT_TRUE(frame);
+    const qsizetype before = Prompts::Recorded().size();
+    // What the close asks, in order, from `before` on.
+    const auto asked = [&] {
+        QStringList texts;
+        for (const platform::PromptRecord& p : Prompts::Recorded().mid(before))
+            texts << p.text;
+        return texts;
+    };
+    std::unique_ptr<testenv::ThreadLock> store, kept;
+    switch (way) {
+    case WayOut::SaveQuestion:
+        Prompts::QueueAnswer(platform::IDCANCEL);
+        ASSERT_FALSE(frame->OnClose());
+        EXPECT_EQ(asked(), QStringList{kSaveQuestion});
+        break;
+    case WayOut::SaveQuestionAfterAWait:
+        Prompts::QueueAnswer(platform::IDYES);      // wait for the answer
+        Prompts::QueueAnswer(platform::IDCANCEL);   // the save question once it came
+        ASSERT_FALSE(frame->OnClose());
+        ASSERT_TRUE(frame->IsWaitingForAnswers());
+        ASSERT_EQ(Add(kRows, 1), 1);
+        held->Release();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return asked().contains(kSaveQuestion); }, 20000));
+        EXPECT_EQ(asked(), (QStringList{CMainFrame::kAwaitedAnswersQuestion.arg(10), kSaveQuestion}));
+        break;
+    case WayOut::AnswersQuestion:
+        Prompts::QueueAnswer(platform::IDCANCEL);
+        ASSERT_FALSE(frame->OnClose());
+        EXPECT_EQ(asked(), QStringList{CMainFrame::kAwaitedAnswersQuestion.arg(10)});
+        break;
+    case WayOut::ResultsQuestion:
+        store = AnswerWithTheStoreLocked();
+        Prompts::QueueAnswer(platform::IDCANCEL);
+        ASSERT_FALSE(frame->OnClose());
+        EXPECT_EQ(asked(), QStringList{CMainFrame::kUnstoredResultsQuestion.arg(10)});
+        break;
+    case WayOut::UnkeptQuestion: {
+        // The kept store is there, and another connection holds it too.
+        QString error;
+        ASSERT_TRUE(foundation::KeepResults(DatabasePath(), QStringLiteral("other"), {QByteArray("x")}, &error))
+            << error.toStdString();
+        kept = Lock(foundation::KeptResultsPath(DatabasePath()));
+        store = AnswerWithTheStoreLocked();
+        Prompts::QueueAnswer(platform::IDNO);   // close now, keeping the results for the next login
+        Prompts::QueueAnswer(platform::IDNO);   // they cannot be kept: stay
+        // Neither lock goes while the close runs: its writes give up on them soon.
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+        ASSERT_FALSE(frame->OnClose());
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+        const QStringList texts = asked();
+        ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(texts[0], CMainFrame::kUnstoredResultsQuestion.arg(10));
+        const QString unkept = CMainFrame::kUnkeptResultsQuestion.arg(10);
+        EXPECT_TRUE(texts[1].startsWith(unkept.left(unkept.indexOf(QLatin1String("%2"))))) << texts[1].toStdString();
+        break;
+    }
+    case WayOut::SecondCloseAtAnswers:
+    case WayOut::SecondCloseAtResults: {
+        const bool answers = way == WayOut::SecondCloseAtAnswers;
+        if (!answers)
+            store = AnswerWithTheStoreLocked();
+        Prompts::QueueAnswer(platform::IDYES);   // wait
+        ASSERT_FALSE(frame->OnClose());
+        ASSERT_TRUE(answers ? frame->IsWaitingForAnswers() : frame->IsWaitingForResults());
+        const QString question =
+            answers ? CMainFrame::kAwaitedAnswersQuestion.arg(10) : CMainFrame::kUnstoredResultsQuestion.arg(10);
+        // The same question again; what it waits for comes while it is open, and the wait, finding
+        // nothing left, asks for the close to go on.
+        bool came = false;
+        QuestionLeftOpen open(
+            [&] {
+                if (!came) {
+                    came = true;
+                    if (answers)
+                        held->Release();
+                    else
+                        store.reset();
+                }
+                return frame && frame->IsCloseDeferred();
+            },
+            platform::IDCANCEL);
+        ASSERT_FALSE(frame->OnClose());
+        EXPECT_EQ(open.shown, QStringList{question});
+        EXPECT_EQ(asked(), (QStringList{question, question}));
+        break;
+    }
+    }
+    if (HasFatalFailure())
+        return;
+    RunDeferred();
+    ASSERT_TRUE(frame && frame->isVisible()) << "the program exited";
     EXPECT_FALSE(frame->IsWaitingForAnswers());
+    EXPECT_FALSE(frame->IsWaitingForResults());
     EXPECT_EQ(frame->windowTitle(), title);
 
+    store.reset();
+    kept.reset();
     Start();   // a request reaches the platform
     EXPECT_FALSE(testui::MessagesPrompted().contains(SendListDialog::kHeldForCloseText));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, CloseGivenUp, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
+std::vector<GivenUpCase> GivenUpCases()
+{
+    std::vector<GivenUpCase> cases;
+    for (WayOut way : {WayOut::SaveQuestion, WayOut::SaveQuestionAfterAWait, WayOut::AnswersQuestion,
+                       WayOut::ResultsQuestion, WayOut::UnkeptQuestion, WayOut::SecondCloseAtAnswers,
+                       WayOut::SecondCloseAtResults}) {
+        for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms})
+            cases.push_back({way, kind});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CloseGivenUp, testing::ValuesIn(GivenUpCases()), PrintedName());
+
+// A request gets no answer within the send's time-out, and the send, started again by itself,
+// sends its numbers in a new request, whose answer the platform holds too. The close counts
+// each number once: those of both requests while neither is answered, and none once the user
+// stopped the send and the first request's answer came late.
+struct ResentCase {
+    Kind kind;
+    bool firstAnsweredLate;
+};
+
+std::ostream& operator<<(std::ostream& out, const ResentCase& c)
+{
+    return out << c.kind << (c.firstAnsweredLate ? "FirstAnsweredLate" : "NeitherAnswered");
+}
+
+class ResentBeforeAClose : public SendListOfKind, public testing::WithParamInterface<ResentCase> {
+protected:
+    Kind kind() const override { return GetParam().kind; }
+    // Moves the program clock and runs the list's timers that came due.
+    void Pass(int ms)
+    {
+        platform::Clock::Advance(ms);
+        list->Timers().FireDue();
+    }
+};
+
+TEST_P(ResentBeforeAClose, TheCloseCountsEachNumberOnce)
+{
+    Prepare();
+    client->frame->Settings().ResendOnTimeout = 1;
+    platform::Clock::Freeze(QDateTime(QDate(2026, 6, 1), QTime(10, 0)), 1000000);
+    Start();
+    const QStringList first = Submitted();
+    ASSERT_EQ(first.size(), 10);
+    Pass(60000);   // no answer within the time-out
+    ASSERT_FALSE(list->IsSending());
+    if (fax)
+        Prompts::QueueAnswer(platform::IDYES);   // the upload is used again
+    Pass(2000);    // the send starts again
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held->Count() == 2; }, 20000));
+    ASSERT_EQ(Submitted(1), first);
+
+    if (GetParam().firstAnsweredLate) {
+        Press();   // stopped: the second request still awaits its answer
+        ASSERT_FALSE(list->IsSending());
+        held->ReleaseFirst();
+        const auto submitted = [&](const QString& n) { return States().value(RowOf(n)) == QStringLiteral("提交成功"); };
+        ASSERT_TRUE(testlink::WaitUntil([&] { return std::all_of(first.begin(), first.end(), submitted); }, 20000));
+        ASSERT_TRUE(WaitStored());
+    }
+    Prompts::QueueAnswer(platform::IDNO);   // leave without waiting
+    const qsizetype before = Prompts::Recorded().size();
+    ASSERT_TRUE(client->frame->OnClose());
+    QStringList shown;
+    for (const platform::PromptRecord& p : Prompts::Recorded().mid(before))
+        shown << p.text;
+    const QStringList expected = GetParam().firstAnsweredLate
+                                     ? QStringList{}
+                                     : QStringList{CMainFrame::kAwaitedAnswersQuestion.arg(10),
+                                                   CMainFrame::kUnansweredNumbersText.arg(10)};
+    EXPECT_EQ(shown, expected);
+}
+
+std::vector<ResentCase> ResentCases()
+{
+    std::vector<ResentCase> cases;
+    for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms}) {
+        for (bool late : {false, true})
+            cases.push_back({kind, late});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ResentBeforeAClose, testing::ValuesIn(ResentCases()), PrintedName());
 
 // What keeps the send button from sending.
 enum class Refusal {

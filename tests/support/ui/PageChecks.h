@@ -93,6 +93,12 @@ public:
             m_server.Push(r);
         m_kept->clear();
     }
+    // Sends the first answer kept (to the oldest request of one answer each); the others stay kept.
+    void ReleaseFirst()
+    {
+        if (!m_kept->isEmpty())
+            m_server.Push(m_kept->takeFirst());
+    }
 
 private:
     standin::StandIn& m_server;
