@@ -8,6 +8,7 @@
 #include "foundation/database/KeptResults.h"
 #include "foundation/database/Schema.h"
 #include "platform/RecordBytes.h"
+#include "platform/SystemTime.h"
 #include "public/ado/AdoKey.h"
 #include "services/groupmsg/ReceivedWriter.h"
 #include "services/querylog/RecordWriter.h"
@@ -601,6 +602,177 @@ TEST_F(OldKeptFile, OneThatCannotBeReadIsNamedThenRemoved)
         EXPECT_FALSE(QFile::exists(old));
         EXPECT_EQ(Logs(), QStringLiteral("0|0|0|0|0|0"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Received records kept at a close: incoming SMS, group messages and query records.
+class ReceivedKept : public KeptResults {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(KeptResults::SetUp());
+        for (const char* table : {"smsrecv", "WLLog", "QueryLog"})
+            ASSERT_NO_FATAL_FAILURE(Exec(dbschema::CreateTableSql(*dbschema::FindTable(QString::fromLatin1(table)))));
+        inbox::RegisterKeptMessages();
+        groupmsg::RegisterKeptReceived();
+        querylog::RegisterKeptRecords();
+    }
+    static QDateTime When() { return QDateTime(QDate(2026, 3, 12), QTime(9, 30)); }
+    static QByteArray Sms(const QString& from, const QString& text)
+    {
+        inbox::ReceivedSms r;
+        r.sms.msgId = 7;
+        r.sms.sendNum = from;
+        r.sms.recvNum = QStringLiteral("106570011");
+        r.sms.msg = text;
+        r.sms.recvTime = platform::ToSystemTime(When());
+        return foundation::KeptRecordOf(r);
+    }
+    static QByteArray Group(int task, const QString& sender, const QString& mobile, const QString& text)
+    {
+        groupmsg::ReceivedMessage m;
+        m.record.Rtx_GroupTaskID = task;
+        PRAVLEN_SET_WIDE(m.record, WLMessageRecord, Sender, sender);
+        PRAVLEN_SET_WIDE(m.record, WLMessageRecord, Mobile, mobile);
+        m.record.MsgType = 4;
+        m.record.SubTime = platform::ToSystemTime(When());
+        m.text = text;
+        return foundation::KeptRecordOf(m);
+    }
+    static QByteArray Query(int32_t id, const QString& from, const QString& text)
+    {
+        querylog::ReceivedRecord r;
+        r.record = querylog::MakeRecord(500 + id, from, text, QStringLiteral("答复"), When());
+        r.record.QueryLogID = id;
+        return foundation::KeptRecordOf(r);
+    }
+    // Each received text the database holds, with how many rows hold it.
+    QStringList ReceivedTexts() const
+    {
+        return Rows(QStringLiteral("select 'sms', Msg, count(*) from smsrecv group by Msg"
+                                   " union all select 'group', MsgData, count(*) from WLLog group by MsgData"
+                                   " union all select 'query', RecvMsg, count(*) from QueryLog group by RecvMsg order by 1, 2"));
+    }
+};
+
+// An incoming SMS, a group message and a query record the database refuses (a rule of its
+// own) stay kept, each told at the login as what it is, with its sender and the start of its
+// text, apart from send results; the page can list them as kept. Once the database takes them,
+// the next login stores them.
+TEST_F(ReceivedKept, ARecordTheDatabaseRefusesIsNamedAsWhatItIs)
+{
+    for (const char* trigger :
+         {"CREATE TRIGGER refuse_sms BEFORE INSERT ON smsrecv WHEN new.SendNum='13900000002' BEGIN SELECT RAISE(ABORT, 'no'); END",
+          "CREATE TRIGGER refuse_group BEFORE INSERT ON WLLog WHEN new.Rtx_GroupTaskID=2 BEGIN SELECT RAISE(ABORT, 'no'); END",
+          "CREATE TRIGGER refuse_query BEFORE INSERT ON QueryLog WHEN new.QueryLogID=2 BEGIN SELECT RAISE(ABORT, 'no'); END"})
+        ASSERT_NO_FATAL_FAILURE(Exec(QString::fromLatin1(trigger)));
+    const QString longText = QStringLiteral("明天上午九点在三楼会议室开会，\n请带上季度报表和预算草案，谢谢");
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, inbox::kKeptKind,
+                                        {Sms(QStringLiteral("13900000001"), QStringLiteral("好的")),
+                                         Sms(QStringLiteral("13900000002"), longText)},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, groupmsg::kKeptKind,
+                                        {Group(1, QStringLiteral("张三"), QStringLiteral("13800000011"), QStringLiteral("收到")),
+                                         Group(2, QStringLiteral("王五"), QStringLiteral("13800000012"), QStringLiteral("周五聚餐"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, querylog::kKeptKind,
+                                        {Query(1, QStringLiteral("13700000001"), QStringLiteral("查询")),
+                                         Query(2, QStringLiteral("13700000002"), QStringLiteral("余额查询"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 1), nullptr));
+
+    for (int login = 0; login < 2; ++login) {
+        const foundation::KeptResultsOutcome outcome = Apply();
+        EXPECT_EQ(outcome.stored, login == 0 ? 4 : 0);
+        EXPECT_EQ(outcome.left, 3);
+        const QStringList told = foundation::KeptResultsMessages(outcome);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("上次退出时未保存的3条收到的短信、群消息或查询记录仍无法保存到本地数据库")))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("涉及的记录：\r\n"
+                                                    "收到的短信，来自13900000002：明天上午九点在三楼会议室开会， 请带上季…\r\n"
+                                                    "收到的群消息，来自王五 13800000012：周五聚餐\r\n"
+                                                    "收到的查询记录，来自13700000002：余额查询")))
+            << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("提交结果")));
+    }
+    CAdoConnection page;
+    ASSERT_TRUE(page.ConnectAccess(path, dbtest::kPassword));
+    const std::optional<std::vector<foundation::KeptReceived>> kept = foundation::KeptReceivedRecords(page, inbox::kKeptKind);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().what, QStringLiteral("收到的短信"));
+    EXPECT_EQ(kept->front().sender, QStringLiteral("13900000002"));
+    EXPECT_EQ(kept->front().text, longText);
+
+    for (const char* trigger : {"refuse_sms", "refuse_group", "refuse_query"})
+        ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger))));
+    const foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 3);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_EQ(foundation::KeptReceivedRecords(page, inbox::kKeptKind)->size(), 0u);
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|周五聚餐|1"), QStringLiteral("group|收到|1"),
+                                            QStringLiteral("query|余额查询|1"), QStringLiteral("query|查询|1"),
+                                            QStringLiteral("sms|好的|1"),
+                                            QStringLiteral("sms|") + longText + QStringLiteral("|1")}));
+}
+
+// The kept store refuses to give up one record of each kind (a rule of its own on its table):
+// the apply stores a record and takes it out of the kept store in one transaction, so that
+// record is neither stored nor removed, the others are; the next login stores it, and nothing
+// is stored twice, results and received records alike.
+TEST_F(ReceivedKept, ARecordTheKeptStoreWillNotGiveUpIsNeitherStoredNorRemoved)
+{
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 3), nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, inbox::kKeptKind,
+                                        {Sms(QStringLiteral("13900000001"), QStringLiteral("s1")),
+                                         Sms(QStringLiteral("13900000002"), QStringLiteral("s2")),
+                                         Sms(QStringLiteral("13900000003"), QStringLiteral("s3"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, groupmsg::kKeptKind,
+                                        {Group(1, QStringLiteral("张三"), {}, QStringLiteral("g1")),
+                                         Group(2, QStringLiteral("张三"), {}, QStringLiteral("g2")),
+                                         Group(3, QStringLiteral("张三"), {}, QStringLiteral("g3"))},
+                                        nullptr));
+    const QString file = foundation::KeptResultsPath(path);
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        CAdoRecordSet rs(&store);
+        // The middle record of each kind.
+        const QStringList held = dbtest::Rows(rs, QStringLiteral("select id from keptresult k where (select count(*) from"
+                                                                 " keptresult o where o.kind=k.kind and o.id<k.id)=1"));
+        ASSERT_EQ(held.size(), 3);
+        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TRIGGER hold BEFORE DELETE ON keptresult WHEN old.id IN (%1)"
+                                                 " BEGIN SELECT RAISE(ABORT, 'held'); END")
+                                      .arg(held.join(u','))));
+    }
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 6);
+    EXPECT_EQ(outcome.left, 3);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    EXPECT_EQ(Rows(QStringLiteral("select SendID from smslog order by SendID")),
+              (QStringList{QStringLiteral("10001"), QStringLiteral("10003")}));
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|g1|1"), QStringLiteral("group|g3|1"),
+                                            QStringLiteral("sms|s1|1"), QStringLiteral("sms|s3|1")}));
+
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        ASSERT_TRUE(store.Execute(QStringLiteral("DROP TRIGGER hold")));
+    }
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 3);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Apply().stored, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|g1|1"), QStringLiteral("group|g2|1"),
+                                            QStringLiteral("group|g3|1"), QStringLiteral("sms|s1|1"),
+                                            QStringLiteral("sms|s2|1"), QStringLiteral("sms|s3|1")}));
 }
 
 }  // namespace
