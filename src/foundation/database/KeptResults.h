@@ -10,7 +10,9 @@
 // stores its results, so a kill or a power cut at any moment leaves every result either stored
 // and gone from the kept store, or kept and not stored. A kind's writer for kept results also
 // leaves out results already in its log (their SendID there), so that a result kept twice is
-// stored once. A record the database refuses stays kept without holding back the others.
+// stored once. A record the database refuses stays kept without holding back the others; the
+// login names it, a result by its number, a received record by what it is, its sender and the
+// start of its text.
 // A kept store that cannot be read with the key is never dropped: it is renamed aside (still
 // encrypted) and the user told.
 //
