@@ -201,6 +201,28 @@ TEST(GroupWriter, ARestartedWriterStartsWithoutTheLastRunsFailure)
     EXPECT_EQ(writer.Pending(), 0u);
 }
 
+// A writer of kind "test-int" on `path`, which another connection holds, is given results
+// 0..n-1 and asked to end, then `late` more after its end: it stores none, keeps them all and
+// gives up none.
+void EndWithResultsLeft(const QString& path, int n, int late)
+{
+    foundation::GroupWriter<int> writer(InsertGroup);
+    writer.SetKeptKind(QStringLiteral("test-int"));
+    ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
+    std::vector<int> results(size_t(n + late));
+    std::iota(results.begin(), results.end(), 0);
+    writer.Push({results.begin(), results.begin() + n});
+    ASSERT_TRUE(testlink::WaitUntil([&] { return writer.IsFailing(); }, 10000));
+    writer.EndSoon();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return writer.HasEnded(); }, 10000));
+    if (late > 0)
+        writer.Push({results.begin() + n, results.end()});   // a late answer after the end is kept too
+    EXPECT_EQ(writer.Finish(), 0u);
+    EXPECT_EQ(writer.Kept(), size_t(n + late));
+    EXPECT_EQ(writer.Written(), 0u);
+    EXPECT_EQ(writer.GivenUp(), 0u);
+}
+
 // A writer asked to end while another connection holds the file ends once its try is over,
 // and keeps every result it could not store in the file beside the database; the next
 // login stores them all, once, and removes the file.
@@ -211,23 +233,7 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
     ReadLock lock;
     ASSERT_TRUE(lock.Take(path));
-
-    {
-        foundation::GroupWriter<int> writer(InsertGroup);
-        writer.SetKeptKind(QStringLiteral("test-int"));
-        ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
-        std::vector<int> results(300);
-        std::iota(results.begin(), results.end(), 0);
-        writer.Push(std::move(results));
-        ASSERT_TRUE(testlink::WaitUntil([&] { return writer.IsFailing(); }, 10000));
-        writer.EndSoon();
-        ASSERT_TRUE(testlink::WaitUntil([&] { return writer.HasEnded(); }, 10000));
-        writer.Push({300, 301});   // a late answer after the end is kept too
-        EXPECT_EQ(writer.Finish(), 0u);
-        EXPECT_EQ(writer.Kept(), 302u);
-        EXPECT_EQ(writer.Written(), 0u);
-        EXPECT_EQ(writer.GivenUp(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(EndWithResultsLeft(path, 300, 2));
     const QString file = foundation::KeptResultsPath(path);
     EXPECT_EQ(dbtest::Mode(file), 0600);
     EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 302);
@@ -250,6 +256,43 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     // Applied once: a second login finds nothing more.
     EXPECT_EQ(foundation::ApplyKeptResults(login).stored, 0);
     EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
+}
+
+// The same close while the kept store beside the database is another program's (a keptresult
+// without our columns): the writer keeps every result in our own store beside it and gives up
+// none, the other store stays byte for byte as it was, and the next login stores them once and
+// names both stores.
+TEST(GroupWriter, ResultsLeftAtTheEndBesideAStoreOfAnotherShapeAreKeptAndStored)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = dbtest::NewDatabase(QStringLiteral("beside.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
+    const QString file = foundation::KeptResultsPath(path);
+    ASSERT_TRUE(CAdoConnection::CreateDB(file, dbtest::kPassword));
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY, body BLOB)")));
+    }
+    const QByteArray before = dbtest::ReadFile(file);
+    ReadLock lock;
+    ASSERT_TRUE(lock.Take(path));
+    ASSERT_NO_FATAL_FAILURE(EndWithResultsLeft(path, 20, 0));
+    EXPECT_EQ(dbtest::ReadFile(file), before);
+    ASSERT_TRUE(lock.Release());
+
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptResultsOutcome outcome = foundation::ApplyKeptResults(login);
+    EXPECT_EQ(outcome.stored, 20);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_EQ(foundation::KeptResultsMessages(outcome),
+              (QStringList{foundation::kKeptResultsOtherShapeText.arg(file),
+                           foundation::kKeptResultsBesideText.arg(20).arg(foundation::OwnKeptResultsPath(path))}));
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("20|20|0|19")});
+    EXPECT_EQ(dbtest::ReadFile(file), before);
+    EXPECT_EQ(foundation::ApplyKeptResults(login).stored, 0);
+    EXPECT_EQ(Stored(path), QStringList{QStringLiteral("20|20|0|19")});
 }
 
 // A kept store that does not read back with the key (cut short, or a byte changed) is never

@@ -7,12 +7,19 @@
 #include "faxmms/mms/MmsStore.h"
 #include "foundation/database/KeptResults.h"
 #include "foundation/database/Schema.h"
+#include "platform/RecordBytes.h"
+#include "platform/SystemTime.h"
 #include "public/ado/AdoKey.h"
+#include "services/groupmsg/ReceivedWriter.h"
+#include "services/querylog/RecordWriter.h"
 #include "sms/SubmitStore.h"
+#include "sms/inbox/IncomingWriter.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -73,6 +80,15 @@ protected:
         }
         return records;
     }
+    // Item `i`'s SMS result as a later build would keep it: its stream under format 2.
+    static QByteArray SmsRecordOfFormat2(int i)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(2);
+        return bytes + SmsRecords(i, i).front().mid(4);
+    }
     static QList<QByteArray> MediaRecords(int base, int from, int to)
     {
         QList<QByteArray> records;
@@ -119,6 +135,15 @@ protected:
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 3);   // ended by the hook, after a commit
+    }
+    // A store at `file` made by another program: its statements run on it.
+    static void MakeStore(const QString& file, const QStringList& statements)
+    {
+        ASSERT_TRUE(CAdoConnection::CreateDB(file, dbtest::kPassword));
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        for (const QString& sql : statements)
+            ASSERT_TRUE(store.Execute(sql)) << sql.toStdString();
     }
     void Exec(const QString& sql) const
     {
@@ -246,13 +271,7 @@ TEST_F(KeptResults, ARefusedResultHoldsBackNoOther)
 // (kept, still encrypted), names them once, and stores the rest.
 TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
 {
-    QByteArray otherFormat;
-    {
-        QDataStream out(&otherFormat, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << quint32(2);
-    }
-    otherFormat += SmsRecords(9, 9).front().mid(4);   // a result's stream under format 2
+    const QByteArray otherFormat = SmsRecordOfFormat2(9);
     QList<QByteArray> records = SmsRecords(7, 7);
     records << QByteArray("\x01\x02", 2) << otherFormat;
     ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, records, nullptr));
@@ -315,21 +334,150 @@ TEST_F(KeptResults, StoresOfEarlierAndOtherShapes)
     EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
     EXPECT_FALSE(QFile::exists(file));
 
-    ASSERT_TRUE(CAdoConnection::CreateDB(file, dbtest::kPassword));
+    // A store of ours that also holds a table of another program's: its records are read and
+    // stored, and it is not named; the other table stays as it was.
+    ASSERT_NO_FATAL_FAILURE(MakeStore(
+        file, {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+                              " record BLOB NOT NULL, headed INTEGER NOT NULL DEFAULT 0)"),
+               QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("insert into notes values ('mine')")}));
     {
         CAdoConnection store;
         ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
-        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TABLE results2 (k TEXT, body BLOB)")));
-        ASSERT_TRUE(store.Execute(QStringLiteral("insert into results2 values ('sms', x'0102')")));
+        for (const QByteArray& headed : SmsRecords(4, 5))
+            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"),
+                                      {sms::kKeptKind, headed}));
     }
-    const QByteArray before = dbtest::ReadFile(file);
     for (int login = 0; login < 2; ++login) {
         outcome = Apply();
-        EXPECT_EQ(outcome.otherShape, file);
-        EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsOtherShapeText.arg(file)});
-        EXPECT_EQ(dbtest::ReadFile(file), before);
-        EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {500}).found, 0);
+        EXPECT_EQ(outcome.stored, login == 0 ? 2 : 0);
+        EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty()) << foundation::KeptResultsMessages(outcome).join(u'|').toStdString();
     }
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("5|5")});
+    CAdoConnection store;
+    ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+    CAdoRecordSet rs(&store);
+    EXPECT_EQ(dbtest::Rows(rs, QStringLiteral("select body from notes")), QStringList{QStringLiteral("mine")});
+}
+
+// A kept store of another shape (a keptresult without our columns, or a table of another
+// program's) is never written, not even altered: a close keeps its results in our own store
+// beside it, and the next login stores them, names both, and leaves the other store byte for
+// byte as it was. The other store is named once, and once more when its bytes change; once it
+// is gone, so is ours.
+TEST_F(KeptResults, AStoreOfAnotherShapeIsNeverWrittenAndResultsAreKeptBesideIt)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    const QString own = foundation::OwnKeptResultsPath(path);
+    const struct {
+        const char* name;
+        QStringList statements;
+    } cases[] = {
+        {"keptresult without our columns",
+         {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY, body BLOB)"),
+          QStringLiteral("insert into keptresult (body) values (x'0102')")}},
+        {"a table of its own",
+         {QStringLiteral("CREATE TABLE results2 (k TEXT, body BLOB)"), QStringLiteral("insert into results2 values ('sms', x'0102')")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeStore(file, c.statements));
+        const QByteArray before = dbtest::ReadFile(file);
+        QString error;
+        ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 10), &error))
+            << error.toStdString();
+        ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, faxmms::kFaxKeptKind, MediaRecords(20000, 1, 10), &error))
+            << error.toStdString();
+        EXPECT_EQ(dbtest::ReadFile(file), before);
+        EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 20);
+
+        foundation::KeptResultsOutcome outcome = Apply();
+        EXPECT_EQ(outcome.stored, 20);
+        EXPECT_EQ(outcome.left, 0);
+        EXPECT_EQ(foundation::KeptResultsMessages(outcome),
+                  (QStringList{foundation::kKeptResultsOtherShapeText.arg(file), foundation::kKeptResultsBesideText.arg(20).arg(own)}));
+        EXPECT_EQ(Rows(QStringLiteral("select (select count(distinct SendID) from smslog), (select count(*) from smslog),"
+                                      " (select count(*) from faxlog), (select count(*) from smsitem where Status='1')")),
+                  QStringList{QStringLiteral("10|10|10|10")});
+        EXPECT_EQ(dbtest::ReadFile(file), before);
+        EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
+
+        // Its program changes it: named once more.
+        {
+            CAdoConnection store;
+            ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+            ASSERT_TRUE(store.Execute(c.statements.last()));
+        }
+        const QByteArray changed = dbtest::ReadFile(file);
+        EXPECT_EQ(foundation::KeptResultsMessages(Apply()), QStringList{foundation::kKeptResultsOtherShapeText.arg(file)});
+        EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
+        EXPECT_EQ(dbtest::ReadFile(file), changed);
+
+        ASSERT_TRUE(QFile::remove(file));
+        EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
+        EXPECT_FALSE(QFile::exists(own));
+        EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
+    }
+}
+
+// An empty file in place of the kept store (a move of the previous build's file that failed
+// leaves one), or a store that holds nothing: no damage. The login removes it without a word,
+// and a close before it keeps its results as usual.
+TEST_F(KeptResults, AnEmptyKeptStoreIsRemovedQuietly)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    for (bool closeFirst : {false, true}) {
+        for (bool emptyFile : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (emptyFile ? "empty file" : "store without records")
+                                            << (closeFirst ? ", a close keeps 3 results" : ""));
+            if (emptyFile)
+                dbtest::WriteFile(file, {});
+            else
+                ASSERT_NO_FATAL_FAILURE(MakeStore(file, {}));
+            if (closeFirst) {
+                ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 3), nullptr));
+            }
+            const foundation::KeptResultsOutcome outcome = Apply();
+            EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{});
+            EXPECT_EQ(outcome.stored, closeFirst ? 3 : 0);
+            EXPECT_FALSE(QFile::exists(file));
+            EXPECT_EQ(QFileInfo(path).dir().entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList{});
+        }
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
+}
+
+// A build that reads a format the records set aside were kept in stores them at its login,
+// once; until then they hold back no row.
+namespace {
+struct SmsResultV2 : sms::SaveItemStatus {
+    static constexpr uint32_t kKeptFormat = 2;
+};
+}  // namespace
+
+TEST_F(KeptResults, ASetAsideRecordIsStoredByABuildThatReadsItsFormat)
+{
+    const QByteArray later = SmsRecordOfFormat2(8);
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, {later}, nullptr));
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.setAside, 1);
+    EXPECT_EQ(outcome.stored, 0);
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {8}).found, 0);
+
+    // The build that reads format 2.
+    foundation::RegisterKeptResultsOf<SmsResultV2>(
+        sms::kKeptKind, [](CAdoConnection& db, const std::vector<SmsResultV2>& results) {
+            return sms::WriteKeptResults(db, std::vector<sms::SaveItemStatus>(results.begin(), results.end()));
+        });
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(outcome.setAside, 0);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Apply().stored, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select SendID from smslog")), QStringList{QStringLiteral("10008")});
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smsitem where Status='1' and ItemID=8")), QStringList{QStringLiteral("1")});
 }
 
 // A store still locked by another program at the login: the results stay kept at once, the
@@ -454,6 +602,177 @@ TEST_F(OldKeptFile, OneThatCannotBeReadIsNamedThenRemoved)
         EXPECT_FALSE(QFile::exists(old));
         EXPECT_EQ(Logs(), QStringLiteral("0|0|0|0|0|0"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Received records kept at a close: incoming SMS, group messages and query records.
+class ReceivedKept : public KeptResults {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(KeptResults::SetUp());
+        for (const char* table : {"smsrecv", "WLLog", "QueryLog"})
+            ASSERT_NO_FATAL_FAILURE(Exec(dbschema::CreateTableSql(*dbschema::FindTable(QString::fromLatin1(table)))));
+        inbox::RegisterKeptMessages();
+        groupmsg::RegisterKeptReceived();
+        querylog::RegisterKeptRecords();
+    }
+    static QDateTime When() { return QDateTime(QDate(2026, 3, 12), QTime(9, 30)); }
+    static QByteArray Sms(const QString& from, const QString& text)
+    {
+        inbox::ReceivedSms r;
+        r.sms.msgId = 7;
+        r.sms.sendNum = from;
+        r.sms.recvNum = QStringLiteral("106570011");
+        r.sms.msg = text;
+        r.sms.recvTime = platform::ToSystemTime(When());
+        return foundation::KeptRecordOf(r);
+    }
+    static QByteArray Group(int task, const QString& sender, const QString& mobile, const QString& text)
+    {
+        groupmsg::ReceivedMessage m;
+        m.record.Rtx_GroupTaskID = task;
+        PRAVLEN_SET_WIDE(m.record, WLMessageRecord, Sender, sender);
+        PRAVLEN_SET_WIDE(m.record, WLMessageRecord, Mobile, mobile);
+        m.record.MsgType = 4;
+        m.record.SubTime = platform::ToSystemTime(When());
+        m.text = text;
+        return foundation::KeptRecordOf(m);
+    }
+    static QByteArray Query(int32_t id, const QString& from, const QString& text)
+    {
+        querylog::ReceivedRecord r;
+        r.record = querylog::MakeRecord(500 + id, from, text, QStringLiteral("答复"), When());
+        r.record.QueryLogID = id;
+        return foundation::KeptRecordOf(r);
+    }
+    // Each received text the database holds, with how many rows hold it.
+    QStringList ReceivedTexts() const
+    {
+        return Rows(QStringLiteral("select 'sms', Msg, count(*) from smsrecv group by Msg"
+                                   " union all select 'group', MsgData, count(*) from WLLog group by MsgData"
+                                   " union all select 'query', RecvMsg, count(*) from QueryLog group by RecvMsg order by 1, 2"));
+    }
+};
+
+// An incoming SMS, a group message and a query record the database refuses (a rule of its
+// own) stay kept, each told at the login as what it is, with its sender and the start of its
+// text, apart from send results; the page can list them as kept. Once the database takes them,
+// the next login stores them.
+TEST_F(ReceivedKept, ARecordTheDatabaseRefusesIsNamedAsWhatItIs)
+{
+    for (const char* trigger :
+         {"CREATE TRIGGER refuse_sms BEFORE INSERT ON smsrecv WHEN new.SendNum='13900000002' BEGIN SELECT RAISE(ABORT, 'no'); END",
+          "CREATE TRIGGER refuse_group BEFORE INSERT ON WLLog WHEN new.Rtx_GroupTaskID=2 BEGIN SELECT RAISE(ABORT, 'no'); END",
+          "CREATE TRIGGER refuse_query BEFORE INSERT ON QueryLog WHEN new.QueryLogID=2 BEGIN SELECT RAISE(ABORT, 'no'); END"})
+        ASSERT_NO_FATAL_FAILURE(Exec(QString::fromLatin1(trigger)));
+    const QString longText = QStringLiteral("明天上午九点在三楼会议室开会，\n请带上季度报表和预算草案，谢谢");
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, inbox::kKeptKind,
+                                        {Sms(QStringLiteral("13900000001"), QStringLiteral("好的")),
+                                         Sms(QStringLiteral("13900000002"), longText)},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, groupmsg::kKeptKind,
+                                        {Group(1, QStringLiteral("张三"), QStringLiteral("13800000011"), QStringLiteral("收到")),
+                                         Group(2, QStringLiteral("王五"), QStringLiteral("13800000012"), QStringLiteral("周五聚餐"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, querylog::kKeptKind,
+                                        {Query(1, QStringLiteral("13700000001"), QStringLiteral("查询")),
+                                         Query(2, QStringLiteral("13700000002"), QStringLiteral("余额查询"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 1), nullptr));
+
+    for (int login = 0; login < 2; ++login) {
+        const foundation::KeptResultsOutcome outcome = Apply();
+        EXPECT_EQ(outcome.stored, login == 0 ? 4 : 0);
+        EXPECT_EQ(outcome.left, 3);
+        const QStringList told = foundation::KeptResultsMessages(outcome);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("上次退出时未保存的3条收到的短信、群消息或查询记录仍无法保存到本地数据库")))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(QStringLiteral("涉及的记录：\r\n"
+                                                    "收到的短信，来自13900000002：明天上午九点在三楼会议室开会， 请带上季…\r\n"
+                                                    "收到的群消息，来自王五 13800000012：周五聚餐\r\n"
+                                                    "收到的查询记录，来自13700000002：余额查询")))
+            << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("提交结果")));
+    }
+    CAdoConnection page;
+    ASSERT_TRUE(page.ConnectAccess(path, dbtest::kPassword));
+    const std::optional<std::vector<foundation::KeptReceived>> kept = foundation::KeptReceivedRecords(page, inbox::kKeptKind);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().what, QStringLiteral("收到的短信"));
+    EXPECT_EQ(kept->front().sender, QStringLiteral("13900000002"));
+    EXPECT_EQ(kept->front().text, longText);
+
+    for (const char* trigger : {"refuse_sms", "refuse_group", "refuse_query"})
+        ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger))));
+    const foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 3);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_EQ(foundation::KeptReceivedRecords(page, inbox::kKeptKind)->size(), 0u);
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|周五聚餐|1"), QStringLiteral("group|收到|1"),
+                                            QStringLiteral("query|余额查询|1"), QStringLiteral("query|查询|1"),
+                                            QStringLiteral("sms|好的|1"),
+                                            QStringLiteral("sms|") + longText + QStringLiteral("|1")}));
+}
+
+// The kept store refuses to give up one record of each kind (a rule of its own on its table):
+// the apply stores a record and takes it out of the kept store in one transaction, so that
+// record is neither stored nor removed, the others are; the next login stores it, and nothing
+// is stored twice, results and received records alike.
+TEST_F(ReceivedKept, ARecordTheKeptStoreWillNotGiveUpIsNeitherStoredNorRemoved)
+{
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 3), nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, inbox::kKeptKind,
+                                        {Sms(QStringLiteral("13900000001"), QStringLiteral("s1")),
+                                         Sms(QStringLiteral("13900000002"), QStringLiteral("s2")),
+                                         Sms(QStringLiteral("13900000003"), QStringLiteral("s3"))},
+                                        nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, groupmsg::kKeptKind,
+                                        {Group(1, QStringLiteral("张三"), {}, QStringLiteral("g1")),
+                                         Group(2, QStringLiteral("张三"), {}, QStringLiteral("g2")),
+                                         Group(3, QStringLiteral("张三"), {}, QStringLiteral("g3"))},
+                                        nullptr));
+    const QString file = foundation::KeptResultsPath(path);
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        CAdoRecordSet rs(&store);
+        // The middle record of each kind.
+        const QStringList held = dbtest::Rows(rs, QStringLiteral("select id from keptresult k where (select count(*) from"
+                                                                 " keptresult o where o.kind=k.kind and o.id<k.id)=1"));
+        ASSERT_EQ(held.size(), 3);
+        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TRIGGER hold BEFORE DELETE ON keptresult WHEN old.id IN (%1)"
+                                                 " BEGIN SELECT RAISE(ABORT, 'held'); END")
+                                      .arg(held.join(u','))));
+    }
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 6);
+    EXPECT_EQ(outcome.left, 3);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    EXPECT_EQ(Rows(QStringLiteral("select SendID from smslog order by SendID")),
+              (QStringList{QStringLiteral("10001"), QStringLiteral("10003")}));
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|g1|1"), QStringLiteral("group|g3|1"),
+                                            QStringLiteral("sms|s1|1"), QStringLiteral("sms|s3|1")}));
+
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        ASSERT_TRUE(store.Execute(QStringLiteral("DROP TRIGGER hold")));
+    }
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 3);
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Apply().stored, 0);
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});
+    EXPECT_EQ(ReceivedTexts(), (QStringList{QStringLiteral("group|g1|1"), QStringLiteral("group|g2|1"),
+                                            QStringLiteral("group|g3|1"), QStringLiteral("sms|s1|1"),
+                                            QStringLiteral("sms|s2|1"), QStringLiteral("sms|s3|1")}));
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ const QString kCreateAside = QStringLiteral(
     " reason TEXT, told INTEGER NOT NULL DEFAULT 0)");
 // The tables a kept store of this shape may hold; any other makes it a store of another shape.
 const QStringList kOwnTables = {QStringLiteral("keptresult"), QStringLiteral("keptaside"), QStringLiteral("keptmoved"),
-                                QStringLiteral("sqlite_sequence")};
+                                QStringLiteral("keptforeign"), QStringLiteral("sqlite_sequence")};
 // Hashes of the previous build's files whose results were moved into the store.
 const QString kCreateMoved = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptmoved (hash BLOB PRIMARY KEY)");
+// In our own store: the hash of the store of another shape beside it the login last named.
+const QString kCreateForeign = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptforeign (hash BLOB NOT NULL)");
 // Records stored in one transaction at most; a piece the database refuses is split down to the records it refuses alone.
 constexpr int kPiece = 500;
 
@@ -65,7 +67,8 @@ struct Shape {
     bool results = false;   // a keptresult table of this shape
     bool headed = false;    // ... with its `headed` column
     bool aside = false;     // a keptaside table
-    bool foreign = false;   // a table of another shape
+    bool marks = false;     // a keptforeign table
+    bool foreign = false;   // a table of another shape: never written
 };
 
 // Every user of the kept store in the process goes through it under this lock: two lists
@@ -136,55 +139,12 @@ std::optional<CAdoVariant> Scalar(CAdoConnection& db, const QString& sql, const 
     return v;
 }
 
-// Opens (and makes, when missing) the kept store beside `databasePath` with `password`. An
-// existing store the key cannot read is moved aside for the next login to name, and a new one
-// made.
-bool OpenStore(const QString& databasePath, const QString& password, bool create, CAdoConnection& store, QString* error)
-{
-    const QString path = KeptResultsPath(databasePath);
-    if (!QFile::exists(path)) {
-        if (!create)
-            return false;
-        if (!CAdoConnection::CreateDB(path, password)) {
-            *error = QStringLiteral("%1: cannot be made").arg(path);
-            return false;
-        }
-        SyncFolder(path);
-    }
-    bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
-    if (!readable && !create) {
-        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
-        return false;
-    }
-    if (!readable) {
-        if (store.IsOpen() && store.LastFailureIsStore()) {
-            *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
-            return false;
-        }
-        // Not readable with the key: never written over, never dropped.
-        store.Close();
-        if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
-            || !store.ConnectAccess(path, password)) {
-            *error = QStringLiteral("%1: cannot be read and cannot be moved aside").arg(path);
-            return false;
-        }
-        SyncFolder(path);
-    }
-    if (!store.Execute(kCreateTable.arg(QString()))
-        || (!Scalar(store, QStringLiteral("select count(headed) from keptresult where 0"))
-            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
-        *error = ErrorOf(store, QStringLiteral("%1: cannot be written").arg(path));
-        return false;
-    }
-    return true;
-}
-
-// The shape of the kept store attached to `db`; nothing when it cannot be read.
-std::optional<Shape> ShapeOf(CAdoConnection& db)
+// The shape of the kept store attached to `db` as `schema`; nothing when it cannot be read.
+std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema = kSchema)
 {
     Shape shape;
     CAdoRecordSet rs(&db);
-    if (!rs.Open(QStringLiteral("select name from kept.sqlite_master where type='table'")))
+    if (!rs.Open(QStringLiteral("select name from %1.sqlite_master where type='table'").arg(schema)))
         return std::nullopt;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         CAdoVariant name;
@@ -192,15 +152,91 @@ std::optional<Shape> ShapeOf(CAdoConnection& db)
             return std::nullopt;
         shape.results |= name.Text() == QLatin1String("keptresult");
         shape.aside |= name.Text() == QLatin1String("keptaside");
+        shape.marks |= name.Text() == QLatin1String("keptforeign");
         shape.foreign |= !kOwnTables.contains(name.Text());
     }
     rs.Close();
-    if (shape.results && !Scalar(db, QStringLiteral("select count(id), count(kind), count(record) from kept.keptresult where 0"))) {
+    if (shape.results
+        && !Scalar(db, QStringLiteral("select count(id), count(kind), count(record) from %1.keptresult where 0").arg(schema))) {
         shape.results = false;   // a keptresult of another shape
         shape.foreign = true;
     }
-    shape.headed = shape.results && Scalar(db, QStringLiteral("select count(headed) from kept.keptresult where 0"));
+    shape.headed = shape.results && Scalar(db, QStringLiteral("select count(headed) from %1.keptresult where 0").arg(schema));
     return shape;
+}
+
+// Opens (and makes, when missing and `create`) the kept store at `path` with `password`, and
+// its shape; nothing when it is missing (and not to be made) or cannot be opened. An empty
+// file (a move that failed left it) is no store: it is removed. An existing store the key
+// cannot read is moved aside for the next login to name, and a new one made. With `create`, a
+// store of ours gets the tables it lacks; one of another shape is left as it is.
+std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, bool create, CAdoConnection& store,
+                                 QString* error)
+{
+    if (const QFileInfo file(path); file.exists() && file.size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+        if (!QFile::remove(path))
+            return std::nullopt;
+        SyncFolder(path);
+    }
+    if (!QFile::exists(path)) {
+        if (!create)
+            return std::nullopt;
+        if (!CAdoConnection::CreateDB(path, password)) {
+            *error = QStringLiteral("%1: cannot be made").arg(path);
+            return std::nullopt;
+        }
+        SyncFolder(path);
+    }
+    bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
+    if (!readable && !create) {
+        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+        return std::nullopt;
+    }
+    if (!readable) {
+        if (store.IsOpen() && store.LastFailureIsStore()) {
+            *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+            return std::nullopt;
+        }
+        // Not readable with the key: never written over, never dropped.
+        store.Close();
+        if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
+            || !store.ConnectAccess(path, password)) {
+            *error = QStringLiteral("%1: cannot be read and cannot be moved aside").arg(path);
+            return std::nullopt;
+        }
+        SyncFolder(path);
+    }
+    std::optional<Shape> shape = ShapeOf(store, QStringLiteral("main"));
+    if (!shape) {
+        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+        return std::nullopt;
+    }
+    if (!create || shape->foreign)
+        return shape;
+    if (!store.Execute(kCreateTable.arg(QString()))
+        || (shape->results && !shape->headed
+            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
+        *error = ErrorOf(store, QStringLiteral("%1: cannot be written").arg(path));
+        return std::nullopt;
+    }
+    shape->results = shape->headed = true;
+    return shape;
+}
+
+// The kept store to add records to: the one beside the database, or ours beside it while that
+// one is of another shape; false with the reason when neither can take them.
+bool OpenStore(const QString& databasePath, const QString& password, CAdoConnection& store, QString* error)
+{
+    for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
+        const std::optional<Shape> shape = OpenStoreAt(path, password, true, store, error);
+        if (!shape)
+            return false;
+        if (!shape->foreign)
+            return true;
+        store.Close();
+    }
+    *error = QStringLiteral("%1: of another shape").arg(OwnKeptResultsPath(databasePath));
+    return false;
 }
 
 // A record kept without its format version, as one with it: format 1.
@@ -256,9 +292,8 @@ bool SetAside(CAdoConnection& apply, const std::vector<Record>& records, const Q
 // A connection of its own to the database of `db`, with the kept store beside it attached,
 // its statements waiting at most kApplyBusyMs for a lock.
 enum class Attached { Ok, Locked, Unreadable };
-Attached AttachStore(CAdoConnection& db, CAdoConnection& apply, QString* error)
+Attached AttachStore(CAdoConnection& db, const QString& path, CAdoConnection& apply, QString* error)
 {
-    const QString path = KeptResultsPath(db.Object()->Path());
     apply.UseFileOf(db);
     if (!apply.Open(QString())) {
         *error = ErrorOf(apply, QStringLiteral("the account database cannot be opened"));
@@ -326,18 +361,69 @@ bool MoveAside(const QString& path, bool told, QStringList* damaged)
     return true;
 }
 
+KeptRecordInfo InfoOf(const Kind& kind, const QByteArray& bytes)
+{
+    return kind.read ? kind.read(bytes) : KeptRecordInfo{KeptRecordInfo::State::Ok, {}, {}, {}};
+}
+
+// Counts a record left kept, and why: received records apart from results.
+void Leave(KeptResultsOutcome& outcome, const KeptRecordInfo& info, const QString& why)
+{
+    ++outcome.left;
+    if (info.received) {
+        ++outcome.leftReceived;
+        outcome.receivedError = why;
+    } else {
+        outcome.error = why;
+    }
+}
+
+// Records set aside that this build reads go back among the kept records, each in the one
+// transaction that takes it out of the set-aside table, to be stored as any other; false when
+// the store could not be written (they stay aside).
+bool TakeBackReadable(CAdoConnection& apply)
+{
+    std::vector<Record> readable;
+    {
+        CAdoRecordSet rs(&apply);
+        if (!rs.Open(QStringLiteral("select id, kind, record from kept.keptaside order by id")))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            CAdoVariant id, kind, bytes;
+            if (!rs.GetCollect(0, id) || !rs.GetCollect(1, kind) || !rs.GetCollect(2, bytes))
+                return false;
+            const Kind k = KindOf(kind.Text());
+            if (k.write && k.read && k.read(bytes.Bytes()).state == KeptRecordInfo::State::Ok)
+                readable.push_back({id.Integer(), kind.Text(), bytes.Bytes()});
+        }
+        rs.Close();
+    }
+    if (readable.empty())
+        return true;
+    CAdoTransaction transaction(apply);
+    if (!transaction.IsOpen())
+        return false;
+    for (const Record& r : readable) {
+        if (!apply.Execute(QStringLiteral("insert into kept.keptresult (kind, record, headed) values (?, ?, 1)"),
+                           {r.kind, r.bytes})
+            || !apply.Execute(QStringLiteral("delete from kept.keptaside where id=?"), {CAdoVariant(r.id)}))
+            return false;
+    }
+    return transaction.Commit();
+}
+
 // The kept store's records of one kind that can be stored, the others set aside (they hold
 // back nothing); false when the set-aside could not be written (the records then stay kept).
 bool SplitUsable(CAdoConnection& apply, const Kind& kind, std::vector<Record> run, std::vector<Record>& usable,
-                 QStringList& labels, bool& asideMade)
+                 std::vector<KeptRecordInfo>& infos, bool& asideMade)
 {
     std::vector<Record> aside;
     QStringList reasons;
     for (Record& r : run) {
-        const KeptRecordInfo info = kind.read ? kind.read(r.bytes) : KeptRecordInfo{KeptRecordInfo::State::Ok, {}, {}};
+        KeptRecordInfo info = InfoOf(kind, r.bytes);
         if (info.state == KeptRecordInfo::State::Ok) {
             usable.push_back(std::move(r));
-            labels << info.label;
+            infos.push_back(std::move(info));
             continue;
         }
         reasons << (info.state == KeptRecordInfo::State::OtherFormat ? QStringLiteral("another format")
@@ -497,71 +583,133 @@ void MoveOldFiles(CAdoConnection& apply, const QStringList& files, bool reportDa
     }
 }
 
-KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
+// Names the unreadable stores moved aside from `path` that no login has named yet.
+void TellDamaged(const QString& path, QStringList& damaged)
 {
-    KeptResultsOutcome outcome;
-    if (!db.IsOpen() || !db.Object())
-        return outcome;
-    std::lock_guard lock(StoreLock());
-    const QString path = KeptResultsPath(db.Object()->Path());
-    // Unreadable stores beside the database, moved aside earlier or now, are reported once each.
-    QStringList damaged;
-    if (reportDamaged) {
-        const QFileInfo info(path);
-        for (const QFileInfo& f : info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported},
-                                                           QDir::Files)) {
-            const QString told = f.absoluteFilePath().chopped(kUnreported.size());
-            damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
-        }
+    const QFileInfo info(path);
+    for (const QFileInfo& f :
+         info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported}, QDir::Files)) {
+        const QString told = f.absoluteFilePath().chopped(kUnreported.size());
+        damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
     }
-    const auto done = [&] {
-        outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
-        return outcome;
-    };
-    const QStringList oldFiles = OldFiles(db.Object()->Path());
-    if (!oldFiles.isEmpty() && !MakeStoreFile(path)) {
+}
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray HashOf(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result();
+}
+
+// What the login notes in our own store of a kept store of another shape beside it.
+struct Beside {
+    bool note = false;   // note it now (the login), or leave the note as it is
+    QByteArray hash;     // the other store's bytes; empty when there is none (the note is dropped)
+};
+
+// What an apply found of one kept store.
+struct Visit {
+    bool reached = false;   // read (or missing, or moved aside as unreadable)
+    bool foreign = false;   // of another shape: never written
+    bool ours = false;      // it holds a keptresult of our shape
+    bool name = false;      // the store of another shape beside it is to be named (not noted with these bytes)
+};
+
+// Notes `beside` in the store attached to `apply`; whether the store beside it is to be named:
+// it was not noted with these bytes before, or the note could not be written.
+bool NoteBeside(CAdoConnection& apply, const Shape& shape, const QByteArray& hash)
+{
+    if (hash.isEmpty()) {
+        if (shape.marks)
+            (void)apply.Execute(QStringLiteral("delete from kept.keptforeign"));   // noted again if it comes back
+        return false;
+    }
+    if (shape.marks) {
+        const std::optional<CAdoVariant> noted =
+            Scalar(apply, QStringLiteral("select count(*) from kept.keptforeign where hash=?"), {hash});
+        if (noted && noted->Integer() > 0)
+            return false;
+    }
+    CAdoTransaction transaction(apply);
+    // Not noted (the store locked): named again by the next login rather than never.
+    (void)(transaction.IsOpen() && apply.Execute(kCreateForeign.arg(kSchema + QLatin1Char('.')))
+           && apply.Execute(QStringLiteral("delete from kept.keptforeign"))
+           && apply.Execute(QStringLiteral("insert into kept.keptforeign (hash) values (?)"), {hash}) && transaction.Commit());
+    return true;
+}
+
+// Stores what the kept store at `path` keeps (moving the previous build's `oldFiles` into it
+// first, unless it is of another shape) and removes it once it keeps nothing.
+Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& oldFiles, bool reportDamaged,
+                 const Beside& beside, QStringList& damaged, KeptResultsOutcome& outcome)
+{
+    Visit visit;
+    const bool make = !oldFiles.isEmpty() || (beside.note && !beside.hash.isEmpty());
+    if (make && !MakeStoreFile(path)) {
         outcome.stuck = path;
         outcome.error = QStringLiteral("%1: cannot be made").arg(path);
-        return done();
+        return visit;
     }
+    visit.reached = true;
     if (!QFile::exists(path))
-        return done();
-
-    CAdoConnection apply;
+        return visit;
     QString error;
-    const Attached attached = AttachStore(db, apply, &error);
-    if (attached == Attached::Unreadable) {
-        apply.Close();
-        if (!MoveAside(path, reportDamaged, &damaged)) {
+    if (!make && QFileInfo(path).size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+        // Left empty by a move that failed: no store, and no damage.
+        if (!RemoveStore(path, &error)) {
             outcome.stuck = path;
             outcome.error = error;
         }
-        return done();
+        return visit;
     }
-    if (attached == Attached::Locked) {
-        outcome.stuck = path;
-        outcome.error = error;
-        return done();
+
+    CAdoConnection apply;
+    const Attached attached = AttachStore(db, path, apply, &error);
+    if (attached != Attached::Ok) {
+        apply.Close();
+        if (attached == Attached::Locked || !MoveAside(path, reportDamaged, &damaged)) {
+            visit.reached = false;
+            outcome.stuck = path;
+            outcome.error = error;
+        }
+        return visit;
     }
-    if (!oldFiles.isEmpty())
+    std::optional<Shape> shape = ShapeOf(apply);
+    if (shape && !shape->foreign && !oldFiles.isEmpty()) {
         MoveOldFiles(apply, oldFiles, reportDamaged, outcome);
-    const std::optional<Shape> shape = ShapeOf(apply);
+        shape = ShapeOf(apply);
+    }
+    // Records set aside that this build reads are stored with the others (still aside when
+    // the store cannot be written now).
+    if (shape && shape->aside)
+        (void)TakeBackReadable(apply);
     const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
         outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
         const bool locked = apply.LastFailureIsStore();
         apply.Detach(kSchema);
         apply.Close();
-        if (!locked && MoveAside(path, reportDamaged, &damaged))
+        if (!locked && MoveAside(path, reportDamaged, &damaged)) {
             outcome.error.clear();
-        else
+        } else {
+            visit.reached = false;
             outcome.stuck = path;
-        return done();
+        }
+        return visit;
     }
-    if (shape->foreign && reportDamaged)
-        outcome.otherShape = path;
+    visit.foreign = shape->foreign;
+    visit.ours = shape->results;
+    const int leftBefore = outcome.left;
     const std::vector<Record>& all = *records;
     bool locked = false;
+    QString lockedWhy;   // why the store failed, once it did
+    const auto fail = [&] {
+        locked = true;
+        lockedWhy = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+    };
     bool aside = shape->aside;
     for (size_t at = 0; at < all.size();) {
         // The run of records of one kind from `at`, stored a piece at a time.
@@ -570,17 +718,21 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
             ++end;
         const Kind kind = KindOf(all[at].kind);
         std::vector<Record> usable;
-        QStringList labels;
+        std::vector<KeptRecordInfo> infos;
         if (!kind.write || locked
             || !SplitUsable(apply, kind, {all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(end)}, usable,
-                            labels, aside)) {
-            if (!kind.write)
-                outcome.error = QStringLiteral("no writer for results of kind \"%1\"").arg(all[at].kind);
-            else if (!locked) {
-                locked = apply.LastFailureIsStore();
-                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+                            infos, aside)) {
+            QString why = QStringLiteral("no writer for results of kind \"%1\"").arg(all[at].kind);
+            if (kind.write && !locked) {
+                // The set-aside could not be written.
+                why = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+                if (apply.LastFailureIsStore())
+                    fail();
+            } else if (kind.write) {
+                why = lockedWhy;
             }
-            outcome.left += int(end - at);
+            for (size_t i = at; i < end; ++i)
+                Leave(outcome, InfoOf(kind, all[i].bytes), why);
             at = end;
             continue;
         }
@@ -588,46 +740,108 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         // refuses alone stays kept, and a store that fails leaves the rest kept for later.
         for (size_t from = 0; from < usable.size(); from += kPiece) {
             const size_t n = std::min(size_t(kPiece), usable.size() - from);
-            if (locked) {
-                outcome.left += int(n);
-                continue;
-            }
-            const WrittenInOrder written = WriteRecordByRecord(
-                n,
-                [&](size_t i, size_t count) {
-                    if (!StorePiece(apply, kind.write, usable, from + i, count))
-                        return false;
-                    outcome.stored += int(count);
-                    return true;
-                },
-                [&] { return apply.LastFailureIsStore(); },
-                [&](size_t i) {
-                    if (const QString& label = labels[qsizetype(from + i)]; !label.isEmpty())
-                        outcome.leftNumbers << label;
-                    outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
-                    ++outcome.left;
-                });
+            const WrittenInOrder written =
+                locked ? WrittenInOrder{0, true}
+                       : WriteRecordByRecord(
+                             n,
+                             [&](size_t i, size_t count) {
+                                 if (!StorePiece(apply, kind.write, usable, from + i, count))
+                                     return false;
+                                 outcome.stored += int(count);
+                                 return true;
+                             },
+                             [&] { return apply.LastFailureIsStore(); },
+                             [&](size_t i) {
+                                 const KeptRecordInfo& info = infos[from + i];
+                                 if (info.received)
+                                     outcome.leftRecords << KeptReceivedText(*info.received);
+                                 else if (!info.label.isEmpty())
+                                     outcome.leftNumbers << info.label;
+                                 Leave(outcome, info, ErrorOf(apply, QStringLiteral("the record was refused")));
+                             });
             if (written.storeFailed) {
-                locked = true;
-                outcome.error = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
-                outcome.left += int(n - written.done);
+                if (!locked)
+                    fail();
+                for (size_t i = from + written.done; i < from + n; ++i)
+                    Leave(outcome, infos[i], lockedWhy);
             }
         }
         at = end;
     }
     if (aside && reportDamaged)
         NameSetAside(apply, path, outcome);
+    if (aside) {
+        // Records taken back and stored leave the set-aside table empty.
+        const std::optional<CAdoVariant> n = Scalar(apply, QStringLiteral("select count(*) from kept.keptaside"));
+        aside = !n || n->Integer() > 0;
+    }
+    bool marked = shape->marks;
+    if (beside.note) {
+        visit.name = NoteBeside(apply, *shape, beside.hash);
+        marked = !beside.hash.isEmpty();
+    }
     apply.Detach(kSchema);
     apply.Close();
-    // A store that keeps records set aside, or tables of another shape, stays; so does one that
-    // notes a previous build's file still there.
+    // A store that keeps records set aside, tables of another shape or a note of the store
+    // beside it stays; so does one that notes a previous build's file still there.
     const QString oldPath = OldKeptResultsPath(db.Object()->Path());
-    if (outcome.left == 0 && !aside && !shape->foreign && !(QFile::exists(oldPath) && ParseOld(oldPath))
+    if (outcome.left == leftBefore && !aside && !shape->foreign && !marked && !(QFile::exists(oldPath) && ParseOld(oldPath))
         && !RemoveStore(path, &error)) {
         outcome.stuck = path;
         outcome.error = error;
     }
-    return done();
+    return visit;
+}
+
+KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
+{
+    KeptResultsOutcome outcome;
+    if (!db.IsOpen() || !db.Object())
+        return outcome;
+    std::lock_guard lock(StoreLock());
+    const QString databasePath = db.Object()->Path();
+    const QString path = KeptResultsPath(databasePath);
+    const QString own = OwnKeptResultsPath(databasePath);
+    // Unreadable stores beside the database, moved aside earlier or now, are reported once each.
+    QStringList damaged;
+    if (reportDamaged) {
+        TellDamaged(path, damaged);
+        TellDamaged(own, damaged);
+    }
+    const QStringList oldFiles = OldFiles(databasePath);
+    const Visit kept = ApplyStore(db, path, oldFiles, reportDamaged, {}, damaged, outcome);
+    // Our own store, while the store beside the database is of another shape (and after).
+    Beside beside{reportDamaged && kept.reached, {}};
+    if (kept.foreign && !kept.ours)
+        beside.hash = HashOf(path);
+    const int stored = outcome.stored;
+    const Visit ours =
+        ApplyStore(db, own, kept.foreign ? oldFiles : QStringList{}, reportDamaged, beside, damaged, outcome);
+    if (outcome.stored > stored) {
+        outcome.storedBeside = outcome.stored - stored;
+        outcome.beside = own;
+    }
+    if (reportDamaged && kept.foreign && !kept.ours && (ours.name || !ours.reached))
+        outcome.otherShape = path;
+    outcome.damagedKeptAs = damaged.join(QStringLiteral("\r\n"));
+    return outcome;
+}
+
+// The records of `kind` the kept store at `path` holds (none when it is missing); nothing
+// when it cannot be read now (`error` says why).
+std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QString& path, const QString& kind,
+                                                 QString* error)
+{
+    if (!QFile::exists(path) || QFileInfo(path).size() == 0)
+        return std::vector<Record>{};
+    CAdoConnection apply;
+    if (AttachStore(db, path, apply, error) != Attached::Ok)
+        return std::nullopt;
+    const std::optional<Shape> shape = ShapeOf(apply);
+    std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
+    if (!records)
+        *error = ErrorOf(apply, QStringLiteral("the kept results cannot be read"));
+    return records;
 }
 
 }  // namespace
@@ -635,6 +849,11 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
 QString KeptResultsPath(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".kept");
+}
+
+QString OwnKeptResultsPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".own.kept");
 }
 
 QString OldKeptResultsPath(const QString& databasePath)
@@ -660,7 +879,7 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         return true;
     std::lock_guard lock(StoreLock());
     CAdoConnection store;
-    if (!OpenStore(databasePath, password, true, store, error))
+    if (!OpenStore(databasePath, password, store, error))
         return false;
     CAdoTransaction transaction(store);
     if (!transaction.IsOpen()) {
@@ -688,12 +907,17 @@ bool KeepResults(const QString& databasePath, const QString& kind, const QList<Q
 int KeptResultCount(const QString& databasePath, const QString& password)
 {
     std::lock_guard lock(StoreLock());
-    CAdoConnection store;
-    QString error;
-    if (!OpenStore(databasePath, password, false, store, &error))
-        return 0;
-    const std::optional<CAdoVariant> n = Scalar(store, QStringLiteral("select count(*) from keptresult"));
-    return n ? int(n->Integer()) : 0;
+    int count = 0;
+    for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
+        CAdoConnection store;
+        QString error;
+        const std::optional<Shape> shape = OpenStoreAt(path, password, false, store, &error);
+        if (!shape || !shape->results)
+            continue;
+        const std::optional<CAdoVariant> n = Scalar(store, QStringLiteral("select count(*) from keptresult"));
+        count += n ? int(n->Integer()) : 0;
+    }
+    return count;
 }
 
 int KeptResultCount(const QString& databasePath)
@@ -723,17 +947,28 @@ QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
         texts << kKeptResultsSetAsideText.arg(outcome.setAside).arg(outcome.setAsideIn);
     if (!outcome.otherShape.isEmpty())
         texts << kKeptResultsOtherShapeText.arg(outcome.otherShape);
-    if (outcome.left > 0) {
-        QString text = kKeptResultsLeftText.arg(outcome.left).arg(outcome.error);
-        if (!outcome.leftNumbers.isEmpty()) {
-            constexpr qsizetype kNamed = 20;
-            QString numbers = outcome.leftNumbers.mid(0, kNamed).join(QStringLiteral("、"));
-            if (outcome.leftNumbers.size() > kNamed)
-                numbers += QStringLiteral("等%1个").arg(outcome.leftNumbers.size());
-            text += kKeptResultsLeftNumbersText.arg(numbers);
+    if (outcome.storedBeside > 0)
+        texts << kKeptResultsBesideText.arg(outcome.storedBeside).arg(outcome.beside);
+    // Records left, and those the database refused named (20 at most, then their count).
+    const auto left = [&](const QString& text, int n, const QString& why, const QStringList& named, const QString& list,
+                          const QString& separator, const QString& more) {
+        if (n <= 0)
+            return;
+        constexpr qsizetype kNamed = 20;
+        QString told = text.arg(n).arg(why);
+        if (!named.isEmpty()) {
+            QString names = named.mid(0, kNamed).join(separator);
+            if (named.size() > kNamed)
+                names += more.arg(named.size());
+            told += list.arg(names);
         }
-        texts << text;
-    } else if (!outcome.stuck.isEmpty()) {
+        texts << told;
+    };
+    left(kKeptResultsLeftText, outcome.left - outcome.leftReceived, outcome.error, outcome.leftNumbers,
+         kKeptResultsLeftNumbersText, QStringLiteral("、"), QStringLiteral("等%1个"));
+    left(kKeptReceivedLeftText, outcome.leftReceived, outcome.receivedError, outcome.leftRecords,
+         kKeptReceivedLeftRecordsText, QStringLiteral("\r\n"), QStringLiteral("\r\n等%1条"));
+    if (outcome.left == 0 && !outcome.stuck.isEmpty()) {
         texts << kKeptResultsStuckText.arg(outcome.stuck, outcome.error);
     }
     return texts;
@@ -744,7 +979,7 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
     KeptForItems out;
     if (!db.IsOpen() || !db.Object() || itemIds.empty())
         return out;
-    const QString path = KeptResultsPath(db.Object()->Path());
+    const QString databasePath = db.Object()->Path();
     const QSet<int32_t> rows(itemIds.begin(), itemIds.end());
     // Results of the previous build's file are moved into the kept store first; while one that
     // reads back whole is still there, its rows are not known.
@@ -757,28 +992,22 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
             return out;
         }
     }
-    const KeptRecordReader read = KindOf(kind).read;
+    const Kind kept = KindOf(kind);
     // The kept results of the rows; nothing when the kept store cannot be read.
     const auto count = [&]() -> std::optional<int> {
-        if (!QFile::exists(path))
-            return 0;
         std::lock_guard lock(StoreLock());
-        CAdoConnection apply;
-        if (AttachStore(db, apply, &out.error) != Attached::Ok)
-            return std::nullopt;
-        const std::optional<Shape> shape = ShapeOf(apply);
-        const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
-        if (!records) {
-            out.error = ErrorOf(apply, QStringLiteral("the kept results cannot be read"));
-            return std::nullopt;
-        }
         int held = 0;
-        for (const Record& r : *records) {
-            // A record that cannot be read or is of another format is the next login's to set
-            // aside: it holds back no row. One that names no row holds back every row of its kind.
-            const KeptRecordInfo info = read ? read(r.bytes) : KeptRecordInfo{KeptRecordInfo::State::Ok, {}, {}};
-            if (info.state == KeptRecordInfo::State::Ok && (!info.item || rows.contains(*info.item)))
-                ++held;
+        for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
+            const std::optional<std::vector<Record>> records = KeptRecordsOf(db, path, kind, &out.error);
+            if (!records)
+                return std::nullopt;
+            for (const Record& r : *records) {
+                // A record that cannot be read or is of another format is the next login's to set
+                // aside: it holds back no row. One that names no row holds back every row of its kind.
+                const KeptRecordInfo info = InfoOf(kept, r.bytes);
+                if (info.state == KeptRecordInfo::State::Ok && (!info.item || rows.contains(*info.item)))
+                    ++held;
+            }
         }
         return held;
     };
@@ -795,6 +1024,38 @@ KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const 
     out.left = *left;
     if (out.left > 0)
         out.error = applied.error.isEmpty() ? applied.stuck : applied.error;
+    return out;
+}
+
+QString KeptReceivedText(const KeptReceived& record)
+{
+    // The start of the text, on one line.
+    constexpr qsizetype kStart = 20;
+    QString text = record.text.simplified();
+    if (text.size() > kStart)
+        text = text.left(kStart) + QStringLiteral("…");
+    return kKeptReceivedLineText.arg(record.what, record.sender, text);
+}
+
+std::optional<std::vector<KeptReceived>> KeptReceivedRecords(CAdoConnection& db, const QString& kind)
+{
+    std::vector<KeptReceived> out;
+    if (!db.IsOpen() || !db.Object())
+        return out;
+    const Kind kept = KindOf(kind);
+    const QString databasePath = db.Object()->Path();
+    std::lock_guard lock(StoreLock());
+    for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
+        QString error;
+        const std::optional<std::vector<Record>> records = KeptRecordsOf(db, path, kind, &error);
+        if (!records)
+            return std::nullopt;
+        for (const Record& r : *records) {
+            KeptRecordInfo info = InfoOf(kept, r.bytes);
+            if (info.state == KeptRecordInfo::State::Ok && info.received)
+                out.push_back(std::move(*info.received));
+        }
+    }
     return out;
 }
 

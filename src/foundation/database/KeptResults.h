@@ -10,7 +10,9 @@
 // stores its results, so a kill or a power cut at any moment leaves every result either stored
 // and gone from the kept store, or kept and not stored. A kind's writer for kept results also
 // leaves out results already in its log (their SendID there), so that a result kept twice is
-// stored once. A record the database refuses stays kept without holding back the others.
+// stored once. A record the database refuses stays kept without holding back the others; the
+// login names it, a result by its number, a received record by what it is, its sender and the
+// start of its text.
 // A kept store that cannot be read with the key is never dropped: it is renamed aside (still
 // encrypted) and the user told.
 //
@@ -19,8 +21,14 @@
 // is of another format, is set aside in the kept store (table keptaside, still encrypted),
 // named once by the login, and holds back no row. Records of stores made before formats were
 // kept carry none (their row's `headed` is 0): they are read as format 1. A kept store that is
-// not of this shape (no keptresult table, or tables of its own) is never removed and never
-// rewritten by the login; the login names it.
+// not of this shape (tables of its own, or a keptresult without our columns) is never removed,
+// never written and never altered: records are kept in a store of our own beside it,
+// "<database>.own.kept" (OwnKeptResultsPath), which the login reads and stores too. The login
+// names a store it leaves as it is once, and again only when its bytes change; a store of
+// ours that holds a table of another program beside our records is read and stored, and not
+// named. An empty file in place of a kept store (left by a move that failed) is no damage: it
+// is removed. Records set aside are tried again at each login: once a build reads their format
+// they are stored as any kept record.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
@@ -39,6 +47,8 @@ namespace foundation {
 
 // The kept store beside `databasePath`.
 QString KeptResultsPath(const QString& databasePath);
+// The store of our own the records are kept in while the kept store is of another shape.
+QString OwnKeptResultsPath(const QString& databasePath);
 
 // Adds `records` of `kind` to the kept store beside `databasePath`, keyed with `password` (the
 // key the account database is opened with); false with the reason in `error` when they could
@@ -54,12 +64,21 @@ int KeptResultCount(const QString& databasePath);
 
 // Stores records of one kind on `db` in one transaction; false when the store failed.
 using KeptResultsWriter = std::function<bool(CAdoConnection& db, const QList<QByteArray>& records)>;
+// A received record (an incoming SMS, a group message, a query record) as the user knows it:
+// what it is, as its page names it, who sent it and its text. A record type tells it with a
+// function `KeptReceivedOf(const Record&)` found beside the type.
+struct KeptReceived {
+    QString what;
+    QString sender;
+    QString text;
+};
 // What a kind's reader makes of one record.
 struct KeptRecordInfo {
     enum class State { Ok, Unreadable, OtherFormat };
     State state = State::Unreadable;
     std::optional<int32_t> item;   // the ItemID (the list row) it is the result of, when it names one
     QString label;                 // the number it names, for messages (may be empty)
+    std::optional<KeptReceived> received;   // a received record's own words
 };
 using KeptRecordReader = std::function<KeptRecordInfo(const QByteArray& record)>;
 // The subsystems whose writers keep results register how their records are stored and read.
@@ -116,6 +135,8 @@ void RegisterKeptResultsOf(const QString& kind, std::function<bool(CAdoConnectio
         info.state = ReadKeptRecord(bytes, r);
         if (info.state != KeptRecordInfo::State::Ok)
             return info;
+        if constexpr (requires { KeptReceived(KeptReceivedOf(r)); })
+            info.received = KeptReceivedOf(r);
         if constexpr (requires { int32_t(r.itemId); })
             info.item = int32_t(r.itemId);
         if constexpr (requires { QString(r.mobile); })
@@ -142,14 +163,26 @@ struct KeptResultsOutcome {
     int left = 0;            // results the kept store still holds (refused, locked, or a kind unknown)
     QString error;           // why results were left (the database's error)
     QStringList leftNumbers; // the numbers of the results the database refused for their own reason
+    int leftReceived = 0;    // of `left`: received records
+    QString receivedError;   // why received records were left
+    QStringList leftRecords; // the received records the database refused for their own reason (KeptReceivedText)
     QString damagedKeptAs;   // kept stores that could not be read were renamed to these (one a line)
     QString stuck;           // a kept store that could not be opened or removed (its path; `error` says why)
     int setAside = 0;        // records not named before that could not be read or are of another format
     QString setAsideIn;      // the kept store that keeps them (encrypted)
-    QString otherShape;      // a kept store of another shape, left as it is
+    QString otherShape;      // a kept store of another shape, left as it is (named once per change of its bytes)
+    int storedBeside = 0;    // of `stored`: records read from our own store beside it
+    QString beside;          // that store, while a store of another shape is in place
     QStringList oldUnreadable;   // files of the previous build's kind that cannot be read: named, then
                                  // removed by ForgetOldKeptFiles
 };
+
+// A received record in one line: what it is, its sender and the start of its text.
+QString KeptReceivedText(const KeptReceived& record);
+
+// The received records of `kind` the kept stores beside the database of `db` hold, in their
+// order (records set aside or unreadable left out); nothing when a store cannot be read now.
+std::optional<std::vector<KeptReceived>> KeptReceivedRecords(CAdoConnection& db, const QString& kind);
 
 // What the login tells the user of an apply's outcome, one message each.
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
@@ -225,6 +258,14 @@ inline const QString kKeptResultsOldUnreadableText =
     QStringLiteral("上次退出时未保存的提交结果文件（旧版本）已损坏，无法读取，将被删除:\r\n%1");
 inline const QString kKeptResultsOtherShapeText =
     QStringLiteral("上次退出时未保存的提交结果文件格式不符，无法读取，已原样保留:\r\n%1");
+inline const QString kKeptResultsBesideText =
+    QStringLiteral("上次退出时未保存的%1条记录已从以下文件读取并保存到本地数据库:\r\n%2");
+inline const QString kKeptReceivedLeftText =
+    QStringLiteral("上次退出时未保存的%1条收到的短信、群消息或查询记录仍无法保存到本地数据库，将在下次登录时再次保存。\r\n错误原因：%2");
+// Added to kKeptReceivedLeftText when records were refused for their own reason: one a line.
+inline const QString kKeptReceivedLeftRecordsText = QStringLiteral("\r\n涉及的记录：\r\n%1");
+// One received record: what it is ("收到的短信"...), its sender, the start of its text.
+inline const QString kKeptReceivedLineText = QStringLiteral("%1，来自%2：%3");
 inline const QString kKeptResultsDamagedText =
     QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，原文件已保留为:\r\n%1");
 inline const QString kKeptResultsStuckText =

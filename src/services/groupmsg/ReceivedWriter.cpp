@@ -1,5 +1,6 @@
 #include "services/groupmsg/ReceivedWriter.h"
 
+#include "platform/RecordBytes.h"
 #include "public/ado/AdoTransaction.h"
 #include "services/groupmsg/WLLogStore.h"
 
@@ -47,6 +48,14 @@ QDataStream& operator>>(QDataStream& in, ReceivedMessage& m)
     m.reader = reader;
     m.ticket = 0;
     return in;
+}
+
+foundation::KeptReceived KeptReceivedOf(const ReceivedMessage& m)
+{
+    const QString name = PRAVLEN_WIDE(m.record, WLMessageRecord, Sender);
+    const QString mobile = PRAVLEN_WIDE(m.record, WLMessageRecord, Mobile);
+    const QString sender = name.isEmpty() ? mobile : mobile.isEmpty() || name == mobile ? name : name + QLatin1Char(' ') + mobile;
+    return {QStringLiteral("收到的群消息"), sender, m.text};
 }
 
 void RegisterKeptReceived()

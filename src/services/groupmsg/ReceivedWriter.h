@@ -45,6 +45,8 @@ QDataStream& operator>>(QDataStream& in, ReceivedMessage& m);
 inline const QString kKeptKind = QStringLiteral("wllog");
 // The login stores kept messages with StoreReceived once this has run.
 void RegisterKeptReceived();
+// A kept message as the login names it.
+foundation::KeptReceived KeptReceivedOf(const ReceivedMessage& m);
 
 // The worker.
 using ReceivedWriter = foundation::HandOverWriter<ReceivedMessage, StoredMessage>;

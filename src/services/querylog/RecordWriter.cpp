@@ -1,5 +1,6 @@
 #include "services/querylog/RecordWriter.h"
 
+#include "platform/RecordBytes.h"
 #include "public/ado/AdoTransaction.h"
 #include "services/querylog/QueryLogStore.h"
 
@@ -69,6 +70,11 @@ QDataStream& operator>>(QDataStream& in, ReceivedRecord& r)
         std::memcpy(&r.record, record.constData(), sizeof r.record);
     r.ticket = 0;
     return in;
+}
+
+foundation::KeptReceived KeptReceivedOf(const ReceivedRecord& r)
+{
+    return {QStringLiteral("收到的查询记录"), NumberOf(r.record), PRAVLEN_WIDE(r.record, QueryLogRecord, RecvMsg)};
 }
 
 void RegisterKeptRecords()

@@ -50,6 +50,8 @@ QDataStream& operator>>(QDataStream& in, ReceivedRecord& r);
 inline const QString kKeptKind = QStringLiteral("querylog");
 // The login stores kept records with StoreRecords once this has run.
 void RegisterKeptRecords();
+// A kept record as the login names it: the querier and the text the querier sent.
+foundation::KeptReceived KeptReceivedOf(const ReceivedRecord& r);
 
 // The worker.
 using RecordWriter = foundation::HandOverWriter<ReceivedRecord, StoredRecord>;

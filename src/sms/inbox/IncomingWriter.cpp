@@ -57,6 +57,11 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r)
     return in;
 }
 
+foundation::KeptReceived KeptReceivedOf(const ReceivedSms& r)
+{
+    return {QStringLiteral("收到的短信"), r.sms.sendNum, r.sms.msg};
+}
+
 void RegisterKeptMessages()
 {
     foundation::RegisterKeptStore<ReceivedSms, std::vector<StoredSms>>(kKeptKind, StoreMessages);

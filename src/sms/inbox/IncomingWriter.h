@@ -51,6 +51,8 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r);
 // RegisterKeptMessages has run.
 inline const QString kKeptKind = QStringLiteral("recv");
 void RegisterKeptMessages();
+// A kept message as the login names it.
+foundation::KeptReceived KeptReceivedOf(const ReceivedSms& r);
 
 // The worker.
 using IncomingWriter = foundation::HandOverWriter<ReceivedSms, StoredSms>;
