@@ -173,9 +173,11 @@ std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema = kSchema
 std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, bool create, CAdoConnection& store,
                                  QString* error)
 {
-    if (const QFileInfo file(path); file.exists() && file.size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+    // (A journal beside it can only give back that emptiness.)
+    if (const QFileInfo file(path); file.exists() && file.size() == 0) {
         if (!QFile::remove(path))
             return std::nullopt;
+        QFile::remove(path + QStringLiteral("-journal"));
         SyncFolder(path);
     }
     if (!QFile::exists(path)) {
@@ -660,7 +662,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
     if (!QFile::exists(path))
         return visit;
     QString error;
-    if (!make && QFileInfo(path).size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+    if (!make && QFileInfo(path).size() == 0) {
         // Left empty by a move that failed: no store, and no damage.
         if (!RemoveStore(path, &error)) {
             outcome.stuck = path;
