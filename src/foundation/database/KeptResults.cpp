@@ -173,7 +173,7 @@ std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema = kSchema
 std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, bool create, CAdoConnection& store,
                                  QString* error)
 {
-    // (A journal beside it can only give back that emptiness.)
+    // An empty file holds nothing, whatever journal lies beside it: it is no damage.
     if (const QFileInfo file(path); file.exists() && file.size() == 0) {
         if (!QFile::remove(path))
             return std::nullopt;
