@@ -425,22 +425,24 @@ TEST_F(KeptResults, AStoreOfAnotherShapeIsNeverWrittenAndResultsAreKeptBesideIt)
 TEST_F(KeptResults, AnEmptyKeptStoreIsRemovedQuietly)
 {
     const QString file = foundation::KeptResultsPath(path);
+    const char* const kinds[] = {"empty file", "empty file and a journal left by a kill", "store without records"};
     for (bool closeFirst : {false, true}) {
-        for (bool emptyFile : {true, false}) {
-            SCOPED_TRACE(testing::Message() << (emptyFile ? "empty file" : "store without records")
-                                            << (closeFirst ? ", a close keeps 3 results" : ""));
-            if (emptyFile)
-                dbtest::WriteFile(file, {});
-            else
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind << (closeFirst ? ", a close keeps 3 results" : ""));
+            if (kind == kinds[2]) {
                 ASSERT_NO_FATAL_FAILURE(MakeStore(file, {}));
+            } else {
+                dbtest::WriteFile(file, {});
+                if (kind == kinds[1])
+                    dbtest::WriteFile(file + QStringLiteral("-journal"), QByteArray(512, '\0'));
+            }
             if (closeFirst) {
                 ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 3), nullptr));
             }
             const foundation::KeptResultsOutcome outcome = Apply();
             EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{});
             EXPECT_EQ(outcome.stored, closeFirst ? 3 : 0);
-            EXPECT_FALSE(QFile::exists(file));
-            EXPECT_EQ(QFileInfo(path).dir().entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList{});
+            EXPECT_EQ(QFileInfo(path).dir().entryList({QStringLiteral("*.kept*")}, QDir::Files), QStringList{});
         }
     }
     EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("3|3")});

@@ -173,9 +173,11 @@ std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema = kSchema
 std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, bool create, CAdoConnection& store,
                                  QString* error)
 {
-    if (const QFileInfo file(path); file.exists() && file.size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+    // An empty file holds nothing, whatever journal lies beside it: it is no damage.
+    if (const QFileInfo file(path); file.exists() && file.size() == 0) {
         if (!QFile::remove(path))
             return std::nullopt;
+        QFile::remove(path + QStringLiteral("-journal"));
         SyncFolder(path);
     }
     if (!QFile::exists(path)) {
@@ -381,7 +383,7 @@ void Leave(KeptResultsOutcome& outcome, const KeptRecordInfo& info, const QStrin
 // Records set aside that this build reads go back among the kept records, each in the one
 // transaction that takes it out of the set-aside table, to be stored as any other; false when
 // the store could not be written (they stay aside).
-bool TakeBackReadable(CAdoConnection& apply)
+bool TakeBackReadable(CAdoConnection& apply, const Shape& shape)
 {
     std::vector<Record> readable;
     {
@@ -401,7 +403,10 @@ bool TakeBackReadable(CAdoConnection& apply)
     if (readable.empty())
         return true;
     CAdoTransaction transaction(apply);
-    if (!transaction.IsOpen())
+    // A store of ours made before records carried their format gets the column that says so.
+    if (!transaction.IsOpen()
+        || (!shape.headed
+            && !apply.Execute(QStringLiteral("alter table kept.keptresult add column headed INTEGER NOT NULL DEFAULT 0"))))
         return false;
     for (const Record& r : readable) {
         if (!apply.Execute(QStringLiteral("insert into kept.keptresult (kind, record, headed) values (?, ?, 1)"),
@@ -657,7 +662,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
     if (!QFile::exists(path))
         return visit;
     QString error;
-    if (!make && QFileInfo(path).size() == 0 && !QFile::exists(path + QStringLiteral("-journal"))) {
+    if (!make && QFileInfo(path).size() == 0) {
         // Left empty by a move that failed: no store, and no damage.
         if (!RemoveStore(path, &error)) {
             outcome.stuck = path;
@@ -684,8 +689,8 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
     }
     // Records set aside that this build reads are stored with the others (still aside when
     // the store cannot be written now).
-    if (shape && shape->aside)
-        (void)TakeBackReadable(apply);
+    if (shape && shape->aside && shape->results && (shape->headed || !shape->foreign) && TakeBackReadable(apply, *shape))
+        shape = ShapeOf(apply);
     const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
         outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
