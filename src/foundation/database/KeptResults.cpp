@@ -94,6 +94,18 @@ Kind KindOf(const QString& kind)
     return Kinds().value(kind);
 }
 
+QHash<QString, KeptApplyObserver>& Observers()
+{
+    static QHash<QString, KeptApplyObserver> observers;
+    return observers;
+}
+
+KeptApplyObserver ObserverOf(const QString& kind)
+{
+    std::lock_guard lock(KindsLock());
+    return Observers().value(kind);
+}
+
 std::function<void()>& CommitHook()
 {
     static std::function<void()> hook;
@@ -569,6 +581,7 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
         while (end < all.size() && all[end].kind == all[at].kind)
             ++end;
         const Kind kind = KindOf(all[at].kind);
+        const KeptApplyObserver observer = ObserverOf(all[at].kind);
         std::vector<Record> usable;
         QStringList labels;
         if (!kind.write || locked
@@ -598,6 +611,13 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
                     if (!StorePiece(apply, kind.write, usable, from + i, count))
                         return false;
                     outcome.stored += int(count);
+                    if (observer.stored) {
+                        std::vector<int64_t> ids;
+                        ids.reserve(count);
+                        for (size_t k = from + i; k < from + i + count; ++k)
+                            ids.push_back(usable[k].id);
+                        observer.stored(db.Object()->Path(), ids);
+                    }
                     return true;
                 },
                 [&] { return apply.LastFailureIsStore(); },
@@ -606,6 +626,10 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
                         outcome.leftNumbers << label;
                     outcome.error = ErrorOf(apply, QStringLiteral("the result was refused"));
                     ++outcome.left;
+                    if (observer.refused) {
+                        const Record& r = usable[from + i];
+                        observer.refused(db.Object()->Path(), r.id, r.bytes, outcome.error);
+                    }
                 });
             if (written.storeFailed) {
                 locked = true;
@@ -653,6 +677,12 @@ void ForgetOldKeptFiles(const KeptResultsOutcome& outcome)
 bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
                  const QList<QByteArray>& records, QString* error)
 {
+    return KeepResults(databasePath, password, kind, records, error, nullptr);
+}
+
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error, std::vector<int64_t>* ids)
+{
     QString ignored;
     if (!error)
         error = &ignored;
@@ -667,16 +697,21 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         *error = ErrorOf(store, QStringLiteral("cannot be written"));
         return false;
     }
+    std::vector<int64_t> inserted;
     for (const QByteArray& r : records) {
         if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
             *error = ErrorOf(store, QStringLiteral("cannot be written"));
             return false;   // rolled back as the transaction leaves scope
         }
+        if (ids)
+            inserted.push_back(store.GetLastInsertId());
     }
     if (!transaction.Commit()) {
         *error = ErrorOf(store, QStringLiteral("cannot be written"));
         return false;
     }
+    if (ids)
+        *ids = std::move(inserted);
     return true;
 }
 
@@ -705,6 +740,12 @@ void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptRecor
 {
     std::lock_guard lock(KindsLock());
     Kinds().insert(kind, {std::move(write), std::move(read)});
+}
+
+void ObserveKeptApply(const QString& kind, KeptApplyObserver observer)
+{
+    std::lock_guard lock(KindsLock());
+    Observers().insert(kind, std::move(observer));
 }
 
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)

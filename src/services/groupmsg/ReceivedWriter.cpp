@@ -51,7 +51,7 @@ QDataStream& operator>>(QDataStream& in, ReceivedMessage& m)
 
 void RegisterKeptReceived()
 {
-    foundation::RegisterKeptStore<ReceivedMessage, std::vector<StoredMessage>>(kKeptKind, StoreReceived);
+    foundation::RegisterKeptHandOver<ReceivedMessage, StoredMessage>(kKeptKind, StoreReceived);
 }
 
 }  // namespace groupmsg

@@ -73,7 +73,7 @@ QDataStream& operator>>(QDataStream& in, ReceivedRecord& r)
 
 void RegisterKeptRecords()
 {
-    foundation::RegisterKeptStore<ReceivedRecord, std::vector<StoredRecord>>(kKeptKind, StoreRecords);
+    foundation::RegisterKeptHandOver<ReceivedRecord, StoredRecord>(kKeptKind, StoreRecords);
 }
 
 }  // namespace querylog

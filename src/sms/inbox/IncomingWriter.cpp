@@ -59,7 +59,7 @@ QDataStream& operator>>(QDataStream& in, ReceivedSms& r)
 
 void RegisterKeptMessages()
 {
-    foundation::RegisterKeptStore<ReceivedSms, std::vector<StoredSms>>(kKeptKind, StoreMessages);
+    foundation::RegisterKeptHandOver<ReceivedSms, StoredSms>(kKeptKind, StoreMessages);
 }
 
 }  // namespace inbox

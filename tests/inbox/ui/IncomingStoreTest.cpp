@@ -17,7 +17,11 @@
 #include "shell/session/ui/BaseView.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/inbox/ui/InboxSound.h"
+#include "services/querylog/ui/CFSmsQueryLog.h"
+#include "shell/net/CommandCodes.h"
+#include "platform/RecordBytes.h"
 #include "standin/StandinInbox.h"
+#include "standin/StandinSms.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +145,7 @@ protected:
         client = std::make_unique<sessiontest::Client>();
         queue = std::make_shared<standin::InboxQueue>();
         standin::InstallInbox(client->server, queue);
+        standin::InstallSmsSubmit(client->server, std::make_shared<standin::SmsSubmitScript>());
         ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
         ASSERT_TRUE(client->LoginRepliesTaken());
         page = client->frame->GetBaseView()->PageAs<CFSmsJS>(17);
@@ -212,6 +217,40 @@ protected:
         return out;
     }
     int WindowInserts() { return client->Count(QStringLiteral("select count(*) from temp.window_inserts")); }
+    // The automatic reply on (every message, no repeat check) with a sound for each message,
+    // for this session and, through the settings file, for the next logins.
+    void AnswerAutomatically()
+    {
+        ConnectionSettings& s = client->frame->Settings();
+        s.AutoReply = 1;
+        PRAVLEN_SET_WIDE(s, ConnectionSettings, AutoReplyText, QStringLiteral("已收到，谢谢"));
+        PRAVLEN_SET_WIDE(s, ConnectionSettings, AutoReplyTrigger, QString());
+        s.RegisterSkipDuplicates = 0;
+        s.BeepOnReceive = 1;
+        ASSERT_TRUE(client->frame->SaveSettings());
+        page->LoadSettings(s);
+        QFile wave(CMainFrame::GetAppFolder() + QStringLiteral("Nokia.wav"));
+        ASSERT_TRUE(wave.open(QIODevice::WriteOnly));
+        wave.write("RIFF");
+    }
+    // The numbers the automatic replies of this session went to (request 101, one item each),
+    // sorted.
+    QStringList Replied() const
+    {
+        QStringList numbers;
+        for (const QByteArray& b : client->Bodies(CMD_SUBMIT_SMS))
+            numbers << platform::ReadWide(b.constData() + 36 + 152, 32);
+        numbers.sort();
+        return numbers;
+    }
+    static QStringList SendersOf(const std::vector<IncomingSms>& messages)
+    {
+        QStringList numbers;
+        for (const IncomingSms& m : messages)
+            numbers << m.sendNum;
+        numbers.sort();
+        return numbers;
+    }
 
     std::unique_ptr<sessiontest::Client> client;
     std::shared_ptr<standin::InboxQueue> queue;
@@ -308,6 +347,41 @@ TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(Stored(), Expected(five));
     EXPECT_EQ(Listed(), ListedFromTable());
+}
+
+// Messages kept at a close are answered by the login that stores them: one automatic reply and
+// one sound each, none in the session that kept them, none again at a later login.
+TEST_P(IncomingStoreClose, MessagesKeptAtACloseGetOneAutomaticReplyEachFromTheLoginThatStoresThem)
+{
+    const Case c = GetParam();
+    const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
+    AnswerAutomatically();
+    QStringList sounds;
+    inbox::SetSoundPlayer([&](const QString& file) { sounds << file; });
+    const QString path = DatabasePath();
+    ASSERT_TRUE(block.Take(c.block, path));
+    HandOver(c.way, four);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    ASSERT_TRUE(client->frame->OnClose());
+    ASSERT_EQ(foundation::KeptResultCount(path), 4);
+    EXPECT_EQ(Replied(), QStringList{});
+    EXPECT_TRUE(sounds.isEmpty());
+
+    client.reset();
+    ASSERT_TRUE(block.Release());
+    LogIn();
+    EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(Replied(), SendersOf(four));
+    EXPECT_EQ(sounds.size(), 4);
+    EXPECT_TRUE(inboxtest::Popups().isEmpty());
+
+    sounds.clear();
+    client.reset();
+    LogIn();
+    EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(Replied(), QStringList{});
+    EXPECT_TRUE(sounds.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
@@ -437,6 +511,51 @@ TEST_P(IncomingRecords, IdenticalMessagesHandedOverApartAreRowsOfTheirOwn)
     for (int r = 0; r < list()->GetItemCount(); ++r)
         listed += int32_t(list()->GetItemData(r)) > 0 ? 1 : 0;
     EXPECT_EQ(listed, 4);
+}
+
+// A message the store refuses is listed as not stored, with the store's reason, after every
+// restart while it stays refused; once a login stores it, it is listed from the table and
+// answered then, once.
+TEST_P(IncomingRecords, ARefusedMessageIsListedAsNotStoredAfterARestartUntilALoginStoresIt)
+{
+    AnswerAutomatically();
+    const std::vector<IncomingSms> three{Message(0), Message(1), Message(2)};
+    Refuse(three[1].msg);
+    HandOver(GetParam().way, three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Kept() == 1u; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0 && Replied().size() == 2; }));
+
+    const auto notStored = [&] {
+        const int row = RowOf(three[1].msg);
+        return row < 0 ? QString() : list()->GetItemText(row, 2);
+    };
+    for (int login = 0; login < 2; ++login) {
+        client.reset();
+        LogIn();
+        ASSERT_EQ(list()->GetItemCount(), 3) << login;
+        const QString mark = notStored();
+        EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+        EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+        EXPECT_LE(int32_t(list()->GetItemData(RowOf(three[1].msg))), 0);
+        EXPECT_EQ(page->WaitingMessages(), 0u);
+        EXPECT_EQ(Replied(), QStringList{});
+        // A refresh lists it once, still not stored.
+        page->OnCommand(CFSmsJS::ID_REFRESH);
+        ASSERT_TRUE(client->Settled());
+        EXPECT_EQ(list()->GetItemCount(), 3);
+        EXPECT_EQ(notStored(), mark);
+    }
+
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
+    client.reset();
+    LogIn();
+    EXPECT_EQ(Stored(), Expected({three[0], three[2], three[1]}));
+    ASSERT_EQ(list()->GetItemCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_GT(int32_t(list()->GetItemData(r)), 0) << r;
+    EXPECT_EQ(Replied(), QStringList{three[1].sendNum});
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(DatabasePath())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, IncomingRecords,

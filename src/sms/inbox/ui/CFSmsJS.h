@@ -150,6 +150,9 @@ private:
     bool m_listLoaded = false;
     bool m_initialised = false;
     bool m_firstEmptyReply = true;
+    // Set by the login's load, which comes after the session's settings: from then on the page
+    // takes what the applies of the kept store report (a message stored from it is announced).
+    bool m_takesKept = false;
     int m_blink = 0;
     // Messages handed to the writer and not stored yet, and the writer.
     std::unique_ptr<HandedOver> m_handed;
