@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 using inbox::IncomingSms;
 using platform::Prompts;
@@ -382,6 +383,71 @@ TEST_P(IncomingStoreClose, MessagesKeptAtACloseGetOneAutomaticReplyEachFromTheLo
     EXPECT_EQ(Stored(), Expected(four));
     EXPECT_EQ(Replied(), QStringList{});
     EXPECT_TRUE(sounds.isEmpty());
+}
+
+// A close given up at the question about records that can be neither stored nor kept: the
+// inbox's writer moved its messages into the kept store, the query log's (on a file whose kept
+// store cannot be made) could not. The inbox rows say they are kept for the next login and wait
+// no more, its note is gone, and its writer stores what comes next; the query log still lists
+// its record as waiting, with its note.
+TEST_P(IncomingStoreClose, AfterACloseGivenUpRowsOfMessagesMovedIntoTheKeptStoreSaySo)
+{
+    const Case c = GetParam();
+    const QString path = DatabasePath();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("other.dat"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::link(testenv::Path(QStringLiteral("absent/journal")), copy + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::link(testenv::Path(QStringLiteral("absent/kept")), foundation::KeptResultsPath(copy)));
+    CAdoConnection other;
+    ASSERT_TRUE(other.ConnectAccess(copy, foundation::LocalDatabasePassword()));
+    QPointer<CFSmsQueryLog> queries = new CFSmsQueryLog(client->frame);
+    queries->SetDatabase(&other);
+    queries->AddQueryRecord(querylog::MakeRecord(601, QStringLiteral("13800138001"), QStringLiteral("余额"),
+                                                 QStringLiteral("您的余额为100元"), QDateTime::currentDateTime()));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return queries->Writer().IsFailing(); }, 20000));
+
+    const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
+    ASSERT_TRUE(block.Take(c.block, path));
+    HandOver(c.way, four);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !page->WaitingNote()->isHidden(); }, 20000));
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    Prompts::QueueAnswer(platform::IDNO);   // ... but lose nothing: stay
+    const int before = int(Prompts::Recorded().size());
+    EXPECT_FALSE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 2);
+    EXPECT_EQ(Prompts::Recorded()[before].text, CMainFrame::kUnstoredReceivedQuestion.arg(5));
+    const QString unkept = Prompts::Recorded().last().text;
+    EXPECT_TRUE(unkept.startsWith(CMainFrame::kUnkeptReceivedQuestion.arg(1).section(QLatin1Char('\r'), 0, 0)))
+        << unkept.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path), 4);
+
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }));
+    ASSERT_EQ(list()->GetItemCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(list()->GetItemText(r, 2), foundation::kKeptMark) << r;
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingNote()->isHidden(); }));
+    EXPECT_TRUE(page->Writer().IsRunning());
+    EXPECT_EQ(page->Writer().Failure(), QString());
+    EXPECT_EQ(queries->WaitingRecords(), 1u);
+    EXPECT_EQ(queries->List()->GetItemText(0, 4), CFSmsQueryLog::kWaitingMark);
+    EXPECT_TRUE(testlink::WaitUntil([&] { return !queries->WaitingNote()->isHidden(); }));
+
+    // What comes next is stored as the store takes it; the kept four stay marked.
+    ASSERT_TRUE(block.Release());
+    const IncomingSms next = Message(4);
+    HandOver(c.way, {next});
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected({next}));
+    int kept = 0;
+    for (int r = 0; r < list()->GetItemCount(); ++r)
+        kept += list()->GetItemText(r, 2) == foundation::kKeptMark ? 1 : 0;
+    EXPECT_EQ(kept, 4);
+    EXPECT_TRUE(page->WaitingNote()->isHidden());
+    delete queries;
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
