@@ -408,6 +408,7 @@ TEST_P(IncomingStoreClose, AfterACloseGivenUpRowsOfMessagesMovedIntoTheKeptStore
                                                  QStringLiteral("您的余额为100元"), QDateTime::currentDateTime()));
     ASSERT_TRUE(testlink::WaitUntil([&] { return queries->Writer().IsFailing(); }, 20000));
 
+    AnswerAutomatically();
     const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
     ASSERT_TRUE(block.Take(c.block, path));
     HandOver(c.way, four);
@@ -447,6 +448,19 @@ TEST_P(IncomingStoreClose, AfterACloseGivenUpRowsOfMessagesMovedIntoTheKeptStore
         kept += list()->GetItemText(r, 2) == foundation::kKeptMark ? 1 : 0;
     EXPECT_EQ(kept, 4);
     EXPECT_TRUE(page->WaitingNote()->isHidden());
+    EXPECT_TRUE(testlink::WaitUntil([&] { return Replied() == SendersOf({next}); }));
+
+    // An apply of the kept store in the session (as a send's check of its rows runs one) stores
+    // the four: their rows take their RecvIDs and each is answered once.
+    foundation::ApplyKeptResults(*client->frame->GetDatabase());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Replied().size() == 5; }));
+    EXPECT_EQ(Replied(), SendersOf({four[0], four[1], four[2], four[3], next}));
+    EXPECT_EQ(Stored(), Expected({next, four[0], four[1], four[2], four[3]}));
+    ASSERT_EQ(list()->GetItemCount(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_GT(int32_t(list()->GetItemData(r)), 0) << r;
+        EXPECT_NE(list()->GetItemText(r, 2), foundation::kKeptMark) << r;
+    }
     delete queries;
 }
 
