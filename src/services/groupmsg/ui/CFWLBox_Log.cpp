@@ -71,9 +71,9 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
             LoadLog(false);
     };
     // What an apply of the kept store reported: messages refused again are listed as not stored,
-    // those stored are listed from the table.
+    // those stored are listed from the table (a hidden log shows them at its next load).
     hooks.keptApplied = [this] {
-        if (TakeKept())
+        if (TakeKept() && isVisible())
             LoadLog(false);
     };
     m_handed = std::make_unique<HandedOver>(this, m_list, groupmsg::kKeptKind, groupmsg::StoreReceived, kWaitingNote,
