@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -73,8 +74,17 @@ public:
         Result result;
         QString reason;
         bool kept = false;
+        int64_t keptId = 0;   // its id in the kept store, once kept
     };
     using RefusedHook = std::function<void(std::vector<Refusal>)>;
+    // A result moved into the kept store: one the worker could not store by its end, or one
+    // refused that waited for the kept store; with its id there.
+    struct Moved {
+        Result result;
+        int64_t keptId = 0;
+        bool refused = false;
+    };
+    using KeptHook = std::function<void(std::vector<Moved>)>;
 
     explicit GroupWriter(Write write) : m_write(std::move(write)) {}
     ~GroupWriter() { Stop(); }
@@ -189,6 +199,9 @@ public:
     void SetKeptKind(const QString& kind) { m_kind = kind; }
     // Runs on the worker's thread with the results the store refused alone (set before Start).
     void SetRefusedHook(RefusedHook hook) { m_refusedHook = std::move(hook); }
+    // Runs with the results moved into the kept store, on the thread that moved them (set
+    // before Start).
+    void SetKeptHook(KeptHook hook) { m_keptHook = std::move(hook); }
     const QString& KeptKind() const { return m_kind; }
     // Results kept in the file since the start; why the last keeping failed.
     size_t Kept() const { return m_kept.load(); }
@@ -350,18 +363,32 @@ private:
                 records << KeptRecordOf(r);
         }
         QString error;
-        const bool kept = KeepResults(path, password, m_kind, records, &error);
-        std::lock_guard lock(m_lock);
-        m_inFlight = 0;
-        if (kept) {
-            m_kept += held.size() + queued.size();
-            m_keepFailure.clear();
-        } else {
-            m_keepFailure = error;
-            m_held.insert(m_held.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
-            m_queue.insert(m_queue.begin(), std::make_move_iterator(queued.begin()), std::make_move_iterator(queued.end()));
+        std::vector<int64_t> ids;
+        const bool kept = KeepResults(path, password, m_kind, records, &error, &ids);
+        std::vector<Moved> moved;
+        {
+            std::lock_guard lock(m_lock);
+            m_inFlight = 0;
+            if (kept) {
+                m_kept += held.size() + queued.size();
+                m_keepFailure.clear();
+                if (m_keptHook) {
+                    size_t at = 0;
+                    for (Result& r : held)
+                        moved.push_back({std::move(r), ids[at++], true});
+                    for (Result& r : queued)
+                        moved.push_back({std::move(r), ids[at++], false});
+                }
+            } else {
+                m_keepFailure = error;
+                m_held.insert(m_held.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+                m_queue.insert(m_queue.begin(), std::make_move_iterator(queued.begin()),
+                               std::make_move_iterator(queued.end()));
+            }
+            m_wake.notify_all();
         }
-        m_wake.notify_all();
+        if (!moved.empty())
+            m_keptHook(std::move(moved));
     }
     // Tries again to keep the refused results that wait for the kept file (on the thread, with
     // `lock` held; released meanwhile). They stay counted by Pending throughout.
@@ -373,16 +400,29 @@ private:
         const QString path = m_path, password = m_password;
         lock.unlock();
         QString error;
-        const bool kept = KeepResults(path, password, m_kind, records, &error);
+        std::vector<int64_t> ids;
+        const bool kept = KeepResults(path, password, m_kind, records, &error, &ids);
         lock.lock();
+        std::vector<Moved> moved;
         if (kept) {
-            m_held.erase(m_held.begin(), m_held.begin() + std::ptrdiff_t(records.size()));
+            const auto end = m_held.begin() + std::ptrdiff_t(records.size());
+            if (m_keptHook) {
+                size_t at = 0;
+                for (auto r = m_held.begin(); r != end; ++r)
+                    moved.push_back({std::move(*r), ids[at++], true});
+            }
+            m_held.erase(m_held.begin(), end);
             m_kept += size_t(records.size());
             m_keepFailure.clear();
         } else {
             m_keepFailure = error;
         }
         m_wake.notify_all();
+        if (!moved.empty()) {
+            lock.unlock();
+            m_keptHook(std::move(moved));
+            lock.lock();
+        }
     }
     // Keeps the results the store refused alone beside the database (with a kind; else they are
     // given up) and reports them. What the kept file cannot take waits in the writer.
@@ -398,12 +438,13 @@ private:
         }
         bool kept = false;
         QString error;
+        std::vector<int64_t> ids;
         if (!m_kind.isEmpty() && !path.isEmpty()) {
             QList<QByteArray> records;
             records.reserve(qsizetype(refused.size()));
             for (const Refusal& r : refused)
                 records << KeptRecordOf(r.result);
-            kept = KeepResults(path, password, m_kind, records, &error);
+            kept = KeepResults(path, password, m_kind, records, &error, &ids);
         }
         {
             std::lock_guard lock(m_lock);
@@ -418,8 +459,11 @@ private:
                     m_held.push_back(r.result);
             }
         }
-        for (Refusal& r : refused)
-            r.kept = kept;
+        for (size_t i = 0; i < refused.size(); ++i) {
+            refused[i].kept = kept;
+            if (kept)
+                refused[i].keptId = ids[i];
+        }
         if (m_refusedHook)
             m_refusedHook(std::move(refused));
     }
@@ -467,12 +511,13 @@ private:
     std::atomic<size_t> m_kept{0};
     Write m_write;
     RefusedHook m_refusedHook;
+    KeptHook m_keptHook;
     std::thread m_thread;
 };
 
 // For a writer whose store tells what became of the results it stored (nothing when it
 // failed, rolled back): the write that hands that to `stored` after each commit, on the
-// writer's thread, and the registration that lets the login store kept results with it.
+// writer's thread.
 template <class Result, class Outcome>
 using StoreOf = std::optional<Outcome> (*)(CAdoConnection&, const std::vector<Result>&);
 
@@ -489,14 +534,6 @@ typename GroupWriter<Result>::Write ReportingWrite(StoreOf<Result, Outcome> stor
     };
 }
 
-template <class Result, class Outcome>
-void RegisterKeptStore(const QString& kind, StoreOf<Result, Outcome> store)
-{
-    RegisterKeptResultsOf<Result>(kind, [store](CAdoConnection& db, const std::vector<Result>& results) {
-        return store(db, results).has_value();
-    });
-}
-
 }  // namespace foundation
 
 namespace foundation {
@@ -505,7 +542,7 @@ namespace foundation {
 // query records and the like): `store` stores a group in one transaction and tells what became
 // of each record (its Outcome, in order), `stored` gets that after each commit, on the writer's
 // thread. What it cannot store is kept as records of `kind`, which the login stores with the
-// same `store` (RegisterKeptStore).
+// same `store` (RegisterKeptHandOver).
 template <class Record, class Outcome>
 class HandOverWriter : public GroupWriter<Record> {
 public:
@@ -517,5 +554,130 @@ public:
         this->SetKeptKind(kind);
     }
 };
+
+}  // namespace foundation
+
+namespace foundation {
+
+// What the login's (or a send's) apply of the kept store did with the handed-over records of one
+// kind, held for the page that lists them, by the database they belong to: each record stored,
+// with what became of it, and each refused alone, with the store's reason; both known by the
+// record's id in the kept store. RegisterKeptHandOver feeds it, the page takes what concerns its
+// database (HandedOver::TakeKept).
+template <class Record, class Item>
+class KeptApplied {
+public:
+    struct Stored {
+        int64_t keptId = 0;
+        Record record;
+        Item item;
+    };
+    struct Refused {
+        int64_t keptId = 0;
+        Record record;
+        QString reason;
+    };
+    struct Taken {
+        std::vector<Stored> stored;
+        std::vector<Refused> refused;
+    };
+    using Wake = std::function<void()>;
+
+    static KeptApplied& Instance()
+    {
+        static KeptApplied instance;
+        return instance;
+    }
+    // What came for the database at `path` since the last take.
+    Taken Take(const QString& path)
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = m_byPath.find(path);
+        if (it == m_byPath.end())
+            return {};
+        Taken taken = std::move(it->second);
+        m_byPath.erase(it);
+        return taken;
+    }
+    // `wake` runs (on the applying thread, under this object's lock) whenever something comes,
+    // until its owner clears it.
+    void SetWake(const void* owner, Wake wake)
+    {
+        std::lock_guard lock(m_lock);
+        m_wakes.emplace_back(owner, std::move(wake));
+    }
+    void ClearWake(const void* owner)
+    {
+        std::lock_guard lock(m_lock);
+        std::erase_if(m_wakes, [owner](const auto& w) { return w.first == owner; });
+    }
+
+    // The apply's side: what a write stored is staged until the commit that keeps it.
+    void Stage(const std::vector<Record>& records, const std::vector<Item>& items)
+    {
+        std::lock_guard lock(m_lock);
+        m_stagedRecords = records;
+        m_stagedItems = items;
+    }
+    void Committed(const QString& path, const std::vector<int64_t>& ids)
+    {
+        std::lock_guard lock(m_lock);
+        if (ids.size() != m_stagedRecords.size() || ids.size() != m_stagedItems.size())
+            return;
+        Taken& taken = m_byPath[path];
+        for (size_t i = 0; i < ids.size(); ++i) {
+            std::erase_if(taken.refused, [&](const Refused& r) { return r.keptId == ids[i]; });
+            taken.stored.push_back({ids[i], std::move(m_stagedRecords[i]), std::move(m_stagedItems[i])});
+        }
+        m_stagedRecords.clear();
+        m_stagedItems.clear();
+        WakeAll();
+    }
+    void Refuse(const QString& path, int64_t id, const QByteArray& bytes, const QString& reason)
+    {
+        Record record{};
+        if (ReadKeptRecord(bytes, record) != KeptRecordInfo::State::Ok)
+            return;
+        std::lock_guard lock(m_lock);
+        m_byPath[path].refused.push_back({id, std::move(record), reason});
+        WakeAll();
+    }
+
+private:
+    void WakeAll()
+    {
+        for (const auto& [owner, wake] : m_wakes)
+            wake();
+    }
+
+    std::mutex m_lock;
+    std::vector<Record> m_stagedRecords;
+    std::vector<Item> m_stagedItems;
+    std::map<QString, Taken> m_byPath;
+    std::vector<std::pair<const void*, Wake>> m_wakes;
+};
+
+// Lets the login store kept records of `kind` with `store`, and tells the
+// page that lists them what became of each (KeptApplied).
+template <class Record, class Item>
+void RegisterKeptHandOver(const QString& kind, StoreOf<Record, std::vector<Item>> store)
+{
+    using Applied = KeptApplied<Record, Item>;
+    RegisterKeptResultsOf<Record>(kind, [store](CAdoConnection& db, const std::vector<Record>& records) {
+        std::optional<std::vector<Item>> items = store(db, records);
+        if (!items)
+            return false;
+        Applied::Instance().Stage(records, *items);
+        return true;
+    });
+    KeptApplyObserver observer;
+    observer.stored = [](const QString& path, const std::vector<int64_t>& ids) {
+        Applied::Instance().Committed(path, ids);
+    };
+    observer.refused = [](const QString& path, int64_t id, const QByteArray& bytes, const QString& reason) {
+        Applied::Instance().Refuse(path, id, bytes, reason);
+    };
+    ObserveKeptApply(kind, std::move(observer));
+}
 
 }  // namespace foundation

@@ -97,6 +97,18 @@ Kind KindOf(const QString& kind)
     return Kinds().value(kind);
 }
 
+QHash<QString, KeptApplyObserver>& Observers()
+{
+    static QHash<QString, KeptApplyObserver> observers;
+    return observers;
+}
+
+KeptApplyObserver ObserverOf(const QString& kind)
+{
+    std::lock_guard lock(KindsLock());
+    return Observers().value(kind);
+}
+
 std::function<void()>& CommitHook()
 {
     static std::function<void()> hook;
@@ -225,16 +237,29 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
     return shape;
 }
 
+// A record's id as the pages know it: its row id in the store beside the database, or in our
+// own store moved past every id the other can hold, so that the two stores never share one.
+constexpr int64_t kOwnStoreIds = int64_t(1) << 48;
+
+int64_t KeptIdIn(const QString& storePath, const QString& databasePath, int64_t rowId)
+{
+    return storePath == OwnKeptResultsPath(databasePath) ? kOwnStoreIds + rowId : rowId;
+}
+
 // The kept store to add records to: the one beside the database, or ours beside it while that
 // one is of another shape; false with the reason when neither can take them.
-bool OpenStore(const QString& databasePath, const QString& password, CAdoConnection& store, QString* error)
+bool OpenStore(const QString& databasePath, const QString& password, CAdoConnection& store, QString* error,
+               QString* opened = nullptr)
 {
     for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
         const std::optional<Shape> shape = OpenStoreAt(path, password, true, store, error);
         if (!shape)
             return false;
-        if (!shape->foreign)
+        if (!shape->foreign) {
+            if (opened)
+                *opened = path;
             return true;
+        }
         store.Close();
     }
     *error = QStringLiteral("%1: of another shape").arg(OwnKeptResultsPath(databasePath));
@@ -652,6 +677,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
                  const Beside& beside, QStringList& damaged, KeptResultsOutcome& outcome)
 {
     Visit visit;
+    const QString databasePath = db.Object()->Path();
     const bool make = !oldFiles.isEmpty() || (beside.note && !beside.hash.isEmpty());
     if (make && !MakeStoreFile(path)) {
         outcome.stuck = path;
@@ -722,6 +748,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         while (end < all.size() && all[end].kind == all[at].kind)
             ++end;
         const Kind kind = KindOf(all[at].kind);
+        const KeptApplyObserver observer = ObserverOf(all[at].kind);
         std::vector<Record> usable;
         std::vector<KeptRecordInfo> infos;
         if (!kind.write || locked
@@ -753,6 +780,13 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
                                  if (!StorePiece(apply, kind.write, usable, from + i, count))
                                      return false;
                                  outcome.stored += int(count);
+                                 if (observer.stored) {
+                                     std::vector<int64_t> ids;
+                                     ids.reserve(count);
+                                     for (size_t k = from + i; k < from + i + count; ++k)
+                                         ids.push_back(KeptIdIn(path, databasePath, usable[k].id));
+                                     observer.stored(databasePath, ids);
+                                 }
                                  return true;
                              },
                              [&] { return apply.LastFailureIsStore(); },
@@ -762,7 +796,12 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
                                      outcome.leftRecords << KeptReceivedText(*info.received);
                                  else if (!info.label.isEmpty())
                                      outcome.leftNumbers << info.label;
-                                 Leave(outcome, info, ErrorOf(apply, QStringLiteral("the record was refused")));
+                                 const QString why = ErrorOf(apply, QStringLiteral("the record was refused"));
+                                 Leave(outcome, info, why);
+                                 if (observer.refused) {
+                                     const Record& r = usable[from + i];
+                                     observer.refused(databasePath, KeptIdIn(path, databasePath, r.id), r.bytes, why);
+                                 }
                              });
             if (written.storeFailed) {
                 if (!locked)
@@ -877,6 +916,12 @@ void ForgetOldKeptFiles(const KeptResultsOutcome& outcome)
 bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
                  const QList<QByteArray>& records, QString* error)
 {
+    return KeepResults(databasePath, password, kind, records, error, nullptr);
+}
+
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error, std::vector<int64_t>* ids)
+{
     QString ignored;
     if (!error)
         error = &ignored;
@@ -884,23 +929,29 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         return true;
     std::lock_guard lock(StoreLock());
     CAdoConnection store;
-    if (!OpenStore(databasePath, password, store, error))
+    QString storePath;
+    if (!OpenStore(databasePath, password, store, error, &storePath))
         return false;
     CAdoTransaction transaction(store);
     if (!transaction.IsOpen()) {
         *error = ErrorOf(store, QStringLiteral("cannot be written"));
         return false;
     }
+    std::vector<int64_t> inserted;
     for (const QByteArray& r : records) {
         if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
             *error = ErrorOf(store, QStringLiteral("cannot be written"));
             return false;   // rolled back as the transaction leaves scope
         }
+        if (ids)
+            inserted.push_back(KeptIdIn(storePath, databasePath, store.GetLastInsertId()));
     }
     if (!transaction.Commit()) {
         *error = ErrorOf(store, QStringLiteral("cannot be written"));
         return false;
     }
+    if (ids)
+        *ids = std::move(inserted);
     return true;
 }
 
@@ -934,6 +985,12 @@ void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptRecor
 {
     std::lock_guard lock(KindsLock());
     Kinds().insert(kind, {std::move(write), std::move(read)});
+}
+
+void ObserveKeptApply(const QString& kind, KeptApplyObserver observer)
+{
+    std::lock_guard lock(KindsLock());
+    Observers().insert(kind, std::move(observer));
 }
 
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)

@@ -55,6 +55,9 @@ QString OwnKeptResultsPath(const QString& databasePath);
 // not be kept (the store then is as it was).
 bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
                  const QList<QByteArray>& records, QString* error);
+// The same, giving the id each record has in the kept store (in the order given) in `ids`.
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error, std::vector<int64_t>* ids);
 // The same under the local database password (LocalDatabasePassword), the account database's.
 bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error);
 
@@ -215,6 +218,16 @@ struct KeptForItems {
     QString error;
 };
 KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds);
+
+// What the apply did with the records of one kind, for the page that lists them: `stored` after
+// each commit that stored some (their ids in the kept store, in the order written), `refused`
+// for each record the database refused alone (it stays kept), with the store's reason. Each runs
+// on the thread that applies, with the kept store's lock held: it must not use the kept store.
+struct KeptApplyObserver {
+    std::function<void(const QString& databasePath, const std::vector<int64_t>& ids)> stored;
+    std::function<void(const QString& databasePath, int64_t id, const QByteArray& record, const QString& reason)> refused;
+};
+void ObserveKeptApply(const QString& kind, KeptApplyObserver observer);
 
 // Test seam: runs after each commit of ApplyKeptResults, before anything else it does.
 void SetKeptResultsCommitHook(std::function<void()> hook);

@@ -60,7 +60,7 @@ foundation::KeptReceived KeptReceivedOf(const ReceivedMessage& m)
 
 void RegisterKeptReceived()
 {
-    foundation::RegisterKeptStore<ReceivedMessage, std::vector<StoredMessage>>(kKeptKind, StoreReceived);
+    foundation::RegisterKeptHandOver<ReceivedMessage, StoredMessage>(kKeptKind, StoreReceived);
 }
 
 }  // namespace groupmsg

@@ -79,7 +79,7 @@ foundation::KeptReceived KeptReceivedOf(const ReceivedRecord& r)
 
 void RegisterKeptRecords()
 {
-    foundation::RegisterKeptStore<ReceivedRecord, std::vector<StoredRecord>>(kKeptKind, StoreRecords);
+    foundation::RegisterKeptHandOver<ReceivedRecord, StoredRecord>(kKeptKind, StoreRecords);
 }
 
 }  // namespace querylog

@@ -64,7 +64,7 @@ foundation::KeptReceived KeptReceivedOf(const ReceivedSms& r)
 
 void RegisterKeptMessages()
 {
-    foundation::RegisterKeptStore<ReceivedSms, std::vector<StoredSms>>(kKeptKind, StoreMessages);
+    foundation::RegisterKeptHandOver<ReceivedSms, StoredSms>(kKeptKind, StoreMessages);
 }
 
 }  // namespace inbox

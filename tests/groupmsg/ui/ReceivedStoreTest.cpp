@@ -266,6 +266,40 @@ TEST_F(ReceivedRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHold
     EXPECT_EQ(Prompts::Recorded().size(), before);
 }
 
+// While the store still refuses it, the refused message is listed after every restart, once, on
+// top, as not stored with the store's reason (the login tried it again); once the store takes
+// it, the next login stores it and the log lists it from the table.
+TEST_F(ReceivedRecords, ARefusedMessageIsListedAsNotStoredAfterARestartUntilALoginStoresIt)
+{
+    {
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WLLog WHEN NEW.MsgData='第2条' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
+    }
+    const std::vector<groupmsg::IncomingMessage> three = Three();
+    HandOver(three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->Writer().Kept() == 1u; }, 20000));
+    const QStringList listed{QStringLiteral("|第2条"), QStringLiteral("2|第3条"), QStringLiteral("1|第1条")};
+    for (int login = 0; login < 2; ++login) {
+        LogIn();
+        ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == listed; })) << Listed().join(u',').toStdString();
+        const QString mark = log->List()->GetItemText(0, 1);
+        EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+        EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+        EXPECT_EQ(log->WaitingMessages(), 0u);
+        log->LoadLog(false);
+        EXPECT_EQ(Listed(), listed);
+    }
+
+    {
+        CAdoRecordSet rs(client->frame->GetDatabase());
+        ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
+    }
+    LogIn();
+    EXPECT_EQ(Stored(), Expected({three[0], three[2], three[1]}));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == kStoredList; })) << Listed().join(u',').toStdString();
+}
+
 // Messages are known by their hand-over, never by their likeness: two identical messages of one
 // member within a second (tasks 8201 and 8202), and two identical ones with no valid time
 // handed over in separate replies, are four rows.

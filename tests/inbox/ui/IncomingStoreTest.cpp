@@ -17,11 +17,16 @@
 #include "shell/session/ui/BaseView.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/inbox/ui/InboxSound.h"
+#include "services/querylog/ui/CFSmsQueryLog.h"
+#include "shell/net/CommandCodes.h"
+#include "platform/RecordBytes.h"
 #include "standin/StandinInbox.h"
+#include "standin/StandinSms.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 using inbox::IncomingSms;
 using platform::Prompts;
@@ -141,6 +146,7 @@ protected:
         client = std::make_unique<sessiontest::Client>();
         queue = std::make_shared<standin::InboxQueue>();
         standin::InstallInbox(client->server, queue);
+        standin::InstallSmsSubmit(client->server, std::make_shared<standin::SmsSubmitScript>());
         ASSERT_TRUE(client->LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
         ASSERT_TRUE(client->LoginRepliesTaken());
         page = client->frame->GetBaseView()->PageAs<CFSmsJS>(17);
@@ -212,6 +218,40 @@ protected:
         return out;
     }
     int WindowInserts() { return client->Count(QStringLiteral("select count(*) from temp.window_inserts")); }
+    // The automatic reply on (every message, no repeat check) with a sound for each message,
+    // for this session and, through the settings file, for the next logins.
+    void AnswerAutomatically()
+    {
+        ConnectionSettings& s = client->frame->Settings();
+        s.AutoReply = 1;
+        PRAVLEN_SET_WIDE(s, ConnectionSettings, AutoReplyText, QStringLiteral("已收到，谢谢"));
+        PRAVLEN_SET_WIDE(s, ConnectionSettings, AutoReplyTrigger, QString());
+        s.RegisterSkipDuplicates = 0;
+        s.BeepOnReceive = 1;
+        ASSERT_TRUE(client->frame->SaveSettings());
+        page->LoadSettings(s);
+        QFile wave(CMainFrame::GetAppFolder() + QStringLiteral("Nokia.wav"));
+        ASSERT_TRUE(wave.open(QIODevice::WriteOnly));
+        wave.write("RIFF");
+    }
+    // The numbers the automatic replies of this session went to (request 101, one item each),
+    // sorted.
+    QStringList Replied() const
+    {
+        QStringList numbers;
+        for (const QByteArray& b : client->Bodies(CMD_SUBMIT_SMS))
+            numbers << platform::ReadWide(b.constData() + 36 + 152, 32);
+        numbers.sort();
+        return numbers;
+    }
+    static QStringList SendersOf(const std::vector<IncomingSms>& messages)
+    {
+        QStringList numbers;
+        for (const IncomingSms& m : messages)
+            numbers << m.sendNum;
+        numbers.sort();
+        return numbers;
+    }
 
     std::unique_ptr<sessiontest::Client> client;
     std::shared_ptr<standin::InboxQueue> queue;
@@ -308,6 +348,120 @@ TEST_P(IncomingStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(Stored(), Expected(five));
     EXPECT_EQ(Listed(), ListedFromTable());
+}
+
+// Messages kept at a close are answered by the login that stores them: one automatic reply and
+// one sound each, none in the session that kept them, none again at a later login.
+TEST_P(IncomingStoreClose, MessagesKeptAtACloseGetOneAutomaticReplyEachFromTheLoginThatStoresThem)
+{
+    const Case c = GetParam();
+    const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
+    AnswerAutomatically();
+    QStringList sounds;
+    inbox::SetSoundPlayer([&](const QString& file) { sounds << file; });
+    const QString path = DatabasePath();
+    ASSERT_TRUE(block.Take(c.block, path));
+    HandOver(c.way, four);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    ASSERT_TRUE(client->frame->OnClose());
+    ASSERT_EQ(foundation::KeptResultCount(path), 4);
+    EXPECT_EQ(Replied(), QStringList{});
+    EXPECT_TRUE(sounds.isEmpty());
+
+    client.reset();
+    ASSERT_TRUE(block.Release());
+    LogIn();
+    EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(Replied(), SendersOf(four));
+    EXPECT_EQ(sounds.size(), 4);
+    EXPECT_TRUE(inboxtest::Popups().isEmpty());
+
+    sounds.clear();
+    client.reset();
+    LogIn();
+    EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(Replied(), QStringList{});
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+// A close given up at the question about records that can be neither stored nor kept: the
+// inbox's writer moved its messages into the kept store, the query log's (on a file whose kept
+// store cannot be made) could not. The inbox rows say they are kept for the next login and wait
+// no more, its note is gone, and its writer stores what comes next; the query log still lists
+// its record as waiting, with its note.
+TEST_P(IncomingStoreClose, AfterACloseGivenUpRowsOfMessagesMovedIntoTheKeptStoreSaySo)
+{
+    const Case c = GetParam();
+    const QString path = DatabasePath();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("other.dat"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::link(testenv::Path(QStringLiteral("absent/journal")), copy + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::link(testenv::Path(QStringLiteral("absent/kept")), foundation::KeptResultsPath(copy)));
+    CAdoConnection other;
+    ASSERT_TRUE(other.ConnectAccess(copy, foundation::LocalDatabasePassword()));
+    QPointer<CFSmsQueryLog> queries = new CFSmsQueryLog(client->frame);
+    queries->SetDatabase(&other);
+    queries->AddQueryRecord(querylog::MakeRecord(601, QStringLiteral("13800138001"), QStringLiteral("余额"),
+                                                 QStringLiteral("您的余额为100元"), QDateTime::currentDateTime()));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return queries->Writer().IsFailing(); }, 20000));
+
+    AnswerAutomatically();
+    const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
+    ASSERT_TRUE(block.Take(c.block, path));
+    HandOver(c.way, four);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !page->WaitingNote()->isHidden(); }, 20000));
+
+    Prompts::QueueAnswer(platform::IDNO);   // close now
+    Prompts::QueueAnswer(platform::IDNO);   // ... but lose nothing: stay
+    const int before = int(Prompts::Recorded().size());
+    EXPECT_FALSE(client->frame->OnClose());
+    ASSERT_EQ(Prompts::Recorded().size(), before + 2);
+    EXPECT_EQ(Prompts::Recorded()[before].text, CMainFrame::kUnstoredReceivedQuestion.arg(5));
+    const QString unkept = Prompts::Recorded().last().text;
+    EXPECT_TRUE(unkept.startsWith(CMainFrame::kUnkeptReceivedQuestion.arg(1).section(QLatin1Char('\r'), 0, 0)))
+        << unkept.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path), 4);
+
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }));
+    ASSERT_EQ(list()->GetItemCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(list()->GetItemText(r, 2), foundation::kKeptMark) << r;
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingNote()->isHidden(); }));
+    EXPECT_TRUE(page->Writer().IsRunning());
+    EXPECT_EQ(page->Writer().Failure(), QString());
+    EXPECT_EQ(queries->WaitingRecords(), 1u);
+    EXPECT_EQ(queries->List()->GetItemText(0, 4), CFSmsQueryLog::kWaitingMark);
+    EXPECT_TRUE(testlink::WaitUntil([&] { return !queries->WaitingNote()->isHidden(); }));
+
+    // What comes next is stored as the store takes it; the kept four stay marked.
+    ASSERT_TRUE(block.Release());
+    const IncomingSms next = Message(4);
+    HandOver(c.way, {next});
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    EXPECT_EQ(Stored(), Expected({next}));
+    int kept = 0;
+    for (int r = 0; r < list()->GetItemCount(); ++r)
+        kept += list()->GetItemText(r, 2) == foundation::kKeptMark ? 1 : 0;
+    EXPECT_EQ(kept, 4);
+    EXPECT_TRUE(page->WaitingNote()->isHidden());
+    EXPECT_TRUE(testlink::WaitUntil([&] { return Replied() == SendersOf({next}); }));
+
+    // An apply of the kept store in the session (as a send's check of its rows runs one) stores
+    // the four: their rows take their RecvIDs and each is answered once.
+    foundation::ApplyKeptResults(*client->frame->GetDatabase());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Replied().size() == 5; }));
+    EXPECT_EQ(Replied(), SendersOf({four[0], four[1], four[2], four[3], next}));
+    EXPECT_EQ(Stored(), Expected({next, four[0], four[1], four[2], four[3]}));
+    ASSERT_EQ(list()->GetItemCount(), 5);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_GT(int32_t(list()->GetItemData(r)), 0) << r;
+        EXPECT_NE(list()->GetItemText(r, 2), foundation::kKeptMark) << r;
+    }
+    delete queries;
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
@@ -437,6 +591,51 @@ TEST_P(IncomingRecords, IdenticalMessagesHandedOverApartAreRowsOfTheirOwn)
     for (int r = 0; r < list()->GetItemCount(); ++r)
         listed += int32_t(list()->GetItemData(r)) > 0 ? 1 : 0;
     EXPECT_EQ(listed, 4);
+}
+
+// A message the store refuses is listed as not stored, with the store's reason, after every
+// restart while it stays refused; once a login stores it, it is listed from the table and
+// answered then, once.
+TEST_P(IncomingRecords, ARefusedMessageIsListedAsNotStoredAfterARestartUntilALoginStoresIt)
+{
+    AnswerAutomatically();
+    const std::vector<IncomingSms> three{Message(0), Message(1), Message(2)};
+    Refuse(three[1].msg);
+    HandOver(GetParam().way, three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Kept() == 1u; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0 && Replied().size() == 2; }));
+
+    const auto notStored = [&] {
+        const int row = RowOf(three[1].msg);
+        return row < 0 ? QString() : list()->GetItemText(row, 2);
+    };
+    for (int login = 0; login < 2; ++login) {
+        client.reset();
+        LogIn();
+        ASSERT_EQ(list()->GetItemCount(), 3) << login;
+        const QString mark = notStored();
+        EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+        EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+        EXPECT_LE(int32_t(list()->GetItemData(RowOf(three[1].msg))), 0);
+        EXPECT_EQ(page->WaitingMessages(), 0u);
+        EXPECT_EQ(Replied(), QStringList{});
+        // A refresh lists it once, still not stored.
+        page->OnCommand(CFSmsJS::ID_REFRESH);
+        ASSERT_TRUE(client->Settled());
+        EXPECT_EQ(list()->GetItemCount(), 3);
+        EXPECT_EQ(notStored(), mark);
+    }
+
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
+    client.reset();
+    LogIn();
+    EXPECT_EQ(Stored(), Expected({three[0], three[2], three[1]}));
+    ASSERT_EQ(list()->GetItemCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_GT(int32_t(list()->GetItemData(r)), 0) << r;
+    EXPECT_EQ(Replied(), QStringList{three[1].sendNum});
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(DatabasePath())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, IncomingRecords,

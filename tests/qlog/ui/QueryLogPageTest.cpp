@@ -285,6 +285,40 @@ TEST_F(QueryLog, ARecordTheStoreRefusesIsListedAsNotStoredAndKeptAndHoldsBackNoO
     EXPECT_TRUE(Prompted().isEmpty());
 }
 
+// While the store still refuses it, the refused record is listed after every restart, once, as
+// not stored with the store's reason (the login tried it again); once the store takes it, the
+// next login stores it and it is listed from the table.
+TEST_F(QueryLog, ARefusedRecordIsListedAsNotStoredAfterARestartUntilALoginStoresIt)
+{
+    ASSERT_TRUE(Run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON QueryLog WHEN NEW.RecvMsg='天气' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
+    ThreeRecords();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return ShowToday(3)->Writer().Kept() == 1u; }, 20000));
+    for (int login = 0; login < 2; ++login) {
+        LogIn();
+        Allow();
+        CFSmsQueryLog* page = ShowToday(3);
+        CReportCtrl* list = page->List();
+        EXPECT_EQ(Column(list, 1), (QStringList{"13900139002", "%", "13800138001-张伟"})) << login;
+        const QString mark = list->GetItemText(0, 4);
+        EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
+        EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+        EXPECT_TRUE(page->IsWaitingRow(0));
+        page->OnCommand(CFSmsQueryLog::ID_REFRESH);
+        ASSERT_TRUE(client->Settled());
+        EXPECT_EQ(Column(list, 4), (QStringList{mark, "提交成功", "提交成功"})) << login;
+    }
+
+    ASSERT_TRUE(Run(QStringLiteral("DROP TRIGGER refuse")));
+    LogIn();
+    Allow();
+    CFSmsQueryLog* page = ShowToday(3);
+    EXPECT_EQ(StoredRows(), (QStringList{"501|张伟", "503|", "502|"}));
+    EXPECT_EQ(Column(page->List(), 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+    EXPECT_EQ(Column(page->List(), 4), (QStringList{"提交成功", "提交成功", "提交成功"}));
+    EXPECT_FALSE(page->IsWaitingRow(1));
+}
+
 // Records are known by the platform's QueryLogID, never by their likeness: two identical answers
 // to one querier within a second (ids 801 and 802), and two identical ones with no valid time
 // handed over in separate replies, are four rows.

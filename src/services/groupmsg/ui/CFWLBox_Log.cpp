@@ -67,7 +67,13 @@ CFWLBox_Log::CFWLBox_Log(QWidget* parent) : CPage(parent)
             m_list->SetItemText(row, 1, e.Mark(kWaitingMark));
     };
     hooks.reported = [this](size_t stored) {
-        if (stored > 0)
+        if (stored > 0 && !m_takingKept)
+            LoadLog(false);
+    };
+    // What an apply of the kept store reported: messages refused again are listed as not stored,
+    // those stored are listed from the table (a hidden log shows them at its next load).
+    hooks.keptApplied = [this] {
+        if (TakeKept() && isVisible())
             LoadLog(false);
     };
     m_handed = std::make_unique<HandedOver>(this, m_list, groupmsg::kKeptKind, groupmsg::StoreReceived, kWaitingNote,
@@ -171,8 +177,17 @@ QString ListTime(const COleDateTime& time)
 
 }  // namespace
 
+bool CFWLBox_Log::TakeKept()
+{
+    m_takingKept = true;
+    const bool taken = m_handed->TakeKept(Database(), {});
+    m_takingKept = false;
+    return taken;
+}
+
 void CFWLBox_Log::LoadLog(bool fetch)
 {
+    TakeKept();
     // A reload replaces the offer to show every row that the last capped load left open.
     if (m_showAllMenu)
         m_showAllMenu->close();

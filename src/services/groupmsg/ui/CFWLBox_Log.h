@@ -59,6 +59,8 @@ public:
     bool HidePage() override;
     // Lists the log; `fetch` also asks the platform for new messages (2113).
     void LoadLog(bool fetch = true);
+    // Takes what the applies of the kept store reported (HandedOver::TakeKept); false when nothing.
+    bool TakeKept();
     void RequestStatusRefresh(int restart);
     void DownloadNumbers(int kind);
     int OnServerReply(uint32_t code, QByteArrayView body);
@@ -120,6 +122,7 @@ private:
     DLG_GetUser* m_wait = nullptr;
     QPointer<QMenu> m_showAllMenu;
     bool m_showAll = false;
+    bool m_takingKept = false;   // taking what the kept store's apply reported (no reload meanwhile)
     int m_window = 0;
     bool m_awaitingNumbers = false;
     QString m_numbersPath;

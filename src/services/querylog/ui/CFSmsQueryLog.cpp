@@ -72,6 +72,10 @@ CFSmsQueryLog::CFSmsQueryLog(QWidget* parent) : CPage(parent), m_rs(std::make_un
         if (row >= 0)
             m_list->SetItemText(row, 4, e.Mark(kWaitingMark));
     };
+    // What an apply of the kept store reported: records refused again are listed as not stored.
+    hooks.keptApplied = [this] {
+        m_handed->TakeKept(Database(), [this](HandedOver::Entry& e) { ListWaiting(e); });
+    };
     m_handed = std::make_unique<HandedOver>(this, m_list, querylog::kKeptKind, querylog::StoreRecords, kWaitingNote,
                                             std::move(hooks), [this] { PlaceList(); });
     if (g_pMainFrame) {
@@ -145,6 +149,7 @@ void CFSmsQueryLog::LoadLog()
 {
     if (!Allowed())
         return;
+    m_handed->TakeKept(Database(), {});
     m_list->hide();
     m_list->DeleteAllItems();
     if (CAdoConnection* db = Database()) {

@@ -87,7 +87,8 @@ public:
     void AddClosingWriter(QObject* owner, ClosingWriter writer);
     // The same for a page's writer of records the platform hands over once (a GroupWriter that
     // the page owns), counted as received records: `ending` is set while the close ends the writer (the page then only queues
-    // for it to keep) and `reopen` opens it again when the close is given up with records queued.
+    // for it to keep) and `reopen` opens it again when the close is given up, whatever it holds
+    // (an ended writer would keep the failure of its last try).
     // The hooks run only while `owner` lives.
     template <class Writer>
     void AddClosingWriter(QObject* owner, Writer* pageWriter, bool* ending, std::function<void()> reopen)
@@ -106,10 +107,9 @@ public:
                 *why = pageWriter->KeepFailure();
             return left;
         };
-        hooks.restart = [pageWriter, ending, reopen = std::move(reopen)] {
+        hooks.restart = [ending, reopen = std::move(reopen)] {
             *ending = false;
-            if (pageWriter->Pending() > 0)
-                reopen();
+            reopen();
         };
         AddClosingWriter(owner, std::move(hooks));
     }

@@ -96,6 +96,10 @@ CFSmsJS::CFSmsJS(int listId, const QString& columns, const QList<QIcon>& images,
         if (row >= 0)
             m_list->SetItemText(row, 2, e.Mark(kWaitingMark));
     };
+    hooks.keptApplied = [this] {
+        if (m_takesKept)
+            m_handed->TakeKept(Database(), [this](HandedOver::Entry& entry) { ListWaiting(entry); });
+    };
     m_handed = std::make_unique<HandedOver>(this, m_list, inbox::kKeptKind, inbox::StoreMessages, kWaitingNote,
                                             std::move(hooks), [this] { PlaceList(); });
 
@@ -145,8 +149,10 @@ void CFSmsJS::Attach(CMainFrame* frame)
             self->LoadSettings(settings);
     };
     services.receivedSmsLoadList = [self] {
-        if (self)
-            self->LoadList();
+        if (!self)
+            return;
+        self->m_takesKept = true;
+        self->LoadList();
     };
     services.showNextUnreadSms = [self] { return self ? self->ShowNextUnread() : 0; };
     // The close counts the messages waiting for the store with the send lists' results, ends
@@ -209,6 +215,10 @@ void CFSmsJS::LoadSettings(const ConnectionSettings& settings)
 
 int CFSmsJS::LoadList()
 {
+    // Messages the kept store's apply stored are announced (their rows come from the table);
+    // those it refused are listed with the waiting ones.
+    if (m_takesKept)
+        m_handed->TakeKept(Database(), {});
     m_list->hide();
     m_listLoaded = true;
     m_list->DeleteAllItems();
@@ -227,7 +237,8 @@ int CFSmsJS::LoadList()
                                   m_list->SetItemData(at, CReportCtrl::ItemValue(uint32_t(r.recvId)));
                               });
     }
-    // Messages the store has not taken yet stay listed on top, marked as waiting.
+    // Messages the store has not taken yet stay listed on top, marked as waiting, kept or not
+    // stored.
     m_handed->ForEachEntry([this](HandedOver::Entry& entry) { ListWaiting(entry); });
     m_list->show();
     RequestInbox();

@@ -70,7 +70,10 @@ public:
     void RequestInbox();
     // Lists the message as waiting and hands it to the page's writer; once stored, its row
     // takes its RecvID and the message is announced (pop-up when `popup`, blink, sound,
-    // automatic reply).
+    // automatic reply). Each message is announced once, by the commit that stores it: the
+    // writer's, or that of the apply of the kept store (a close kept it), which takes it out of
+    // the kept store in the same transaction; the apply's report reaches the page once the
+    // login has loaded the session's settings.
     void StoreIncomingSms(const inbox::IncomingSms& entry, bool popup);
     // Messages listed that the store has not taken yet (those it refused not counted); the
     // writer that stores them.
@@ -150,6 +153,9 @@ private:
     bool m_listLoaded = false;
     bool m_initialised = false;
     bool m_firstEmptyReply = true;
+    // Set by the login's load, which comes after the session's settings: from then on the page
+    // takes what the applies of the kept store report (a message stored from it is announced).
+    bool m_takesKept = false;
     int m_blink = 0;
     // Messages handed to the writer and not stored yet, and the writer.
     std::unique_ptr<HandedOver> m_handed;
