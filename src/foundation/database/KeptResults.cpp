@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
@@ -113,7 +114,7 @@ bool SyncFolder(const QString& file)
 
 QString ErrorOf(const CAdoConnection& db, const QString& fallback)
 {
-    const QString text = db.GetLastError().trimmed();
+    const QString text = ado::ReasonOf(db);
     return text.isEmpty() ? fallback : text;
 }
 
@@ -146,7 +147,7 @@ bool OpenStore(const QString& databasePath, const QString& password, bool create
         if (!create)
             return false;
         if (!CAdoConnection::CreateDB(path, password)) {
-            *error = QStringLiteral("%1: cannot be made").arg(path);
+            *error = ado::FileNotMadeReason(path);
             return false;
         }
         SyncFolder(path);
@@ -521,7 +522,7 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
     const QStringList oldFiles = OldFiles(db.Object()->Path());
     if (!oldFiles.isEmpty() && !MakeStoreFile(path)) {
         outcome.stuck = path;
-        outcome.error = QStringLiteral("%1: cannot be made").arg(path);
+        outcome.error = ado::FileNotMadeReason(path);
         return done();
     }
     if (!QFile::exists(path))
