@@ -343,8 +343,13 @@ TEST_F(UnstoredResults, NumbersSentAgainAfterATimeOutAndAnsweredAreNotWarnedOfAt
     client->frame->Settings().ResendOnTimeout = 1;
     SendTillTheSecondRequest(20);
     ASSERT_FALSE(HasFatalFailure());
+    // The clock jumps at once where real time would pass: the results of the first answer are
+    // committed first, as they would be long before the time-out, so that the resend's save does
+    // not meet the writer's lock.
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
     Advance(DLG_Send::kTimeoutMs);   // no answer to the second request
     ASSERT_FALSE(list->IsSending());
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
     Advance(2000);   // the send starts again
     ASSERT_TRUE(list->IsSending()) << (Prompts::Recorded().isEmpty() ? std::string("no prompt")
                                                                       : Prompts::Recorded().last().text.toStdString());
