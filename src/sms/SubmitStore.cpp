@@ -2,6 +2,7 @@
 
 #include "foundation/database/BoxItemKeys.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/sendlist/SavedIds.h"
@@ -147,7 +148,7 @@ void ItemsWriter::Start(const DatabaseFile& file, int boxId, std::vector<BoxItem
             if (db.ConnectAccess(file.path, file.password))
                 ids = WriteBoxItems(db, boxId, rows, replace);
             if (done)
-                done(std::move(ids), ids ? QString() : db.GetLastError().trimmed());
+                done(std::move(ids), ids ? QString() : ado::ReasonOf(db));
         }
         m_ended = true;
     });

@@ -6,9 +6,12 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace dbtest;
 
@@ -534,6 +537,56 @@ TEST_F(Connection, CompactionNeedsTheFileToItself)
     ASSERT_TRUE(c.ConnectAccess(path, kPassword));
     EXPECT_EQ(CountNotes(c), 1);
 }
+// A buffer that held a derived key is zeroed before it is given back, whichever way the key
+// goes: dropped, replaced by another, emptied, or grown out of by a copy into it.
+std::vector<QByteArray> g_released;
+
+void Observe(const char* bytes, size_t size)
+{
+    g_released.emplace_back(bytes, qsizetype(size));
+}
+
+TEST(KeyBuffers, AreZeroedBeforeTheyAreGivenBack)
+{
+    const auto filled = [](qsizetype size, char value) {
+        ado::SecretBytes key(size);
+        std::fill(key.Data(), key.Data() + size, value);
+        return key;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"dropped", [&] { ado::SecretBytes key = filled(64, 'k'); }},
+        {"replaced by a copy", [&] {
+             ado::SecretBytes key = filled(64, 'k');
+             const ado::SecretBytes other = filled(96, 'o');
+             key = other;
+         }},
+        {"replaced by a move", [&] {
+             ado::SecretBytes key = filled(64, 'k');
+             key = filled(32, 'o');
+         }},
+        {"wiped", [&] {
+             ado::SecretBytes key = filled(64, 'k');
+             key.Wipe();
+             EXPECT_TRUE(key.IsEmpty());
+             EXPECT_EQ(g_released.size(), 1u);
+         }},
+    };
+    ado::SetKeyReleaseObserver(&Observe);
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        g_released.clear();
+        way();
+        ASSERT_FALSE(g_released.empty());
+        qsizetype bytes = 0;
+        for (const QByteArray& buffer : g_released) {
+            EXPECT_EQ(buffer, QByteArray(buffer.size(), '\0'));
+            bytes += buffer.size();
+        }
+        EXPECT_GE(bytes, 64);
+    }
+    ado::SetKeyReleaseObserver(nullptr);
+}
+
 }  // namespace
 
 TEST_F(Connection, StatementsRunAgainWithTheirOwnValuesAndSeeSchemaChanges)

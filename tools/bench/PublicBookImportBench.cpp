@@ -187,7 +187,8 @@ int main(int argc, char** argv)
         [&] {
             // The import meets the server's book and the local one as the round trips did: empty.
             emptyServerBook();
-            frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress"));
+            // A local book that cannot be emptied would be imported into: the run fails then.
+            there = frame->GetDatabase()->Execute(QStringLiteral("delete from gaddress")) && there;
             auto* page = new CFGAddress2;
             page->SetDatabase(frame->GetDatabase());
             page->AttachServer();

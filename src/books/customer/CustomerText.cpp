@@ -6,6 +6,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "transfer/export/ExportText.h"
@@ -136,7 +137,7 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
         transaction.reset();
         if (!committed) {
             result.imported -= pending;
-            result.storeError = db->GetLastError().trimmed();
+            result.storeError = ado::ReasonOf(*db);
         }
         pending = 0;
         return committed;
@@ -193,7 +194,7 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
         }
         if (!store(r)) {
             if (db && db->LastFailureIsStore()) {
-                const QString cause = db->GetLastError().trimmed();
+                const QString cause = ado::ReasonOf(*db);
                 if (commit())
                     result.storeError = cause;
                 break;

@@ -11,6 +11,7 @@
 #include "platform/ui/ModalRun.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/sendlist/UserDragMime.h"
@@ -371,7 +372,7 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
     bool replace = false;
     if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace)) {
         // A list the store does not take is not sent: its results would find no rows.
-        Warn(this, sendlistui::kListNotSavedText.arg(db->GetLastError().trimmed()));
+        Warn(this, sendlistui::kListNotSavedText.arg(ado::ReasonOf(*db)));
         return 0;
     }
     if (!replace)

@@ -27,6 +27,7 @@
 #include "foundation/database/RecordByRecord.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 
 #include <QString>
 
@@ -257,8 +258,8 @@ private:
     // itself is named here.
     static QString StoreError(const CAdoConnection& db)
     {
-        QString text = db.GetLastError().trimmed();
-        return text.isEmpty() ? QStringLiteral("database is locked or cannot be written") : text;
+        QString text = ado::ReasonOf(db);
+        return text.isEmpty() ? QStringLiteral("数据库正被其他程序占用或不能写入") : text;
     }
 
     void Run(const QString& path, const QString& password)
@@ -484,7 +485,7 @@ private:
                 return ok;
             },
             [&] { return db.LastFailureIsStore(); },
-            [&](size_t at) { refused->push_back({group[at], db.GetLastError().trimmed(), false}); });
+            [&](size_t at) { refused->push_back({group[at], ado::ReasonOf(db), false}); });
         if (!written.storeFailed)
             return 0;
         *failure = StoreError(db);

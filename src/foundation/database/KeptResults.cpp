@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
@@ -128,7 +129,7 @@ bool SyncFolder(const QString& file)
 
 QString ErrorOf(const CAdoConnection& db, const QString& fallback)
 {
-    const QString text = db.GetLastError().trimmed();
+    const QString text = ado::ReasonOf(db);
     return text.isEmpty() ? fallback : text;
 }
 
@@ -196,7 +197,7 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
         if (!create)
             return std::nullopt;
         if (!CAdoConnection::CreateDB(path, password)) {
-            *error = QStringLiteral("%1: cannot be made").arg(path);
+            *error = ado::FileNotMadeReason(path);
             return std::nullopt;
         }
         SyncFolder(path);
@@ -681,7 +682,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
     const bool make = !oldFiles.isEmpty() || (beside.note && !beside.hash.isEmpty());
     if (make && !MakeStoreFile(path)) {
         outcome.stuck = path;
-        outcome.error = QStringLiteral("%1: cannot be made").arg(path);
+        outcome.error = ado::FileNotMadeReason(path);
         return visit;
     }
     visit.reached = true;

@@ -430,6 +430,22 @@ const KdfParameters& LibraryKdf()
 
 }  // namespace
 
+namespace {
+std::atomic<KeyReleaseObserver> g_keyReleaseObserver{nullptr};
+}  // namespace
+
+void ZeroReleasedKeyBytes(char* bytes, size_t size) noexcept
+{
+    OPENSSL_cleanse(bytes, size);
+    if (const KeyReleaseObserver observer = g_keyReleaseObserver.load())
+        observer(bytes, size);
+}
+
+void SetKeyReleaseObserver(KeyReleaseObserver observer)
+{
+    g_keyReleaseObserver.store(observer);
+}
+
 SecretBytes& SecretBytes::operator=(const SecretBytes& other)
 {
     if (this != &other) {
@@ -451,9 +467,7 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
 
 void SecretBytes::Wipe()
 {
-    if (!m_bytes.empty())
-        OPENSSL_cleanse(m_bytes.data(), m_bytes.size());
-    m_bytes.clear();
+    decltype(m_bytes)().swap(m_bytes);
 }
 
 RawKey RawKeyOf(const QString& path, const QByteArray& keyBytes)

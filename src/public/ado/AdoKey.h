@@ -11,12 +11,39 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ado {
 
 class ConnectionObject;
+
+// Zeroes `size` bytes at `bytes`, a buffer of key bytes about to be given back, then shows them
+// to the release observer, if one is set.
+void ZeroReleasedKeyBytes(char* bytes, size_t size) noexcept;
+// Called with each buffer of key bytes as it is given back, after it was zeroed (for the tests;
+// none is set otherwise). Null removes it.
+using KeyReleaseObserver = void (*)(const char* bytes, size_t size);
+void SetKeyReleaseObserver(KeyReleaseObserver observer);
+
+// Allocates the buffers of SecretBytes: every buffer is zeroed before it is given back, whether
+// it is dropped, replaced or outgrown.
+template <class T>
+struct ZeroingAllocator {
+    using value_type = T;
+    ZeroingAllocator() = default;
+    template <class U>
+    ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        ZeroReleasedKeyBytes(reinterpret_cast<char*>(p), n * sizeof(T));
+        std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const ZeroingAllocator&, const ZeroingAllocator&) { return true; }
+};
 
 // Bytes of a key, in a buffer of their own that is zeroed when dropped or replaced (a copy is
 // a buffer of its own, zeroed in turn).
@@ -28,16 +55,16 @@ public:
     SecretBytes(SecretBytes&& other) noexcept : m_bytes(std::move(other.m_bytes)) { other.m_bytes.clear(); }
     SecretBytes& operator=(const SecretBytes& other);
     SecretBytes& operator=(SecretBytes&& other) noexcept;
-    ~SecretBytes() { Wipe(); }
+    ~SecretBytes() = default;
 
     char* Data() { return m_bytes.data(); }
     QByteArrayView View() const { return {m_bytes.data(), qsizetype(m_bytes.size())}; }
     bool IsEmpty() const { return m_bytes.empty(); }
-    // Zeroes the bytes and empties the buffer.
+    // Gives the buffer back, zeroed.
     void Wipe();
 
 private:
-    std::vector<char> m_bytes;
+    std::vector<char, ZeroingAllocator<char>> m_bytes;
 };
 
 struct RawKey {

@@ -6,6 +6,7 @@
 #include "public/ado/AdoConvert.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -332,6 +333,17 @@ bool UpdateTaskStatus(CAdoConnection& db, const TaskStatus& s)
 {
     return Run(db, QStringLiteral("update WLLog set Status=?,MobileAll=?,MobileSent=? where Rtx_GroupTaskID=?"),
                {CAdoVariant(s.state), CAdoVariant(s.mobileAll), CAdoVariant(s.mobileSent), CAdoVariant(s.taskId)});
+}
+
+bool UpdateTaskStatuses(CAdoConnection& db, const std::vector<TaskStatus>& statuses)
+{
+    CAdoTransaction store(db);
+    bool stored = store.IsOpen();
+    for (const TaskStatus& s : statuses) {
+        if (s.state != -1)
+            stored = UpdateTaskStatus(db, s) && stored;
+    }
+    return store.Commit() && stored;
 }
 
 bool DeleteTask(CAdoConnection& db, int32_t taskId)

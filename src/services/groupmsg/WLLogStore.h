@@ -66,6 +66,9 @@ std::optional<LogRow> TaskRow(CAdoConnection& db, int32_t taskId);
 bool HasUnread(CAdoConnection& db);
 std::optional<LogRow> OldestUnread(CAdoConnection& db);
 bool UpdateTaskStatus(CAdoConnection& db, const TaskStatus& status);
+// Stores the states of a refresh window (entries of state -1 are skipped) with one commit. False
+// when one of them or the commit failed: the rows keep their old states, asked again when shown.
+bool UpdateTaskStatuses(CAdoConnection& db, const std::vector<TaskStatus>& statuses);
 // Every row of the task, received rows with the same task id included.
 bool DeleteTask(CAdoConnection& db, int32_t taskId);
 

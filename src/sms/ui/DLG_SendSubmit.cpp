@@ -14,6 +14,7 @@
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -129,7 +130,7 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
     CAdoConnection* db = Database();
     // A list the store does not take is not sent: its results would find no rows.
     auto refused = [this, db, tellFailure] {
-        const QString cause = db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开");
+        const QString cause = db ? ado::ReasonOf(*db) : QStringLiteral("本地数据库未打开");
         if (tellFailure)
             Prompts::MessageBox(this, kNotSavedText.arg(cause), QStringLiteral("错误"), platform::MB_ICONWARNING);
         return 0;
@@ -778,7 +779,7 @@ void DLG_Send::FinishSend()
     }
     if (!saved) {
         Prompts::MessageBox(this, QStringLiteral("发送列表未能保存为已发送，请稍后保存列表。\r\n%1")
-                                      .arg(Database() ? Database()->GetLastError() : QString()),
+                                      .arg(Database() ? ado::ReasonOf(*Database()) : QString()),
                             QStringLiteral("错误"), platform::MB_ICONWARNING);
     }
     ReloadPages({"CFSmsDF", "CFSmsYF", "CFSmsLog"});

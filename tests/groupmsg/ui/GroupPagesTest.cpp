@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "public/ado/AdoTransaction.h"
 #include "services/groupmsg/WLLogStore.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "services/groupmsg/ui/CFWLBox_Log.h"
@@ -485,6 +486,7 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
 {
     CAdoConnection* db = client->frame->GetDatabase();
     const QDateTime now = QDateTime::currentDateTime();
+    CAdoTransaction inserts(*db);
     for (int i = 1; i <= 450; ++i) {
         WLMessageRecord r = platform::ZeroRecord<WLMessageRecord>();
         r.Rtx_GroupTaskID = i;
@@ -497,11 +499,14 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
         ASSERT_TRUE(groupmsg::InsertSent(*db, r, QStringLiteral("消息%1").arg(i)));
         desk->SetTaskState(i, 12, 3, 2);
     }
+    ASSERT_TRUE(inserts.Commit());
     const int from = Mark();
     client->frame->GetBaseView()->ShowPage(67);
     ASSERT_EQ(log->List()->GetItemCount(), 450);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_QUERY_CHAT_TASKS, from).size() == 2; }, 10000));
-    testlink::Pump(200);
+    // The second window's answer is shown on its last row once both windows were asked and their
+    // states stored.
+    ASSERT_TRUE(testlink::WaitUntil([&] { return log->List()->GetItemText(399, 1) == QStringLiteral("发送完成"); }, 20000));
+    ASSERT_EQ(Bodies(CMD_QUERY_CHAT_TASKS, from).size(), 2);
     QSet<int32_t> asked;
     for (const QByteArray& q : Bodies(CMD_QUERY_CHAT_TASKS, from)) {
         EXPECT_LE(Int(q, 8), 200);
@@ -512,7 +517,6 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
     EXPECT_EQ(asked.size(), 400);
     for (int32_t old = 1; old <= 50; ++old)
         EXPECT_FALSE(asked.contains(old)) << old;
-    ASSERT_TRUE(testlink::WaitUntil([&] { return log->List()->GetItemText(399, 1) == QStringLiteral("发送完成"); }));
     EXPECT_EQ(log->List()->GetItemImage(0), 2);
     EXPECT_EQ(log->List()->GetItemText(0, 8), QStringLiteral("2"));
     EXPECT_EQ(Rows(QStringLiteral("Status=12")), 400);

@@ -251,7 +251,7 @@ TEST_F(ReceivedRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHold
     ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == listed; }));
     const auto refusedMark = [&] {
         const QString mark = log->List()->GetItemText(0, 1);
-        return mark.startsWith(foundation::kNotStoredMark.arg(QString())) && mark.contains(QLatin1String("refused by the check"));
+        return mark == foundation::kNotStoredMark.arg(QStringLiteral("数据库的规则拒绝了该记录（refused by the check）"));
     };
     ASSERT_TRUE(testlink::WaitUntil(refusedMark)) << log->List()->GetItemText(0, 1).toStdString();
     EXPECT_EQ(foundation::KeptResultCount(DatabasePath()), 1);

@@ -506,8 +506,7 @@ TEST_P(IncomingRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHold
     const int refused = RowOf(three[1].msg);
     ASSERT_GE(refused, 0);
     const QString mark = list()->GetItemText(refused, 2);
-    EXPECT_TRUE(mark.startsWith(foundation::kNotStoredMark.arg(QString()))) << mark.toStdString();
-    EXPECT_TRUE(mark.contains(QLatin1String("refused by the check"))) << mark.toStdString();
+    EXPECT_EQ(mark, foundation::kNotStoredMark.arg(QStringLiteral("数据库的规则拒绝了该记录（refused by the check）")));
     EXPECT_LE(int32_t(list()->GetItemData(refused)), 0);
     for (const IncomingSms& m : {three[0], three[2]}) {
         const int row = RowOf(m.msg);

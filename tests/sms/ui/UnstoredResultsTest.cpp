@@ -343,8 +343,13 @@ TEST_F(UnstoredResults, NumbersSentAgainAfterATimeOutAndAnsweredAreNotWarnedOfAt
     client->frame->Settings().ResendOnTimeout = 1;
     SendTillTheSecondRequest(20);
     ASSERT_FALSE(HasFatalFailure());
+    // The clock jumps at once where real time would pass: the results of the first answer are
+    // committed first, as they would be long before the time-out, so that the resend's save does
+    // not meet the writer's lock.
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
     Advance(DLG_Send::kTimeoutMs);   // no answer to the second request
     ASSERT_FALSE(list->IsSending());
+    ASSERT_TRUE(list->Results().WaitIdle(20000));
     Advance(2000);   // the send starts again
     ASSERT_TRUE(list->IsSending()) << (Prompts::Recorded().isEmpty() ? std::string("no prompt")
                                                                       : Prompts::Recorded().last().text.toStdString());
@@ -449,12 +454,13 @@ TEST_F(UnstoredResults, TheFirstRequestWaitsForTheStore)
 }
 
 // The send button while the store refuses the list: nothing is sent, the message names the
-// cause the statement met, and once the store takes the list the same button sends.
+// cause the statement met (in words, the driver's text after them, on one line), and once the
+// store takes the list the same button sends.
 struct RefusedList {
     const char* name;
     // Makes the store refuse (the box, or only its rows); the returned call lets it take them.
     std::function<std::function<bool()>(UnstoredResults&)> refuse;
-    const char* cause;
+    QString cause;
 };
 
 void PrintTo(const RefusedList& r, std::ostream* os)
@@ -474,8 +480,8 @@ TEST_P(SendButtonRefused, TheMessageNamesTheCauseAndTheSameButtonSendsOnceTheSto
     ASSERT_EQ(Prompts::Recorded().size(), before + 1);
     const platform::PromptRecord shown = Prompts::Recorded().last();
     const QString prefix = sendlistui::kListNotSavedText.arg(QString());
-    EXPECT_TRUE(shown.text.startsWith(prefix) && shown.text.mid(prefix.size()).contains(QLatin1String(GetParam().cause)))
-        << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.startsWith(prefix)) << shown.text.toStdString();
+    EXPECT_EQ(shown.text.mid(prefix.size()), GetParam().cause);
     EXPECT_EQ(shown.caption, QStringLiteral("错误"));
     EXPECT_FALSE(list->IsSending());
     EXPECT_TRUE(Requests().isEmpty());
@@ -498,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                             return true;
                         };
                     },
-                    "database is locked"},
+                    QStringLiteral("数据库正被其他程序占用或已锁定（database is locked）")},
         // The data folder takes no new file: the journal's name leads into a folder that is not
         // there, so the file opens and reads (a reconnect succeeds) and no write can start; the
         // reconnect after the failure does not wipe its cause.
@@ -508,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(QFile::link(t.DatabasePath() + QStringLiteral("-gone/journal"), journal));
                         return [journal] { return QFile::remove(journal); };
                     },
-                    "unable to open database file"},
+                    QStringLiteral("数据库文件无法打开或创建（unable to open database file）")},
         // The box is stored but its rows are not (they are written on the row writer's own
         // connection): the cause is the one that connection met.
         RefusedList{"RowsRefused",
@@ -518,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringList{});
                         return [&t] { return t.Rows(QStringLiteral("DROP TRIGGER refuse")).isEmpty(); };
                     },
-                    "rows refused by the check"}),
+                    QStringLiteral("数据库的规则拒绝了该记录（rows refused by the check）")}),
     [](const testing::TestParamInfo<RefusedList>& info) { return std::string(info.param.name); });
 
 }  // namespace

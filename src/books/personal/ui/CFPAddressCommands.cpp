@@ -14,6 +14,7 @@
 #include "platform/SystemTime.h"
 #include "platform/ui/MenuCommand.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
@@ -213,7 +214,7 @@ void CFPAddress::OnModifyContact()
                       CAdoVariant(contact.UserID)})) {
         Prompts::MessageBox(this,
                             QStringLiteral("用户的修改未能保存到本地数据库，请稍后再试！\r\n错误原因：%1")
-                                .arg(db->GetLastError().trimmed()),
+                                .arg(ado::ReasonOf(*db)),
                             QStringLiteral("错误"), platform::MB_ICONWARNING);
         return;
     }
@@ -462,7 +463,7 @@ bool CFPAddress::OnRegionReply(uint32_t code, QByteArrayView body)
             }
         }
         if (!stored || (batch->IsOpen() && !batch->Commit())) {
-            const QString cause = db->GetLastError().trimmed();
+            const QString cause = ado::ReasonOf(*db);
             batch.reset();
             m_regionCursor.reset();
             if (m_regionProgress)

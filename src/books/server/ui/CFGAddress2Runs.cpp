@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupRecord.h"
@@ -290,7 +291,7 @@ void CFGAddress2::OnRestoreCleared()
     if (db && !db->Execute(QStringLiteral("delete from gaddress")))
         platform::Prompts::MessageBox(this,
                                       QStringLiteral("本地公用通讯录未能清空，请在恢复完成后重新下载公用通讯录。\r\n错误原因：%1")
-                                          .arg(db->GetLastError().trimmed()),
+                                          .arg(ado::ReasonOf(*db)),
                                       QStringLiteral("错误"), platform::MB_ICONWARNING);
     // The run shows its modal progress once this reply's handler has returned.
     QMetaObject::invokeMethod(this, [this] { StartRowRun(); }, Qt::QueuedConnection);

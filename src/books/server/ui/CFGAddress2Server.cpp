@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
@@ -252,7 +253,7 @@ void CFGAddress2::OnModifyReply(QByteArrayView body)
                      Text(shell::GetWide(r.Job)), Text(shell::GetWide(r.Addr)), Text(shell::GetWide(r.Tel)),
                      Text(shell::GetWide(r.Fax)), Text(shell::GetWide(r.Mobile)), Text(shell::GetWide(r.Email)),
                      Text(shell::GetWide(r.QQ)), Text(shell::GetWide(r.BZ)), CAdoVariant(r.UserID)})) {
-            NoteUnstored(1, db->GetLastError().trimmed());
+            NoteUnstored(1, ado::ReasonOf(*db));
             return;
         }
     }
@@ -275,7 +276,7 @@ bool CFGAddress2::StoreReplyRow(const GAddressRecord& record)
         return false;
     if (!StoreRow(*db, record)) {
         if (db->LastFailureIsStore())
-            NoteUnstored(1, db->GetLastError().trimmed());
+            NoteUnstored(1, ado::ReasonOf(*db));
         return false;
     }
     if (m_rowCount >= 0)
@@ -302,13 +303,13 @@ void CFGAddress2::FlushRunRows()
                 // store; one the file could not take is.
                 if (!StoreRow(*db, r) && db->LastFailureIsStore()) {
                     ++unstored;
-                    reason = db->GetLastError().trimmed();
+                    reason = ado::ReasonOf(*db);
                 }
             }
         }
         if (!batch.IsOpen() || !batch.Commit()) {
             unstored = int(rows.size());
-            reason = db->GetLastError().trimmed();
+            reason = ado::ReasonOf(*db);
         }
     }
     if (unstored == 0)
@@ -388,7 +389,7 @@ void CFGAddress2::OnDeleteReply(QByteArrayView body)
                 continue;
             }
             if (kept++ == 0)
-                reason = db->GetLastError().trimmed();
+                reason = ado::ReasonOf(*db);
         }
         SetRowLocked(row, false);
     }
@@ -450,14 +451,14 @@ void CFGAddress2::OnPasteReply(QByteArrayView body)
                 && !db->Execute(QStringLiteral("Update gaddress set GroupID=? where UserID=?"),
                                 {Text(reply->targetCode), CAdoVariant(reply->userIds[i])})) {
                 stored = false;
-                reason = db->GetLastError().trimmed();
+                reason = ado::ReasonOf(*db);
             }
         } else {
             r.UserID = reply->userIds[i];
             shell::SetWide(r.GroupID, reply->targetCode);
             if (db && stored && !StoreRow(*db, r)) {
                 stored = false;
-                reason = db->GetLastError().trimmed();
+                reason = ado::ReasonOf(*db);
             }
         }
         shell::SetWide(r.GroupID, reply->targetCode);
@@ -466,7 +467,7 @@ void CFGAddress2::OnPasteReply(QByteArrayView body)
     // is shown, and no transaction stays open while the message shows.
     if (paste && paste->IsOpen() && stored && !paste->Commit()) {
         stored = false;
-        reason = db->GetLastError().trimmed();
+        reason = ado::ReasonOf(*db);
     }
     if (!stored) {
         paste.reset();

@@ -6,6 +6,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "sms/SmsStatus.h"
@@ -220,7 +221,7 @@ void DLG_User_Log::OnReceivedDoubleClick()
         // The row shows as read once the book says so; otherwise the user learns why not.
         const bool marked = m_rs->Update();
         const QString cause =
-            marked || !m_rs->GetAdoConnection() ? QString() : m_rs->GetAdoConnection()->GetLastError().trimmed();
+            marked || !m_rs->GetAdoConnection() ? QString() : ado::ReasonOf(*m_rs->GetAdoConnection());
         m_rs->Close();
         if (marked)
             m_received->SetItemImage(row, 1);

@@ -329,12 +329,13 @@ void CFWLBox_Log::OnStatusReply(QByteArrayView body)
     const auto entries = groupmsg::ReadQueryReply(body);
     if (!entries)
         return;
-    CAdoConnection* db = Database();
+    // The window's states are stored with one commit, not one for each task; a state not stored
+    // is asked again when the log is next shown.
+    if (CAdoConnection* db = Database())
+        (void)groupmsg::UpdateTaskStatuses(*db, *entries);
     for (const groupmsg::TaskStatus& e : *entries) {
         if (e.state == -1)
             continue;
-        if (db)
-            groupmsg::UpdateTaskStatus(*db, e);
         if (e.row >= 0 && e.row < m_list->GetItemCount() && int32_t(uint32_t(m_list->GetItemData(e.row))) == e.taskId) {
             m_list->SetItemText(e.row, 1, groupmsg::TaskStateText(e.state));
             m_list->SetItemImage(e.row, groupmsg::TaskIconAfterRefresh(e.state));

@@ -5,6 +5,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "shell/groups/GroupCodes.h"
 #include "shell/groups/GroupRecord.h"
 #include "shell/login/Rights.h"
@@ -342,7 +343,7 @@ bool CFuncView::OnGroupReply(const dispatch::Reply& reply)
                                {CAdoVariant(group->name), CAdoVariant(group->remark), CAdoVariant(group->userId)})) {
             Prompts::MessageBox(this,
                                 QStringLiteral("分组的修改未能保存到本地数据库，请稍后再试！\r\n错误原因：%1")
-                                    .arg(db->GetLastError().trimmed()),
+                                    .arg(ado::ReasonOf(*db)),
                                 kErrorCaption, platform::MB_ICONWARNING);
             return true;
         }
@@ -358,7 +359,7 @@ bool CFuncView::OnGroupReply(const dispatch::Reply& reply)
     if (groups::DeleteSubtree(*db, table, *code) < 0) {
         Prompts::MessageBox(this,
                             QStringLiteral("分组未能从本地数据库删除，请稍后再试！\r\n错误原因：%1")
-                                .arg(db->GetLastError().trimmed()),
+                                .arg(ado::ReasonOf(*db)),
                             kErrorCaption, platform::MB_ICONWARNING);
         return true;
     }

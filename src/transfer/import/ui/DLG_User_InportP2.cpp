@@ -12,6 +12,7 @@
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
@@ -466,7 +467,7 @@ bool Insert(CAdoConnection& db, const SAddressRecord& r) { return custbook::Inse
 
 QString CauseOf(const CAdoConnection& db)
 {
-    const QString text = db.GetLastError().trimmed();
+    const QString text = ado::ReasonOf(db);
     return text.isEmpty() ? QStringLiteral("database is locked or cannot be written") : text;
 }
 
