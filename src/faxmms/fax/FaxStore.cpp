@@ -5,6 +5,7 @@
 #include "platform/PostCall.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
@@ -198,7 +199,7 @@ void FaxItemsWriter::Start(const FaxDatabaseFile& file, int boxId, std::vector<F
             if (db.ConnectAccess(file.path, file.password))
                 ids = write(db, boxId, rows, replace);
             if (done)
-                done(std::move(ids), ids ? QString() : db.GetLastError().trimmed());
+                done(std::move(ids), ids ? QString() : ado::ReasonOf(db));
         }
         m_ended = true;
     });
@@ -219,7 +220,7 @@ void SavedRowIds::Save(CAdoConnection* db, const FaxDatabaseFile& file, int boxI
         std::optional<std::vector<int32_t>> ids;
         if (db)
             ids = m_write(*db, boxId, rows, replace);
-        m_saved.Put({std::move(keys), std::move(ids), db ? db->GetLastError().trimmed() : QStringLiteral("本地数据库未打开")});
+        m_saved.Put({std::move(keys), std::move(ids), db ? ado::ReasonOf(*db) : QStringLiteral("本地数据库未打开")});
         if (ready)
             ready();
         return;
