@@ -44,9 +44,7 @@ QString CauseOf(int code)
 
 QString Reason(int code, const QString& detail)
 {
-    const QString oneLine = QString(detail).replace(QLatin1Char('\r'), QLatin1Char(' '))
-                                .replace(QLatin1Char('\n'), QLatin1Char(' '))
-                                .simplified();
+    const QString oneLine = detail.simplified();   // line breaks and runs of blanks become one space
     const QString cause = CauseOf(code);
     return oneLine.isEmpty() ? cause : QStringLiteral("%1（%2）").arg(cause, oneLine);
 }

@@ -232,7 +232,23 @@ TEST_P(ReceivedStoreClose, ACloseKeepsTheWaitingMessagesAndEveryLoginStoresEachO
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ReceivedStoreClose, testing::Values(Block::WriteLock, Block::NoJournal), NameOf);
 
-class ReceivedRecords : public ReceivedStore {};
+class ReceivedRecords : public ReceivedStore {
+protected:
+    // Hands three messages over while the store refuses the second for a reason of its own (a
+    // trigger), and waits until the two others are stored and the second is kept.
+    std::vector<groupmsg::IncomingMessage> HandOverThreeTheStoreRefusesTheSecondOf()
+    {
+        {
+            CAdoRecordSet rs(client->frame->GetDatabase());
+            EXPECT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WLLog WHEN NEW.MsgData='第2条' "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
+        }
+        const std::vector<groupmsg::IncomingMessage> three = Three();
+        HandOver(three);
+        EXPECT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->Writer().Kept() == 1u; }, 20000));
+        return three;
+    }
+};
 
 // The store refuses one message of three for a reason of its own (a trigger): the other two are
 // stored and listed; the refused one stays listed on top, marked as not stored with the store's
@@ -240,12 +256,8 @@ class ReceivedRecords : public ReceivedStore {};
 // nothing about it.
 TEST_F(ReceivedRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHoldsBackNoOther)
 {
-    CAdoRecordSet rs(client->frame->GetDatabase());
-    ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WLLog WHEN NEW.MsgData='第2条' "
-                                       "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
-    const std::vector<groupmsg::IncomingMessage> three = Three();
-    HandOver(three);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->Writer().Kept() == 1u; }, 20000));
+    const std::vector<groupmsg::IncomingMessage> three = HandOverThreeTheStoreRefusesTheSecondOf();
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(Stored(), Expected({three[0], three[2]}));
     const QStringList listed{QStringLiteral("|第2条"), QStringLiteral("2|第3条"), QStringLiteral("1|第1条")};
     ASSERT_TRUE(testlink::WaitUntil([&] { return Listed() == listed; }));
@@ -271,14 +283,8 @@ TEST_F(ReceivedRecords, AMessageTheStoreRefusesIsListedAsNotStoredAndKeptAndHold
 // it, the next login stores it and the log lists it from the table.
 TEST_F(ReceivedRecords, ARefusedMessageIsListedAsNotStoredAfterARestartUntilALoginStoresIt)
 {
-    {
-        CAdoRecordSet rs(client->frame->GetDatabase());
-        ASSERT_TRUE(rs.Open(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WLLog WHEN NEW.MsgData='第2条' "
-                                           "BEGIN SELECT RAISE(ABORT, 'refused by the check'); END")));
-    }
-    const std::vector<groupmsg::IncomingMessage> three = Three();
-    HandOver(three);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return log->WaitingMessages() == 0 && log->Writer().Kept() == 1u; }, 20000));
+    const std::vector<groupmsg::IncomingMessage> three = HandOverThreeTheStoreRefusesTheSecondOf();
+    ASSERT_FALSE(HasFailure());
     const QStringList listed{QStringLiteral("|第2条"), QStringLiteral("2|第3条"), QStringLiteral("1|第1条")};
     for (int login = 0; login < 2; ++login) {
         LogIn();
