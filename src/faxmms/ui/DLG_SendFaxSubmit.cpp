@@ -90,7 +90,7 @@ int DLG_SendFax::NewList()
 
 int DLG_SendFax::QuerySaveList()
 {
-    return AskSaveList(m_changed, [this] { return SaveList(0); }, [this] { ResetList(); });
+    return AskSaveList([this] { return SaveList(0); }, [this] { ResetList(); });
 }
 
 int DLG_SendFax::LoadList(int boxId)

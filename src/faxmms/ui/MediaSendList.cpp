@@ -400,19 +400,6 @@ void MediaSendList::StartItemsSave(bool replace)
     });
 }
 
-void MediaSendList::ApplyPendingIds()
-{
-    const std::optional<sendlist::SavedIds> saved = m_saved.Take();
-    if (saved && !ApplySavedIds(*saved))
-        m_changed = true;   // saved again before a send
-}
-
-void MediaSendList::FinishItemsSave()
-{
-    m_saved.Join();
-    ApplyPendingIds();
-}
-
 void MediaSendList::StopStatusThread()
 {
     m_runFlag = false;

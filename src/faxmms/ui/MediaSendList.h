@@ -80,8 +80,6 @@ public:
     // 1 when saved or nothing needed saving, 0 when refused.
     virtual int SaveList(int force) = 0;
     int GetLoadedBoxId() const { return m_boxId; }
-    // Waits for the row writer and gives the rows the ItemIDs they were saved under.
-    void FinishItemsSave() override;
     // Clears the run flag: waits for the row writer, and the status worker writes what is
     // still queued before it ends.
     void StopStatusThread() override;
@@ -243,7 +241,6 @@ protected:
     QLineEdit* m_title = nullptr;
     bool m_preloadBulk = false;
     bool m_runFlag = true;
-    bool m_changed = false;
     bool m_sent = false;
     bool m_savePending = false;          // the list is sent and waits to be saved as sent
     sendlistui::StoreWait m_storeWait;
@@ -293,5 +290,6 @@ private:
     static Kind KindOf(faxmms::MediaKind media, unsigned resendTimer);
     void OnFileId(int32_t fileId, bool upload);
     void StartItemsSave(bool replace);
-    void ApplyPendingIds();
+    void JoinRowsSave() override { m_saved.Join(); }
+    std::optional<sendlist::SavedIds> TakeRowsSaved() override { return m_saved.Take(); }
 };

@@ -184,7 +184,7 @@ void DLG_Send::InitControls()
         if (on)
             SetDuplicateAnswers(true, false);
     });
-    ConnectSchedule(&m_modified, [this] { OnScheduleClicked(); });
+    ConnectSchedule(&m_changed, [this] { OnScheduleClicked(); });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_Send::OnAddTypedNumbers);
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_Send::OnAddTypedNumbers);
     auto click = [this](int n, std::function<void()> f) {
@@ -283,7 +283,7 @@ void DLG_Send::OnInitDialog()
     InsertDefaultText();
     ShowSignature();
     RecountText();
-    m_modified = false;
+    m_changed = false;
     if (!Right(UserRights::RIGHT_TASKS))
         m_taskMode->setEnabled(false);
 }
@@ -467,7 +467,7 @@ void DLG_Send::AddRecipient(RecipientRecord r, int position)
             return;
         m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.ItemID)));
         CountNumber(mobile, 1);
-        m_modified = true;
+        m_changed = true;
         return;
     }
     if (row >= RowCount())
@@ -491,7 +491,7 @@ void DLG_Send::WriteRow(int row, const RecipientRecord& r)
     m_list->SetItemText(row, 4, FieldView(r.GroupID).toString());
     m_list->SetItemText(row, 5, FieldView(r.BZ).toString());
     m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(r.ItemID)));
-    m_modified = true;
+    m_changed = true;
 }
 
 RecipientRecord DLG_Send::GetRecipientAt(int row) const
@@ -643,7 +643,7 @@ void DLG_Send::OnAdd()
         return;
     RecipientRecord r;
     editor.GetRecipient(r);
-    m_modified = true;
+    m_changed = true;
     AddRecipient(r, -1);
     UpdateCountCaption();
 }
@@ -669,7 +669,7 @@ void DLG_Send::OnModify()
     if (platform::RunModal(editor) != QDialog::Accepted)
         return;
     editor.GetRecipient(r);
-    m_modified = true;
+    m_changed = true;
     AddRecipient(r, row);
 }
 
@@ -684,7 +684,7 @@ void DLG_Send::OnDelete()
         m_list->DeleteItem(*it);
     }
     SetListShown(true);
-    m_modified = true;
+    m_changed = true;
     UpdateCountCaption();
 }
 
@@ -692,7 +692,7 @@ void DLG_Send::OnClear()
 {
     m_list->DeleteAllItems();
     m_numbers.clear();
-    m_modified = true;
+    m_changed = true;
     UpdateCountCaption();
 }
 
@@ -823,7 +823,7 @@ QString DLG_Send::MessageText() const
 
 void DLG_Send::OnTextChanged()
 {
-    m_modified = true;
+    m_changed = true;
     RecountText();
 }
 
@@ -832,14 +832,14 @@ void DLG_Send::SetMessageText(const QString& text)
     m_settingText = true;
     m_text->setPlainText(text);
     m_settingText = false;
-    m_modified = true;
+    m_changed = true;
     RecountText();
 }
 
 void DLG_Send::InsertText(const QString& text)
 {
     m_text->insertPlainText(text);
-    m_modified = true;
+    m_changed = true;
 }
 
 void DLG_Send::OnPhrases()
@@ -898,7 +898,7 @@ void DLG_Send::OnSplitMarksClicked()
 
 void DLG_Send::OnScheduleClicked()
 {
-    m_modified = true;
+    m_changed = true;
     EnablePickers();
 }
 

@@ -112,8 +112,6 @@ public:
     size_t UnansweredNumbers() const override { return NumbersUnanswered(false); }
     size_t FinishThreads(QString* why) override;
     void RestartThreads() override;
-    // Waits for the rows being saved and puts their new ItemIDs in the list.
-    void FinishItemsSave() override;
     sms::ResultWriter& Results() { return m_results; }
     // The list's box or rows were not stored (the send does not start).
     static inline const QString& kNotSavedText = sendlistui::kListNotSavedText;
@@ -178,8 +176,8 @@ public:
     void SetDatedMode(int flag);
     bool IsDatedMode() const { return m_datedMode; }
     void PrepareMemoSend();
-    bool IsModified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
+    bool IsModified() const { return m_changed; }
+    void SetModified(bool modified) { m_changed = modified; }
     // Hooks for the dialogs other parts of the client build (phrases, bus-company message);
     // each does nothing while unset.
     std::function<void()> onPhrases, onBusMessage;
@@ -214,7 +212,9 @@ private:
     QDateTime ScheduleTime() const;
     sms::DatabaseFile WorkerFile() const;
     void StartItemsSave(bool replace);
-    void ApplyPendingIds();
+    void JoinRowsSave() override { m_items.Join(); }
+    std::optional<sendlist::SavedIds> TakeRowsSaved() override { return m_savedIds.Take(); }
+    void AfterRowsSaved() override;
     // `tellFailure`: a box the database does not take is told to the user here.
     int SaveBoxChecked(int force, bool checkSchedule, bool tellFailure = true);
     void EmptyList();
@@ -266,7 +266,6 @@ private:
 
     // State.
     bool m_running = false;      // set up
-    bool m_modified = false;
     bool m_editing = true;
     bool m_datedMode = false;
     bool m_settingText = false;

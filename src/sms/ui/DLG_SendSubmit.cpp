@@ -103,7 +103,7 @@ int DLG_Send::SaveBox(int force)
 
 int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
 {
-    if (!force && !m_modified)
+    if (!force && !m_changed)
         return 1;
     const QString text = MessageText().left(1023);
     if (text.isEmpty()) {
@@ -167,11 +167,11 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
         CAdoVariant id;
         rs.GetCollect(0, id);
         m_boxId = int(id.Integer());
-        m_modified = true;   // a new box gets every row
+        m_changed = true;   // a new box gets every row
     }
-    if (m_modified) {
+    if (m_changed) {
         StartItemsSave(replace);
-        m_modified = false;
+        m_changed = false;
     }
     return 1;
 }
@@ -205,25 +205,14 @@ void DLG_Send::StartItemsSave(bool replace)
                   });
 }
 
-void DLG_Send::ApplyPendingIds()
+void DLG_Send::AfterRowsSaved()
 {
-    const std::optional<sendlist::SavedIds> saved = m_savedIds.Take();
-    if (!saved)
-        return;
-    if (!ApplySavedIds(*saved))
-        m_modified = true;   // saved again before a send
     if (m_running) {
         if (m_savedBoxType == 1)
             ReloadPages({"CFSmsYF"});
         else
             ReloadPages({"CFSmsDF"});
     }
-}
-
-void DLG_Send::FinishItemsSave()
-{
-    m_items.Join();
-    ApplyPendingIds();
 }
 
 void DLG_Send::StopStatusThread()
@@ -275,7 +264,7 @@ void DLG_Send::EmptyList()
     InsertDefaultText();
     OnScheduleClicked();
     RecountText();
-    m_modified = false;
+    m_changed = false;
     m_boxId = 0;
     m_boxType = 0;
 }
@@ -298,7 +287,7 @@ int DLG_Send::NewList()
 
 int DLG_Send::QuerySaveList()
 {
-    return AskSaveList(m_modified, [this] { return SaveBox(0); }, [this] {
+    return AskSaveList([this] { return SaveBox(0); }, [this] {
         EmptyList();
         UpdateCountCaption();
     });
@@ -385,7 +374,7 @@ int DLG_Send::LoadList(int boxId)
     RecountText();
     UpdateCountCaption();
     m_boxId = boxId;
-    m_modified = false;
+    m_changed = false;
     activateWindow();
     return 1;
 }
@@ -406,7 +395,7 @@ int DLG_Send::ResendList(int boxId)
         m_list->SetItemText(r, 3, QStringLiteral("未发"));
     m_boxId = 0;
     m_boxType = 0;
-    m_modified = true;
+    m_changed = true;
     activateWindow();
     return 1;
 }
@@ -892,7 +881,7 @@ int DLG_Send::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView bo
             for (int r = 0; r < RowCount(); ++r)
                 m_list->SetItemText(r, 3, QStringLiteral("提交成功"));
             m_boxType = 1;
-            m_modified = true;   // the rows' states are stored with the box
+            m_changed = true;   // the rows' states are stored with the box
             SaveBoxChecked(1, false);
             if (m_sending)
                 StopSend();

@@ -115,7 +115,7 @@ int DLG_SendMms::NewList()
 
 int DLG_SendMms::QuerySaveList()
 {
-    const int result = AskSaveList(m_changed, [this] { return SaveList(0); }, [this] {
+    const int result = AskSaveList([this] { return SaveList(0); }, [this] {
         ResetList();
         // The list is emptied: so is its MMS.
         ClearMms();

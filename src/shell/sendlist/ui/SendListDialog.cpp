@@ -370,13 +370,38 @@ bool SendListDialog::ApplySavedIds(const sendlist::SavedIds& saved)
     return sendlistui::SetRowIds(m_list, saved);
 }
 
-int SendListDialog::AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard)
+void SendListDialog::ApplyPendingIds()
 {
-    if (!changed)
+    const std::optional<sendlist::SavedIds> saved = TakeRowsSaved();
+    if (!saved)
+        return;
+    if (!ApplySavedIds(*saved))
+        m_changed = true;   // saved again before the list is left or sent
+    AfterRowsSaved();
+}
+
+int SendListDialog::SaveAndSettle(const std::function<int()>& save)
+{
+    if (!save())
+        return 0;
+    FinishItemsSave();
+    if (const std::optional<QString> error = TakeSaveFailure()) {
+        Prompts::MessageBox(this, sendlistui::kListNotSavedText.arg(*error), QStringLiteral("错误"),
+                            platform::MB_ICONWARNING);
+        return 0;
+    }
+    return 1;
+}
+
+int SendListDialog::AskSaveList(const std::function<int()>& save, const std::function<void()>& discard)
+{
+    // A save whose rows are still being written may yet fail: its outcome decides.
+    FinishItemsSave();
+    if (!m_changed)
         return 1;
     const int answer = sendlistui::AskSaveChanges(this);
     if (answer == platform::IDYES)
-        return save();
+        return SaveAndSettle(save);
     if (answer == platform::IDNO) {
         discard();
         return 1;

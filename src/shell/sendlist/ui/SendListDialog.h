@@ -83,6 +83,12 @@ public:
     void SetBlacklistAnswers(bool askAgain, bool allow);
     void SetDuplicateAnswers(bool askAgain, bool allow);
     void UpdateCountCaption();
+    // Waits for the rows being saved and gives them the ItemIDs they were saved under.
+    void FinishItemsSave()
+    {
+        JoinRowsSave();
+        ApplyPendingIds();
+    }
     CReportCtrl* List() const { return m_list; }
     platform::WindowTimers& Timers() { return *m_timers; }
 
@@ -109,8 +115,15 @@ protected:
     // The password given with SetDatabase; null when none was.
     QString GivenPassword() const;
 
-    // Waits for the rows being saved and gives them the ItemIDs they were saved under.
-    virtual void FinishItemsSave() = 0;
+    // The row writer's part of a save, each list's own: waits for the running save of the rows,
+    // and hands over its outcome once (nothing when none waits).
+    virtual void JoinRowsSave() = 0;
+    virtual std::optional<sendlist::SavedIds> TakeRowsSaved() = 0;
+    // After a save's outcome reached the rows.
+    virtual void AfterRowsSaved() {}
+    // Gives the rows the ItemIDs of a finished save, if one waits: a save that failed, or that
+    // no longer matches the rows, leaves the list changed.
+    void ApplyPendingIds();
     // Gives the rows the ItemIDs a finished save of them handed back, each row found by the key
     // it was copied with (sendlistui::SetRowIds). False when the list must be saved again before
     // it is sent: the save failed (its reason is kept for TakeSaveFailure), or rows were added
@@ -118,13 +131,16 @@ protected:
     bool ApplySavedIds(const sendlist::SavedIds& saved);
     // Why the last save of the rows failed, once; nothing when it was stored.
     std::optional<QString> TakeSaveFailure() { return std::exchange(m_saveFailure, std::nullopt); }
-    // Before the rows are replaced whole (a load, a new list): an earlier save is waited for and
-    // its ids taken, and its failure no longer concerns the list.
+    // Before the rows are replaced whole (a load, a new list, once the user chose so): an earlier
+    // save is waited for and its ids taken, and its failure no longer concerns the list.
     void SettleItemsSave()
     {
         FinishItemsSave();
         m_saveFailure.reset();
     }
+    // Runs `save` (1 when the box was stored and the rows' save started) and waits for the rows:
+    // 1 when every row is stored; 0 when the store refused them, told to the user with its cause.
+    int SaveAndSettle(const std::function<int()>& save);
 
     // The frame's replies of `owner` go to OnServerReply while the window lives.
     void RouteReplies(CMainFrame* frame, dispatch::ReplyOwner owner);
@@ -164,9 +180,11 @@ protected:
     void EnablePickers();
 
     // ---- Boxes.
-    // The save question when `changed`: Yes gives `save`'s result, No runs `discard` and gives
-    // 1, Cancel gives 0; 1 when nothing changed.
-    int AskSaveList(bool changed, const std::function<int()>& save, const std::function<void()>& discard);
+    // Before the list is left (a new list, another list loaded, a close): a save still writing
+    // the rows is waited for and its outcome read. Then, while the list differs from what the
+    // store holds, the save question: Yes saves and waits for the rows (SaveAndSettle), No runs
+    // `discard` and gives 1, Cancel gives 0; 1 when nothing changed.
+    int AskSaveList(const std::function<int()>& save, const std::function<void()>& discard);
     // Before box `boxId` is loaded: 0 when refused (while sending, with `icon`, or the save
     // question cancelled), 1 when it is `loadedBoxId` already, -1 to go on.
     int CheckLoad(int boxId, int loadedBoxId, unsigned icon);
@@ -231,6 +249,7 @@ protected:
     CUserDropTarget* m_dropTarget = nullptr;
 
     bool m_sending = false;
+    bool m_changed = false;   // the list differs from what the store holds: saved before it is left or sent
     std::optional<QString> m_saveFailure;   // why the last save of the rows failed
     bool m_heldForClose = false;   // the main window's close holds the sends (HoldSends)
     bool m_backAskAgain = true, m_backAllow = false;

@@ -1,0 +1,230 @@
+// The SMS, fax and MMS lists whose rows the store refuses: the list is never emptied or closed
+// in silence. Leaving it (a new list, another list loaded, the program closed) waits for the
+// save's outcome, asks to save, tells a save that fails again with its cause and stays with the
+// list as it was; once the store takes rows again, 保存 stores every row once and Send sends
+// each number once.
+#include "SendListOfKind.h"
+
+#include "faxmms/ui/MediaSendList.h"
+#include "public/ado/AdoConnection.h"
+#include "shell/sendlist/SavedIds.h"
+#include "shell/sendlist/ui/SendListSteps.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace sendrowstest;
+
+const QString kQuestionOfChanges = QStringLiteral("发送列表已更改，是否保存？");
+const QString kNotSavedStart = QStringLiteral("发送列表未能保存到本地数据库");
+
+// How the user leaves the list.
+enum class Leave { NewList, LoadAnother, Close };
+// Whether the first save's outcome has reached the list when the user leaves it.
+enum class Outcome { Taken, Pending };
+
+struct RefusedCase {
+    Kind kind;
+    Leave leave;
+    Outcome outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c)
+{
+    static const char* leaves[] = {"NewList", "LoadAnother", "Close"};
+    static const char* outcomes[] = {"Taken", "Pending"};
+    return out << c.kind << leaves[int(c.leave)] << outcomes[int(c.outcome)];
+}
+
+class RefusedList : public SendListOfKind {
+protected:
+    CAdoConnection* Db() const { return client->frame->GetDatabase(); }
+    int BoxId() const { return sms ? sms->GetBoxId() : static_cast<MediaSendList*>(list)->GetLoadedBoxId(); }
+    void Refuse(const QString& why)
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("create trigger refuse before insert on %1 begin "
+                                                 "select raise(abort, '%2'); end")
+                                      .arg(ItemTableName(), why)));
+    }
+    void TakeAgain() { ASSERT_TRUE(Db()->Execute(QStringLiteral("drop trigger refuse"))); }
+    void ClickSave()
+    {
+        const int save = sms ? int(DLG_Send::IDC_SAVE) : int(MediaSendList::IDC_SAVE);
+        platform::GetDlgItem<QPushButton>(list, save)->click();
+    }
+    // The numbers stored for the list's box, sorted.
+    QStringList StoredNumbers() const
+    {
+        QStringList numbers;
+        for (const QStringList& row : readback::Rows(
+                 Db(), QStringLiteral("select %1 from %2 where BoxID=%3").arg(ItemNumberColumn(), ItemTableName()).arg(BoxId())))
+            numbers << row.value(0);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+    // The messages shown since `from` that say the list was not saved.
+    QStringList NotSavedMessages(qsizetype from) const
+    {
+        QStringList found;
+        const QStringList shown = testui::MessagesPrompted();
+        for (qsizetype i = from; i < shown.size(); ++i) {
+            if (shown[i].startsWith(kNotSavedStart))
+                found << shown[i];
+        }
+        return found;
+    }
+    // Waits for the row writer without taking the outcome it posted to the list.
+    void WaitWriterWithoutEvents()
+    {
+        while (!list->ThreadsEnded())
+            std::this_thread::yield();
+    }
+    // The save's outcome reached the list.
+    void WaitWriter()
+    {
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list->ThreadsEnded(); }, 20000));
+        QCoreApplication::processEvents();   // the outcome, posted before the writer ended
+    }
+};
+
+class SaveRefused : public RefusedList, public testing::WithParamInterface<RefusedCase> {
+protected:
+    Kind kind() const override { return GetParam().kind; }
+
+    // Leaves the list as the case says: whether the list let itself be left.
+    bool LeaveList()
+    {
+        switch (GetParam().leave) {
+        case Leave::NewList:
+            return list->NewList() != 0;
+        case Leave::LoadAnother:
+            return list->LoadList(BoxId() + 1000) != 0;
+        case Leave::Close:
+            return client->frame->OnClose();
+        }
+        return true;
+    }
+};
+
+// 保存 with the rows refused, then the list is left: the save question comes, 是 saves again,
+// the store refuses again and the user is told why; the list keeps every row and the window
+// stays. Then the store takes rows: 保存 stores each number once, Send sends each once.
+TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
+{
+    Prepare();
+    Refuse(QStringLiteral("磁盘已满"));
+    ClickSave();
+    ASSERT_GT(BoxId(), 0);
+    if (GetParam().outcome == Outcome::Taken)
+        WaitWriter();
+    else
+        WaitWriterWithoutEvents();
+
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Prompts::QueueAnswer(platform::IDYES);   // 是 at the save question
+    EXPECT_FALSE(LeaveList());
+    const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
+    EXPECT_EQ(shown.count(kQuestionOfChanges), 1) << shown.join(u'|').toStdString();
+    const QStringList told = NotSavedMessages(shownBefore);
+    ASSERT_EQ(told.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("本地数据库未打开"))) << told[0].toStdString();
+    EXPECT_EQ(Numbers().size(), kRows);
+    EXPECT_EQ(list->RowCount(), kRows);
+
+    // Still unsaved: asked again at the next try, and 取消 stays too.
+    Prompts::QueueAnswer(platform::IDCANCEL);
+    EXPECT_FALSE(LeaveList());
+    EXPECT_EQ(list->RowCount(), kRows);
+
+    TakeAgain();
+    ClickSave();
+    WaitWriter();
+    EXPECT_EQ(StoredNumbers(), AllNumbers());
+    EXPECT_TRUE(sendlistui::SendOrder(list->List()).has_value());
+    Start();
+    RunToEnd();
+    QStringList submitted = Submitted();
+    std::sort(submitted.begin(), submitted.end());
+    EXPECT_EQ(submitted, AllNumbers());
+    EXPECT_EQ(StoredNumbers(), AllNumbers());
+}
+
+std::vector<RefusedCase> RefusedCases()
+{
+    std::vector<RefusedCase> cases;
+    for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms}) {
+        for (Leave leave : {Leave::NewList, Leave::LoadAnother, Leave::Close}) {
+            for (Outcome outcome : {Outcome::Taken, Outcome::Pending})
+                cases.push_back({kind, leave, outcome});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SaveRefused, testing::ValuesIn(RefusedCases()), PrintedName());
+
+class SaveRefusedThenDiscarded : public RefusedList, public testing::WithParamInterface<Kind> {
+protected:
+    Kind kind() const override { return GetParam(); }
+};
+
+// 否 at the question is the user's choice to drop the changes: the new list is empty and
+// nothing more is asked or told.
+TEST_P(SaveRefusedThenDiscarded, NoEmptiesTheListWithoutAnotherWord)
+{
+    Prepare();
+    Refuse(QStringLiteral("refused"));
+    ClickSave();
+    WaitWriter();
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Prompts::QueueAnswer(platform::IDNO);
+    EXPECT_TRUE(list->NewList() != 0);
+    EXPECT_EQ(list->RowCount(), 0);
+    EXPECT_EQ(testui::MessagesPrompted().mid(shownBefore), QStringList{kQuestionOfChanges});
+    if (mms)
+        mms->SetChanged(false, false);
+    Prompts::QueueAnswer(platform::IDCANCEL);   // not taken: nothing is asked
+    EXPECT_TRUE(list->QuerySaveList() != 0);
+    Prompts::ResetScript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SaveRefusedThenDiscarded, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
+
+class SaveTwice : public RefusedList, public testing::WithParamInterface<Kind> {
+protected:
+    Kind kind() const override { return GetParam(); }
+};
+
+// A second 保存 right after the first, its rows perhaps still being written: it waits for the
+// first; each number is stored once, every row holds the ItemID of its own stored item, and
+// Send sends each number once.
+TEST_P(SaveTwice, EachRowIsStoredOnce)
+{
+    Prepare();
+    ClickSave();
+    ClickSave();
+    WaitWriter();
+    EXPECT_EQ(StoredNumbers(), AllNumbers());
+    QHash<int32_t, QString> stored;
+    for (const QStringList& item : readback::Rows(Db(), QStringLiteral("select ItemID, %1 from %2 where BoxID=%3")
+                                                            .arg(ItemNumberColumn(), ItemTableName())
+                                                            .arg(BoxId())))
+        stored.insert(item.value(0).toInt(), item.value(1));
+    const QStringList numbers = Numbers();
+    for (int r = 0; r < numbers.size(); ++r)
+        EXPECT_EQ(stored.value(int32_t(uint32_t(list->List()->GetItemData(r)))), numbers[r]) << r;
+    Start();
+    RunToEnd();
+    QStringList submitted = Submitted();
+    std::sort(submitted.begin(), submitted.end());
+    EXPECT_EQ(submitted, AllNumbers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SaveTwice, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
+
+}  // namespace
