@@ -5,7 +5,11 @@
 // each number once.
 #include "SendListOfKind.h"
 
+#include "lib/ThreadLock.h"
+
 #include "faxmms/ui/MediaSendList.h"
+#include "foundation/database/DatabasePassword.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoConnection.h"
 #include "shell/sendlist/SavedIds.h"
 #include "shell/sendlist/ui/SendListSteps.h"
@@ -13,15 +17,21 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <thread>
 
-namespace {
+// A namespace of its own: the folder's files are compiled together.
+namespace saverefusedtest {
 
 using namespace sendrowstest;
 
 const QString kQuestionOfChanges = QStringLiteral("发送列表已更改，是否保存？");
 const QString kNotSavedStart = QStringLiteral("发送列表未能保存到本地数据库");
 
+// How the store refuses the rows: a rule of the database, or another program holding its
+// write lock past the busy time (taken once the box is stored, as the rows are written).
+enum class Refusal { Rule, Lock };
 // How the user leaves the list.
 enum class Leave { NewList, LoadAnother, Close };
 // Whether the first save's outcome has reached the list when the user leaves it.
@@ -31,13 +41,15 @@ struct RefusedCase {
     Kind kind;
     Leave leave;
     Outcome outcome;
+    Refusal refusal = Refusal::Rule;
 };
 
 std::ostream& operator<<(std::ostream& out, const RefusedCase& c)
 {
     static const char* leaves[] = {"NewList", "LoadAnother", "Close"};
     static const char* outcomes[] = {"Taken", "Pending"};
-    return out << c.kind << leaves[int(c.leave)] << outcomes[int(c.outcome)];
+    return out << c.kind << leaves[int(c.leave)] << outcomes[int(c.outcome)]
+               << (c.refusal == Refusal::Lock ? "Locked" : "");
 }
 
 class RefusedList : public SendListOfKind {
@@ -51,6 +63,26 @@ protected:
                                       .arg(ItemTableName(), why)));
     }
     void TakeAgain() { ASSERT_TRUE(Db()->Execute(QStringLiteral("drop trigger refuse"))); }
+    // From the next write of the rows on, another connection holds the database's write lock.
+    void LockWhenRowsAreWritten()
+    {
+        sendlist::SetBeforeRowsWrite([this, path = Db()->Object()->Path()] {
+            std::lock_guard guard(m_lockGuard);
+            if (!m_lock)
+                m_lock = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+        });
+    }
+    void Unlock()
+    {
+        sendlist::SetBeforeRowsWrite({});
+        std::lock_guard guard(m_lockGuard);
+        m_lock.reset();
+    }
+    void TearDown() override
+    {
+        Unlock();
+        SendListOfKind::TearDown();
+    }
     void ClickSave()
     {
         const int save = sms ? int(DLG_Send::IDC_SAVE) : int(MediaSendList::IDC_SAVE);
@@ -89,6 +121,10 @@ protected:
         ASSERT_TRUE(testlink::WaitUntil([&] { return list->ThreadsEnded(); }, 20000));
         QCoreApplication::processEvents();   // the outcome, posted before the writer ended
     }
+
+private:
+    std::mutex m_lockGuard;
+    std::unique_ptr<testenv::ThreadLock> m_lock;
 };
 
 class SaveRefused : public RefusedList, public testing::WithParamInterface<RefusedCase> {
@@ -115,8 +151,12 @@ protected:
 // stays. Then the store takes rows: 保存 stores each number once, Send sends each once.
 TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
 {
+    const bool locked = GetParam().refusal == Refusal::Lock;
     Prepare();
-    Refuse(QStringLiteral("磁盘已满"));
+    if (locked)
+        LockWhenRowsAreWritten();
+    else
+        Refuse(QStringLiteral("磁盘已满"));
     ClickSave();
     ASSERT_GT(BoxId(), 0);
     if (GetParam().outcome == Outcome::Taken)
@@ -131,7 +171,9 @@ TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
     EXPECT_EQ(shown.count(kQuestionOfChanges), 1) << shown.join(u'|').toStdString();
     const QStringList told = NotSavedMessages(shownBefore);
     ASSERT_EQ(told.size(), 1) << shown.join(u'|').toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+    if (!locked) {
+        EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+    }
     EXPECT_FALSE(told[0].contains(QStringLiteral("本地数据库未打开"))) << told[0].toStdString();
     EXPECT_EQ(Numbers().size(), kRows);
     EXPECT_EQ(list->RowCount(), kRows);
@@ -141,7 +183,10 @@ TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
     EXPECT_FALSE(LeaveList());
     EXPECT_EQ(list->RowCount(), kRows);
 
-    TakeAgain();
+    if (locked)
+        Unlock();
+    else
+        TakeAgain();
     ClickSave();
     WaitWriter();
     EXPECT_EQ(StoredNumbers(), AllNumbers());
@@ -162,7 +207,9 @@ std::vector<RefusedCase> RefusedCases()
             for (Outcome outcome : {Outcome::Taken, Outcome::Pending})
                 cases.push_back({kind, leave, outcome});
         }
+        cases.push_back({kind, Leave::NewList, Outcome::Taken, Refusal::Lock});
     }
+    cases.push_back({Kind::Sms, Leave::Close, Outcome::Taken, Refusal::Lock});
     return cases;
 }
 
@@ -227,4 +274,4 @@ TEST_P(SaveTwice, EachRowIsStoredOnce)
 
 INSTANTIATE_TEST_SUITE_P(Lists, SaveTwice, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
 
-}  // namespace
+}  // namespace saverefusedtest
