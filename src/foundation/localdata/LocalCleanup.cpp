@@ -5,6 +5,9 @@
 #include "platform/OleDateTime.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
+
+#include <optional>
 
 namespace localdata {
 namespace {
@@ -28,6 +31,15 @@ void DeleteOldBoxes(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, const 
 
 }  // namespace
 
+void EmptyTable(CAdoRecordSet& rs, const QString& table)
+{
+    // A table that could not be read is emptied all the same.
+    const bool empty = rs.Open(QStringLiteral("select 1 from %1 limit 1").arg(table)) && rs.IsEOF();
+    rs.Close();
+    if (!empty)
+        Run(rs, QStringLiteral("delete from %1").arg(table));
+}
+
 bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now)
 {
     if (settings.CleanupIntervalDays <= 0)
@@ -46,13 +58,18 @@ QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today)
 bool CleanupLocalData(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, ConnectionSettings& settings, bool forced,
                       const std::function<bool()>& saveSettings)
 {
-    Run(recordSetA, QStringLiteral("delete from sendtemp2"));
-    Run(recordSetA, QStringLiteral("delete from faxsendtemp"));
-    Run(recordSetA, QStringLiteral("delete from mmssendtemp"));
+    std::optional<CAdoTransaction> work;
+    if (CAdoConnection* db = recordSetA.GetAdoConnection())
+        work.emplace(*db);
+    for (const char* table : {"sendtemp2", "faxsendtemp", "mmssendtemp"})
+        EmptyTable(recordSetA, QString::fromLatin1(table));
 
     const QDateTime now = platform::Clock::Now();
-    if (!forced && !IsCleanupDue(settings, now))
+    if (!forced && !IsCleanupDue(settings, now)) {
+        if (work && work->IsOpen())
+            (void)work->Commit();
         return false;
+    }
 
     const CAdoVariant cutOff(COleDateTime::FromQDateTime(CleanupCutOff(settings.AutoDeleteDays, now.date())));
     if (settings.CleanUnsent)
@@ -64,6 +81,8 @@ bool CleanupLocalData(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, Conn
     if (settings.CleanSendLog)
         Run(recordSetA, QStringLiteral("delete from smslog where SubTime<?"), {cutOff});
 
+    if (work && work->IsOpen())
+        (void)work->Commit();
     settings.CompactPending = 1;
     settings.LastCleanup = platform::ToSystemTime(now);
     if (saveSettings)

@@ -21,9 +21,14 @@ bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now);
 // Rows created before this moment go: midnight of today minus (autoDeleteDays - 1) days.
 QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today);
 
+// Deletes every row of `table` (a name of ours, never outside input); a table that holds none
+// is only read, so that nothing is committed for it.
+void EmptyTable(CAdoRecordSet& rs, const QString& table);
+
 // recordSetA runs the statements, recordSetB the per-box item deletes; both are bound to the
 // live database. Returns true when a full run was done (recorded in the settings and saved
 // through `saveSettings`); a failing statement is logged by the record set and the run goes on.
+// What the run deletes commits once.
 bool CleanupLocalData(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, ConnectionSettings& settings, bool forced,
                       const std::function<bool()>& saveSettings);
 

@@ -914,7 +914,7 @@ bool ConnectionObject::IsGone() const
     return device != m_fileDevice || inode != m_fileInode;
 }
 
-void ConnectionObject::Create(const QString& path, const QString& password)
+void ConnectionObject::Create(const QString& path, const QString& password, bool synced)
 {
     // The file is made here, empty and private, so that no moment exists in which another
     // user could open it; the database then starts in it.
@@ -931,9 +931,12 @@ void ConnectionObject::Create(const QString& path, const QString& password)
         const QByteArray key = KeyBytes(password);
         rc = sqlite3_key(db, key.constData(), int(key.size()));
     }
-    // the first write gives the file its (encrypted) header
+    if (rc == SQLITE_OK && !synced)
+        rc = sqlite3_exec(db, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    // the first write gives the file its (encrypted) header, with one commit
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "CREATE TABLE pravlen_init (x); DROP TABLE pravlen_init;", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "BEGIN; CREATE TABLE pravlen_init (x); DROP TABLE pravlen_init; COMMIT;", nullptr, nullptr,
+                          nullptr);
     const QString message = rc == SQLITE_OK ? QString() : Utf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
@@ -945,7 +948,9 @@ void ConnectionObject::Create(const QString& path, const QString& password)
 void ConnectionObject::ExportTo(const QString& target, const QString& targetPassword)
 {
     RequireOpen();
-    Create(target, targetPassword);
+    // Nothing of the copy needs to reach the disk before the whole of it is written and checked:
+    // it is synced once at the end, and removed on any failure.
+    Create(target, targetPassword, false);
     const QString schema = QString::fromLatin1(kExportSchema);
     bool attached = false;
     try {
@@ -953,7 +958,20 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
         const CAdoVariant key = targetPassword.isEmpty() ? CAdoVariant(QString()) : CAdoVariant(KeyBytes(targetPassword));
         ExecNoRows(QStringLiteral("ATTACH DATABASE ?1 AS %1 KEY ?2").arg(schema), {target, key});
         attached = true;
-        ExecNoRows(QStringLiteral("SELECT sqlcipher_export('%1')").arg(schema));
+        ExecNoRows(QStringLiteral("PRAGMA %1.synchronous=OFF").arg(schema));
+        // One transaction: the copy is written with one commit whatever the number of its
+        // tables and indexes, not one commit for each.
+        ExecNoRows(QStringLiteral("BEGIN"));
+        try {
+            ExecNoRows(QStringLiteral("SELECT sqlcipher_export('%1')").arg(schema));
+            ExecNoRows(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                ExecNoRows(QStringLiteral("ROLLBACK"));
+            } catch (const CAdoError&) {
+            }
+            throw;
+        }
         attached = false;
         ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(schema));
 

@@ -154,8 +154,9 @@ public:
     void Unregister(RecordsetObject* rs);
 
     // A new, empty file keyed with the password, readable by the user alone (0600); throws
-    // when it exists or cannot be made.
-    static void Create(const QString& path, const QString& password);
+    // when it exists or cannot be made. `synced` false: its first page is left to the caller to
+    // put on disk (a copy in the making, synced whole once it is written).
+    static void Create(const QString& path, const QString& password, bool synced = true);
     // Writes a keyed copy of this connection's database into the new file `target` (it must
     // not exist): every table, index, view, trigger and counter, under targetPassword and a
     // salt of its own. The copy is checked to open and to be whole, and is on disk when this

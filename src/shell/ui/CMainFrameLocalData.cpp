@@ -73,8 +73,7 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // The local copy of the account list is emptied before the new one arrives, and again when
     // the download starts over on a new link.
     const auto empty = [this] {
-        m_pRecordSetA->Open(QStringLiteral("delete from users"), adCmdText, adOpenStatic, adLockOptimistic);
-        m_pRecordSetA->Close();
+        localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users"));
     };
     empty();
     QByteArray body(4, '\0');

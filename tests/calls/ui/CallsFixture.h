@@ -13,6 +13,7 @@
 #include "platform/Config.h"
 #include "platform/Prompt.h"
 #include "shell/ShellMessages.h"
+#include "shell/postlogin/PostLogin.h"
 #include "shell/WideField.h"
 #include "standin/StandinAddin.h"
 #include "standin/StandinCalls.h"
@@ -78,6 +79,9 @@ struct CallsClient : sessiontest::Client {
         s.PopupOnOutgoing = 1;
         s.MinRecordSeconds = 0;
         platform::Clock::Freeze(platform::Clock::Now(), platform::Clock::GetTickCount());
+        // The box is loaded here: the login's own load, due a little later, would close and open
+        // it again and lose the events a test fires meanwhile.
+        frame->KillTimer(kTimerAfterLogin);
         frame->LoadPhoneBox();
         return frame->m_nPhoneBoxState.load() == 1 && frame->Timers().IsArmed(12);
     }

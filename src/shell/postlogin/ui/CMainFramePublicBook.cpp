@@ -2,6 +2,7 @@
 // the frame's own reply handler.
 #include "shell/ui/CMainFrame.h"
 
+#include "foundation/localdata/LocalCleanup.h"
 #include "platform/Prompt.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
@@ -40,8 +41,7 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            m_pRecordSetA->Open(QStringLiteral("delete from gaddress"), adCmdText, adOpenStatic, adLockOptimistic);
-            m_pRecordSetA->Close();
+            localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"));
             m_strAllowedGroupName.clear();
         };
         empty();
