@@ -264,9 +264,8 @@ bool DLG_User_InportP2::PreviewFile(const QString& path)
     m_list->setRowCount(0);
     m_list->setColumnCount(0);
     m_columnCount = kMaxImportFields;
-    QByteArray bytes;
-    for (int n = 0; n < kPreviewLines && reader.ReadLine(bytes); ++n) {
-        QString line = import::DecodeLine(bytes);
+    QString line;
+    for (int n = 0; n < kPreviewLines && reader.ReadLine(line); ++n) {
         line.remove(u'\r');
         line.remove(u'\n');
         line.append(u',');
