@@ -2,6 +2,7 @@
 // long records, skipped records and the names given to nameless ones.
 #include "services/reminders/AuthImport.h"
 
+#include "lib/MarkedText.h"
 #include "platform/CodePage.h"
 #include "shell/WideField.h"
 
@@ -114,6 +115,25 @@ TEST_F(AuthImport, ASeparatorAcrossTheReadingChunksStillEndsItsRecord)
     EXPECT_EQ(rows[0].mobile, QString(31, QChar(u'x')));   // the first record: the one long run of x
     EXPECT_EQ(rows[1].mobile, QStringLiteral("13800138001"));
     EXPECT_EQ(rows[2].mobile, QStringLiteral("13800138002"));
+}
+
+TEST_F(AuthImport, AMarkedFileIsReadInItsEncodingAcrossTheReadingChunks)
+{
+    // The second record's first character lies across the 1 MiB edge of the reading chunks
+    // (for UTF-16, whose chunks end between code units, right after it).
+    const QString first = QStringLiteral("用户0,13800000000,"), second = QStringLiteral("用户1,13800000001,备注");
+    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
+        SCOPED_TRACE(testenv::EncodingName(encoding));
+        const int unit = encoding == platform::TextEncoding::Utf16LE || encoding == platform::TextEncoding::Utf16BE ? 2 : 1;
+        const qsizetype edge = (1 << 20) - unit;
+        const qsizetype padding = (edge - testenv::Encoded(first, encoding).size()) / unit - 2;
+        const QByteArray file = testenv::Encoded(first + QString(padding, u'x') + QStringLiteral("\r\n") + second, encoding);
+        const QByteArray user = testenv::Encoded(QStringLiteral("用"), encoding);
+        ASSERT_EQ(file.mid(edge, 2), user.right(user.size() - platform::FindByteOrderMark(user).size).left(2));
+        const std::vector<Row> rows = Read(file, QStringLiteral("换行"), u',', {FIELD_NAME, FIELD_MOBILE, FIELD_REMARK});
+        EXPECT_EQ(rows, (std::vector<Row>{{QStringLiteral("用户0"), QStringLiteral("13800000000"), QString(255, u'x'), 1},
+                                          {QStringLiteral("用户1"), QStringLiteral("13800000001"), QStringLiteral("备注"), 1}}));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Where the cells of an imported line land: the number, mobile, date and birthday rules,
 // the cleaning of a text line, the column map, and whole lines of any length.
 #include "TestEnv.h"
+#include "lib/MarkedText.h"
 #include "foundation/ReportSort.h"
 #include "platform/CodePage.h"
 #include "shell/WideField.h"
@@ -115,35 +116,37 @@ TEST(ImportPlacement, TextLineFieldsAreCleanedAndPlacedByTheFirstMappedDescripto
     EXPECT_EQ(shell::GetWide(row.address.BZ), QString(63, u'x'));
 }
 
-TEST(ImportText, LinesAreReadWholeUpToTheLimit)
+TEST(ImportText, LinesAreReadWholeUpToTheLimitInEveryEncoding)
 {
-    const QString path = testenv::Path(QStringLiteral("lines.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray longLine = QByteArray("a,") + QByteArray(2000, 'x') + "\r\n";
-    file.write(longLine);
-    file.write(QByteArray(100, 'y') + "\n");
-    file.write("last");
-    file.close();
+    platform::SetAnsiCodePage("GBK");
+    const QString longLine = QStringLiteral("用,") + QString(2000, u'x') + QStringLiteral("\r\n");
+    const QString text = longLine + QString(100, u'y') + QStringLiteral("\n") + QStringLiteral("末");
+    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
+        SCOPED_TRACE(testenv::EncodingName(encoding));
+        const QString path = testenv::WriteEncoded(QStringLiteral("lines%1.csv").arg(int(encoding)), text, encoding);
 
-    LineReader reader(1 << 20);
-    ASSERT_TRUE(reader.Open(path));
-    QByteArray line;
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, longLine);
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line.size(), 101);
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, QByteArray("last"));
-    EXPECT_FALSE(reader.ReadLine(line));
+        LineReader reader(1 << 20);
+        ASSERT_TRUE(reader.Open(path));
+        QString line;
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line, longLine);
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line, QString(100, u'y') + u'\n');
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line, QStringLiteral("末"));
+        EXPECT_FALSE(reader.ReadLine(line));
 
-    // Beyond the limit the rest of the line is skipped, and the next line starts whole.
-    LineReader small(64);
-    ASSERT_TRUE(small.Open(path));
-    ASSERT_TRUE(small.ReadLine(line));
-    EXPECT_EQ(line, longLine.left(64));
-    ASSERT_TRUE(small.ReadLine(line));
-    EXPECT_EQ(line, QByteArray(64, 'y'));
+        // Beyond the limit (of the file's bytes) the rest of the line is skipped, and the next
+        // line starts whole.
+        const bool wide = encoding == platform::TextEncoding::Utf16LE || encoding == platform::TextEncoding::Utf16BE;
+        const int characters = wide ? 32 : encoding == platform::TextEncoding::Utf8 ? 64 - 2 : 64 - 1;
+        LineReader small(64);
+        ASSERT_TRUE(small.Open(path));
+        ASSERT_TRUE(small.ReadLine(line));
+        EXPECT_EQ(line, longLine.left(characters));
+        ASSERT_TRUE(small.ReadLine(line));
+        EXPECT_EQ(line, QString(wide ? 32 : 64, u'y'));
+    }
 }
 
 TEST(ImportText, WorkbooksAreNamedByTheirExtension)

@@ -69,9 +69,8 @@ double Raw(sqlite3* db, const QString& path, long long* rows)
     sqlite3_stmt* duplicate = nullptr;
     sqlite3_prepare_v2(db, "select UserID from kaddress where Mobile=? and GroupID='(' limit 1", -1, &duplicate,
                        nullptr);
-    QByteArray bytes;
-    while (reader.ReadLine(bytes)) {
-        QString line = import::DecodeLine(bytes);
+    QString line;
+    while (reader.ReadLine(line)) {
         line.remove(u'\r');
         line.remove(u'\n');
         const QStringList cells = line.split(u',');

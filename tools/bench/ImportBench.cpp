@@ -49,10 +49,9 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
     import::LineReader reader;
     if (!reader.Open(file))
         std::abort();
-    QByteArray bytes;
+    QString line;
     *rows = 0;
-    while (reader.ReadLine(bytes)) {
-        QString line = platform::FromAnsi(bytes);
+    while (reader.ReadLine(line)) {
         line.remove(u'\r');
         line.remove(u'\n');
         const QStringList f = line.split(u',');

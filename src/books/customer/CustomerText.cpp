@@ -144,9 +144,8 @@ TextImportResult RunImport(CAdoConnection* db, const TextImportSettings& s, cons
     };
     begin();
     int used = 0;
-    QByteArray bytes;
-    while (reader.ReadLine(bytes)) {
-        QString line = import::DecodeLine(bytes);
+    QString line;
+    while (reader.ReadLine(line)) {
         line.remove(u'\r');
         line.remove(u'\n');
         const QList<QStringView> cells = QStringView(line).split(u',');

@@ -1,7 +1,7 @@
 #pragma once
 // Text files of the customer books: the fields offered for each book, the import of a
-// car-dealer text file into a group and the export of a group's contacts. Files are in the
-// ANSI code page, one record a line read whole at any length, fields separated by ",", no
+// car-dealer text file into a group and the export of a group's contacts. Files are written in
+// the ANSI code page and read as platform/TextFile.h decodes them, one record a line read whole at any length, fields separated by ",", no
 // header line and no quoting. Every value reaches the database bound.
 #include <QList>
 #include <QString>

@@ -1,10 +1,9 @@
 #include "services/reminders/AuthImport.h"
 
-#include "platform/CodePage.h"
 #include "platform/RecordBytes.h"
+#include "platform/TextFile.h"
 
 #include <QIODevice>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -45,39 +44,6 @@ uint16_t PutField(std::vector<char16_t>& pool, int limit, QStringView text)
 
 }  // namespace
 
-// Bytes to text in the ANSI code page, with one decoder for the whole file.
-class AuthDecoder {
-public:
-    AuthDecoder() : m_decoder(platform::AnsiCodePage().constData(), QStringConverter::Flag::Stateless) {}
-    void Decode(QByteArrayView bytes, QString& out)
-    {
-        out.resize(bytes.size());
-        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-        qsizetype i = 0;
-        for (; i < bytes.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i]);
-            if (c >= 0x80)
-                break;
-            dst[i] = c;
-        }
-        if (i == bytes.size())
-            return;
-        const QByteArrayView rest = bytes.sliced(i);
-        if (!m_decoder.isValid()) {
-            out.resize(i);
-            out += platform::FromAnsi(rest);
-            return;
-        }
-        // Decoded in place after the plain bytes, without a second string to copy from.
-        out.resize(i + m_decoder.requiredSpace(rest.size()));
-        QChar* end = m_decoder.appendToBuffer(out.data() + i, rest);
-        out.truncate(end - out.constData());
-    }
-
-private:
-    QStringDecoder m_decoder;
-};
-
 class AuthRecordParser {
 public:
     explicit AuthRecordParser(const AuthImportOptions& options)
@@ -85,35 +51,31 @@ public:
     {
     }
 
-    // Takes one record's bytes; appends an entry when it holds a mobile number.
-    void Take(QByteArrayView bytes, AuthEntryList& out)
+    // Takes the records of `text` that a separator ends (none ends before `searchFrom`);
+    // returns where the rest begins.
+    qsizetype TakeEnded(QStringView text, qsizetype searchFrom, AuthEntryList& out)
     {
-        m_decoder.Decode(bytes, m_decoded);
-        TakeText(m_decoded, out);
-    }
-
-    // Takes bytes holding whole records, each ended by the separator: decoded at once, then
-    // cut at the separator's text.
-    void TakeBlock(QByteArrayView bytes, AuthEntryList& out)
-    {
-        m_decoder.Decode(bytes, m_block);
-        const QStringView text(m_block);
-        // The entries' text is at most the block's: room for it at once, growing the pool
-        // geometrically over many blocks.
+        // The entries' text is at most the records': room for it at once, growing the pool
+        // geometrically over many chunks.
         std::vector<char16_t>& pool = out.m_text;
         const size_t needed = pool.size() + size_t(text.size());
         if (pool.capacity() < needed)
             pool.reserve(std::max(needed, pool.capacity() * 2));
         qsizetype start = 0;
         for (;;) {
-            const qsizetype at = text.indexOf(m_separator, start);
+            const qsizetype at = text.indexOf(m_separator, std::max(start, searchFrom));
             if (at < 0)
-                break;
+                return start;
             TakeText(text.sliced(start, at - start), out);
             start = at + m_separator.size();
         }
-        if (start < text.size())
-            TakeText(text.sliced(start), out);
+    }
+
+    // The record at the end of the file, which no separator ends.
+    void TakeLast(QStringView text, AuthEntryList& out)
+    {
+        if (!text.isEmpty())
+            TakeText(text, out);
     }
 
 private:
@@ -171,23 +133,8 @@ private:
 
     const AuthImportOptions& m_options;
     const QString m_separator;
-    AuthDecoder m_decoder;
-    QString m_decoded;
-    QString m_block;
     QString m_text;
 };
-
-namespace {
-
-// A one-byte separator below 0x40 never stands inside a character of a multi-byte code page
-// (their second bytes start at 0x40), so blocks of records can be decoded at once and cut
-// after decoding.
-bool SplitsAfterDecoding(const QByteArray& separator)
-{
-    return separator.size() == 1 && static_cast<unsigned char>(separator[0]) < 0x40;
-}
-
-}  // namespace
 
 QString RecordSeparatorText(const QString& typed)
 {
@@ -221,51 +168,38 @@ AuthEntryList ReadAuthEntries(QIODevice& file, const AuthImportOptions& options,
                               const std::function<void(int taken)>& progress, const std::atomic<bool>* cancel)
 {
     AuthEntryList out;
-    const QByteArray separator = platform::ToAnsi(RecordSeparatorText(options.recordSeparator));
-    if (separator.isEmpty())
+    const qsizetype separatorSize = RecordSeparatorText(options.recordSeparator).size();
+    if (separatorSize == 0)
         return out;
     AuthRecordParser parser(options);
-    const bool blocks = SplitsAfterDecoding(separator);
+    platform::TextDecoder decoder;
     QByteArray buffer;
-    qsizetype searchFrom = 0;   // no separator ends before this point of the buffer
+    QString text;   // decoded, from the first record not yet taken
+    qsizetype searchFrom = 0;   // no separator ends before this point of the text
     size_t reported = 0;
-    bool end = false;
-    while (!end) {
+    for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         // Read straight into the buffer, no more than the file holds when its size is known.
         const qint64 left = file.isSequential() ? kChunkBytes : file.size() - file.pos();
-        const qsizetype kept = buffer.size();
-        buffer.resize(kept + qsizetype(std::clamp<qint64>(left, 1, kChunkBytes)));
-        const qint64 got = file.read(buffer.data() + kept, buffer.size() - kept);
-        buffer.truncate(kept + qsizetype(std::max<qint64>(got, 0)));
-        end = got <= 0;
-        qsizetype start = 0;
-        if (blocks) {
-            // Every whole record of the buffer at once.
-            const qsizetype last = buffer.lastIndexOf(separator);
-            if (last >= 0) {
-                start = last + separator.size();
-                parser.TakeBlock(QByteArrayView(buffer).first(start), out);
-            }
-        } else {
-            for (;;) {
-                const qsizetype at = buffer.indexOf(separator, std::max(start, searchFrom));
-                if (at < 0)
-                    break;
-                parser.Take(QByteArrayView(buffer).sliced(start, at + separator.size() - start), out);
-                start = at + separator.size();
-            }
+        buffer.resize(qsizetype(std::clamp<qint64>(left, 1, kChunkBytes)));
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        const bool end = got <= 0;
+        if (end)
+            decoder.Finish(text);
+        else
+            decoder.Feed(QByteArrayView(buffer).first(qsizetype(got)), text);
+        text.remove(0, parser.TakeEnded(text, searchFrom, out));
+        if (end) {
+            parser.TakeLast(text, out);
+            break;
         }
+        // A separator may start in the text kept; search again from there.
+        searchFrom = std::max<qsizetype>(0, text.size() - separatorSize + 1);
         if (progress && out.size() >= reported + kProgressEvery) {
             reported = out.size();
             progress(int(reported));
         }
-        buffer.remove(0, start);
-        // A separator may start in the bytes kept; search again from there.
-        searchFrom = std::max<qsizetype>(0, buffer.size() - separator.size() + 1);
-        if (end && !buffer.isEmpty())
-            parser.Take(QByteArrayView(buffer), out);
     }
     if (progress)
         progress(int(out.size()));

@@ -1,8 +1,8 @@
 #pragma once
 // Reading an authentication list from a txt or csv file: records end at a separator of the
 // user's choice ("换行" for a line feed), fields at one character; the ticked fields name the
-// file's columns from the left. The bytes are in the ANSI code page. A record is read whole,
-// however long. Records without a mobile number are skipped; an empty name becomes "IP<n>"
+// file's columns from the left. The file's text is decoded as platform/TextFile.h tells; the
+// separators are looked for in that text. A record is read whole, however long. Records without a mobile number are skipped; an empty name becomes "IP<n>"
 // with the number of records taken before it.
 #include "services/reminders/QueryRecords.h"
 

@@ -1,26 +1,25 @@
 #include "transfer/export/SendListText.h"
 
 #include "foundation/TextHelpers.h"
-#include "platform/CodePage.h"
 
 namespace transfer {
 
-QList<QByteArrayView> SplitLfRecords(QByteArrayView data)
+QList<QStringView> SplitLfRecords(QStringView text)
 {
-    QList<QByteArrayView> records;
+    QList<QStringView> records;
     qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype lf = data.indexOf('\n', start);
-        const qsizetype end = lf < 0 ? data.size() : lf + 1;
-        records.append(data.sliced(start, end - start));
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        records.append(text.sliced(start, end - start));
         start = end;
     }
     return records;
 }
 
-RecipientRecord RecipientFromRecord(QByteArrayView record, const QList<int>& ids)
+RecipientRecord RecipientFromRecord(QStringView record, const QList<int>& ids)
 {
-    QString text = platform::FromAnsi(record);
+    QString text = record.toString();
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     // Missing trailing fields read as empty.

@@ -47,13 +47,13 @@ RunResult ReadTextFile(const RunSettings& s, const std::atomic<bool>& running,
     if (!reader.Open(s.path))
         return RunResult::OpenFailed;
     auto row = std::make_unique<ImportRow>();
-    QByteArray bytes;
+    QString line;
     int lines = 0;
     Acceptor rowEnd(s, accept);
     while (running.load(std::memory_order_relaxed)) {
-        if (!reader.ReadLine(bytes))
+        if (!reader.ReadLine(line))
             return RunResult::Finished;
-        PlaceTextLine(DecodeLine(bytes), s.map, s.target, s.options, *row);
+        PlaceTextLine(line, s.map, s.target, s.options, *row);
         rowEnd(*row);
         afterLine(++lines);
     }

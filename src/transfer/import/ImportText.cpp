@@ -1,6 +1,5 @@
 #include "transfer/import/ImportText.h"
 
-#include "platform/CodePage.h"
 #include "platform/Config.h"
 #include "shell/WideField.h"
 #include "transfer/import/ImportRecords.h"
@@ -37,10 +36,24 @@ LineReader::LineReader(qint64 maxLineBytes) : m_max(maxLineBytes) {}
 bool LineReader::Open(const QString& path)
 {
     m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadOnly);
+    m_buffer.clear();
+    m_at = 0;
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    const platform::ByteOrderMark mark = platform::FindByteOrderMark(m_file.peek(3));
+    m_file.skip(mark.size);
+    m_decoder = platform::TextDecoder(mark.encoding);
+    return true;
 }
 
-bool LineReader::ReadLine(QByteArray& line)
+bool LineReader::ReadLine(QString& line)
+{
+    const bool read = m_decoder.UnitBytes() == 2 ? ReadWideLine(m_bytes) : ReadNarrowLine(m_bytes);
+    line = read ? m_decoder.DecodePiece(m_bytes) : QString();
+    return read;
+}
+
+bool LineReader::ReadNarrowLine(QByteArray& line)
 {
     line.clear();
     char buffer[16384];
@@ -58,9 +71,46 @@ bool LineReader::ReadLine(QByteArray& line)
     }
 }
 
-QString DecodeLine(const QByteArray& line)
+bool LineReader::ReadWideLine(QByteArray& line)
 {
-    return platform::FromAnsi(line);
+    // The line-feed unit's two bytes, in the file's order.
+    const bool littleEndian = m_decoder.Encoding() == platform::TextEncoding::Utf16LE;
+    const char first = littleEndian ? '\n' : '\0', second = littleEndian ? '\0' : '\n';
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (m_buffer.size() - m_at < 2) {
+            m_buffer.remove(0, m_at);
+            m_at = 0;
+            const QByteArray more = m_file.read(16384);
+            if (more.isEmpty()) {
+                // An odd byte at the end is the line's last.
+                if (!m_buffer.isEmpty() && line.size() < m_max)
+                    line.append(m_buffer);
+                any = any || !m_buffer.isEmpty();
+                m_buffer.clear();
+                return any;
+            }
+            m_buffer.append(more);
+            continue;
+        }
+        any = true;
+        qsizetype end = m_at;
+        bool lineFeed = false;
+        for (; end + 1 < m_buffer.size(); end += 2) {
+            if (m_buffer[end] == first && m_buffer[end + 1] == second) {
+                end += 2;
+                lineFeed = true;
+                break;
+            }
+        }
+        // Whole units only, up to the limit.
+        const qint64 room = std::max<qint64>(0, m_max - line.size()) & ~qint64(1);
+        line.append(m_buffer.constData() + m_at, qsizetype(std::min<qint64>(end - m_at, room)));
+        m_at = end;
+        if (lineFeed)
+            return true;
+    }
 }
 
 }  // namespace import

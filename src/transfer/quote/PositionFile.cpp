@@ -1,6 +1,6 @@
 #include "transfer/quote/PositionFile.h"
 
-#include "platform/CodePage.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
 
@@ -24,7 +24,7 @@ bool PositionFile::Load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = platform::FromAnsi(file.readAll());
+    const QString text = platform::DecodeTextFile(file.readAll());
     QHash<QString, QString>* section = nullptr;
     bool repeated = false;   // a repeated section adds nothing
     for (QStringView line : QStringView(text).split(u'\n')) {

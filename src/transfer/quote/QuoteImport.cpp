@@ -168,9 +168,9 @@ QuoteCounts QuoteImport::Run(bool withChange, const std::function<void(const Rec
         import::LineReader reader;
         if (!reader.Open(m_files.userFile))
             return counts;
-        QByteArray bytes;
-        while (reader.ReadLine(bytes))
-            lines.push_back(SplitUserLine(import::DecodeLine(bytes)));
+        QString line;
+        while (reader.ReadLine(line))
+            lines.push_back(SplitUserLine(line));
     }
     QHash<QString, ItemPosition> positions;
     std::vector<PriceBook::CellRef> cells;

@@ -9,7 +9,7 @@
 // layer renders values: numbers "%.8f", dates "YYYY-MM-DD HH:MM:SS", booleans "TRUE" or
 // "FALSE", text unchanged; then trimmed. A missing sheet or a cell outside it reads empty.
 //
-// User file: one customer a line in the ANSI code page; name, number and items separated by
+// User file: one customer a line (decoded as platform/TextFile.h tells); name, number and items separated by
 // single blanks, the items by "、".
 #include "shell/sendlist/RecipientRecord.h"
 #include "transfer/quote/PositionFile.h"

@@ -50,12 +50,14 @@ TEST(GetUserDialog, CounterUnknownTotalLargeTotalsAndCancel)
     dialog.SetTitle(QString(70, QLatin1Char('x')));
     QString unknown, large, title;
     int largeMax = 0, largeValue = 0;
+    std::pair<int, int> unknownRange;
     bool counterShown = false;
     testui::OnNextModal([&](QDialog*) {
         title = dialog.windowTitle();
         counterShown = platform::GetDlgItem<QLabel>(&dialog, DLG_GetUser::IDC_COUNTER)->isVisible();
         dialog.SetProgress(DLG_GetUser::kUnknownTotal, 5);
         unknown = dialog.Counter()->text();
+        unknownRange = {dialog.ProgressBar()->minimum(), dialog.ProgressBar()->maximum()};
         // A total beyond 16 bits keeps its true proportion on the bar.
         dialog.SetProgress(70000, 35000);
         large = dialog.Counter()->text();
@@ -68,6 +70,7 @@ TEST(GetUserDialog, CounterUnknownTotalLargeTotalsAndCancel)
     EXPECT_EQ(title, QString(63, QLatin1Char('x')));
     EXPECT_TRUE(counterShown);
     EXPECT_EQ(unknown, QStringLiteral("5/?"));
+    EXPECT_EQ(unknownRange, std::pair(0, 0));   // a busy bar, not "0%"
     EXPECT_EQ(large, QStringLiteral("35000/70000"));
     EXPECT_EQ(largeMax, 70000);
     EXPECT_EQ(largeValue, 35000);

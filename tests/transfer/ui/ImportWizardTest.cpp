@@ -4,6 +4,7 @@
 // warnings, and cancelled halfway.
 #include "books/ui/BookTestUtil.h"
 #include "transfer/ui/ImportTestUtil.h"
+#include "lib/MarkedText.h"
 #include "lib/ThreadLock.h"
 
 #include "books/ui/CFPAddress.h"
@@ -171,6 +172,32 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
     EXPECT_EQ(wizard.Field(7).column, 1);
     wizard.accept();
     EXPECT_EQ(Rows("Name, Mobile").last(), QStringLiteral("王五|83456789"));
+}
+
+TEST_F(ImportWizard, AFileIsReadInTheEncodingItsMarkNames)
+{
+    // The first field a number, the second a Chinese name; the last line without its end.
+    const QString text = QStringLiteral("13800000000,用户0\r\n13800000001,用户1\r\n13800000002,张三");
+    const QStringList stored = {QStringLiteral("用户0|13800000000"), QStringLiteral("用户1|13800000001"),
+                                QStringLiteral("张三|13800000002")};
+    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
+        SCOPED_TRACE(testenv::EncodingName(encoding));
+        const QString path = testenv::WriteEncoded(QStringLiteral("marked%1.csv").arg(int(encoding)), text, encoding);
+        DLG_User_InportP2 wizard(page.get());
+        ASSERT_TRUE(wizard.SetFields(bookFields.data(), 13, IMPORT_PERSONAL_BOOK));
+        ASSERT_TRUE(wizard.PreviewFile(path));
+        QStringList preview;
+        for (int row = 0; row < wizard.List()->rowCount(); ++row)
+            for (int column = 0; column < wizard.List()->columnCount(); ++column)
+                preview << wizard.List()->item(row, column)->text();
+        EXPECT_EQ(preview, (QStringList{QStringLiteral("13800000000"), QStringLiteral("用户0"), QStringLiteral("13800000001"),
+                                        QStringLiteral("用户1"), QStringLiteral("13800000002"), QStringLiteral("张三")}));
+        Assign(wizard, 0, 7);
+        Assign(wizard, 1, 0);
+        const int before = Count();
+        wizard.accept();
+        EXPECT_EQ(Rows("Name, Mobile").mid(before), stored);
+    }
 }
 
 TEST_F(ImportWizard, RefusalsKeepTheWizardOpen)

@@ -2,6 +2,7 @@
 // byte totals of the file's size; the import mode reading records whole; and the SMS send
 // list's command 1249 opening it.
 #include "ExportTestUtil.h"
+#include "lib/MarkedText.h"
 
 #include "sms/ui/SendListFixture.h"
 #include "ui/NextModal.h"
@@ -103,6 +104,24 @@ TEST_F(SendListExport, ImportModeReadsLfRecordsWhole)
     EXPECT_EQ(LastText(), QStringLiteral("导入发送列表成功，具体如下：\n导入文件类型:TXT\n导入记录数:3\n文件总行数:4\n导入文件名:%1")
                               .arg(f.fileName()));
     EXPECT_EQ(LastCaption(), QStringLiteral("导入成功"));
+}
+
+TEST_F(SendListExport, ImportModeReadsAFileInTheEncodingItsMarkNames)
+{
+    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
+        SCOPED_TRACE(testenv::EncodingName(encoding));
+        const QString path = testenv::WriteEncoded(QStringLiteral("marked%1.txt").arg(int(encoding)),
+                                                   QStringLiteral("用户0,13800000000\r\n张三,13900000001"), encoding);
+        QStringList added;
+        DLG_Send_Inport dialog(nullptr, &list);
+        dialog.SetRecipientSink([&](const RecipientRecord& r, int) {
+            added << QString::fromUtf16(r.Name) + u'|' + QString::fromUtf16(r.Mobile);
+        });
+        TickOnly(dialog.FieldList(), {0, 1});
+        Item<QLineEdit>(&dialog, 1140)->setText(path);
+        Item<QAbstractButton>(&dialog, 1)->click();
+        EXPECT_EQ(added, (QStringList{QStringLiteral("用户0|13800000000"), QStringLiteral("张三|13900000001")}));
+    }
 }
 
 class SendListCommand : public sendlisttest::SendList {

@@ -119,8 +119,11 @@ int DLG_GetUser::SetProgress(int total, int done)
 {
     if (!m_running)
         return 0;
-    // The bar shows the true proportion for any total, not only the low 16 bits of it.
-    if (total > 0) {
+    // The bar shows the true proportion for any total, not only the low 16 bits of it; a total
+    // not known yet, that something is under way.
+    if (total == kUnknownTotal) {
+        m_progress->setRange(0, 0);
+    } else if (total > 0) {
         m_progress->setRange(0, total);
         m_progress->setValue(std::clamp(done, 0, total));
     } else {

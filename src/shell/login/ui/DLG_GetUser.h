@@ -20,7 +20,8 @@ public:
     static constexpr int IDC_PROGRESS = 1002;
     static constexpr int IDC_COUNTER = 1576;
     static constexpr int kTitleChars = 63;
-    // The total callers pass while the server has not told it yet.
+    // The total callers pass while it is not known yet (the server has not told it, a text file
+    // is being read): the bar is busy and the counter reads "done/?".
     static constexpr int kUnknownTotal = 99999999;
     static constexpr unsigned kCloseTimer = 1;
     static constexpr int kCloseDelayMs = 10;

@@ -4,6 +4,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CSortList.h"
 #include "platform/Prompt.h"
+#include "platform/TextFile.h"
 #include "transfer/export/SendListText.h"
 
 #include <QApplication>
@@ -164,14 +165,14 @@ void DLG_Send_Inport::RunImport()
                             platform::MB_ICONWARNING);
         return;
     }
-    const QByteArray data = file.readAll();
+    const QString text = platform::DecodeTextFile(file.readAll());
     file.close();
     if (m_list)
         m_list->hide();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QList<QByteArrayView> records = transfer::SplitLfRecords(data);
+    const QList<QStringView> records = transfer::SplitLfRecords(text);
     int imported = 0;
-    for (QByteArrayView record : records) {
+    for (QStringView record : records) {
         RecipientRecord r = transfer::RecipientFromRecord(record, ids);
         if (r.Name[0] == 0) {
             const QString ip = QStringLiteral("IP%1").arg(imported);

@@ -117,7 +117,6 @@ struct DLG_User_InportP2::RunState {
     // Duplicate warning answers of the run (the worker's).
     bool askAgain = true;
     bool allowDuplicates = false;
-    QElapsedTimer sinceProgress;
 };
 
 DLG_User_InportP2::DLG_User_InportP2(QWidget* parent) : QDialog(parent)
@@ -183,6 +182,9 @@ DLG_User_InportP2::DLG_User_InportP2(QWidget* parent) : QDialog(parent)
     resize(620, 420);
 
     m_progress = new DLG_GetUser(this);
+    // 取消 stops the run at that moment: a batch already waiting to be handled when the
+    // progress window closes is not taken.
+    connect(m_progress, &QDialog::rejected, this, [this] { m_running.store(false); });
 }
 
 DLG_User_InportP2::~DLG_User_InportP2()
@@ -264,9 +266,8 @@ bool DLG_User_InportP2::PreviewFile(const QString& path)
     m_list->setRowCount(0);
     m_list->setColumnCount(0);
     m_columnCount = kMaxImportFields;
-    QByteArray bytes;
-    for (int n = 0; n < kPreviewLines && reader.ReadLine(bytes); ++n) {
-        QString line = import::DecodeLine(bytes);
+    QString line;
+    for (int n = 0; n < kPreviewLines && reader.ReadLine(line); ++n) {
         line.remove(u'\r');
         line.remove(u'\n');
         line.append(u',');
@@ -780,7 +781,6 @@ void DLG_User_InportP2::StartRun()
         run->busyMs = ado::BusyTimeoutMs();
     }
     run->startTick = platform::Clock::GetTickCount();
-    run->sinceProgress.start();
     m_run = run;
     m_running.store(true);
     m_worker = std::thread([this, run] { Work(run); });
@@ -915,15 +915,11 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
     }
     if (!m_running.load())
         return;
-    if (batch.last) {
-        ShowProgress(batch.lines, batch.total);
+    // The count is brought up to date with every batch handed on: whenever 取消 is pressed
+    // (between two batches), it is that of the rows the opener has been given.
+    ShowProgress(batch.lines, batch.total);
+    if (batch.last)
         EndRun(*run, batch.result);
-        return;
-    }
-    if (run->sinceProgress.elapsed() >= kProgressMs) {
-        run->sinceProgress.restart();
-        ShowProgress(batch.lines, batch.total);
-    }
 }
 
 void DLG_User_InportP2::ShowProgress(int lines, int total)

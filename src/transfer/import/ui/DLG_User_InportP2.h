@@ -16,7 +16,8 @@
 // one at a time, for the opener's add operation (its IImportSink): the worker posts the next
 // batch only once the last one has been handled, so that none arrives inside a question or a
 // message that an add operation shows. The user waits in the progress window meanwhile and
-// may cancel it; rows delivered until then stay.
+// may cancel it; the rows delivered until then stay, no batch is taken after it, and the
+// window's count, brought up to date with every batch, is that of the rows delivered.
 #include "transfer/import/ImportPlacement.h"
 #include "transfer/import/ImportRun.h"
 
@@ -59,6 +60,7 @@ public:
     // A batch goes to the user-interface thread after this many rows or this long.
     static constexpr int kBatchRows = 256;
     static constexpr int kBatchMs = 50;
+    // A book run shows its progress at most this often (the other runs with every batch).
     static constexpr int kProgressMs = 100;
     // The rows of a book target are committed at least this often.
     static constexpr int kCommitMs = 200;
