@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -306,6 +307,51 @@ TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
     EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502}).found, 0);
+}
+
+// Latin letters in what the login tells, once the files it names are taken out: an English
+// reason (a driver's detail names no file here, and none is expected).
+bool HasLatinWords(QStringList told, const QStringList& files)
+{
+    QString text = told.join(u'\n');
+    for (const QString& file : files)
+        text.remove(file);
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+// A record of a kind this build has no writer for (kept by a build that stores voice results)
+// is set aside like one of another format: named once, in Chinese, holding back nothing; a
+// build that stores its kind stores it.
+TEST_F(KeptResults, ARecordOfAKindThisBuildDoesNotStoreIsSetAsideAndNamedOnce)
+{
+    const QString kind = QStringLiteral("voice-unknown");
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, kind, {QByteArray("\0\0\0\1voice", 9)}, nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 2), nullptr));
+    const QString file = foundation::KeptResultsPath(path);
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 2);
+    EXPECT_EQ(outcome.left, 0);
+    const QStringList told = foundation::KeptResultsMessages(outcome);
+    EXPECT_EQ(told, QStringList{foundation::kKeptResultsSetAsideText.arg(1).arg(file)});
+    EXPECT_FALSE(HasLatinWords(told, {file})) << told.join(u'|').toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
+
+    outcome = Apply();
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty()) << foundation::KeptResultsMessages(outcome).join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(file));   // it keeps the record
+
+    int written = 0;
+    foundation::RegisterKeptResults(kind, [&](CAdoConnection&, const QList<QByteArray>& records) {
+        written += int(records.size());
+        return true;
+    });
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // Records kept before records carried their format (no `headed` column, no version at their

@@ -49,6 +49,17 @@ const QStringList kOwnTables = {QStringLiteral("keptresult"), QStringLiteral("ke
 const QString kCreateMoved = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptmoved (hash BLOB PRIMARY KEY)");
 // In our own store: the hash of the store of another shape beside it the login last named.
 const QString kCreateForeign = QStringLiteral("CREATE TABLE IF NOT EXISTS %1keptforeign (hash BLOB NOT NULL)");
+// Why the kept store failed, when the driver tells nothing of its own (%1: the file).
+const QString kNotOpenedWhy = QStringLiteral("无法打开上次退出时保留的文件（%1）");
+const QString kNotReadWhy = QStringLiteral("无法读取上次退出时保留的文件（%1）");
+const QString kNotWrittenWhy = QStringLiteral("无法写入上次退出时保留的文件（%1）");
+const QString kNotRemovedWhy = QStringLiteral("无法删除上次退出时保留的文件（%1）");
+const QString kNotMovedAsideWhy = QStringLiteral("上次退出时保留的文件无法读取，也无法改名保留（%1）");
+const QString kOtherShapeWhy = QStringLiteral("上次退出时保留的文件格式不符（%1）");
+const QString kOldNotMovedWhy = QStringLiteral("无法将旧版本保留的文件移入新的保留文件（%1）");
+const QString kDatabaseNotOpenedWhy = QStringLiteral("本地数据库无法打开");
+const QString kDatabaseNotWrittenWhy = QStringLiteral("本地数据库正被其他程序占用或无法写入");
+const QString kRefusedWhy = QStringLiteral("数据库拒绝了该记录");
 // Records stored in one transaction at most; a piece the database refuses is split down to the records it refuses alone.
 constexpr int kPiece = 500;
 
@@ -204,26 +215,26 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
     }
     bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
     if (!readable && !create) {
-        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+        *error = ErrorOf(store, kNotReadWhy.arg(path));
         return std::nullopt;
     }
     if (!readable) {
         if (store.IsOpen() && store.LastFailureIsStore()) {
-            *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+            *error = ErrorOf(store, kNotReadWhy.arg(path));
             return std::nullopt;
         }
         // Not readable with the key: never written over, never dropped.
         store.Close();
         if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
             || !store.ConnectAccess(path, password)) {
-            *error = QStringLiteral("%1: cannot be read and cannot be moved aside").arg(path);
+            *error = kNotMovedAsideWhy.arg(path);
             return std::nullopt;
         }
         SyncFolder(path);
     }
     std::optional<Shape> shape = ShapeOf(store, QStringLiteral("main"));
     if (!shape) {
-        *error = ErrorOf(store, QStringLiteral("%1: cannot be read").arg(path));
+        *error = ErrorOf(store, kNotReadWhy.arg(path));
         return std::nullopt;
     }
     if (!create || shape->foreign)
@@ -231,7 +242,7 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
     if (!store.Execute(kCreateTable.arg(QString()))
         || (shape->results && !shape->headed
             && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
-        *error = ErrorOf(store, QStringLiteral("%1: cannot be written").arg(path));
+        *error = ErrorOf(store, kNotWrittenWhy.arg(path));
         return std::nullopt;
     }
     shape->results = shape->headed = true;
@@ -263,7 +274,7 @@ bool OpenStore(const QString& databasePath, const QString& password, CAdoConnect
         }
         store.Close();
     }
-    *error = QStringLiteral("%1: of another shape").arg(OwnKeptResultsPath(databasePath));
+    *error = kOtherShapeWhy.arg(OwnKeptResultsPath(databasePath));
     return false;
 }
 
@@ -324,16 +335,16 @@ Attached AttachStore(CAdoConnection& db, const QString& path, CAdoConnection& ap
 {
     apply.UseFileOf(db);
     if (!apply.Open(QString())) {
-        *error = ErrorOf(apply, QStringLiteral("the account database cannot be opened"));
+        *error = ErrorOf(apply, kDatabaseNotOpenedWhy);
         return Attached::Locked;
     }
     apply.SetBusyTimeout(kApplyBusyMs);
     if (!apply.AttachKeyed(path, kSchema)) {
-        *error = ErrorOf(apply, QStringLiteral("%1: cannot be opened").arg(path));
+        *error = ErrorOf(apply, kNotOpenedWhy.arg(path));
         return apply.LastFailureIsStore() ? Attached::Locked : Attached::Unreadable;
     }
     if (!Scalar(apply, QStringLiteral("select count(*) from kept.sqlite_master"))) {
-        *error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
+        *error = ErrorOf(apply, kNotReadWhy.arg(path));
         const bool locked = apply.LastFailureIsStore();
         apply.Detach(kSchema);
         return locked ? Attached::Locked : Attached::Unreadable;
@@ -367,7 +378,7 @@ bool StorePiece(CAdoConnection& apply, const KeptResultsWriter& write, const std
 bool RemoveStore(const QString& path, QString* error)
 {
     if (!QFile::remove(path) && QFile::exists(path)) {
-        *error = QStringLiteral("%1: cannot be removed").arg(path);
+        *error = kNotRemovedWhy.arg(path);
         return false;
     }
     QFile::remove(path + QStringLiteral("-journal"));
@@ -421,7 +432,7 @@ bool TakeBackReadable(CAdoConnection& apply, const Shape& shape)
             if (!rs.GetCollect(0, id) || !rs.GetCollect(1, kind) || !rs.GetCollect(2, bytes))
                 return false;
             const Kind k = KindOf(kind.Text());
-            if (k.write && k.read && k.read(bytes.Bytes()).state == KeptRecordInfo::State::Ok)
+            if (k.write && InfoOf(k, bytes.Bytes()).state == KeptRecordInfo::State::Ok)
                 readable.push_back({id.Integer(), kind.Text(), bytes.Bytes()});
         }
         rs.Close();
@@ -444,7 +455,8 @@ bool TakeBackReadable(CAdoConnection& apply, const Shape& shape)
 }
 
 // The kept store's records of one kind that can be stored, the others set aside (they hold
-// back nothing); false when the set-aside could not be written (the records then stay kept).
+// back nothing): those that cannot be read, are of another format, or are of a kind this build
+// has no writer for. False when the set-aside could not be written (the records then stay kept).
 bool SplitUsable(CAdoConnection& apply, const Kind& kind, std::vector<Record> run, std::vector<Record>& usable,
                  std::vector<KeptRecordInfo>& infos, bool& asideMade)
 {
@@ -452,13 +464,14 @@ bool SplitUsable(CAdoConnection& apply, const Kind& kind, std::vector<Record> ru
     QStringList reasons;
     for (Record& r : run) {
         KeptRecordInfo info = InfoOf(kind, r.bytes);
-        if (info.state == KeptRecordInfo::State::Ok) {
+        if (kind.write && info.state == KeptRecordInfo::State::Ok) {
             usable.push_back(std::move(r));
             infos.push_back(std::move(info));
             continue;
         }
-        reasons << (info.state == KeptRecordInfo::State::OtherFormat ? QStringLiteral("another format")
-                                                                      : QStringLiteral("cannot be read"));
+        reasons << (!kind.write                                         ? QStringLiteral("no writer")
+                    : info.state == KeptRecordInfo::State::OtherFormat ? QStringLiteral("another format")
+                                                                        : QStringLiteral("cannot be read"));
         aside.push_back(std::move(r));
     }
     if (aside.empty())
@@ -601,12 +614,12 @@ void MoveOldFiles(CAdoConnection& apply, const QStringList& files, bool reportDa
         }
         const std::optional<Shape> shape = ShapeOf(apply);
         if (!shape || !MoveOld(apply, *shape, *old)) {
-            outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be moved into the kept store").arg(file));
+            outcome.error = ErrorOf(apply, kOldNotMovedWhy.arg(file));
             outcome.stuck = file;
             continue;
         }
         if (!QFile::remove(file) && QFile::exists(file)) {
-            outcome.error = QStringLiteral("%1: cannot be removed").arg(file);
+            outcome.error = kNotRemovedWhy.arg(file);
             outcome.stuck = file;
             continue;
         }
@@ -720,7 +733,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         shape = ShapeOf(apply);
     const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
-        outcome.error = ErrorOf(apply, QStringLiteral("%1: cannot be read").arg(path));
+        outcome.error = ErrorOf(apply, kNotReadWhy.arg(path));
         const bool locked = apply.LastFailureIsStore();
         apply.Detach(kSchema);
         apply.Close();
@@ -740,7 +753,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
     QString lockedWhy;   // why the store failed, once it did
     const auto fail = [&] {
         locked = true;
-        lockedWhy = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+        lockedWhy = ErrorOf(apply, kDatabaseNotWrittenWhy);
     };
     bool aside = shape->aside;
     for (size_t at = 0; at < all.size();) {
@@ -752,17 +765,15 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         const KeptApplyObserver observer = ObserverOf(all[at].kind);
         std::vector<Record> usable;
         std::vector<KeptRecordInfo> infos;
-        if (!kind.write || locked
+        if (locked
             || !SplitUsable(apply, kind, {all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(end)}, usable,
                             infos, aside)) {
-            QString why = QStringLiteral("no writer for results of kind \"%1\"").arg(all[at].kind);
-            if (kind.write && !locked) {
+            QString why = lockedWhy;
+            if (!locked) {
                 // The set-aside could not be written.
-                why = ErrorOf(apply, QStringLiteral("database is locked or cannot be written"));
+                why = ErrorOf(apply, kDatabaseNotWrittenWhy);
                 if (apply.LastFailureIsStore())
                     fail();
-            } else if (kind.write) {
-                why = lockedWhy;
             }
             for (size_t i = at; i < end; ++i)
                 Leave(outcome, InfoOf(kind, all[i].bytes), why);
@@ -797,7 +808,7 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
                                      outcome.leftRecords << KeptReceivedText(*info.received);
                                  else if (!info.label.isEmpty())
                                      outcome.leftNumbers << info.label;
-                                 const QString why = ErrorOf(apply, QStringLiteral("the record was refused"));
+                                 const QString why = ErrorOf(apply, kRefusedWhy);
                                  Leave(outcome, info, why);
                                  if (observer.refused) {
                                      const Record& r = usable[from + i];
@@ -885,7 +896,7 @@ std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QStri
     const std::optional<Shape> shape = ShapeOf(apply);
     std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
     if (!records)
-        *error = ErrorOf(apply, QStringLiteral("the kept results cannot be read"));
+        *error = ErrorOf(apply, kNotReadWhy.arg(path));
     return records;
 }
 
@@ -935,20 +946,20 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         return false;
     CAdoTransaction transaction(store);
     if (!transaction.IsOpen()) {
-        *error = ErrorOf(store, QStringLiteral("cannot be written"));
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
         return false;
     }
     std::vector<int64_t> inserted;
     for (const QByteArray& r : records) {
         if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
-            *error = ErrorOf(store, QStringLiteral("cannot be written"));
+            *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
             return false;   // rolled back as the transaction leaves scope
         }
         if (ids)
             inserted.push_back(KeptIdIn(storePath, databasePath, store.GetLastInsertId()));
     }
     if (!transaction.Commit()) {
-        *error = ErrorOf(store, QStringLiteral("cannot be written"));
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
         return false;
     }
     if (ids)
