@@ -1013,6 +1013,21 @@ KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
 {
     QStringList texts;
+    for (const KeptNotice& notice : KeptResultsNotices(outcome))
+        texts << notice.text;
+    return texts;
+}
+
+std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome)
+{
+    std::vector<KeptNotice> notices;
+    // The warnings, gathered as texts; the records read and stored are told as information.
+    QStringList texts;
+    const auto flush = [&] {
+        for (const QString& text : texts)
+            notices.push_back({text, true});
+        texts.clear();
+    };
     if (!outcome.oldUnreadable.isEmpty())
         texts << kKeptResultsOldUnreadableText.arg(outcome.oldUnreadable.join(QStringLiteral("\r\n")));
     if (!outcome.damagedKeptAs.isEmpty())
@@ -1021,8 +1036,9 @@ QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
         texts << kKeptResultsSetAsideText.arg(outcome.setAside).arg(outcome.setAsideIn);
     if (!outcome.otherShape.isEmpty())
         texts << kKeptResultsOtherShapeText.arg(outcome.otherShape);
+    flush();
     if (outcome.storedBeside > 0)
-        texts << kKeptResultsBesideText.arg(outcome.storedBeside).arg(outcome.beside);
+        notices.push_back({kKeptResultsBesideText.arg(outcome.storedBeside).arg(outcome.beside), false});
     // Records left, and those the database refused named (20 at most, then their count).
     const auto left = [&](const QString& text, int n, const QString& why, const QStringList& named, const QString& list,
                           const QString& separator, const QString& more) {
@@ -1045,7 +1061,8 @@ QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
     if (outcome.left == 0 && !outcome.stuck.isEmpty()) {
         texts << kKeptResultsStuckText.arg(outcome.stuck, outcome.error);
     }
-    return texts;
+    flush();
+    return notices;
 }
 
 KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds)

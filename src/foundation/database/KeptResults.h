@@ -187,7 +187,15 @@ QString KeptReceivedText(const KeptReceived& record);
 // order (records set aside or unreadable left out); nothing when a store cannot be read now.
 std::optional<std::vector<KeptReceived>> KeptReceivedRecords(CAdoConnection& db, const QString& kind);
 
-// What the login tells the user of an apply's outcome, one message each.
+// What the login tells the user of an apply's outcome, one message each: a warning for what
+// could not be stored (or was set aside, or left as it is), information for records read and
+// stored.
+struct KeptNotice {
+    QString text;
+    bool warning = true;
+};
+std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome);
+// Their texts, in the same order.
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
 // Removes the files of the previous build's kind that could not be read (once the user was told).
 void ForgetOldKeptFiles(const KeptResultsOutcome& outcome);
