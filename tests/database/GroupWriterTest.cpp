@@ -317,6 +317,12 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
         EXPECT_FALSE(QFile::exists(file));
         EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), bytes);
         EXPECT_EQ(Stored(path), QStringList{QStringLiteral("0|0||")});
+        // The user learns that its results were not stored, and that their numbers may go out again.
+        const QStringList told = foundation::KeptResultsMessages(outcome);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("未能保存到本地数据库")) && told[0].contains(QStringLiteral("重复提交"))
+                    && told[0].endsWith(outcome.damagedKeptAs))
+            << told[0].toStdString();
     }
 
     // Met while results are kept at a close: the damaged file is moved aside, the new results

@@ -288,7 +288,8 @@ inline const QString kKeptReceivedLeftRecordsText = QStringLiteral("\r\n涉及�
 // One received record: what it is ("收到的短信"...), its sender, the start of its text.
 inline const QString kKeptReceivedLineText = QStringLiteral("%1，来自%2：%3");
 inline const QString kKeptResultsDamagedText =
-    QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，原文件已保留为:\r\n%1");
+    QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，其中的提交结果和收到的记录未能保存到本地数据库，"
+                   "其中的号码再次发送时可能会被重复提交。原文件已保留为:\r\n%1");
 inline const QString kKeptResultsStuckText =
     QStringLiteral("上次退出时未保存的提交结果文件无法处理，将在下次登录时再次处理:\r\n%1\r\n错误原因：%2");
 inline const QString kKeptResultsUnreadSendText =
