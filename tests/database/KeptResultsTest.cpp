@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 #include <sys/wait.h>
@@ -311,9 +312,11 @@ TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
 
 // Latin letters in what the login tells, once the files it names are taken out: an English
 // reason (a driver's detail names no file here, and none is expected).
-bool HasLatinWords(QStringList told, const QStringList& files)
+bool HasLatinWords(QStringList told, QStringList files)
 {
     QString text = told.join(u'\n');
+    // The longest first: a file's name may begin with another's.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& file : files)
         text.remove(file);
     return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
@@ -463,6 +466,52 @@ TEST_F(KeptResults, AStoreOfAnotherShapeIsNeverWrittenAndResultsAreKeptBesideIt)
         EXPECT_FALSE(QFile::exists(own));
         EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
     }
+}
+
+// Our own store, when it is itself of another shape (another program's file by that name), is
+// no store of ours: a close moves it aside as a damaged one is, byte for byte, and keeps its
+// results in a fresh one; the login stores them and names the file moved aside. Found at a
+// login, it is moved aside and named the same, and nothing is written into it.
+TEST_F(KeptResults, OurOwnStoreOfAnotherShapeIsMovedAsideAndKeepingGoesOn)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    const QString own = foundation::OwnKeptResultsPath(path);
+    const QStringList otherProgram = {QStringLiteral("CREATE TABLE mine (body TEXT)"),
+                                      QStringLiteral("insert into mine values ('not yours')")};
+    ASSERT_NO_FATAL_FAILURE(MakeStore(file, {QStringLiteral("CREATE TABLE results2 (body BLOB)")}));
+    ASSERT_NO_FATAL_FAILURE(MakeStore(own, otherProgram));
+    const QByteArray before = dbtest::ReadFile(own);
+
+    QString error;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 10), &error))
+        << error.toStdString();
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(11, 12), &error))
+        << error.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 12);
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 12);
+    EXPECT_EQ(outcome.left, 0);
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_FALSE(outcome.damagedKeptAs.contains(u'\n'));   // one file moved aside
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), before);
+    QStringList told = foundation::KeptResultsMessages(outcome);
+    EXPECT_EQ(told, (QStringList{foundation::kKeptResultsDamagedText.arg(outcome.damagedKeptAs),
+                                 foundation::kKeptResultsOtherShapeText.arg(file),
+                                 foundation::kKeptResultsBesideText.arg(12).arg(own)}));
+    EXPECT_FALSE(HasLatinWords(told, {file, own, outcome.damagedKeptAs})) << told.join(u'|').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("12|12")});
+
+    // Found by the login, with no results to keep.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_NO_FATAL_FAILURE(MakeStore(own, otherProgram));
+    const QByteArray found = dbtest::ReadFile(own);
+    outcome = Apply();
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), found);
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsDamagedText.arg(outcome.damagedKeptAs)});
+    EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
 }
 
 // An empty file in place of the kept store (a move of the previous build's file that failed

@@ -55,7 +55,7 @@ const QString kNotReadWhy = QStringLiteral("无法读取上次退出时保留的
 const QString kNotWrittenWhy = QStringLiteral("无法写入上次退出时保留的文件（%1）");
 const QString kNotRemovedWhy = QStringLiteral("无法删除上次退出时保留的文件（%1）");
 const QString kNotMovedAsideWhy = QStringLiteral("上次退出时保留的文件无法读取，也无法改名保留（%1）");
-const QString kOtherShapeWhy = QStringLiteral("上次退出时保留的文件格式不符（%1）");
+const QString kOtherShapeWhy = QStringLiteral("上次退出时保留的文件格式不符，也无法改名保留（%1）");
 const QString kOldNotMovedWhy = QStringLiteral("无法将旧版本保留的文件移入新的保留文件（%1）");
 const QString kDatabaseNotOpenedWhy = QStringLiteral("本地数据库无法打开");
 const QString kDatabaseNotWrittenWhy = QStringLiteral("本地数据库正被其他程序占用或无法写入");
@@ -258,13 +258,26 @@ int64_t KeptIdIn(const QString& storePath, const QString& databasePath, int64_t 
     return storePath == OwnKeptResultsPath(databasePath) ? kOwnStoreIds + rowId : rowId;
 }
 
+bool MoveAside(const QString& path, bool told, QStringList* damaged);
+
 // The kept store to add records to: the one beside the database, or ours beside it while that
-// one is of another shape; false with the reason when neither can take them.
+// one is of another shape; false with the reason when neither can take them. Our own store is
+// ours alone: one of another shape is moved aside as a damaged one is (for the next login to
+// name) and a fresh one made.
 bool OpenStore(const QString& databasePath, const QString& password, CAdoConnection& store, QString* error,
                QString* opened = nullptr)
 {
-    for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
-        const std::optional<Shape> shape = OpenStoreAt(path, password, true, store, error);
+    const QString own = OwnKeptResultsPath(databasePath);
+    for (const QString& path : {KeptResultsPath(databasePath), own}) {
+        std::optional<Shape> shape = OpenStoreAt(path, password, true, store, error);
+        if (shape && shape->foreign && path == own) {
+            store.Close();
+            if (!MoveAside(path, false, nullptr)) {
+                *error = kOtherShapeWhy.arg(path);
+                return false;
+            }
+            shape = OpenStoreAt(path, password, true, store, error);
+        }
         if (!shape)
             return false;
         if (!shape->foreign) {
@@ -274,7 +287,7 @@ bool OpenStore(const QString& databasePath, const QString& password, CAdoConnect
         }
         store.Close();
     }
-    *error = kOtherShapeWhy.arg(OwnKeptResultsPath(databasePath));
+    *error = kOtherShapeWhy.arg(own);
     return false;
 }
 
@@ -723,6 +736,19 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         return visit;
     }
     std::optional<Shape> shape = ShapeOf(apply);
+    if (shape && shape->foreign && path == OwnKeptResultsPath(databasePath)) {
+        // Our own store of another shape is no store of ours: moved aside as a damaged one is,
+        // and a fresh one made when there is something to note in it.
+        apply.Detach(kSchema);
+        apply.Close();
+        if (!MoveAside(path, reportDamaged, &damaged)) {
+            visit.reached = false;
+            outcome.stuck = path;
+            outcome.error = kOtherShapeWhy.arg(path);
+            return visit;
+        }
+        return ApplyStore(db, path, oldFiles, reportDamaged, beside, damaged, outcome);
+    }
     if (shape && !shape->foreign && !oldFiles.isEmpty()) {
         MoveOldFiles(apply, oldFiles, reportDamaged, outcome);
         shape = ShapeOf(apply);
