@@ -514,6 +514,58 @@ TEST_F(KeptResults, OurOwnStoreOfAnotherShapeIsMovedAsideAndKeepingGoesOn)
     EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
 }
 
+// A kept record's id (the pages know a record by it) names one record only, in the session:
+// the store beside the database and ours beside it never share one, and a store made anew after
+// an apply emptied and removed the last one gives none of the ids given before.
+TEST_F(KeptResults, AKeptIdIsNeverGivenTwice)
+{
+    std::vector<int64_t> applied;
+    foundation::KeptApplyObserver observer;
+    observer.stored = [&](const QString&, const std::vector<int64_t>& ids) { applied.insert(applied.end(), ids.begin(), ids.end()); };
+    foundation::ObserveKeptApply(sms::kKeptKind, observer);
+    const auto distinct = [](std::vector<int64_t> ids) {
+        std::sort(ids.begin(), ids.end());
+        return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+    };
+    // A store of ours beside the database that also holds a table of another program's: its
+    // records are stored, but a close keeps new ones in our own store.
+    const QString file = foundation::KeptResultsPath(path);
+    const QString own = foundation::OwnKeptResultsPath(path);
+    ASSERT_NO_FATAL_FAILURE(MakeStore(
+        file, {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+                              " record BLOB NOT NULL, headed INTEGER NOT NULL DEFAULT 0)"),
+               QStringLiteral("CREATE TABLE notes (body TEXT)")}));
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        for (const QByteArray& headed : SmsRecords(1, 3))
+            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"),
+                                      {sms::kKeptKind, headed}));
+    }
+    std::vector<int64_t> given, again;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(4, 6), nullptr, &given));
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(Apply().stored, 6);
+    ASSERT_EQ(applied.size(), 6u);
+    EXPECT_TRUE(distinct(applied));
+    for (int64_t id : given)
+        EXPECT_NE(std::find(applied.begin(), applied.end(), id), applied.end()) << id;   // known by the id it was given
+    EXPECT_FALSE(QFile::exists(own));
+
+    // Our store made anew, then the one beside the database.
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(7, 9), nullptr, &again));
+    ASSERT_TRUE(QFile::remove(file));
+    std::vector<int64_t> beside;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(10, 12), nullptr, &beside));
+    again.insert(again.end(), beside.begin(), beside.end());
+    EXPECT_EQ(Apply().stored, 6);
+    for (int64_t id : again)
+        EXPECT_EQ(std::count(applied.begin(), applied.end(), id), 1) << id;
+    EXPECT_EQ(applied.size(), 12u);
+    EXPECT_TRUE(distinct(applied));
+    foundation::ObserveKeptApply(sms::kKeptKind, {});
+}
+
 // An empty file in place of the kept store (a move of the previous build's file that failed
 // leaves one), or a store that holds nothing: no damage. The login removes it without a word,
 // and a close before it keeps its results as usual.

@@ -91,6 +91,21 @@ std::mutex& StoreLock()
     return lock;
 }
 
+// The highest row id given to a record of each kept store in this session, by the store's file
+// (under StoreLock): a store made anew after one was removed starts its ids above it, so that an
+// id never names two records (the pages know a kept record by its id).
+QHash<QString, int64_t>& GivenIds()
+{
+    static QHash<QString, int64_t> given;
+    return given;
+}
+
+void NoteGiven(const QString& path, int64_t id)
+{
+    int64_t& given = GivenIds()[QFileInfo(path).absoluteFilePath()];
+    given = std::max(given, id);
+}
+
 std::mutex& KindsLock()
 {
     static std::mutex lock;
@@ -161,6 +176,24 @@ std::optional<CAdoVariant> Scalar(CAdoConnection& db, const QString& sql, const 
         v = CAdoVariant(int32_t(0));
     rs.Close();
     return v;
+}
+
+// Has the next record of the store at `path` (on `db` as `schema`, with its dot, or nothing)
+// take an id above every one given this session; false when that could not be written.
+bool StartAboveGiven(CAdoConnection& db, const QString& schema, const QString& path)
+{
+    const int64_t given = GivenIds().value(QFileInfo(path).absoluteFilePath());
+    // A keptresult made without AUTOINCREMENT (none of ours) has no sequence to raise.
+    const std::optional<CAdoVariant> sequence =
+        Scalar(db, QStringLiteral("select count(*) from %1sqlite_master where name='sqlite_sequence'").arg(schema));
+    if (given == 0 || (sequence && sequence->Integer() == 0))
+        return true;
+    return db.Execute(QStringLiteral("insert into %1sqlite_sequence (name, seq) select 'keptresult', ?"
+                                     " where not exists (select 1 from %1sqlite_sequence where name='keptresult')")
+                          .arg(schema),
+                      {CAdoVariant(given)})
+           && db.Execute(QStringLiteral("update %1sqlite_sequence set seq=? where name='keptresult' and seq<?").arg(schema),
+                         {CAdoVariant(given), CAdoVariant(given)});
 }
 
 // The shape of the kept store attached to `db` as `schema`; nothing when it cannot be read.
@@ -433,7 +466,7 @@ void Leave(KeptResultsOutcome& outcome, const KeptRecordInfo& info, const QStrin
 // Records set aside that this build reads go back among the kept records, each in the one
 // transaction that takes it out of the set-aside table, to be stored as any other; false when
 // the store could not be written (they stay aside).
-bool TakeBackReadable(CAdoConnection& apply, const Shape& shape)
+bool TakeBackReadable(CAdoConnection& apply, const Shape& shape, const QString& path)
 {
     std::vector<Record> readable;
     {
@@ -456,7 +489,8 @@ bool TakeBackReadable(CAdoConnection& apply, const Shape& shape)
     // A store of ours made before records carried their format gets the column that says so.
     if (!transaction.IsOpen()
         || (!shape.headed
-            && !apply.Execute(QStringLiteral("alter table kept.keptresult add column headed INTEGER NOT NULL DEFAULT 0"))))
+            && !apply.Execute(QStringLiteral("alter table kept.keptresult add column headed INTEGER NOT NULL DEFAULT 0")))
+        || !StartAboveGiven(apply, kSchema + QLatin1Char('.'), path))
         return false;
     for (const Record& r : readable) {
         if (!apply.Execute(QStringLiteral("insert into kept.keptresult (kind, record, headed) values (?, ?, 1)"),
@@ -588,7 +622,7 @@ bool MakeStoreFile(const QString& path)
 
 // Moves the results of `old` into the kept store attached to `apply` in one transaction, unless
 // its hash shows they were moved before.
-bool MoveOld(CAdoConnection& apply, const Shape& shape, const OldFile& old)
+bool MoveOld(CAdoConnection& apply, const Shape& shape, const OldFile& old, const QString& path)
 {
     CAdoTransaction transaction(apply);
     const QString schema = kSchema + QLatin1Char('.');
@@ -602,6 +636,8 @@ bool MoveOld(CAdoConnection& apply, const Shape& shape, const OldFile& old)
         return false;
     if (moved->Integer() > 0)
         return true;
+    if (!StartAboveGiven(apply, schema, path))
+        return false;
     for (const auto& [kind, record] : old.records) {
         if (!apply.Execute(QStringLiteral("insert into kept.keptresult (kind, record, headed) values (?, ?, 1)"),
                            {kind, Headed(record)}))
@@ -616,7 +652,8 @@ bool MoveOld(CAdoConnection& apply, const Shape& shape, const OldFile& old)
 
 // Moves the previous build's files beside the database into the kept store attached to
 // `apply` and removes them; those that cannot be read are named at the login.
-void MoveOldFiles(CAdoConnection& apply, const QStringList& files, bool reportDamaged, KeptResultsOutcome& outcome)
+void MoveOldFiles(CAdoConnection& apply, const QString& path, const QStringList& files, bool reportDamaged,
+                  KeptResultsOutcome& outcome)
 {
     for (const QString& file : files) {
         const std::optional<OldFile> old = ParseOld(file);
@@ -626,7 +663,7 @@ void MoveOldFiles(CAdoConnection& apply, const QStringList& files, bool reportDa
             continue;
         }
         const std::optional<Shape> shape = ShapeOf(apply);
-        if (!shape || !MoveOld(apply, *shape, *old)) {
+        if (!shape || !MoveOld(apply, *shape, *old, path)) {
             outcome.error = ErrorOf(apply, kOldNotMovedWhy.arg(file));
             outcome.stuck = file;
             continue;
@@ -750,12 +787,12 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         return ApplyStore(db, path, oldFiles, reportDamaged, beside, damaged, outcome);
     }
     if (shape && !shape->foreign && !oldFiles.isEmpty()) {
-        MoveOldFiles(apply, oldFiles, reportDamaged, outcome);
+        MoveOldFiles(apply, path, oldFiles, reportDamaged, outcome);
         shape = ShapeOf(apply);
     }
     // Records set aside that this build reads are stored with the others (still aside when
     // the store cannot be written now).
-    if (shape && shape->aside && shape->results && (shape->headed || !shape->foreign) && TakeBackReadable(apply, *shape))
+    if (shape && shape->aside && shape->results && (shape->headed || !shape->foreign) && TakeBackReadable(apply, *shape, path))
         shape = ShapeOf(apply);
     const std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape) : std::nullopt;
     if (!records) {
@@ -771,6 +808,8 @@ Visit ApplyStore(CAdoConnection& db, const QString& path, const QStringList& old
         }
         return visit;
     }
+    for (const Record& r : *records)
+        NoteGiven(path, r.id);
     visit.foreign = shape->foreign;
     visit.ours = shape->results;
     const int leftBefore = outcome.left;
@@ -971,25 +1010,29 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
     if (!OpenStore(databasePath, password, store, error, &storePath))
         return false;
     CAdoTransaction transaction(store);
-    if (!transaction.IsOpen()) {
+    if (!transaction.IsOpen() || !StartAboveGiven(store, QString(), storePath)) {
         *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
         return false;
     }
-    std::vector<int64_t> inserted;
+    std::vector<int64_t> rowIds;
     for (const QByteArray& r : records) {
         if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
             *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
             return false;   // rolled back as the transaction leaves scope
         }
-        if (ids)
-            inserted.push_back(KeptIdIn(storePath, databasePath, store.GetLastInsertId()));
+        rowIds.push_back(store.GetLastInsertId());
     }
     if (!transaction.Commit()) {
         *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
         return false;
     }
-    if (ids)
-        *ids = std::move(inserted);
+    for (int64_t id : rowIds)
+        NoteGiven(storePath, id);
+    if (ids) {
+        ids->clear();
+        for (int64_t id : rowIds)
+            ids->push_back(KeptIdIn(storePath, databasePath, id));
+    }
     return true;
 }
 
