@@ -147,6 +147,20 @@ protected:
         for (const QString& sql : statements)
             ASSERT_TRUE(store.Execute(sql)) << sql.toStdString();
     }
+    // A store of ours at `file` that also holds a table of another program's, keeping the SMS
+    // results of items `from`..`to`.
+    static void MakeOursWithANote(const QString& file, int from, int to)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeStore(
+            file, {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+                                  " record BLOB NOT NULL, headed INTEGER NOT NULL DEFAULT 0)"),
+                   QStringLiteral("CREATE TABLE notes (body TEXT)")}));
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        for (const QByteArray& headed : SmsRecords(from, to))
+            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"),
+                                      {sms::kKeptKind, headed}));
+    }
     void Exec(const QString& sql) const
     {
         CAdoConnection db;
@@ -531,17 +545,7 @@ TEST_F(KeptResults, AKeptIdIsNeverGivenTwice)
     // records are stored, but a close keeps new ones in our own store.
     const QString file = foundation::KeptResultsPath(path);
     const QString own = foundation::OwnKeptResultsPath(path);
-    ASSERT_NO_FATAL_FAILURE(MakeStore(
-        file, {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
-                              " record BLOB NOT NULL, headed INTEGER NOT NULL DEFAULT 0)"),
-               QStringLiteral("CREATE TABLE notes (body TEXT)")}));
-    {
-        CAdoConnection store;
-        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
-        for (const QByteArray& headed : SmsRecords(1, 3))
-            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"),
-                                      {sms::kKeptKind, headed}));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeOursWithANote(file, 1, 3));
     std::vector<int64_t> given, again;
     ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(4, 6), nullptr, &given));
     ASSERT_EQ(given.size(), 3u);
@@ -564,6 +568,24 @@ TEST_F(KeptResults, AKeptIdIsNeverGivenTwice)
     EXPECT_EQ(applied.size(), 12u);
     EXPECT_TRUE(distinct(applied));
     foundation::ObserveKeptApply(sms::kKeptKind, {});
+}
+
+// A Send asks for its rows' kept results in both stores: the one beside the database (here a
+// store of ours that also holds another program's table) and ours beside it.
+TEST_F(KeptResults, ASendLooksAtTheRecordsOfBothStores)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    ASSERT_NO_FATAL_FAILURE(MakeOursWithANote(file, 1, 2));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(3, 4), nullptr));
+    ASSERT_TRUE(QFile::exists(foundation::OwnKeptResultsPath(path)));
+
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptForItems look = foundation::KeptResultsForItems(window, sms::kKeptKind, {1, 3, 9});
+    EXPECT_FALSE(look.unknown);
+    EXPECT_EQ(look.found, 2);   // item 1 beside the database, item 3 in ours
+    EXPECT_EQ(look.left, 0);    // stored by the look
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QStringLiteral("4")});
 }
 
 // An empty file in place of the kept store (a move of the previous build's file that failed
