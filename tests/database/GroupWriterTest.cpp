@@ -10,6 +10,7 @@
 #include "public/ado/AdoEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -256,6 +257,27 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     // Applied once: a second login finds nothing more.
     EXPECT_EQ(foundation::ApplyKeptResults(login).stored, 0);
     EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
+}
+
+// One write to the kept store that fails at the end (an I/O error, a disk full for a moment) is
+// tried once more: the results are kept, none is counted as lost, and the close has nothing to
+// ask.
+TEST(GroupWriter, AKeepThatFailsOnceAtTheEndIsTriedOnceMore)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = dbtest::NewDatabase(QStringLiteral("once.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
+    std::atomic<int> keeps{0};
+    foundation::SetKeepResultsFaultHook([&] {
+        return keeps++ == 0 ? QStringLiteral("读写数据库文件出错（disk I/O error）") : QString();
+    });
+    ReadLock lock;
+    ASSERT_TRUE(lock.Take(path));
+    EndWithResultsLeft(path, 30, 0);
+    foundation::SetKeepResultsFaultHook({});
+    EXPECT_EQ(keeps.load(), 2);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 30);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
 }
 
 // The same close while the kept store beside the database is another program's (a keptresult

@@ -142,6 +142,12 @@ std::function<void()>& CommitHook()
     return hook;
 }
 
+std::function<QString()>& KeepFaultHook()
+{
+    static std::function<QString()> hook;
+    return hook;
+}
+
 bool SyncFolder(const QString& file)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
@@ -1004,6 +1010,12 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
         error = &ignored;
     if (records.isEmpty())
         return true;
+    if (KeepFaultHook()) {
+        if (const QString why = KeepFaultHook()(); !why.isEmpty()) {
+            *error = why;
+            return false;
+        }
+    }
     std::lock_guard lock(StoreLock());
     CAdoConnection store;
     QString storePath;
@@ -1222,6 +1234,11 @@ std::optional<std::vector<KeptReceived>> KeptReceivedRecords(CAdoConnection& db,
 void SetKeptResultsCommitHook(std::function<void()> hook)
 {
     CommitHook() = std::move(hook);
+}
+
+void SetKeepResultsFaultHook(std::function<QString()> hook)
+{
+    KeepFaultHook() = std::move(hook);
 }
 
 std::optional<bool> IsLogged(CAdoConnection& db, const QString& logTable, int32_t sendId)

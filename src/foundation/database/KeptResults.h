@@ -239,6 +239,9 @@ void ObserveKeptApply(const QString& kind, KeptApplyObserver observer);
 
 // Test seam: runs after each commit of ApplyKeptResults, before anything else it does.
 void SetKeptResultsCommitHook(std::function<void()> hook);
+// Test seam: runs as KeepResults begins; a reason it returns fails that keep as a write that
+// failed would (an I/O error, a full disk), with that reason.
+void SetKeepResultsFaultHook(std::function<QString()> hook);
 
 // The results of a kind's kept records that its log does not hold yet: those with a log row
 // asked for and a SendID that `logTable` already holds are left out, so that a result kept
