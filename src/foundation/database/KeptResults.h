@@ -17,18 +17,23 @@
 // encrypted) and the user told.
 //
 // Each record begins with the format version of its result's stream (KeptRecordOf writes it,
-// the reader RegisterKeptResultsOf registers checks it): a record that cannot be read, or that
-// is of another format, is set aside in the kept store (table keptaside, still encrypted),
-// named once by the login, and holds back no row. Records of stores made before formats were
+// the reader RegisterKeptResultsOf registers checks it): a record that cannot be read, that
+// is of another format, or that is of a kind this build has no writer for, is set aside in the
+// kept store (table keptaside, still encrypted), named once by the login, and holds back no row. Records of stores made before formats were
 // kept carry none (their row's `headed` is 0): they are read as format 1. A kept store that is
 // not of this shape (tables of its own, or a keptresult without our columns) is never removed,
 // never written and never altered: records are kept in a store of our own beside it,
 // "<database>.own.kept" (OwnKeptResultsPath), which the login reads and stores too. The login
 // names a store it leaves as it is once, and again only when its bytes change; a store of
-// ours that holds a table of another program beside our records is read and stored, and not
-// named. An empty file in place of a kept store (left by a move that failed) is no damage: it
-// is removed. Records set aside are tried again at each login: once a build reads their format
-// they are stored as any kept record.
+// ours beside the database that holds a table of another program beside our records is read
+// and stored, and not named. Our own store is ours alone: one of another shape is moved aside
+// and named as an unreadable one is, and a fresh one made. An empty file in place of a kept
+// store (left by a move that failed) is no damage: it is removed. Records set aside are tried
+// again at each login: once a build reads their format (or has a writer for their kind) they
+// are stored as any kept record.
+// A kept record's id (KeepResults gives it, the apply's observer reports it) names one record
+// in the session: our own store's ids begin past every id of the store beside the database,
+// and a store made anew after the last was removed starts above every id given before.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
