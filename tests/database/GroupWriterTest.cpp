@@ -10,6 +10,7 @@
 #include "public/ado/AdoEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -258,6 +259,27 @@ TEST(GroupWriter, ResultsLeftAtTheEndAreKeptAndStoredByTheNextLogin)
     EXPECT_EQ(Stored(path), QStringList{QStringLiteral("302|302|0|301")});
 }
 
+// One write to the kept store that fails at the end (an I/O error, a disk full for a moment) is
+// tried once more: the results are kept, none is counted as lost, and the close has nothing to
+// ask.
+TEST(GroupWriter, AKeepThatFailsOnceAtTheEndIsTriedOnceMore)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    const QString path = dbtest::NewDatabase(QStringLiteral("once.dat"), {QStringLiteral("CREATE TABLE r (v INTEGER)")});
+    foundation::RegisterKeptResultsOf<int>(QStringLiteral("test-int"), InsertGroup);
+    std::atomic<int> keeps{0};
+    foundation::SetKeepResultsFaultHook([&] {
+        return keeps++ == 0 ? QStringLiteral("读写数据库文件出错（disk I/O error）") : QString();
+    });
+    ReadLock lock;
+    ASSERT_TRUE(lock.Take(path));
+    EndWithResultsLeft(path, 30, 0);
+    foundation::SetKeepResultsFaultHook({});
+    EXPECT_EQ(keeps.load(), 2);
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 30);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+}
+
 // The same close while the kept store beside the database is another program's (a keptresult
 // without our columns): the writer keeps every result in our own store beside it and gives up
 // none, the other store stays byte for byte as it was, and the next login stores them once and
@@ -317,6 +339,12 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
         EXPECT_FALSE(QFile::exists(file));
         EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), bytes);
         EXPECT_EQ(Stored(path), QStringList{QStringLiteral("0|0||")});
+        // The user learns that its results were not stored, and that their numbers may go out again.
+        const QStringList told = foundation::KeptResultsMessages(outcome);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("未能保存到本地数据库")) && told[0].contains(QStringLiteral("重复提交"))
+                    && told[0].endsWith(outcome.damagedKeptAs))
+            << told[0].toStdString();
     }
 
     // Met while results are kept at a close: the damaged file is moved aside, the new results

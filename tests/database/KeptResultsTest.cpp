@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 #include <sys/wait.h>
@@ -144,6 +146,20 @@ protected:
         ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
         for (const QString& sql : statements)
             ASSERT_TRUE(store.Execute(sql)) << sql.toStdString();
+    }
+    // A store of ours at `file` that also holds a table of another program's, keeping the SMS
+    // results of items `from`..`to`.
+    static void MakeOursWithANote(const QString& file, int from, int to)
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeStore(
+            file, {QStringLiteral("CREATE TABLE keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+                                  " record BLOB NOT NULL, headed INTEGER NOT NULL DEFAULT 0)"),
+                   QStringLiteral("CREATE TABLE notes (body TEXT)")}));
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(file, dbtest::kPassword));
+        for (const QByteArray& headed : SmsRecords(from, to))
+            ASSERT_TRUE(store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"),
+                                      {sms::kKeptKind, headed}));
     }
     void Exec(const QString& sql) const
     {
@@ -308,6 +324,53 @@ TEST_F(KeptResults, UnusableRecordsHoldBackNoRowAndAreNamedOnce)
     EXPECT_EQ(foundation::KeptResultsForItems(window, sms::kKeptKind, {500, 501, 502}).found, 0);
 }
 
+// Latin letters in what the login tells, once the files it names are taken out: an English
+// reason (a driver's detail names no file here, and none is expected).
+bool HasLatinWords(QStringList told, QStringList files)
+{
+    QString text = told.join(u'\n');
+    // The longest first: a file's name may begin with another's.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& file : files)
+        text.remove(file);
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+// A record of a kind this build has no writer for (kept by a build that stores voice results)
+// is set aside like one of another format: named once, in Chinese, holding back nothing; a
+// build that stores its kind stores it.
+TEST_F(KeptResults, ARecordOfAKindThisBuildDoesNotStoreIsSetAsideAndNamedOnce)
+{
+    const QString kind = QStringLiteral("voice-unknown");
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, kind, {QByteArray("\0\0\0\1voice", 9)}, nullptr));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 2), nullptr));
+    const QString file = foundation::KeptResultsPath(path);
+
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 2);
+    EXPECT_EQ(outcome.left, 0);
+    const QStringList told = foundation::KeptResultsMessages(outcome);
+    EXPECT_EQ(told, QStringList{foundation::kKeptResultsSetAsideText.arg(1).arg(file)});
+    EXPECT_FALSE(HasLatinWords(told, {file})) << told.join(u'|').toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
+
+    outcome = Apply();
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty()) << foundation::KeptResultsMessages(outcome).join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(file));   // it keeps the record
+
+    int written = 0;
+    foundation::RegisterKeptResults(kind, [&](CAdoConnection&, const QList<QByteArray>& records) {
+        written += int(records.size());
+        return true;
+    });
+    outcome = Apply();
+    EXPECT_EQ(outcome.stored, 1);
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(foundation::KeptResultsMessages(outcome).isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // Records kept before records carried their format (no `headed` column, no version at their
 // head) are the present format: they are stored. A kept store of another shape is left as it
 // is and named; its file survives every login.
@@ -417,6 +480,112 @@ TEST_F(KeptResults, AStoreOfAnotherShapeIsNeverWrittenAndResultsAreKeptBesideIt)
         EXPECT_FALSE(QFile::exists(own));
         EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
     }
+}
+
+// Our own store, when it is itself of another shape (another program's file by that name), is
+// no store of ours: a close moves it aside as a damaged one is, byte for byte, and keeps its
+// results in a fresh one; the login stores them and names the file moved aside. Found at a
+// login, it is moved aside and named the same, and nothing is written into it.
+TEST_F(KeptResults, OurOwnStoreOfAnotherShapeIsMovedAsideAndKeepingGoesOn)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    const QString own = foundation::OwnKeptResultsPath(path);
+    const QStringList otherProgram = {QStringLiteral("CREATE TABLE mine (body TEXT)"),
+                                      QStringLiteral("insert into mine values ('not yours')")};
+    ASSERT_NO_FATAL_FAILURE(MakeStore(file, {QStringLiteral("CREATE TABLE results2 (body BLOB)")}));
+    ASSERT_NO_FATAL_FAILURE(MakeStore(own, otherProgram));
+    const QByteArray before = dbtest::ReadFile(own);
+
+    QString error;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 10), &error))
+        << error.toStdString();
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(11, 12), &error))
+        << error.toStdString();
+    EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 12);
+    foundation::KeptResultsOutcome outcome = Apply();
+    EXPECT_EQ(outcome.stored, 12);
+    EXPECT_EQ(outcome.left, 0);
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_FALSE(outcome.damagedKeptAs.contains(u'\n'));   // one file moved aside
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), before);
+    QStringList told = foundation::KeptResultsMessages(outcome);
+    EXPECT_EQ(told, (QStringList{foundation::kKeptResultsDamagedText.arg(outcome.damagedKeptAs),
+                                 foundation::kKeptResultsOtherShapeText.arg(file),
+                                 foundation::kKeptResultsBesideText.arg(12).arg(own)}));
+    EXPECT_FALSE(HasLatinWords(told, {file, own, outcome.damagedKeptAs})) << told.join(u'|').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select count(*), count(distinct SendID) from smslog")), QStringList{QStringLiteral("12|12")});
+
+    // Found by the login, with no results to keep.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_NO_FATAL_FAILURE(MakeStore(own, otherProgram));
+    const QByteArray found = dbtest::ReadFile(own);
+    outcome = Apply();
+    ASSERT_FALSE(outcome.damagedKeptAs.isEmpty());
+    EXPECT_EQ(dbtest::ReadFile(outcome.damagedKeptAs), found);
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_EQ(foundation::KeptResultsMessages(outcome), QStringList{foundation::kKeptResultsDamagedText.arg(outcome.damagedKeptAs)});
+    EXPECT_TRUE(foundation::KeptResultsMessages(Apply()).isEmpty());
+}
+
+// A kept record's id (the pages know a record by it) names one record only, in the session:
+// the store beside the database and ours beside it never share one, and a store made anew after
+// an apply emptied and removed the last one gives none of the ids given before.
+TEST_F(KeptResults, AKeptIdIsNeverGivenTwice)
+{
+    std::vector<int64_t> applied;
+    foundation::KeptApplyObserver observer;
+    observer.stored = [&](const QString&, const std::vector<int64_t>& ids) { applied.insert(applied.end(), ids.begin(), ids.end()); };
+    foundation::ObserveKeptApply(sms::kKeptKind, observer);
+    const auto distinct = [](std::vector<int64_t> ids) {
+        std::sort(ids.begin(), ids.end());
+        return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+    };
+    // A store of ours beside the database that also holds a table of another program's: its
+    // records are stored, but a close keeps new ones in our own store.
+    const QString file = foundation::KeptResultsPath(path);
+    const QString own = foundation::OwnKeptResultsPath(path);
+    ASSERT_NO_FATAL_FAILURE(MakeOursWithANote(file, 1, 3));
+    std::vector<int64_t> given, again;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(4, 6), nullptr, &given));
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(Apply().stored, 6);
+    ASSERT_EQ(applied.size(), 6u);
+    EXPECT_TRUE(distinct(applied));
+    for (int64_t id : given)
+        EXPECT_NE(std::find(applied.begin(), applied.end(), id), applied.end()) << id;   // known by the id it was given
+    EXPECT_FALSE(QFile::exists(own));
+
+    // Our store made anew, then the one beside the database.
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(7, 9), nullptr, &again));
+    ASSERT_TRUE(QFile::remove(file));
+    std::vector<int64_t> beside;
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(10, 12), nullptr, &beside));
+    again.insert(again.end(), beside.begin(), beside.end());
+    EXPECT_EQ(Apply().stored, 6);
+    for (int64_t id : again)
+        EXPECT_EQ(std::count(applied.begin(), applied.end(), id), 1) << id;
+    EXPECT_EQ(applied.size(), 12u);
+    EXPECT_TRUE(distinct(applied));
+    foundation::ObserveKeptApply(sms::kKeptKind, {});
+}
+
+// A Send asks for its rows' kept results in both stores: the one beside the database (here a
+// store of ours that also holds another program's table) and ours beside it.
+TEST_F(KeptResults, ASendLooksAtTheRecordsOfBothStores)
+{
+    const QString file = foundation::KeptResultsPath(path);
+    ASSERT_NO_FATAL_FAILURE(MakeOursWithANote(file, 1, 2));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(3, 4), nullptr));
+    ASSERT_TRUE(QFile::exists(foundation::OwnKeptResultsPath(path)));
+
+    CAdoConnection window;
+    ASSERT_TRUE(window.ConnectAccess(path, dbtest::kPassword));
+    const foundation::KeptForItems look = foundation::KeptResultsForItems(window, sms::kKeptKind, {1, 3, 9});
+    EXPECT_FALSE(look.unknown);
+    EXPECT_EQ(look.found, 2);   // item 1 beside the database, item 3 in ours
+    EXPECT_EQ(look.left, 0);    // stored by the look
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from smslog")), QStringList{QStringLiteral("4")});
 }
 
 // An empty file in place of the kept store (a move of the previous build's file that failed

@@ -187,12 +187,16 @@ public:
         return !m_thread.joinable() || m_ended;
     }
     // Joins an ended thread and keeps what is still queued (results that came after its end);
-    // the count of results that could be neither stored nor kept (they stay queued).
+    // the count of results that could be neither stored nor kept (they stay queued). A keep that
+    // fails (one write that failed: an I/O error, a disk full for a moment) is tried once more
+    // before they are counted.
     size_t Finish()
     {
         if (m_thread.joinable())
             m_thread.join();
         KeepQueued();
+        if (Pending() > 0)
+            KeepQueued();
         return Pending();
     }
     // The file that results are kept in: the records of this writer are of kind `kind`

@@ -17,18 +17,23 @@
 // encrypted) and the user told.
 //
 // Each record begins with the format version of its result's stream (KeptRecordOf writes it,
-// the reader RegisterKeptResultsOf registers checks it): a record that cannot be read, or that
-// is of another format, is set aside in the kept store (table keptaside, still encrypted),
-// named once by the login, and holds back no row. Records of stores made before formats were
+// the reader RegisterKeptResultsOf registers checks it): a record that cannot be read, that
+// is of another format, or that is of a kind this build has no writer for, is set aside in the
+// kept store (table keptaside, still encrypted), named once by the login, and holds back no row. Records of stores made before formats were
 // kept carry none (their row's `headed` is 0): they are read as format 1. A kept store that is
 // not of this shape (tables of its own, or a keptresult without our columns) is never removed,
 // never written and never altered: records are kept in a store of our own beside it,
 // "<database>.own.kept" (OwnKeptResultsPath), which the login reads and stores too. The login
 // names a store it leaves as it is once, and again only when its bytes change; a store of
-// ours that holds a table of another program beside our records is read and stored, and not
-// named. An empty file in place of a kept store (left by a move that failed) is no damage: it
-// is removed. Records set aside are tried again at each login: once a build reads their format
-// they are stored as any kept record.
+// ours beside the database that holds a table of another program beside our records is read
+// and stored, and not named. Our own store is ours alone: one of another shape is moved aside
+// and named as an unreadable one is, and a fresh one made. An empty file in place of a kept
+// store (left by a move that failed) is no damage: it is removed. Records set aside are tried
+// again at each login: once a build reads their format (or has a writer for their kind) they
+// are stored as any kept record.
+// A kept record's id (KeepResults gives it, the apply's observer reports it) names one record
+// in the session: our own store's ids begin past every id of the store beside the database,
+// and a store made anew after the last was removed starts above every id given before.
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
@@ -187,7 +192,15 @@ QString KeptReceivedText(const KeptReceived& record);
 // order (records set aside or unreadable left out); nothing when a store cannot be read now.
 std::optional<std::vector<KeptReceived>> KeptReceivedRecords(CAdoConnection& db, const QString& kind);
 
-// What the login tells the user of an apply's outcome, one message each.
+// What the login tells the user of an apply's outcome, one message each: a warning for what
+// could not be stored (or was set aside, or left as it is), information for records read and
+// stored.
+struct KeptNotice {
+    QString text;
+    bool warning = true;
+};
+std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome);
+// Their texts, in the same order.
 QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
 // Removes the files of the previous build's kind that could not be read (once the user was told).
 void ForgetOldKeptFiles(const KeptResultsOutcome& outcome);
@@ -231,6 +244,9 @@ void ObserveKeptApply(const QString& kind, KeptApplyObserver observer);
 
 // Test seam: runs after each commit of ApplyKeptResults, before anything else it does.
 void SetKeptResultsCommitHook(std::function<void()> hook);
+// Test seam: runs as KeepResults begins; a reason it returns fails that keep as a write that
+// failed would (an I/O error, a full disk), with that reason.
+void SetKeepResultsFaultHook(std::function<QString()> hook);
 
 // The results of a kind's kept records that its log does not hold yet: those with a log row
 // asked for and a SendID that `logTable` already holds are left out, so that a result kept
@@ -280,7 +296,8 @@ inline const QString kKeptReceivedLeftRecordsText = QStringLiteral("\r\n涉及�
 // One received record: what it is ("收到的短信"...), its sender, the start of its text.
 inline const QString kKeptReceivedLineText = QStringLiteral("%1，来自%2：%3");
 inline const QString kKeptResultsDamagedText =
-    QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，原文件已保留为:\r\n%1");
+    QStringLiteral("上次退出时未保存的提交结果文件已损坏，无法读取，其中的提交结果和收到的记录未能保存到本地数据库，"
+                   "其中的号码再次发送时可能会被重复提交。原文件已保留为:\r\n%1");
 inline const QString kKeptResultsStuckText =
     QStringLiteral("上次退出时未保存的提交结果文件无法处理，将在下次登录时再次处理:\r\n%1\r\n错误原因：%2");
 inline const QString kKeptResultsUnreadSendText =

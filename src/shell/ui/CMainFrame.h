@@ -344,15 +344,19 @@ public:
     static inline const QString kUnstoredResultsAndReceivedQuestion = QStringLiteral(
         "还有%1个提交结果和%2条收到的短信、群消息或查询记录尚未保存到本地数据库，是否等待保存完成后再退出？\r\n"
         "注:选择\"否\"将立即退出，未保存的结果和记录将在下次登录时保存；选择\"取消\"则不退出。");
+    // The writers tried twice to keep them before it is asked, and try once more as the window
+    // goes: only what that try cannot keep is lost.
     static inline const QString kUnkeptResultsQuestion = QStringLiteral(
-        "有%1个提交结果既无法保存到本地数据库，也无法保留到文件，退出后这些号码再次发送时会被重复提交。\r\n"
+        "有%1个提交结果既无法保存到本地数据库，也无法保留到文件（已重试）。退出时将再试一次，"
+        "仍无法保留的号码再次发送时会被重复提交。\r\n"
         "错误原因：%2\r\n是否仍然退出？");
     static inline const QString kUnkeptReceivedQuestion = QStringLiteral(
-        "有%1条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件，退出后这些记录将会丢失。\r\n"
+        "有%1条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件（已重试）。退出时将再试一次，"
+        "仍无法保留的记录将会丢失。\r\n"
         "错误原因：%2\r\n是否仍然退出？");
     static inline const QString kUnkeptResultsAndReceivedQuestion = QStringLiteral(
-        "有%1个提交结果和%2条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件，"
-        "退出后这些号码再次发送时会被重复提交，这些记录将会丢失。\r\n"
+        "有%1个提交结果和%2条收到的短信、群消息或查询记录既无法保存到本地数据库，也无法保留到文件（已重试）。"
+        "退出时将再试一次，仍无法保留的号码再次发送时会被重复提交，仍无法保留的记录将会丢失。\r\n"
         "错误原因：%3\r\n是否仍然退出？");
     static inline const QString kWaitingForResultsTitle = QStringLiteral("   正在保存%1个提交结果，保存完成后退出...");
     static inline const QString kWaitingForReceivedTitle = QStringLiteral("   正在保存%1条收到的记录，保存完成后退出...");

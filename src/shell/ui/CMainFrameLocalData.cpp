@@ -30,8 +30,12 @@ namespace {
 void StoreKeptResults(CAdoConnection& db, QObject* parent)
 {
     const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
-    for (const QString& text : foundation::KeptResultsMessages(kept))
-        platform::Prompts::MessageBox(parent, text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+    for (const foundation::KeptNotice& notice : foundation::KeptResultsNotices(kept)) {
+        if (notice.warning)
+            platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+        else
+            platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    }
     foundation::ForgetOldKeptFiles(kept);   // named above
 }
 

@@ -3,12 +3,14 @@
 #include "ui/NextModal.h"
 
 #include "foundation/database/DatabasePassword.h"
+#include "foundation/database/KeptResults.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/localdata/AutoBackup.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -202,4 +204,40 @@ TEST(FrameDatabase, BookCopiesStopWithTheSession)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(s.frame);
     EXPECT_FALSE(QFileInfo::exists(testenv::Path(QStringLiteral("AutoBackAddress"))));
+}
+
+// The login tells what became of the records the last close kept, each with the caption and
+// icon of what it says: records read and stored are information, a store left as it is a
+// warning.
+TEST(FrameDatabase, EachKeptResultsMessageHasTheCaptionOfWhatItSays)
+{
+    Session s;
+    s.frame->m_nRights = UserRights::RIGHT_SEND;   // no account-list download
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    const QString path = s.frame->GetDatabase()->Object()->Path();
+    const QString kind = QStringLiteral("frame-test-note");
+    foundation::RegisterKeptResults(kind, [](CAdoConnection&, const QList<QByteArray>&) { return true; });
+    // Another program's store where ours goes: the close keeps its records in ours beside it.
+    const QString other = foundation::KeptResultsPath(path);
+    ASSERT_TRUE(CAdoConnection::CreateDB(other, foundation::LocalDatabasePassword()));
+    {
+        CAdoConnection store;
+        ASSERT_TRUE(store.ConnectAccess(other, foundation::LocalDatabasePassword()));
+        ASSERT_TRUE(store.Execute(QStringLiteral("CREATE TABLE results2 (body BLOB)")));
+    }
+    QString error;
+    ASSERT_TRUE(foundation::KeepResults(path, kind, {QByteArray("a"), QByteArray("b")}, &error)) << error.toStdString();
+
+    Prompts::ResetScript();
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    QStringList told;
+    for (const platform::PromptRecord& p : Prompts::Recorded())
+        told << QStringLiteral("%1|%2|%3").arg(p.caption).arg(p.type & platform::MB_ICONMASK, 0, 16).arg(p.text);
+    const auto line = [](const QString& caption, unsigned icon, const QString& text) {
+        return QStringLiteral("%1|%2|%3").arg(caption).arg(icon, 0, 16).arg(text);
+    };
+    EXPECT_EQ(told, (QStringList{line(QStringLiteral("错误"), platform::MB_ICONWARNING,
+                                      foundation::kKeptResultsOtherShapeText.arg(other)),
+                                 line(QStringLiteral("信息"), platform::MB_ICONINFORMATION,
+                                      foundation::kKeptResultsBesideText.arg(2).arg(foundation::OwnKeptResultsPath(path)))}));
 }

@@ -1,0 +1,419 @@
+// The kept store's files and their shapes: making, opening and moving them aside, the ids of
+// their records, and keeping records in them (KeepResults).
+#include "foundation/database/KeptStore.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "platform/Clock.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
+#include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoTransaction.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace foundation::kept {
+
+namespace {
+
+// The highest row id given to a record of each kept store in this session, by the store's file
+// (under StoreLock): a store made anew after one was removed starts its ids above it, so that an
+// id never names two records (the pages know a kept record by its id).
+QHash<QString, int64_t>& GivenIds()
+{
+    static QHash<QString, int64_t> given;
+    return given;
+}
+
+std::function<QString()>& KeepFaultHook()
+{
+    static std::function<QString()> hook;
+    return hook;
+}
+
+// The name an unreadable kept store is moved aside to.
+QString AsideName(const QString& path)
+{
+    return path + platform::Clock::Now().toString(QStringLiteral(".'damaged'-yyyyMMddHHmmsszzz"));
+}
+
+// Opens (and makes, when missing and `create`) the kept store at `path` with `password`, and
+// its shape; nothing when it is missing (and not to be made) or cannot be opened. An empty
+// file (a move that failed left it) is no store: it is removed. An existing store the key
+// cannot read is moved aside for the next login to name, and a new one made. With `create`, a
+// store of ours gets the tables it lacks; one of another shape is left as it is.
+std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, bool create, CAdoConnection& store,
+                                 QString* error)
+{
+    // An empty file holds nothing, whatever journal lies beside it: it is no damage.
+    if (const QFileInfo file(path); file.exists() && file.size() == 0) {
+        if (!QFile::remove(path))
+            return std::nullopt;
+        QFile::remove(path + QStringLiteral("-journal"));
+        SyncFolder(path);
+    }
+    if (!QFile::exists(path)) {
+        if (!create)
+            return std::nullopt;
+        if (!CAdoConnection::CreateDB(path, password)) {
+            *error = ado::FileNotMadeReason(path);
+            return std::nullopt;
+        }
+        SyncFolder(path);
+    }
+    bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
+    if (!readable && !create) {
+        *error = ErrorOf(store, kNotReadWhy.arg(path));
+        return std::nullopt;
+    }
+    if (!readable) {
+        if (store.IsOpen() && store.LastFailureIsStore()) {
+            *error = ErrorOf(store, kNotReadWhy.arg(path));
+            return std::nullopt;
+        }
+        // Not readable with the key: never written over, never dropped.
+        store.Close();
+        if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
+            || !store.ConnectAccess(path, password)) {
+            *error = kNotMovedAsideWhy.arg(path);
+            return std::nullopt;
+        }
+        SyncFolder(path);
+    }
+    std::optional<Shape> shape = ShapeOf(store, QStringLiteral("main"));
+    if (!shape) {
+        *error = ErrorOf(store, kNotReadWhy.arg(path));
+        return std::nullopt;
+    }
+    if (!create || shape->foreign)
+        return shape;
+    if (!store.Execute(kCreateTable.arg(QString()))
+        || (shape->results && !shape->headed
+            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
+        *error = ErrorOf(store, kNotWrittenWhy.arg(path));
+        return std::nullopt;
+    }
+    shape->results = shape->headed = true;
+    return shape;
+}
+
+// Where the ids of our own store's records begin (KeptIdIn).
+constexpr int64_t kOwnStoreIds = int64_t(1) << 48;
+
+// The kept store to add records to: the one beside the database, or ours beside it while that
+// one is of another shape; false with the reason when neither can take them. Our own store is
+// ours alone: one of another shape is moved aside as a damaged one is (for the next login to
+// name) and a fresh one made.
+bool OpenStore(const QString& databasePath, const QString& password, CAdoConnection& store, QString* error,
+               QString* opened = nullptr)
+{
+    const QString own = OwnKeptResultsPath(databasePath);
+    for (const QString& path : {KeptResultsPath(databasePath), own}) {
+        std::optional<Shape> shape = OpenStoreAt(path, password, true, store, error);
+        if (shape && shape->foreign && path == own) {
+            store.Close();
+            if (!MoveAside(path, false, nullptr)) {
+                *error = kOtherShapeWhy.arg(path);
+                return false;
+            }
+            shape = OpenStoreAt(path, password, true, store, error);
+        }
+        if (!shape)
+            return false;
+        if (!shape->foreign) {
+            if (opened)
+                *opened = path;
+            return true;
+        }
+        store.Close();
+    }
+    *error = kOtherShapeWhy.arg(own);
+    return false;
+}
+
+}  // namespace
+
+// Every user of the kept store in the process goes through it under this lock: two lists
+// keeping their results at the same close add to the one store in turn.
+std::mutex& StoreLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void NoteGiven(const QString& path, int64_t id)
+{
+    int64_t& given = GivenIds()[QFileInfo(path).absoluteFilePath()];
+    given = std::max(given, id);
+}
+
+bool SyncFolder(const QString& file)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString ErrorOf(const CAdoConnection& db, const QString& fallback)
+{
+    const QString text = ado::ReasonOf(db);
+    return text.isEmpty() ? fallback : text;
+}
+
+// The first value of the first row of `sql` on `db`; nothing when it fails.
+std::optional<CAdoVariant> Scalar(CAdoConnection& db, const QString& sql, const AdoParams& params)
+{
+    CAdoRecordSet rs(&db);
+    if (!rs.OpenWith(sql, params))
+        return std::nullopt;
+    CAdoVariant v;
+    if (rs.IsEOF() || !rs.GetCollect(0, v))
+        v = CAdoVariant(int32_t(0));
+    rs.Close();
+    return v;
+}
+
+// Has the next record of the store at `path` (on `db` as `schema`, with its dot, or nothing)
+// take an id above every one given this session; false when that could not be written.
+bool StartAboveGiven(CAdoConnection& db, const QString& schema, const QString& path)
+{
+    const int64_t given = GivenIds().value(QFileInfo(path).absoluteFilePath());
+    // A keptresult made without AUTOINCREMENT (none of ours) has no sequence to raise.
+    const std::optional<CAdoVariant> sequence =
+        Scalar(db, QStringLiteral("select count(*) from %1sqlite_master where name='sqlite_sequence'").arg(schema));
+    if (given == 0 || (sequence && sequence->Integer() == 0))
+        return true;
+    return db.Execute(QStringLiteral("insert into %1sqlite_sequence (name, seq) select 'keptresult', ?"
+                                     " where not exists (select 1 from %1sqlite_sequence where name='keptresult')")
+                          .arg(schema),
+                      {CAdoVariant(given)})
+           && db.Execute(QStringLiteral("update %1sqlite_sequence set seq=? where name='keptresult' and seq<?").arg(schema),
+                         {CAdoVariant(given), CAdoVariant(given)});
+}
+
+// The shape of the kept store attached to `db` as `schema`; nothing when it cannot be read.
+std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema)
+{
+    Shape shape;
+    CAdoRecordSet rs(&db);
+    if (!rs.Open(QStringLiteral("select name from %1.sqlite_master where type='table'").arg(schema)))
+        return std::nullopt;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CAdoVariant name;
+        if (!rs.GetCollect(0, name))
+            return std::nullopt;
+        shape.results |= name.Text() == QLatin1String("keptresult");
+        shape.aside |= name.Text() == QLatin1String("keptaside");
+        shape.marks |= name.Text() == QLatin1String("keptforeign");
+        shape.foreign |= !kOwnTables.contains(name.Text());
+    }
+    rs.Close();
+    if (shape.results
+        && !Scalar(db, QStringLiteral("select count(id), count(kind), count(record) from %1.keptresult where 0").arg(schema))) {
+        shape.results = false;   // a keptresult of another shape
+        shape.foreign = true;
+    }
+    shape.headed = shape.results && Scalar(db, QStringLiteral("select count(headed) from %1.keptresult where 0").arg(schema));
+    return shape;
+}
+
+int64_t KeptIdIn(const QString& storePath, const QString& databasePath, int64_t rowId)
+{
+    return storePath == OwnKeptResultsPath(databasePath) ? kOwnStoreIds + rowId : rowId;
+}
+
+// A connection of its own to the database of `db`, with the kept store beside it attached,
+// its statements waiting at most kApplyBusyMs for a lock.
+Attached AttachStore(CAdoConnection& db, const QString& path, CAdoConnection& apply, QString* error)
+{
+    apply.UseFileOf(db);
+    if (!apply.Open(QString())) {
+        *error = ErrorOf(apply, kDatabaseNotOpenedWhy);
+        return Attached::Locked;
+    }
+    apply.SetBusyTimeout(kApplyBusyMs);
+    if (!apply.AttachKeyed(path, kSchema)) {
+        *error = ErrorOf(apply, kNotOpenedWhy.arg(path));
+        return apply.LastFailureIsStore() ? Attached::Locked : Attached::Unreadable;
+    }
+    if (!Scalar(apply, QStringLiteral("select count(*) from kept.sqlite_master"))) {
+        *error = ErrorOf(apply, kNotReadWhy.arg(path));
+        const bool locked = apply.LastFailureIsStore();
+        apply.Detach(kSchema);
+        return locked ? Attached::Locked : Attached::Unreadable;
+    }
+    return Attached::Ok;
+}
+
+// Makes the kept store's file, empty and readable by the user alone, when it is missing: the
+// attach keys it.
+bool MakeStoreFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::close(fd);
+    SyncFolder(path);
+    return true;
+}
+
+// Removes the kept store once it is empty; false with the reason when it stays.
+bool RemoveStore(const QString& path, QString* error)
+{
+    if (!QFile::remove(path) && QFile::exists(path)) {
+        *error = kNotRemovedWhy.arg(path);
+        return false;
+    }
+    QFile::remove(path + QStringLiteral("-journal"));
+    SyncFolder(path);
+    return true;
+}
+
+// Moves an unreadable kept store aside (still encrypted): named now when `told`, else by the
+// next login.
+bool MoveAside(const QString& path, bool told, QStringList* damaged)
+{
+    const QString aside = AsideName(path);
+    if (!QFile::rename(path, told ? aside : aside + kUnreported))
+        return false;
+    QFile::remove(path + QStringLiteral("-journal"));
+    SyncFolder(path);
+    if (told)
+        *damaged << aside;
+    return true;
+}
+
+// Names the unreadable stores moved aside from `path` that no login has named yet.
+void TellDamaged(const QString& path, QStringList& damaged)
+{
+    const QFileInfo info(path);
+    for (const QFileInfo& f :
+         info.dir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*") + kUnreported}, QDir::Files)) {
+        const QString told = f.absoluteFilePath().chopped(kUnreported.size());
+        damaged << (QFile::rename(f.absoluteFilePath(), told) ? told : f.absoluteFilePath());
+    }
+}
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray HashOf(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result();
+}
+
+}  // namespace foundation::kept
+
+namespace foundation {
+
+QString KeptResultsPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".kept");
+}
+
+QString OwnKeptResultsPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".own.kept");
+}
+
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error)
+{
+    return KeepResults(databasePath, password, kind, records, error, nullptr);
+}
+
+bool KeepResults(const QString& databasePath, const QString& password, const QString& kind,
+                 const QList<QByteArray>& records, QString* error, std::vector<int64_t>* ids)
+{
+    using namespace kept;
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (records.isEmpty())
+        return true;
+    if (KeepFaultHook()) {
+        if (const QString why = KeepFaultHook()(); !why.isEmpty()) {
+            *error = why;
+            return false;
+        }
+    }
+    std::lock_guard lock(StoreLock());
+    CAdoConnection store;
+    QString storePath;
+    if (!OpenStore(databasePath, password, store, error, &storePath))
+        return false;
+    CAdoTransaction transaction(store);
+    if (!transaction.IsOpen() || !StartAboveGiven(store, QString(), storePath)) {
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+        return false;
+    }
+    std::vector<int64_t> rowIds;
+    for (const QByteArray& r : records) {
+        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
+            *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+            return false;   // rolled back as the transaction leaves scope
+        }
+        rowIds.push_back(store.GetLastInsertId());
+    }
+    if (!transaction.Commit()) {
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+        return false;
+    }
+    for (int64_t id : rowIds)
+        NoteGiven(storePath, id);
+    if (ids) {
+        ids->clear();
+        for (int64_t id : rowIds)
+            ids->push_back(KeptIdIn(storePath, databasePath, id));
+    }
+    return true;
+}
+
+bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error)
+{
+    return KeepResults(databasePath, LocalDatabasePassword(), kind, records, error);
+}
+
+int KeptResultCount(const QString& databasePath, const QString& password)
+{
+    using namespace kept;
+    std::lock_guard lock(StoreLock());
+    int count = 0;
+    for (const QString& path : {KeptResultsPath(databasePath), OwnKeptResultsPath(databasePath)}) {
+        CAdoConnection store;
+        QString error;
+        const std::optional<Shape> shape = OpenStoreAt(path, password, false, store, &error);
+        if (!shape || !shape->results)
+            continue;
+        const std::optional<CAdoVariant> n = Scalar(store, QStringLiteral("select count(*) from keptresult"));
+        count += n ? int(n->Integer()) : 0;
+    }
+    return count;
+}
+
+int KeptResultCount(const QString& databasePath)
+{
+    return KeptResultCount(databasePath, LocalDatabasePassword());
+}
+
+void SetKeepResultsFaultHook(std::function<QString()> hook)
+{
+    using namespace kept;
+    KeepFaultHook() = std::move(hook);
+}
+
+}  // namespace foundation
