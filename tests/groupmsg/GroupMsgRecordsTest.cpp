@@ -6,6 +6,7 @@
 #include "foundation/database/Schema.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "services/groupmsg/GroupMsgRecords.h"
 #include "services/groupmsg/WLLogStore.h"
@@ -326,4 +327,23 @@ TEST_F(WLLogTable, ListIsCappedWithoutCountingAndConversationsTakeTheNewest)
     EXPECT_TRUE(ConversationRows(db, 501, QStringLiteral("13800000001"), 20).empty());
     ASSERT_TRUE(DeleteTask(db, 9058));
     EXPECT_EQ(ConversationRows(db, 501, {}, 1).front().taskId, 9056);
+}
+
+// A refresh window's task states are stored with one commit, however many tasks it holds; a
+// state of -1 (not known) leaves its row as it was.
+TEST_F(WLLogTable, AWindowsTaskStatesAreStoredWithOneCommit)
+{
+    for (int task = 1; task <= 6; ++task)
+        ASSERT_TRUE(db.Execute(QStringLiteral("insert into WLLog (Rtx_GroupTaskID, Status, MobileAll, MobileSent) "
+                                              "values (?, 0, 0, 0)"),
+                               {CAdoVariant(int32_t(task))}));
+    std::vector<TaskStatus> window;
+    for (int task = 1; task <= 6; ++task)
+        window.push_back({task, task - 1, task == 4 ? -1 : 10 + task, 100, task});
+    const uint64_t before = db.Object()->Commits();
+    ASSERT_TRUE(UpdateTaskStatuses(db, window));
+    EXPECT_EQ(db.Object()->Commits() - before, 1u);
+    EXPECT_EQ(Value(QStringLiteral("select group_concat(Status || ':' || MobileSent, ' ') from "
+                                   "(select Status, MobileSent from WLLog order by Rtx_GroupTaskID)")),
+              QStringLiteral("11:1 12:2 13:3 0:0 15:5 16:6"));
 }

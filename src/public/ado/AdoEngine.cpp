@@ -1286,7 +1286,10 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
 int ConnectionObject::RefuseLostCommit(void* connection)
 {
     const auto* self = static_cast<const ConnectionObject*>(connection);
-    return self->m_transactionLevel > 0 && !self->m_committing ? 1 : 0;
+    if (self->m_transactionLevel > 0 && !self->m_committing)
+        return 1;
+    self->m_commits.fetch_add(1, std::memory_order_relaxed);
+    return 0;
 }
 
 bool ConnectionObject::TransactionLost() const

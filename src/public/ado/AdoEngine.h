@@ -137,6 +137,8 @@ public:
     void CommitTrans();
     void RollbackTrans();
     int TransactionLevel() const { return m_transactionLevel; }
+    // The commits of this connection so far (a statement outside a transaction commits too).
+    uint64_t Commits() const { return m_commits.load(std::memory_order_relaxed); }
     // The database ended the transaction by itself (rolled back after a failed write) while
     // its caller has not ended it yet: no statement runs then but the rollback or commit that
     // ends it, so that no work is done outside the transaction its caller believes open.
@@ -215,6 +217,7 @@ private:
     std::vector<RecordsetObject*> m_recordsets;
     int m_transactionLevel = 0;
     bool m_committing = false;   // CommitTrans runs its COMMIT
+    mutable std::atomic<uint64_t> m_commits{0};
     std::atomic<std::thread::id> m_user{};
 };
 

@@ -81,7 +81,7 @@ struct CallsClient : sessiontest::Client {
         platform::Clock::Freeze(platform::Clock::Now(), platform::Clock::GetTickCount());
         // The box is loaded here: the login's own load, due a little later, would close and open
         // it again and lose the events a test fires meanwhile.
-        frame->KillTimer(kTimerAfterLogin);
+        frame->KillTimer(postlogin::kTimerAfterLogin);
         frame->LoadPhoneBox();
         return frame->m_nPhoneBoxState.load() == 1 && frame->Timers().IsArmed(12);
     }

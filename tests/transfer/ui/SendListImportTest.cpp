@@ -78,7 +78,7 @@ TEST_F(SendListImport, ImportedRowsJoinTheListThroughItsChecks)
 TEST_F(SendListImport, ACancelledImportShowsTheCountOfTheRowsKept)
 {
     // Large enough to be in flight at 取消; every line a row the list keeps.
-    constexpr int kLines = 20000;
+    constexpr int kLines = 60000;   // many batches: one still waits when 取消 comes
     const QString path = testenv::Path(QStringLiteral("large.txt"));
     {
         QByteArray text;

@@ -57,9 +57,11 @@ public:
     };
     enum : int { ID_AUTO_ORDER = 1223, ID_NO_IMPORT = 1224, ID_FIELD_FIRST = 1225 };
     static constexpr int kPreviewLines = 11;
-    // A batch goes to the user-interface thread after this many rows or this long.
-    static constexpr int kBatchRows = 256;
+    // A batch goes to the user-interface thread once the reading has worked on it this long (a
+    // small file is one batch, stored with one commit), or at the latest with this many rows,
+    // so that the window never takes in too many at once.
     static constexpr int kBatchMs = 50;
+    static constexpr int kBatchRows = 4096;
     // A book run shows its progress at most this often (the other runs with every batch).
     static constexpr int kProgressMs = 100;
     // The rows of a book target are committed at least this often.
