@@ -9,6 +9,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/WideField.h"
@@ -19,7 +20,6 @@
 #include "sms/ui/RecipientDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "sms/boxes/ui/DLG_SmsDY.h"
-#include "sms/ui/TypingLimit.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 #include "transfer/quote/ui/DLG_User_Inport_LT.h"
 
@@ -137,7 +137,7 @@ void DLG_Send::InitControls()
 
     m_text = new QPlainTextEdit(this);
     id(m_text, IDC_TEXT);
-    sms::LimitTyping(m_text, kTypedTextChars, &m_settingText);
+    platform::LimitText(m_text, kTypedTextChars, QStringLiteral("短信内容"));
 
     CreateSchedule(IDC_SCHEDULE, IDC_DATE, IDC_TIME, QStringLiteral("HH:mm"), false);
     m_taskMode = new QCheckBox(QStringLiteral("任务模式"), this);
@@ -829,9 +829,7 @@ void DLG_Send::OnTextChanged()
 
 void DLG_Send::SetMessageText(const QString& text)
 {
-    m_settingText = true;
     m_text->setPlainText(text);
-    m_settingText = false;
     m_modified = true;
     RecountText();
 }
@@ -1044,9 +1042,7 @@ void DLG_Send::PrepareMemoSend()
     m_longSms->setChecked(true);
     m_splitMarks->setChecked(false);
     m_duplicates->setChecked(false);
-    m_settingText = true;
     m_text->clear();
-    m_settingText = false;
     InsertText(kMemoPlaceholder);
     RecountText();
 }

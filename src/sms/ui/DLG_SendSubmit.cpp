@@ -269,9 +269,7 @@ void DLG_Send::EmptyList()
     m_date->setDate(now.date());
     m_time->setTime(now.time());
     OnClear();
-    m_settingText = true;
     m_text->clear();
-    m_settingText = false;
     InsertDefaultText();
     OnScheduleClicked();
     RecountText();
@@ -324,9 +322,7 @@ int DLG_Send::LoadList(int boxId)
     box.Close();
 
     m_boxType = type.Text() == QLatin1String("1") ? 1 : 0;
-    m_settingText = true;
     m_text->setPlainText(msg.Text());
-    m_settingText = false;
     const QDateTime when = hasTimer ? timer.ToQDateTime() : QDateTime();
     if (when.isValid() && when.date() == DatedMarker().date()) {
         // Saved in dated mode: it opens in dated mode again.
