@@ -376,7 +376,7 @@ int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
     // A send takes the rows it found when it started: rows come in once it ended or stopped.
     if (RefuseWhileSending(platform::MB_OK))
         return 0;
-    AskBeforeBulkAdd(count, platform::MB_ICONINFORMATION);
+    AskBeforeBulkAdd(count);
     if (m_boxType == 1)
         NewList();
     const int rows = RowCount();
@@ -701,14 +701,7 @@ void DLG_Send::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right(UserRights::RIGHT_SEND))
         return;
-    if (m_duplicates->isChecked()) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("将要导入发送记录，是否需要判断重复号码？\r\n注:如果需要判断，则导入速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeImport();
     // The wizard hands every imported row to AddRecipient, appended.
     struct Sink : IImportSink {
         DLG_Send* list;

@@ -358,7 +358,7 @@ int DLG_Send::LoadList(int boxId)
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONINFORMATION);
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates);
         SetListShown(false);
         const bool bulk = count > 64;
         if (bulk)
@@ -532,7 +532,7 @@ void DLG_Send::OnSendButton()
         return;
     }
     SendLargeNotice();
-    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONINFORMATION);
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log);
     if (m_frame) {
         QString signature;
         m_frame->GetSignature(signature);

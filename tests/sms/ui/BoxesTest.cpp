@@ -274,6 +274,7 @@ TEST_F(Boxes, ALargeBoxAsksWhetherToCheckDuplicates)
     ASSERT_EQ(list->LoadList(9), 1);
     EXPECT_EQ(Prompts::Recorded().first().text,
               QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"));
+    EXPECT_EQ(Prompts::Recorded().first().type & platform::MB_ICONMASK, unsigned(platform::MB_ICONQUESTION));
     EXPECT_FALSE(Item<QCheckBox>(DLG_Send::IDC_DUPLICATES)->isChecked());
     EXPECT_EQ(list->RowCount(), 2500);
 }
