@@ -2,6 +2,7 @@
 
 #include "books/PAddress.h"
 #include "platform/Clock.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -164,13 +165,7 @@ void ClearOptionalDate(QDateEdit* edit)
 QPlainTextEdit* MakeLimitedTextEdit(QWidget* parent, int maxChars)
 {
     auto* edit = new QPlainTextEdit(parent);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, maxChars] {
-        const QString text = edit->toPlainText();
-        if (text.size() <= maxChars)
-            return;
-        edit->setPlainText(text.left(maxChars));
-        edit->moveCursor(QTextCursor::End);
-    });
+    platform::LimitText(edit, maxChars, QStringLiteral("备注"));
     return edit;
 }
 

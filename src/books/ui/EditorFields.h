@@ -21,7 +21,7 @@ void SetOptionalDate(QDateEdit* edit, const SYSTEMTIME& date);
 SYSTEMTIME OptionalDate(const QDateEdit* edit);
 void ClearOptionalDate(QDateEdit* edit);
 
-// Typing past `maxChars` is cut back, as an edit control's limit would.
+// A memo field of at most `maxChars` characters (platform/ui/TextLimit.h).
 QPlainTextEdit* MakeLimitedTextEdit(QWidget* parent, int maxChars);
 
 // The sex list: an empty entry, "男" and "女".

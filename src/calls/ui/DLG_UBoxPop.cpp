@@ -15,6 +15,7 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -170,14 +171,8 @@ DLG_UBoxPop::DLG_UBoxPop(QWidget* parent) : QDialog(parent)
     for (QLineEdit* e : {m_nameEdit, m_companyEdit, m_jobEdit, m_mobileEdit, m_telEdit})
         connect(e, &QLineEdit::textChanged, this, [this] { m_contactModified = true; });
     connect(m_contactNotesEdit, &QPlainTextEdit::textChanged, this, [this] { m_callModified = true; });
-    connect(m_callNotesEdit, &QPlainTextEdit::textChanged, this, [this] {
-        m_callModified = true;
-        const QString text = m_callNotesEdit->toPlainText();
-        if (text.size() > kCallNotesChars) {
-            m_callNotesEdit->setPlainText(text.left(kCallNotesChars));
-            m_callNotesEdit->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitText(m_callNotesEdit, kCallNotesChars, QStringLiteral("通话备注"));
+    connect(m_callNotesEdit, &QPlainTextEdit::textChanged, this, [this] { m_callModified = true; });
     connect(m_chooseGroup, &QPushButton::clicked, this, [this] { OnChooseGroup(); });
     connect(m_chooseType, &QPushButton::clicked, this, [this] { OpenMenuAtButton(BuildCallTypeMenu(), m_chooseType); });
     connect(m_quickReply, &QPushButton::clicked, this,

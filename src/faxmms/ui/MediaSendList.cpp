@@ -223,7 +223,7 @@ bool MediaSendList::BeginAdd(int count, const RecipientRecord* entries, int& res
     result = 0;
     if (RefuseWhileSending())
         return false;
-    AskBeforeBulkAdd(count, platform::MB_ICONQUESTION);
+    AskBeforeBulkAdd(count);
     if (m_sent)
         NewList();
     return true;
@@ -322,7 +322,7 @@ void MediaSendList::OnDeleteRows(bool all)
 
 void MediaSendList::ImportRows(int importKind)
 {
-    AskBeforeImport(platform::MB_ICONQUESTION);
+    AskBeforeImport();
     const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0),
                                       MakeImportField(QString::fromUtf16(m_kind.numberWord), 7)};
     m_list->setVisible(false);
@@ -477,7 +477,7 @@ void MediaSendList::LoadRows(CAdoConnection* db, const QString& sql, int boxId)
     CAdoRecordSet items(db);
     if (items.OpenWith(sql, {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONQUESTION);
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates);
         std::vector<RecipientRecord> entries;
         entries.reserve(size_t(std::max(0L, count)));
         QString name, nick, number, group, state, memo;
@@ -588,7 +588,7 @@ void MediaSendList::OnSendButton()
     m_givenUpAtStart = m_statuses.GivenUp();
     m_deferred.Clear();
     m_waitingForAnswers = false;
-    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONQUESTION);
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log);
     m_startTick = platform::Clock::GetTickCount();
     m_stage = STAGE_FILE_ID;
     m_awaiting = 0;

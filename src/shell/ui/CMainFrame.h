@@ -208,7 +208,8 @@ public:
     // How the frame opens web addresses and documents (the desktop's opener by default;
     // tests put their own).
     void SetUrlOpener(std::function<bool(const QUrl& url)> opener) { m_openUrl = std::move(opener); }
-    // Opens a page or a file the way the desktop opens it (through the opener when one is set).
+    // Opens a page or a file the way the desktop opens it (through the opener when one is set);
+    // when nothing can open it the user is told, without the address.
     bool OpenUrl(const QUrl& url);
 
     // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.

@@ -28,6 +28,8 @@ using platform::Prompts;
 namespace {
 
 const QString kMaintenanceDone = QStringLiteral("数据维护成功完成，现将退出本软件，请手工重新启动！");
+const QString kNoBrowser = QStringLiteral("无法打开网页，请确认已安装浏览器。");
+const QString kNoFileOpener = QStringLiteral("无法打开文件，请确认已安装能打开它的程序。");
 
 }  // namespace
 
@@ -303,7 +305,10 @@ void CMainFrame::OnHelpDocument()
 
 bool CMainFrame::OpenUrl(const QUrl& url)
 {
-    if (m_openUrl)
-        return m_openUrl(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    // The address is not shown: a web page's carries a signed digest.
+    if (!opened)
+        Prompts::MessageBox(this, url.isLocalFile() ? kNoFileOpener : kNoBrowser, QStringLiteral("错误"),
+                            platform::MB_ICONWARNING);
+    return opened;
 }

@@ -9,6 +9,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/WideField.h"
@@ -19,7 +20,6 @@
 #include "sms/ui/RecipientDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
 #include "sms/boxes/ui/DLG_SmsDY.h"
-#include "sms/ui/TypingLimit.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 #include "transfer/quote/ui/DLG_User_Inport_LT.h"
 
@@ -137,7 +137,7 @@ void DLG_Send::InitControls()
 
     m_text = new QPlainTextEdit(this);
     id(m_text, IDC_TEXT);
-    sms::LimitTyping(m_text, kTypedTextChars, &m_settingText);
+    platform::LimitText(m_text, kTypedTextChars, QStringLiteral("短信内容"));
 
     CreateSchedule(IDC_SCHEDULE, IDC_DATE, IDC_TIME, QStringLiteral("HH:mm"), false);
     m_taskMode = new QCheckBox(QStringLiteral("任务模式"), this);
@@ -376,7 +376,7 @@ int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
     // A send takes the rows it found when it started: rows come in once it ended or stopped.
     if (RefuseWhileSending(platform::MB_OK))
         return 0;
-    AskBeforeBulkAdd(count, platform::MB_ICONINFORMATION);
+    AskBeforeBulkAdd(count);
     if (m_boxType == 1)
         NewList();
     const int rows = RowCount();
@@ -701,14 +701,7 @@ void DLG_Send::OnImport()
     // The I key reaches here whatever the menu shows: the right is tested here too.
     if (!Right(UserRights::RIGHT_SEND))
         return;
-    if (m_duplicates->isChecked()) {
-        const int answer = Prompts::MessageBox(
-            this,
-            QStringLiteral("将要导入发送记录，是否需要判断重复号码？\r\n注:如果需要判断，则导入速度较慢，但可以排除重复号码。"),
-            QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
-        if (answer != platform::IDYES)
-            m_duplicates->setChecked(false);
-    }
+    AskBeforeImport();
     // The wizard hands every imported row to AddRecipient, appended.
     struct Sink : IImportSink {
         DLG_Send* list;
@@ -829,9 +822,7 @@ void DLG_Send::OnTextChanged()
 
 void DLG_Send::SetMessageText(const QString& text)
 {
-    m_settingText = true;
     m_text->setPlainText(text);
-    m_settingText = false;
     m_changed = true;
     RecountText();
 }
@@ -1044,9 +1035,7 @@ void DLG_Send::PrepareMemoSend()
     m_longSms->setChecked(true);
     m_splitMarks->setChecked(false);
     m_duplicates->setChecked(false);
-    m_settingText = true;
     m_text->clear();
-    m_settingText = false;
     InsertText(kMemoPlaceholder);
     RecountText();
 }

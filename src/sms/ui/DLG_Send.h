@@ -268,7 +268,6 @@ private:
     bool m_running = false;      // set up
     bool m_editing = true;
     bool m_datedMode = false;
-    bool m_settingText = false;
     int m_boxType = 0;           // 1: a sent list
     sms::SmsCount m_count;
     // Keyword state.

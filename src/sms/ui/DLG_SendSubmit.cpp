@@ -258,9 +258,7 @@ void DLG_Send::EmptyList()
     m_date->setDate(now.date());
     m_time->setTime(now.time());
     OnClear();
-    m_settingText = true;
     m_text->clear();
-    m_settingText = false;
     InsertDefaultText();
     OnScheduleClicked();
     RecountText();
@@ -313,9 +311,7 @@ int DLG_Send::LoadList(int boxId)
     box.Close();
 
     m_boxType = type.Text() == QLatin1String("1") ? 1 : 0;
-    m_settingText = true;
     m_text->setPlainText(msg.Text());
-    m_settingText = false;
     const QDateTime when = hasTimer ? timer.ToQDateTime() : QDateTime();
     if (when.isValid() && when.date() == DatedMarker().date()) {
         // Saved in dated mode: it opens in dated mode again.
@@ -351,7 +347,7 @@ int DLG_Send::LoadList(int boxId)
                                       "where BoxID=? order by ItemID"),
                        {CAdoVariant(int32_t(boxId))})) {
         const long count = items.GetRecordCount();
-        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates, platform::MB_ICONINFORMATION);
+        sendlistui::AskKeepDuplicateCheck(this, count, kAskDuplicatesAbove, m_duplicates);
         SetListShown(false);
         const bool bulk = count > 64;
         if (bulk)
@@ -525,7 +521,7 @@ void DLG_Send::OnSendButton()
         return;
     }
     SendLargeNotice();
-    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log, platform::MB_ICONINFORMATION);
+    sendlistui::AskKeepSendLog(this, RowCount(), kAskDuplicatesAbove, m_log);
     if (m_frame) {
         QString signature;
         m_frame->GetSignature(signature);

@@ -1,11 +1,10 @@
 #include "sms/ui/RecipientDialogs.h"
 
-#include "sms/ui/TypingLimit.h"
-
 #include "foundation/TextHelpers.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 
 #include <QLabel>
@@ -62,7 +61,7 @@ DLG_Send_User::DLG_Send_User(QWidget* parent)
     m_name->setMaxLength(kNameChars);
     m_nickName->setMaxLength(kNameChars);
     m_mobile->setMaxLength(kNumberChars);
-    sms::LimitTyping(m_memo, kMemoTypedChars, &m_loading);
+    platform::LimitText(m_memo, kMemoTypedChars, QStringLiteral("备注"));
     QPushButton* ok = Button(this, QStringLiteral("确 定"), 1, {140, 206, 80, 28});
     QPushButton* cancel = Button(this, QStringLiteral("取 消"), 2, {230, 206, 80, 28});
     ok->setDefault(true);
@@ -85,9 +84,7 @@ int DLG_Send_User::exec()
     m_name->setText(shell::GetWide(m_record.Name));
     m_nickName->setText(shell::GetWide(m_record.NickName));
     m_mobile->setText(shell::GetWide(m_record.Mobile));
-    m_loading = true;
     m_memo->setPlainText(shell::GetWide(m_record.BZ));
-    m_loading = false;
     ApplyKind();
     return QDialog::exec();
 }

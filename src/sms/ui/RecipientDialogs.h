@@ -40,7 +40,6 @@ private:
 
     RecipientRecord m_record;
     int m_kind = KIND_SMS;
-    bool m_loading = false;
     QLineEdit* m_name;
     QLineEdit* m_nickName;
     QLineEdit* m_mobile;

@@ -15,6 +15,7 @@
 #include "platform/RecordBytes.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
+#include "ui/Paste.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,6 +167,26 @@ TEST_F(ContactEditor, ASetBirthdayClearedWithTheKeysIsSavedEmpty)
     const _PAddress back = dialog.GetContact();
     EXPECT_FALSE(books::IsValidDate(back.Birthday));
     EXPECT_EQ(books::BirthdayText(back.Birthday), QString());
+}
+
+// A paste into the memo is cut at its end, the memo's old tail kept, and told once; OK saves
+// the memo as shown.
+TEST_F(ContactEditor, APasteIntoTheMemoIsCutAtItsEndAndSavedAsShown)
+{
+    for (const QString& pasted : {QString(2000, QChar(u'注')), testui::TextWithLines()}) {
+        Prompts::ResetScript();
+        _PAddress c = Contact(QStringLiteral("张伟"), QStringLiteral("13800000000"));
+        shell::SetWide(c.BZ, u"老客户");
+        DLG_User_ModifyP dialog(&personal);
+        dialog.SetContact(c, QStringLiteral("私人通讯录"), false, false);
+        auto* bz = GetDlgItem<QPlainTextEdit>(&dialog, DLG_User_ModifyP::IDC_BZ);
+        testui::PasteAt(bz, 1, pasted);
+        const QString kept = QStringLiteral("老") + pasted.left(156) + QStringLiteral("客户");
+        EXPECT_EQ(bz->toPlainText(), kept);
+        EXPECT_EQ(Told(), QStringList{QStringLiteral("警告|备注最多159个字，超出部分已删除。")});
+        ASSERT_TRUE(Ok(dialog));
+        EXPECT_EQ(shell::GetWide(dialog.GetContact().BZ), kept);
+    }
 }
 
 TEST_F(ContactEditor, EmptyNameIsRefused)

@@ -9,6 +9,8 @@
 #include "sms/boxes/ui/DLG_SmsDY.h"
 #include "ui/ModalWatch.h"
 #include "ui/NextModal.h"
+#include "ui/PageChecks.h"
+#include "ui/Paste.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +163,23 @@ TEST_F(Phrases, NoCategoryMeansNoPhraseCommands)
         dialog.Categories()->SelectItem(0);
         EXPECT_TRUE(dialog.PhrasesLoaded());
     });
+}
+
+// A paste into the phrase editor is cut at its end, the old tail kept, and told once: the
+// phrase handed back to be stored is what the editor shows.
+TEST_F(Phrases, APasteIntoThePhraseEditorIsCutAtItsEndAndTold)
+{
+    for (const QString& pasted : {QString(2000, QChar(u'词')), testui::TextWithLines()}) {
+        Prompts::ResetScript();
+        DLG_SmsDY_Add editor;
+        editor.SetText(QStringLiteral("祝您愉快"));
+        auto* edit = platform::GetDlgItem<QPlainTextEdit>(&editor, DLG_SmsDY_Add::IDC_TEXT);
+        testui::PasteAt(edit, 2, pasted);
+        editor.accept();
+        EXPECT_EQ(editor.GetText(), QStringLiteral("祝您") + pasted.left(996) + QStringLiteral("愉快"));
+        EXPECT_EQ(editor.GetText(), edit->toPlainText());
+        EXPECT_EQ(testui::Prompted(), QStringList{QStringLiteral("常用短语最多1000个字，超出部分已删除。")});
+    }
 }
 
 class SendListPhrases : public LoggedIn {};

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -560,4 +561,24 @@ TEST(LoginDialog, ModalRunEndsWithOkOrCancel)
     DLG_Login cancelled;
     testui::OnNextModal([&](QDialog*) { Item<QPushButton>(cancelled, DLG_Login::IDC_CANCEL)->click(); });
     EXPECT_EQ(cancelled.DoModal(), platform::IDCANCEL);
+}
+
+// The login opens before the main frame shows: it is centred on the screen's working area, not
+// placed against the hidden frame.
+TEST(LoginDialog, OpensCentredOnTheScreensWorkingArea)
+{
+    QWidget frame;
+    frame.setGeometry(0, 0, 200, 150);
+    DLG_Login dialog(&frame);
+    dialog.SetSettings(Settings(QStringLiteral("127.0.0.1:1")));
+    QRect shown;
+    QRect area;
+    testui::OnNextModal([&](QDialog* d) {
+        shown = d->frameGeometry();
+        area = d->screen()->availableGeometry();
+        Item<QPushButton>(dialog, DLG_Login::IDC_CANCEL)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
+    ASSERT_TRUE(area.isValid());
+    EXPECT_EQ(shown.center(), area.center());
 }

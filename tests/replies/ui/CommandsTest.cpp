@@ -193,3 +193,24 @@ TEST(FrameCommands, TheWebPlatformOpensTheSignedAddressOnlyForAWebLink)
     c.frame->OnCommand(ID_HELP_DOCUMENT);
     EXPECT_EQ(opened.size(), 1);
 }
+
+// With no browser to start, 工作平台 tells the user, and never shows the signed address.
+TEST(FrameCommands, AWebPageThatCannotBeOpenedIsTold)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    int tried = 0;
+    c.frame->SetUrlOpener([&](const QUrl&) {
+        ++tried;
+        return false;
+    });
+    c.frame->m_strWebPlatform = QStringLiteral("http://work.example/in.asp");
+    Prompts::ResetScript();
+    c.frame->OnCommand(ID_TB_WEB_PLATFORM);
+    EXPECT_EQ(tried, 1);
+    const QList<platform::PromptRecord> told = Prompts::Recorded();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(told[0].text, QStringLiteral("无法打开网页，请确认已安装浏览器。"));
+    EXPECT_EQ(told[0].type & platform::MB_ICONMASK, unsigned(platform::MB_ICONWARNING));
+}

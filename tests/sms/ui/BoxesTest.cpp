@@ -6,9 +6,11 @@
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "sms/SubmitStore.h"
+#include "ui/Paste.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimeEdit>
 
@@ -213,6 +215,53 @@ TEST_F(Boxes, ADatedListReopensInDatedMode)
     EXPECT_EQ(list->SaveBox(1), 1);
 }
 
+// A paste the text cannot hold is cut at its end, once told: the counters show the text that
+// is stored and sent.
+TEST_F(Boxes, APastedTextIsCutToWhatTheCountersShowTheBoxStoresAndTheSendTakes)
+{
+    AddNumbers(1);
+    const struct {
+        const char* name;
+        QString before;
+        int caret;
+        QString pasted;
+    } cases[] = {
+        {"2,000 characters into an empty text", {}, 0, QString(2000, QChar(u'短'))},
+        {"lines into the middle of a text", QStringLiteral("开头\n结尾"), 2, testui::TextWithLines()},
+    };
+    auto* editor = Item<QPlainTextEdit>(DLG_Send::IDC_TEXT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->SetMessageText(c.before);
+        Prompts::ResetScript();
+        testui::PasteAt(editor, c.caret, c.pasted);
+        EXPECT_EQ(Prompted(), QStringList{QStringLiteral("短信内容最多990个字，超出部分已删除。")});
+        const QString kept = c.before.left(c.caret) + c.pasted.left(990 - c.before.size()) + c.before.mid(c.caret);
+        EXPECT_EQ(list->MessageText(), kept);
+        EXPECT_EQ(Item<QLabel>(DLG_Send::IDC_CHARS)->text(), QStringLiteral("字数:990"));
+        ASSERT_EQ(list->SaveBox(1), 1);
+        list->FinishItemsSave();
+        EXPECT_EQ(Query(QStringLiteral("select Msg from smsbox")), QStringList{kept});
+        Prompts::QueueAnswer(platform::IDYES);
+        ASSERT_TRUE(list->CheckTextBeforeSend());
+        EXPECT_EQ(list->TextToSend(), kept);
+        EXPECT_EQ(list->LastCount().chars, 990);
+    }
+}
+
+// A text the program puts in is held to the limit too, and told: a list an older build saved
+// with more opens with what will be sent.
+TEST_F(Boxes, ALongerSavedTextOpensCutAndTold)
+{
+    const QString saved = QString(1000, QChar(u'旧'));
+    EXPECT_TRUE(books.Run(QStringLiteral("insert into smsbox (BoxID, BoxType, Msg) values (9, '0', ?)"), {CAdoVariant(saved)}));
+    ASSERT_EQ(list->LoadList(9), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(list->MessageText(), saved.left(990));
+    EXPECT_EQ(list->LastCount().chars, 990);
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("短信内容最多990个字，超出部分已删除。")});
+}
+
 TEST_F(Boxes, ALargeBoxAsksWhetherToCheckDuplicates)
 {
     std::vector<sms::BoxItemRow> rows(2500);
@@ -225,6 +274,7 @@ TEST_F(Boxes, ALargeBoxAsksWhetherToCheckDuplicates)
     ASSERT_EQ(list->LoadList(9), 1);
     EXPECT_EQ(Prompts::Recorded().first().text,
               QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"));
+    EXPECT_EQ(Prompts::Recorded().first().type & platform::MB_ICONMASK, unsigned(platform::MB_ICONQUESTION));
     EXPECT_FALSE(Item<QCheckBox>(DLG_Send::IDC_DUPLICATES)->isChecked());
     EXPECT_EQ(list->RowCount(), 2500);
 }

@@ -63,7 +63,9 @@ TEST_F(SendList, CountersFollowTheTextAndTheOptions)
     EXPECT_TRUE(list->IsModified());
 }
 
-TEST_F(SendList, EditorTakesAtMost990TypedCharactersButAProgramTextWhole)
+// A text the program sets (a forwarded message) is held to the limit as one typed is: what the
+// counters show is what is sent.
+TEST_F(SendList, EditorTakesAtMost990CharactersTypedOrSetByTheProgram)
 {
     auto* editor = Item<QPlainTextEdit>(DLG_Send::IDC_TEXT);
     list->SetMessageText(QString(989, QLatin1Char('a')));
@@ -71,7 +73,8 @@ TEST_F(SendList, EditorTakesAtMost990TypedCharactersButAProgramTextWhole)
     QTest::keyClicks(editor, QStringLiteral("bcd"));
     EXPECT_EQ(list->MessageText(), QString(989, QLatin1Char('a')) + QLatin1Char('b'));
     list->SetMessageText(QString(1200, QLatin1Char('x')));
-    EXPECT_EQ(list->MessageText().size(), 1200);
+    EXPECT_EQ(list->MessageText(), QString(990, QLatin1Char('x')));
+    EXPECT_EQ(Counters(*list).value(0), QStringLiteral("字数:990"));
 }
 
 // A tab is never wanted in an SMS: Tab and Shift+Tab leave the text, Ctrl+Tab types nothing.

@@ -3,6 +3,7 @@
 #include "sms/ui/SendListFixture.h"
 
 #include "sms/ui/DLG_FiltWarning.h"
+#include "ui/Paste.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +104,30 @@ TEST(RecipientEditor, RefusesTheTaskNicknameAndOverlongTexts)
     run = RunEditor(0, empty, QStringLiteral("甲"), {}, QStringLiteral("13800000000"), QString(179, QChar(u'注')));
     EXPECT_EQ(run.result, int(QDialog::Rejected));
     EXPECT_EQ(run.prompts.value(0), QStringLiteral("请输入不超过 178 个字符。"));
+}
+
+// A paste into the memo is cut at its end, the memo's tail kept, and told once; OK still
+// refuses a memo longer than the record keeps.
+TEST(RecipientEditor, APasteIntoTheMemoIsCutAtItsEndAndTold)
+{
+    Prompts::ResetScript();
+    DLG_Send_User editor;
+    editor.SetRecipient(MakeRecipient(QStringLiteral("张伟"), {}, QStringLiteral("13800000000"), {}, QStringLiteral("原备注")));
+    QString memo;
+    QStringList told;
+    ModalScript script;
+    script.Then([&](QDialog* d) {
+        auto* edit = platform::GetDlgItem<QPlainTextEdit>(d, DLG_Send_User::IDC_MEMO);
+        testui::PasteAt(edit, 1, testui::TextWithLines());
+        memo = edit->toPlainText();
+        told = testui::Prompted();
+        Click(d, 1);
+        Click(d, 2);
+    });
+    EXPECT_EQ(editor.exec(), int(QDialog::Rejected));
+    EXPECT_EQ(memo, QStringLiteral("原") + testui::TextWithLines().left(987) + QStringLiteral("备注"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("备注最多990个字，超出部分已删除。")});
+    EXPECT_EQ(testui::Prompted().value(1), QStringLiteral("请输入不超过 178 个字符。"));
 }
 
 TEST(RecipientEditor, FaxKindRelabelsAndLocksEdits)

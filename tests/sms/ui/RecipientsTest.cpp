@@ -70,6 +70,7 @@ TEST_F(SendList, ABulkAddOfMoreThan2000AsksWhetherToCheckDuplicates)
     EXPECT_EQ(list->RowCount(), 2001);
     EXPECT_EQ(Prompts::Recorded().value(0).caption, QStringLiteral("信息"));
     EXPECT_EQ(Prompts::Recorded().value(0).type & platform::MB_DEFMASK, unsigned(platform::MB_DEFBUTTON2));
+    EXPECT_EQ(Prompts::Recorded().value(0).type & platform::MB_ICONMASK, unsigned(platform::MB_ICONQUESTION));
 }
 
 TEST_F(SendList, TypedNumbers)

@@ -1,6 +1,7 @@
 #include "devices/modem/ui/DLG_SYSSetup.h"
 
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
@@ -26,20 +27,6 @@ DLG_SYSSetup::GroupChooser& Chooser()
 }
 
 using platform::Tagged;
-
-// Typing stops at `limit` characters; a longer text put in by the program stays whole (as an
-// edit control's text limit does).
-void LimitTyping(QLineEdit* edit, int limit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit](const QString& text) {
-        const QString base = edit->property("typedBase").toString();
-        if (text.size() > limit && text.size() > base.size()) {
-            const QSignalBlocker block(edit);
-            edit->setText(base);
-        }
-        edit->setProperty("typedBase", edit->text());
-    });
-}
 
 int ReadNumber(const QString& text)
 {
@@ -84,7 +71,8 @@ DLG_SYSSetup::DLG_SYSSetup(QWidget* parent) : QDialog(parent)
     m_deleteOnReceive = Tagged(new QCheckBox(QStringLiteral("收到短信自动从SIM卡中删除"), this), IDC_DELETE_ON_RECEIVE);
     m_clearEvery = Tagged(new QLineEdit(this), IDC_CLEAR_EVERY);
     m_clearEvery->setFixedWidth(m_clearEvery->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    LimitTyping(m_clearEvery, kClearEveryChars);
+    // A count of two digits: the dialog never stores a longer one.
+    m_clearEvery->setMaxLength(kClearEveryChars);
 
     auto* modemBox = new QGroupBox(this);
     auto* grid = new QGridLayout;
@@ -110,18 +98,12 @@ DLG_SYSSetup::DLG_SYSSetup(QWidget* parent) : QDialog(parent)
     // Answers to received messages.
     m_autoReply = Tagged(new QCheckBox(QStringLiteral("收到固定内容自动回复"), this), IDC_AUTO_REPLY);
     m_trigger = Tagged(new QLineEdit(this), IDC_TRIGGER);
-    LimitTyping(m_trigger, kTriggerChars);
+    // A stored trigger longer than the limit is shown whole, and OK refuses it.
+    platform::LimitText(m_trigger, kTriggerChars, QStringLiteral("固定内容"));
     m_replyText = Tagged(new QPlainTextEdit(this), IDC_REPLY_TEXT);
     m_replyText->setTabChangesFocus(true);
     m_replyText->setMinimumHeight(m_replyText->fontMetrics().lineSpacing() * 4 + 12);
-    connect(m_replyText, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_replyText->toPlainText();
-        if (text.size() > kReplyChars) {
-            QSignalBlocker block(m_replyText);
-            m_replyText->setPlainText(text.left(kReplyChars));
-            m_replyText->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitText(m_replyText, kReplyChars, QStringLiteral("回复内容"));
     m_skipDuplicates = Tagged(new QCheckBox(QStringLiteral("排除重复"), this), IDC_SKIP_DUPLICATES);
     m_autoRecord = Tagged(new QCheckBox(QStringLiteral("自动记录到用户组"), this), IDC_AUTO_RECORD);
     m_groupName = Tagged(new QLineEdit(this), IDC_GROUP_NAME);
@@ -172,11 +154,9 @@ void DLG_SYSSetup::Fill()
     m_readAndClear->setChecked(s.ModemReadAndClear != 0);
     m_deleteOnReceive->setChecked(s.ModemDeleteOnReceive != 0);
     m_clearEvery->setText(QString::number(s.ModemClearEvery));
-    m_clearEvery->setProperty("typedBase", m_clearEvery->text());
     m_autoReply->setChecked(s.AutoReply != 0);
     m_replyText->setPlainText(shell::GetWide(s.AutoReplyText).left(kReplyChars));
     m_trigger->setText(shell::GetWide(s.AutoReplyTrigger));
-    m_trigger->setProperty("typedBase", m_trigger->text());
     m_skipDuplicates->setChecked(s.RegisterSkipDuplicates != 0);
     m_autoRecord->setChecked(s.RegisterIntoGroup != 0);
     m_groupName->setText(shell::GetWide(s.RegisterGroup));

@@ -1,6 +1,7 @@
 #include "faxmms/mms/ui/DLG_SendMms_Input.h"
 
 #include "platform/ControlId.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,18 +18,7 @@ DLG_SendMms_Input::DLG_SendMms_Input(QWidget* parent) : QDialog(parent)
     platform::SetControlId(m_edit, IDC_TEXT);
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(m_edit);
-    // At most kMaxChars characters: typing or pasting past it is cut back.
-    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = m_edit->toPlainText();
-        if (t.size() <= kMaxChars)
-            return;
-        QTextCursor c = m_edit->textCursor();
-        const int at = std::min<int>(c.position(), kMaxChars);
-        m_edit->setPlainText(t.left(kMaxChars));
-        c = m_edit->textCursor();
-        c.setPosition(at);
-        m_edit->setTextCursor(c);
-    });
+    platform::LimitText(m_edit, kMaxChars, QStringLiteral("彩信内容"));
 
     auto* ok = new QPushButton(QStringLiteral("确 定"), this);
     platform::SetControlId(ok, 1);

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 
 #include <QCheckBox>
@@ -28,14 +29,7 @@ DLG_Back_Add::DLG_Back_Add(QWidget* parent) : QDialog(parent)
     m_remark = new QPlainTextEdit(this);
     m_remark->setGeometry(90, 48, 226, 80);
     // The remark takes at most its field's characters, however it is typed or pasted.
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_remark->toPlainText();
-        if (text.size() > blacklist::kRemarkChars) {
-            QSignalBlocker block(m_remark);
-            m_remark->setPlainText(text.left(blacklist::kRemarkChars));
-            m_remark->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitText(m_remark, blacklist::kRemarkChars, QStringLiteral("说明"));
     m_enabled = new QCheckBox(QStringLiteral("启用此黑名单"), this);
     m_enabled->setGeometry(90, 136, 226, 22);
     platform::SetControlId(m_mobile, IDC_MOBILE);

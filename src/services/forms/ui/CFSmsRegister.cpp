@@ -30,7 +30,7 @@ CFSmsRegister::CFSmsRegister(QWidget* parent) : CPage(parent)
     m_keyword = new QLineEdit(m_box);
     platform::SetControlId(m_keyword, IDC_KEYWORD);
     m_keyword->setMaxLength(kKeywordChars);
-    m_replyText = forms::MakeRecordTextEdit(m_box, kReplyChars);
+    m_replyText = forms::MakeRecordTextEdit(m_box, kReplyChars, QStringLiteral("回复内容"));
     platform::SetControlId(m_replyText, IDC_REPLY_TEXT);
     m_skipRepeats = new QCheckBox(QStringLiteral("排除重复"), m_box);
     platform::SetControlId(m_skipRepeats, IDC_SKIP_REPEATS);

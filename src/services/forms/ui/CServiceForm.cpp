@@ -80,7 +80,7 @@ CServiceForm::CServiceForm(forms::FormKind kind, QWidget* parent) : CPage(parent
     m_email = Edit(m_box, IDC_EMAIL, forms::kEmailChars);
     m_industry = Edit(m_box, IDC_INDUSTRY, forms::kIndustryChars);
     // A line break goes out as two characters.
-    m_requirements = forms::MakeRecordTextEdit(m_box, forms::kRequirementChars);
+    m_requirements = forms::MakeRecordTextEdit(m_box, forms::kRequirementChars, QStringLiteral("需求描述"));
     platform::SetControlId(m_requirements, IDC_REQUIREMENTS);
     auto* submit = new QPushButton(QStringLiteral("提 交"), m_box);
     platform::SetControlId(submit, IDC_SUBMIT);

@@ -1,27 +1,15 @@
 #include "services/forms/ui/RecordTextEdit.h"
 
+#include "platform/ui/TextLimit.h"
+
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 
 namespace forms {
 
-QPlainTextEdit* MakeRecordTextEdit(QWidget* parent, int maxChars)
+QPlainTextEdit* MakeRecordTextEdit(QWidget* parent, int maxChars, const QString& field)
 {
     auto* edit = new QPlainTextEdit(parent);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, maxChars] {
-        const QString text = edit->toPlainText();
-        qsizetype keep = 0;
-        for (int used = 0; keep < text.size(); ++keep) {
-            used += text[keep] == QLatin1Char('\n') ? 2 : 1;
-            if (used > maxChars)
-                break;
-        }
-        if (keep == text.size())
-            return;
-        QSignalBlocker block(edit);
-        edit->setPlainText(text.left(keep));
-        edit->moveCursor(QTextCursor::End);
-    });
+    platform::LimitText(edit, maxChars, field, platform::LineBreak::CrLf);
     return edit;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -91,14 +92,7 @@ DLG_Calendar_Add::DLG_Calendar_Add(QWidget* page) : QDialog(page)
     label(QStringLiteral("提示短信"), 16, 160);
     m_text = new QPlainTextEdit(this);
     m_text->setGeometry(88, 160, 332, 120);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_text->toPlainText();
-        if (text.size() > kMsgChars) {
-            QSignalBlocker block(m_text);
-            m_text->setPlainText(text.left(kMsgChars));
-            m_text->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitText(m_text, kMsgChars, QStringLiteral("提示短信"));
     m_switch = new QCheckBox(QStringLiteral("启用此日程提醒的短信通知"), this);
     m_switch->setGeometry(88, 290, 332, 24);
     QDialogButtonBox* buttons = platform::OkCancelButtons(this, 1, 2);

@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/SessionServices.h"
 #include "shell/service/ServiceRequests.h"
@@ -148,14 +149,8 @@ DLG_Commend::DLG_Commend(ReferralSession session, QWidget* parent) : QDialog(par
     m_needs = new QPlainTextEdit(customer);
     platform::SetControlId(m_needs, IDC_NEEDS);
     m_needs->setGeometry(84, 174, 228, 84);
-    connect(m_needs, &QPlainTextEdit::textChanged, this, [this] {
-        // The needs field holds 199 characters and its terminator.
-        const QString text = m_needs->toPlainText();
-        if (text.size() > 199) {
-            m_needs->setPlainText(text.left(199));
-            m_needs->moveCursor(QTextCursor::End);
-        }
-    });
+    // The needs field holds 199 characters and its terminator.
+    platform::LimitText(m_needs, 199, QStringLiteral("短信需求"));
 
     // The picture's actions take the place of these buttons.
     const std::pair<int, QString> hidden[] = {{1, QStringLiteral("提交我的推荐")},

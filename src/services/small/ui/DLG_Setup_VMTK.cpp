@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/sendlist/ui/SendList.h"
 #include "shell/ui/CMainFrame.h"
@@ -234,13 +235,7 @@ DLG_Setup_VMTK_GetMsg::DLG_Setup_VMTK_GetMsg(QWidget* parent)
     m_text = new QPlainTextEdit(group);
     platform::SetControlId(m_text, IDC_TEXT);
     m_text->setGeometry(12, 22, 416, 138);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_text->toPlainText();
-        if (text.size() > 500) {
-            m_text->setPlainText(text.left(500));
-            m_text->moveCursor(QTextCursor::End);
-        }
-    });
+    platform::LimitText(m_text, 500, QStringLiteral("信息内容"));
     auto* one = Button(this, QStringLiteral("单条信息->"), 1, {128, 260, 100, 30});
     Button(this, QStringLiteral("所有车队->"), IDC_ALL_FLEETS, {234, 260, 100, 30});
     auto* cancel = Button(this, QStringLiteral("取 消(&C)"), 2, {340, 260, 110, 30});

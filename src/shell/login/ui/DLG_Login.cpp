@@ -24,6 +24,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -202,6 +203,16 @@ void DLG_Login::BuildControls()
 int DLG_Login::DoModal()
 {
     OnInitDialog();
+    // The main frame is still hidden when the login opens: the window is centred on the
+    // screen's working area, not placed against the frame. Made now, it knows its frame.
+    ensurePolished();
+    adjustSize();
+    winId();
+    if (QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(where->availableGeometry().center());
+        move(placed.topLeft());
+    }
     const int result = platform::RunModal(*this);
     SetWaitCursor(false);
     m_timers->KillAll();

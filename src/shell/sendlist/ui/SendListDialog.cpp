@@ -266,26 +266,26 @@ bool SendListDialog::RefuseWhileHeld()
     return true;
 }
 
-void SendListDialog::AskBeforeBulkAdd(int count, unsigned icon)
+void SendListDialog::AskBeforeBulkAdd(int count)
 {
     if (!m_duplicates->isChecked() || count <= kAskDuplicatesAbove)
         return;
     const int answer = Prompts::MessageBox(
         this,
         QStringLiteral("准备添加的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则添加速度较慢，但可以排除重复号码。"),
-        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+        QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         m_duplicates->setChecked(false);
 }
 
-void SendListDialog::AskBeforeImport(unsigned icon)
+void SendListDialog::AskBeforeImport()
 {
     if (!m_duplicates->isChecked())
         return;
     const int answer = Prompts::MessageBox(
         this,
         QStringLiteral("将要导入发送记录，是否需要判断重复号码？\r\n注:如果需要判断，则导入速度较慢，但可以排除重复号码。"),
-        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+        QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         m_duplicates->setChecked(false);
 }

@@ -212,10 +212,10 @@ protected:
     // kHeldForCloseText while the close holds the list: true when it was shown.
     bool RefuseWhileHeld();
     // Above kAskDuplicatesAbove rows about to be added, the user may switch the duplicate
-    // check off; `icon` is the message box's icon flag.
-    void AskBeforeBulkAdd(int count, unsigned icon);
+    // check off (a question, in every list).
+    void AskBeforeBulkAdd(int count);
     // Before an import, the user may switch the duplicate check off.
-    void AskBeforeImport(unsigned icon);
+    void AskBeforeImport();
     // The number is in the local blacklist (enabled entries); read from the list preloaded by
     // PreloadBlacklist while there is one.
     bool IsBlacklisted(const QString& number);

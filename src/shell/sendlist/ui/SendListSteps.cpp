@@ -90,24 +90,24 @@ int AskSaveChanges(QWidget* parent)
                                platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
 }
 
-void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates, unsigned icon)
+void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates)
 {
     if (rows <= above || !duplicates->isChecked())
         return;
     const int answer = Prompts::MessageBox(
         parent, QStringLiteral("准备读取的记录数过大，是否需要判断重复号码？\r\n注:如果需要判断，则读取速度较慢，但可以排除重复号码。"),
-        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+        QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         duplicates->setChecked(false);
 }
 
-void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log, unsigned icon)
+void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log)
 {
     if (!log->isChecked() || rows <= above)
         return;
     const int answer = Prompts::MessageBox(
         parent, QStringLiteral("准备发送的记录数过大，是否记录发送日志？\r\n注:记录发送日志的速度稍慢，但可以根据日志查询状态。"),
-        QStringLiteral("信息"), platform::MB_YESNO | icon | platform::MB_DEFBUTTON2);
+        QStringLiteral("信息"), platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         log->setChecked(false);
 }

@@ -52,9 +52,9 @@ bool RefuseWhileResultsKept(QWidget* parent, CAdoConnection* db, const QString& 
 // "发送列表已更改，是否保存？": the answer (IDYES, IDNO or IDCANCEL).
 int AskSaveChanges(QWidget* parent);
 // Above `above` rows the user may switch the duplicate check off before a load, or the send
-// log off before a run; `icon` is the message box's icon flag.
-void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates, unsigned icon);
-void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log, unsigned icon);
+// log off before a run (a question, in every list).
+void AskKeepDuplicateCheck(QWidget* parent, long rows, int above, QCheckBox* duplicates);
+void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log);
 
 // The send button as "停止发送" while a run goes, else as "立即发送".
 void ShowSendButton(QPushButton* send, bool sending);

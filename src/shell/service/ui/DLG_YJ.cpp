@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/AppInfo.h"
 
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,17 +71,7 @@ DLG_YJ::DLG_YJ(QWidget* parent, const QString& presetType) : QDialog(parent)
     m_description = Tagged(new QPlainTextEdit(this), IDC_DESCRIPTION);
     m_description->setMinimumSize(360, 140);
     // The description takes at most its limit, counted with CR LF line ends.
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_description->toPlainText();
-        if (ToCrLf(text).size() <= kDescriptionChars)
-            return;
-        QString cut = ToCrLf(text).left(kDescriptionChars);
-        if (cut.endsWith(QLatin1Char('\r')))
-            cut.chop(1);
-        const QSignalBlocker block(m_description);
-        m_description->setPlainText(cut.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        m_description->moveCursor(QTextCursor::End);
-    });
+    platform::LimitText(m_description, kDescriptionChars, QStringLiteral("说明"), platform::LineBreak::CrLf);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("类型"), m_type);

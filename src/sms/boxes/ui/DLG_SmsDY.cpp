@@ -5,8 +5,8 @@
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
-#include "sms/ui/TypingLimit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -313,7 +313,7 @@ DLG_SmsDY_Add::DLG_SmsDY_Add(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     m_edit = new QPlainTextEdit(this);
     platform::SetControlId(m_edit, IDC_TEXT);
-    sms::LimitTyping(m_edit, kMaxChars);
+    platform::LimitText(m_edit, kMaxChars, QStringLiteral("常用短语"));
     layout->addWidget(m_edit, 1);
     layout->addWidget(platform::OkCancelButtons(this, 1, 2));
     resize(360, 220);

@@ -1,5 +1,4 @@
 #include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
-#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 
 #include "foundation/TextHelpers.h"
 #include "platform/ControlId.h"
@@ -7,6 +6,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/postlogin/SessionServices.h"
 
 #include <QCheckBox>
@@ -165,7 +165,7 @@ DLG_TDSet_Modify::DLG_TDSet_Modify(QWidget* parent) : QDialog(parent)
     m_remark = new QPlainTextEdit(this);
     platform::SetControlId(m_remark, IDC_REMARK);
     m_remark->setFixedHeight(60);
-    groupmsg::LimitPlainText(m_remark, 120);
+    platform::LimitText(m_remark, 120, QStringLiteral("备注"));
     m_mobileLabel = new QLabel(QStringLiteral("手机号码"), this);
     platform::SetControlId(m_mobileLabel, IDC_MOBILE_LABEL);
     m_remarkLabel = new QLabel(QStringLiteral("备注"), this);

@@ -5,8 +5,8 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
-#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 #include "services/groupmsg/ui/CFWLBox_Group.h"
 #include "shell/WideField.h"
 
@@ -38,7 +38,7 @@ DLG_WLBox_Group_Chat::DLG_WLBox_Group_Chat(CFWLBox_Group* page) : QDialog(nullpt
     m_text = new QPlainTextEdit(this);
     platform::SetControlId(m_text, IDC_TEXT);
     m_text->setGeometry(10, 350, 540, 80);
-    groupmsg::LimitPlainText(m_text, kTextChars);
+    platform::LimitText(m_text, kTextChars, QStringLiteral("信息内容"));
 
     m_sendText = new QPushButton(QStringLiteral("发送文本(&S)"), this);
     platform::SetControlId(m_sendText, platform::IDOK);

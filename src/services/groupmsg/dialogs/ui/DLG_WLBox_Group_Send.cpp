@@ -6,8 +6,8 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
-#include "services/groupmsg/dialogs/ui/GroupDialogUi.h"
 #include "shell/WideField.h"
 
 #include <QButtonGroup>
@@ -73,7 +73,7 @@ DLG_WLBox_Group_Send::DLG_WLBox_Group_Send(QWidget* parent) : QDialog(parent)
     m_textType->setChecked(true);
     m_content = new QPlainTextEdit(this);
     platform::SetControlId(m_content, IDC_CONTENT);
-    groupmsg::LimitPlainText(m_content, kTextChars);
+    platform::LimitText(m_content, kTextChars, QStringLiteral("信息内容"));
     m_picture = ReadOnlyEdit(this, IDC_PICTURE);
     m_picture->setMaxLength(kPathChars);
     m_browse = new QPushButton(QStringLiteral("..."), this);
