@@ -187,20 +187,40 @@ bool Insert(CAdoConnection& db, const QueryLogRecord& r, const QString& sender)
                values);
 }
 
-std::optional<QString> SenderOfLogId(CAdoConnection& db, int32_t queryLogId, bool* failed)
+std::optional<QHash<int32_t, QString>> SendersOfLogIds(CAdoConnection& db, const std::vector<int32_t>& queryLogIds)
 {
-    if (queryLogId <= 0)
-        return std::nullopt;
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(QStringLiteral("select Sender from QueryLog where QueryLogID=? limit 1"), {CAdoVariant(queryLogId)})) {
-        *failed = true;
-        return std::nullopt;
+    constexpr size_t kIdsPerStatement = 500;
+    std::vector<int32_t> ids;
+    for (int32_t id : queryLogIds) {
+        if (id > 0)
+            ids.push_back(id);
     }
-    if (rs.IsEOF())
-        return std::nullopt;
-    QString sender;
-    rs.GetValueString(0, sender);
-    return sender;
+    QHash<int32_t, QString> senders;
+    for (size_t from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const size_t n = std::min(kIdsPerStatement, ids.size() - from);
+        AdoParams params;
+        params.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i)
+            params.push_back(CAdoVariant(ids[from + i]));
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(qsizetype(n) - 1);
+        CAdoRecordSet rs(&db);
+        // An id's first row names its querier.
+        if (!rs.OpenWith(QStringLiteral("select QueryLogID, Sender from QueryLog where QueryLogID in (%1) order by rowid")
+                             .arg(marks),
+                         params))
+            return std::nullopt;
+        CAdoVariant id;
+        QString sender;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            rs.GetCollect(0, id);
+            rs.GetValueString(1, sender);
+            const int32_t key = int32_t(id.Integer());
+            if (!senders.contains(key))
+                senders.insert(key, sender);
+        }
+    }
+    return senders;
 }
 
 int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::function<void(const LogRow&, int)>& each)

@@ -46,10 +46,10 @@ struct LogRow {
 QString NumberOf(const QueryLogRecord& record);
 // Appends the record with Status 0 and the name found; false when the insert failed.
 [[nodiscard]] bool Insert(CAdoConnection& db, const QueryLogRecord& record, const QString& sender);
-// The querier's name stored with the row of the platform's `queryLogId` (a record QueryLog
-// holds already), or nothing when there is none, the id is none (0 or less) or the look-up
-// failed (`failed` set then).
-std::optional<QString> SenderOfLogId(CAdoConnection& db, int32_t queryLogId, bool* failed);
+// The querier's name stored with each row of the platform's `queryLogIds` that QueryLog holds
+// already (ids of 0 or less are none), read with a statement for every few hundred ids; nothing
+// when the look-up failed.
+std::optional<QHash<int32_t, QString>> SendersOfLogIds(CAdoConnection& db, const std::vector<int32_t>& queryLogIds);
 // Every row (or those sent on `today` or later), newest first; `each` gets the row and its
 // ordinal (the newest the highest, the oldest 1). Returns the rows read, -1 on an error.
 int ForEachRow(CAdoConnection& db, std::optional<QDate> from, const std::function<void(const LogRow&, int)>& each);

@@ -30,21 +30,30 @@ std::optional<std::vector<StoredRecord>> StoreRecords(CAdoConnection& db, const 
                 numbers << NumberOf(r.record);
         names.Load(db, numbers, rights.first, rights.second);
     }
+    // The records QueryLog holds already (the platform handed them over before), read at once.
+    std::vector<int32_t> ids;
+    ids.reserve(records.size());
+    for (const ReceivedRecord& r : records)
+        ids.push_back(r.record.QueryLogID);
+    std::optional<QHash<int32_t, QString>> held = SendersOfLogIds(db, ids);
+    if (!held)
+        return std::nullopt;   // rolled back as the transaction leaves scope
     std::vector<StoredRecord> out;
     out.reserve(records.size());
     for (const ReceivedRecord& r : records) {
         StoredRecord s;
         s.ticket = r.ticket;
-        bool failed = false;
-        if (std::optional<QString> held = SenderOfLogId(db, r.record.QueryLogID, &failed)) {
-            s.sender = std::move(*held);
+        const int32_t id = r.record.QueryLogID;
+        if (const auto it = held->constFind(id); id > 0 && it != held->cend()) {
+            s.sender = *it;
             s.held = true;
         } else {
-            if (failed)
-                return std::nullopt;   // rolled back as the transaction leaves scope
             s.sender = books[{r.personalBook, r.publicBook}].Find(NumberOf(r.record));
             if (!Insert(db, r.record, s.sender))
                 return std::nullopt;
+            // The same record twice in one hand-over is stored once.
+            if (id > 0)
+                held->insert(id, s.sender);
         }
         out.push_back(std::move(s));
     }

@@ -224,6 +224,15 @@ TEST_P(QueryLogBlocked, NewRecordsWaitListedAndAreStoredOnceWhenTheStoreTakesThe
     page->OnCommand(CFSmsQueryLog::ID_REFRESH);
     ASSERT_TRUE(client->Settled());
     EXPECT_EQ(Column(list, 1), (QStringList{"%", "13900139002", "13800138001-张伟"}));
+
+    // A new record twice in one reply, beside one stored already: the new one is stored once.
+    const auto fresh = Record(504, QStringLiteral("13800138001"), QStringLiteral("积分"), QStringLiteral("100分"), Today(11));
+    page->OnServerReply(CMD_LIST_QUERY_LOG,
+                        querylog::MakeNewRecordsReply(
+                            {fresh, Record(502, QStringLiteral("13900139002"), QStringLiteral("天气"), QStringLiteral("晴"), Today(9)),
+                             fresh}));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingRecords() == 0; }, 20000));
+    EXPECT_EQ(StoredRows(), kStoredRows + QStringList{QStringLiteral("504|张伟")});
 }
 
 // The user closes while the records wait: the close counts them and keeps them beside the
