@@ -5,7 +5,11 @@
 #include "platform/OleDateTime.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoTransaction.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <optional>
 
@@ -38,6 +42,20 @@ void EmptyTable(CAdoRecordSet& rs, const QString& table)
     rs.Close();
     if (!empty)
         Run(rs, QStringLiteral("delete from %1").arg(table));
+}
+
+bool HeldByAnother(CAdoConnection& db, int waitMs)
+{
+    if (!db.IsOpen() || !db.Object())
+        return false;
+    sqlite3* handle = db.Object()->Db();
+    sqlite3_busy_timeout(handle, waitMs);
+    // Exclusive: a reader of another program holds back the login's commits as a writer would.
+    const int rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    db.SetBusyTimeout(-1);
+    return (rc & 0xff) == SQLITE_BUSY;
 }
 
 bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now)

@@ -94,6 +94,17 @@ QByteArray MakePublicBookResult(int32_t result)
     return platform::RecordBytes(head);
 }
 
+std::optional<QString> AllowedGroupNameIn(const PublicBookPiece& piece, int32_t allowedGroupUserId)
+{
+    std::optional<QString> name;
+    for (int i = 0; !piece.isResult && i < piece.recordCount; ++i) {
+        const GAddressRecord r = RecordAt(piece, i);
+        if (r.UserID == allowedGroupUserId)
+            name = shell::GetWide(r.Name);
+    }
+    return name;
+}
+
 StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece, int32_t allowedGroupUserId)
 {
     StoreResult result;
@@ -139,12 +150,12 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
             ++result.stored;
         else
             ++result.failed;
-        if (r.UserID == allowedGroupUserId) {
-            result.allowedGroupSeen = true;
-            result.allowedGroupName = shell::GetWide(r.Name);
-        }
     }
     rs.Close();
+    if (const std::optional<QString> name = AllowedGroupNameIn(piece, allowedGroupUserId)) {
+        result.allowedGroupSeen = true;
+        result.allowedGroupName = *name;
+    }
     // A failed commit (or a transaction the database rolled back by itself on a failed write,
     // after which every later write is refused) keeps none of the piece's rows.
     result.committed = ownTransaction ? transaction.Commit() : true;

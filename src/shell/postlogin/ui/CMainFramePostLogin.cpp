@@ -109,6 +109,8 @@ bool CMainFrame::FinishLogin()
         OnClose();
         return false;
     }
+    // The downloads are in: what the frame stores later it stores as ever.
+    m_bLoginStoreHeld = false;
 
     SetLeftPaneWidth(200);
 

@@ -41,7 +41,8 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"));
+            if (!m_bLoginStoreHeld)
+                localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"));
             m_strAllowedGroupName.clear();
         };
         empty();
@@ -120,7 +121,11 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
 
     m_strAllowedGroupCode = piece->allowedGroupCode;
     m_nAllowedGroupID = piece->allowedGroupUserId;
-    if (piece->recordCount > 0) {
+    if (piece->recordCount > 0 && m_bLoginStoreHeld) {
+        // The local copy stays as it is; the root group's name is read from the piece.
+        if (const std::optional<QString> name = AllowedGroupNameIn(*piece, m_nAllowedGroupID))
+            m_strAllowedGroupName = *name;
+    } else if (piece->recordCount > 0) {
         const StoreResult stored = StorePublicBookRows(*m_pDatabase, *piece, m_nAllowedGroupID);
         if (stored.allowedGroupSeen)
             m_strAllowedGroupName = stored.allowedGroupName;
