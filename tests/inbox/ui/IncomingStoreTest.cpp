@@ -489,6 +489,13 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
     QStringList sounds;
     const QString path = DatabasePath();
+    const auto copies = [&] {
+        return std::pair{client->Count(QStringLiteral("select count(*) from users")),
+                         client->Count(QStringLiteral("select count(*) from gaddress"))};
+    };
+    const auto copied = copies();
+    ASSERT_GT(copied.first, 0);
+    ASSERT_GT(copied.second, 0);
     ASSERT_NO_FATAL_FAILURE(KeepAtAClose(c, four, sounds));
 
     client.reset();
@@ -535,6 +542,8 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
     EXPECT_EQ(Prompts::Recorded().size(), before + 1);
     EXPECT_EQ(WindowInserts(), 0);
+    // The local copies of the account list and the public book are whole, and once each.
+    EXPECT_EQ(copies(), copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
