@@ -110,9 +110,14 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     StoreResult result;
     if (piece.isResult || piece.recordCount <= 0)
         return result;
-    // Rolled back when it leaves this function uncommitted.
+    // Rolled back when it leaves this function uncommitted. A piece whose transaction cannot
+    // begin (the file held by another program) stores none of its rows: each would wait the busy
+    // time alone, on the window's thread.
     CAdoTransaction transaction(db);
-    const bool ownTransaction = transaction.IsOpen();
+    if (!transaction.IsOpen()) {
+        result.failed = piece.recordCount;
+        return result;
+    }
     CAdoRecordSet rs(&db);
     if (!rs.Open(kInsertShape, adCmdText, adOpenStatic, adLockOptimistic)) {
         result.failed = piece.recordCount;
@@ -158,7 +163,7 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     }
     // A failed commit (or a transaction the database rolled back by itself on a failed write,
     // after which every later write is refused) keeps none of the piece's rows.
-    result.committed = ownTransaction ? transaction.Commit() : true;
+    result.committed = transaction.Commit();
     if (!result.committed) {
         result.failed += result.stored;
         result.stored = 0;

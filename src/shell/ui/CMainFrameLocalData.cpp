@@ -129,7 +129,8 @@ void CMainFrame::OnKeptRetryTimer()
         KillTimer(postlogin::kTimerKeptRetry);
         return;
     }
-    if (localdata::HeldByAnother(*m_pDatabase, foundation::kApplyBusyMs))
+    // Asked without waiting: while the other program holds on, a tick costs the window nothing.
+    if (localdata::HeldByAnother(*m_pDatabase, 0))
         return;
     if (m_bCleanupLeft) {
         m_bCleanupLeft = false;
