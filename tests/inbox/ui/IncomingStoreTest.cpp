@@ -15,6 +15,7 @@
 #include "platform/Prompt.h"
 #include "public/ado/AdoEngine.h"
 #include "shell/session/ui/BaseView.h"
+#include "sms/SubmitStore.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/inbox/ui/InboxSound.h"
 #include "services/querylog/ui/CFSmsQueryLog.h"
@@ -497,6 +498,14 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     ASSERT_GT(copied.first, 0);
     ASSERT_GT(copied.second, 0);
     ASSERT_NO_FATAL_FAILURE(KeepAtAClose(c, four, sounds));
+    // A send list's result is kept beside them.
+    sms::RegisterKeptResults();
+    sms::SaveItemStatus result;
+    result.sendId = 5101;
+    result.state = QStringLiteral("1");
+    result.mobile = QStringLiteral("13800138000");
+    result.log = true;
+    ASSERT_TRUE(foundation::KeepResults(path, sms::kKeptKind, {foundation::KeptRecordOf(result)}, nullptr));
 
     client.reset();
     // A statement of the login that waits for the lock waits until the lock goes: a guard lets
@@ -522,25 +531,32 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     guard.join();
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     ASSERT_FALSE(letGo) << "the login waited for the lock";
-    ASSERT_EQ(Prompts::Recorded().size(), before + 1);
-    const QString told = Prompts::Recorded().last().text;
-    if (c.block == Block::NoJournal)
-        EXPECT_TRUE(told.startsWith(foundation::kKeptReceivedLeftText.arg(4).section(QLatin1Char('\r'), 0, 0)))
-            << told.toStdString();
-    else
-        EXPECT_EQ(told, CMainFrame::kDatabaseHeldText);
+    // Told once: that the database is held or, when its writes fail, what the apply left (the
+    // results, then the received records, one message each).
+    const auto head = [](const QString& text) { return text.section(QLatin1Char('\r'), 0, 0); };
+    const QStringList expected = c.block == Block::NoJournal
+                                     ? QStringList{head(foundation::kKeptResultsLeftText.arg(1)),
+                                                   head(foundation::kKeptReceivedLeftText.arg(4))}
+                                     : QStringList{CMainFrame::kDatabaseHeldText};
+    QStringList told;
+    for (qsizetype i = before; i < Prompts::Recorded().size(); ++i)
+        told << (c.block == Block::NoJournal ? head(Prompts::Recorded()[i].text) : Prompts::Recorded()[i].text);
+    EXPECT_EQ(told, expected);
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 0);
+    const QString logged = QStringLiteral("select count(*) from smslog where SendID=5101");
+    EXPECT_EQ(client->Count(logged), 0);
     EXPECT_EQ(Replied(), QStringList{});
 
     ASSERT_TRUE(block.Release());
     ASSERT_TRUE(testlink::WaitUntil([&] { return Replied().size() >= 4; }, 20000));
     ASSERT_TRUE(testlink::WaitUntil([&] { return !client->frame->Timers().IsArmed(postlogin::kTimerKeptRetry); }));
     EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(client->Count(logged), 1);
     EXPECT_EQ(Replied(), SendersOf(four));
     EXPECT_EQ(sounds.size(), 4);
     EXPECT_EQ(Listed(), ListedFromTable());
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
-    EXPECT_EQ(Prompts::Recorded().size(), before + 1);
+    EXPECT_EQ(Prompts::Recorded().size(), before + expected.size());
     EXPECT_EQ(WindowInserts(), 0);
     // The local copies of the account list and the public book are whole, and once each.
     EXPECT_EQ(copies(), copied);
