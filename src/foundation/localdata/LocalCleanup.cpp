@@ -35,13 +35,17 @@ void DeleteOldBoxes(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, const 
 
 }  // namespace
 
-void EmptyTable(CAdoRecordSet& rs, const QString& table)
+bool EmptyTable(CAdoRecordSet& rs, const QString& table)
 {
     // A table that could not be read is emptied all the same.
     const bool empty = rs.Open(QStringLiteral("select 1 from %1 limit 1").arg(table)) && rs.IsEOF();
     rs.Close();
-    if (!empty)
-        Run(rs, QStringLiteral("delete from %1").arg(table));
+    if (empty)
+        return true;
+    const bool deleted = rs.OpenWith(QStringLiteral("delete from %1").arg(table), {}, adCmdText, adOpenStatic,
+                                     adLockOptimistic);
+    rs.Close();
+    return deleted;
 }
 
 bool HeldByAnother(CAdoConnection& db, int waitMs)

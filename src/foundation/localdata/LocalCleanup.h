@@ -23,8 +23,8 @@ bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now);
 QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today);
 
 // Deletes every row of `table` (a name of ours, never outside input); a table that holds none
-// is only read, so that nothing is committed for it.
-void EmptyTable(CAdoRecordSet& rs, const QString& table);
+// is only read, so that nothing is committed for it. False when the delete failed (the rows stay).
+bool EmptyTable(CAdoRecordSet& rs, const QString& table);
 
 // Whether another connection (another program) holds a lock on the database of `db` now that
 // would hold back a commit (its write lock, or a read it keeps open): the exclusive lock is

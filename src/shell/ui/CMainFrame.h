@@ -442,8 +442,8 @@ public:
     QPointer<QWidget> m_pWhiteListDlg;
     DLG_GetUser* m_pWaitDlg = nullptr;     // made on first use
     int m_bSyncWait = 0;
-    // Set by the login when another program held the database: the downloads of the login
-    // (account list, public book) leave the local copies as they are.
+    // Set by the login when another program held the database, or a local copy could not be
+    // emptied: the downloads of the login (account list, public book) leave the copies as they are.
     bool m_bLoginStoreHeld = false;
     bool m_bCleanupLeft = false;           // the login left the clean-up for the kept retry
     bool m_bKeptApplied = false;           // an apply of the kept store ran in this session

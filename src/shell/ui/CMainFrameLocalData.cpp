@@ -82,6 +82,10 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // time on the window's thread: the login then writes nothing. It tells the user once, and
     // the kept retry stores what is kept and runs the clean-up once the database is free.
     m_bLoginStoreHeld = opened.heldByAnother;
+    // A lock another program takes during the login holds each of its statements as long as the
+    // kept apply's at most (FinishLogin gives the connection its busy time back).
+    if (!refreshTree)
+        m_pDatabase->SetBusyTimeout(foundation::kApplyBusyMs);
     // A refresh of the session holds it for its own download only (the login's ends with the public book's).
     const auto refreshed = qScopeGuard([this, refreshTree] {
         if (refreshTree)
@@ -110,8 +114,9 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // The local copy of the account list is emptied before the new one arrives, and again when
     // the download starts over on a new link.
     const auto empty = [this] {
-        if (!m_bLoginStoreHeld)
-            localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users"));
+        // A copy that cannot be emptied is left as it is (its rows not added again).
+        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users")))
+            m_bLoginStoreHeld = true;
     };
     empty();
     QByteArray body(4, '\0');

@@ -30,11 +30,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 using inbox::IncomingSms;
 using platform::Prompts;
 
@@ -511,26 +506,12 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     // A statement of the login that waits for the lock waits until the lock goes: a guard lets
     // it go if the login has not completed within a minute, and the test then fails.
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
-    std::mutex guardLock;
-    std::condition_variable loggedIn;
-    bool done = false, letGo = false;
-    std::thread guard([&] {
-        std::unique_lock lock(guardLock);
-        if (!loggedIn.wait_for(lock, std::chrono::minutes(1), [&] { return done; })) {
-            letGo = true;
-            block.Release();
-        }
-    });
+    testenv::LetGoUnlessDone guard([this] { block.Release(); });
     const int before = int(Prompts::Recorded().size());
     LogIn();
-    {
-        std::lock_guard lock(guardLock);
-        done = true;
-    }
-    loggedIn.notify_one();
-    guard.join();
+    guard.Done();
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
-    ASSERT_FALSE(letGo) << "the login waited for the lock";
+    ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
     // Told once: that the database is held or, when its writes fail, what the apply left (the
     // results, then the received records, one message each).
     const auto head = [](const QString& text) { return text.section(QLatin1Char('\r'), 0, 0); };

@@ -41,8 +41,8 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            if (!m_bLoginStoreHeld)
-                localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"));
+            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress")))
+                m_bLoginStoreHeld = true;
             m_strAllowedGroupName.clear();
         };
         empty();
