@@ -170,6 +170,10 @@ void CMainFrame::OnUserListReply(const dispatch::Reply& reply)
         localdata::OnUserListReply(*m_pDatabase, reply.body, m_bSyncWait != 0, !m_bLoginStoreHeld);
     if (!outcome.handled)
         return;
+    // A piece that could not be written (the file held meanwhile): the rest are not tried, each
+    // would wait for the lock again.
+    if (outcome.written < 0)
+        m_bLoginStoreHeld = true;
     if (outcome.piecesDone == outcome.piecesTotal)
         SaveSettings();
     WaitDialog()->SetProgress(outcome.piecesTotal, outcome.piecesDone);
