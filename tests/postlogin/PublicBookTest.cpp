@@ -1,5 +1,6 @@
 // The public-book download's pieces and how they land in gaddress.
 #include "TestEnv.h"
+#include "lib/ThreadLock.h"
 #include "shell/postlogin/GAddressRecord.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
@@ -263,4 +264,38 @@ TEST_F(PublicBookDb, AFailingTableLosesNothingElse)
     EXPECT_TRUE(db.Execute(QStringLiteral("create table t (a int)")));
     EXPECT_EQ(db.BeginTrans(), 1);
     db.RollbackTrans();
+}
+
+// While another connection holds the write lock, a piece stores none of its rows and meets the
+// lock once (its transaction), not once per row: each wait would be the busy time on the
+// window's thread. Once the lock goes, the same piece is stored whole.
+TEST_F(PublicBookDb, APieceBesideAHeldLockMeetsTheLockOnceAndStoresNothing)
+{
+    QByteArray records;
+    for (int i = 0; i < 5; ++i)
+        records += ToBytes(Contact(10 + i, {}, QStringLiteral("c%1").arg(i), {}));
+    const auto piece = ParsePublicBookPiece(MakePublicBookPiece(1, 1, 0, {}, records));
+    ASSERT_TRUE(piece);
+    const int before = Count();
+    auto held = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(held->Holding());
+    // Each wait for the lock is counted once and given up at once.
+    int waits = 0;
+    sqlite3_busy_handler(
+        db.Object()->Db(),
+        [](void* counted, int tries) {
+            if (tries == 0)
+                ++*static_cast<int*>(counted);
+            return 0;
+        },
+        &waits);
+    const StoreResult r = StorePublicBookRows(db, *piece, 0);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_EQ(r.failed, 5);
+    EXPECT_EQ(waits, 1);
+    held.reset();
+    db.SetBusyTimeout(-1);
+    EXPECT_EQ(Count(), before);
+    EXPECT_EQ(StorePublicBookRows(db, *piece, 0).stored, 5);
+    EXPECT_EQ(Count(), before + 5);
 }

@@ -34,14 +34,17 @@ bool IsTextType(const QString& type)
 
 class Upgrader {
 public:
-    Upgrader(CAdoConnection* connection, CAdoRecordSet* rs) : m_connection(connection), m_rs(rs) {}
+    Upgrader(CAdoConnection* connection, CAdoRecordSet* rs, bool waitForLock)
+        : m_connection(connection), m_rs(rs), m_waitForLock(waitForLock)
+    {
+    }
 
     void Run()
     {
         // One outer transaction makes the whole upgrade one write; each table creation and
         // rebuild has its own inside it, so that a table never stays without its default rows
         // or half copied.
-        CAdoTransaction all(*m_connection);
+        CAdoTransaction all(*m_connection, m_waitForLock);
 
         // 0: text columns of the personal book accept empty text: always so here.
 
@@ -397,15 +400,16 @@ private:
 
     CAdoConnection* m_connection;
     CAdoRecordSet* m_rs;
+    bool m_waitForLock;
 };
 
 }  // namespace
 
-bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet)
+bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet, bool waitForLock)
 {
     if (!connection || !recordSet)
         return true;
-    Upgrader(connection, recordSet).Run();
+    Upgrader(connection, recordSet, waitForLock).Run();
     return true;
 }
 

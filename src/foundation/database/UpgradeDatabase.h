@@ -12,7 +12,10 @@ class CAdoRecordSet;
 namespace foundation {
 
 // connection: open on the file; recordSet: bound to that connection (SetAdoConnection). The
-// record set is left closed or open on the last statement.
-bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet);
+// record set is left closed or open on the last statement. `waitForLock` false (another program
+// holds the file's write lock): the upgrade does not take the write lock as it begins, so that a
+// file already upgraded is only read; a change it still needs then fails at once, not after the
+// busy time (the next opening makes it).
+bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet, bool waitForLock = true);
 
 }  // namespace foundation

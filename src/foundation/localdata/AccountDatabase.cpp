@@ -3,6 +3,8 @@
 #include "foundation/ConnectionSettings.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/UpgradeDatabase.h"
+#include "foundation/database/KeptResults.h"
+#include "foundation/localdata/LocalCleanup.h"
 #include "foundation/localdata/LocalFiles.h"
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
@@ -111,7 +113,8 @@ OpenResult OpenAccountDatabase(const AccountFiles& files, CAdoConnection& connec
 
     recordSetA.SetAdoConnection(&connection);
     recordSetB.SetAdoConnection(&connection);
-    foundation::UpgradeDatabase(&connection, &recordSetA);
+    result.heldByAnother = HeldByAnother(connection, foundation::kApplyBusyMs);
+    foundation::UpgradeDatabase(&connection, &recordSetA, !result.heldByAnother);
     recordSetA.Close();
     return result;
 }

@@ -37,6 +37,7 @@ struct OpenResult {
     QString livePath;
     QString keptAside;     // where an unreadable live file went (Replaced)
     bool compacted = false;
+    bool heldByAnother = false;   // another program held the file's write lock as it was opened
     bool Ok() const { return status != OpenStatus::Failed; }
 };
 
@@ -52,7 +53,8 @@ inline const QString kCannotKeepAsideText =
 
 // Compaction (when settings.CompactPending is set; a success clears it and saves the
 // settings through `saveSettings`), opening or creating the live file on `connection`,
-// binding both record sets to it and the schema upgrade. Prompts go to `promptParent`.
+// binding both record sets to it and the schema upgrade (which, while another program holds the
+// file's write lock, only reads; heldByAnother). Prompts go to `promptParent`.
 OpenResult OpenAccountDatabase(const AccountFiles& files, CAdoConnection& connection, CAdoRecordSet& recordSetA,
                                CAdoRecordSet& recordSetB, ConnectionSettings& settings,
                                const std::function<bool()>& saveSettings, QObject* promptParent = nullptr);

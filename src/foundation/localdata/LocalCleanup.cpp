@@ -5,7 +5,11 @@
 #include "platform/OleDateTime.h"
 #include "platform/SystemTime.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "public/ado/AdoTransaction.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <optional>
 
@@ -31,13 +35,31 @@ void DeleteOldBoxes(CAdoRecordSet& recordSetA, CAdoRecordSet& recordSetB, const 
 
 }  // namespace
 
-void EmptyTable(CAdoRecordSet& rs, const QString& table)
+bool EmptyTable(CAdoRecordSet& rs, const QString& table)
 {
     // A table that could not be read is emptied all the same.
     const bool empty = rs.Open(QStringLiteral("select 1 from %1 limit 1").arg(table)) && rs.IsEOF();
     rs.Close();
-    if (!empty)
-        Run(rs, QStringLiteral("delete from %1").arg(table));
+    if (empty)
+        return true;
+    const bool deleted = rs.OpenWith(QStringLiteral("delete from %1").arg(table), {}, adCmdText, adOpenStatic,
+                                     adLockOptimistic);
+    rs.Close();
+    return deleted;
+}
+
+bool HeldByAnother(CAdoConnection& db, int waitMs)
+{
+    if (!db.IsOpen() || !db.Object())
+        return false;
+    sqlite3* handle = db.Object()->Db();
+    sqlite3_busy_timeout(handle, waitMs);
+    // Exclusive: a reader of another program holds back the login's commits as a writer would.
+    const int rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    db.SetBusyTimeout(-1);
+    return (rc & 0xff) == SQLITE_BUSY;
 }
 
 bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now)

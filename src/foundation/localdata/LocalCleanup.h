@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CAdoConnection;
 class CAdoRecordSet;
 struct ConnectionSettings;
 
@@ -22,8 +23,14 @@ bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now);
 QDateTime CleanupCutOff(int autoDeleteDays, const QDate& today);
 
 // Deletes every row of `table` (a name of ours, never outside input); a table that holds none
-// is only read, so that nothing is committed for it.
-void EmptyTable(CAdoRecordSet& rs, const QString& table);
+// is only read, so that nothing is committed for it. False when the delete failed (the rows stay).
+bool EmptyTable(CAdoRecordSet& rs, const QString& table);
+
+// Whether another connection (another program) holds a lock on the database of `db` now that
+// would hold back a commit (its write lock, or a read it keeps open): the exclusive lock is
+// asked for, waiting at most `waitMs`, and let go. False when the database can be had, or fails
+// for another reason. Needs no transaction open on `db`.
+bool HeldByAnother(CAdoConnection& db, int waitMs);
 
 // recordSetA runs the statements, recordSetB the per-box item deletes; both are bound to the
 // live database. Returns true when a full run was done (recorded in the settings and saved

@@ -142,7 +142,7 @@ int WriteUsers(CAdoConnection& connection, QByteArrayView records)
     return static_cast<int>(count);
 }
 
-UserListOutcome OnUserListReply(CAdoConnection& connection, QByteArrayView body, bool waiting)
+UserListOutcome OnUserListReply(CAdoConnection& connection, QByteArrayView body, bool waiting, bool write)
 {
     UserListOutcome outcome;
     if (!waiting)
@@ -153,7 +153,8 @@ UserListOutcome OnUserListReply(CAdoConnection& connection, QByteArrayView body,
     outcome.handled = true;
     outcome.piecesDone = piece->piecesDone;
     outcome.piecesTotal = piece->piecesTotal;
-    outcome.written = WriteUsers(connection, piece->records);
+    if (write)
+        outcome.written = WriteUsers(connection, piece->records);
     return outcome;
 }
 

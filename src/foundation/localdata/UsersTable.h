@@ -40,7 +40,8 @@ AdoParams UserRowValues(const UserRecord& record);
 int WriteUsers(CAdoConnection& connection, QByteArrayView records);
 
 // Reply 30 while the account list is awaited (`waiting`): the piece's rows are written and
-// the progress is handed back. Outside a wait nothing is written (handled stays false).
+// the progress is handed back. Outside a wait nothing is written (handled stays false); with
+// `write` false (the database held by another program) the rows are not written either.
 struct UserListOutcome {
     bool handled = false;       // a piece arrived during the wait
     int32_t piecesDone = 0;
@@ -48,6 +49,6 @@ struct UserListOutcome {
     int written = 0;            // rows added (-1: the piece could not be written)
     bool Complete() const { return handled && piecesDone >= piecesTotal; }
 };
-UserListOutcome OnUserListReply(CAdoConnection& connection, QByteArrayView body, bool waiting);
+UserListOutcome OnUserListReply(CAdoConnection& connection, QByteArrayView body, bool waiting, bool write = true);
 
 }  // namespace localdata

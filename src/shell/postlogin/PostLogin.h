@@ -19,10 +19,12 @@ inline constexpr unsigned kTimerWatchdog = 3;
 inline constexpr unsigned kTimerAfterLogin = 4;
 inline constexpr unsigned kTimerNotice = 10;
 inline constexpr unsigned kTimerUpload = 12;
+inline constexpr unsigned kTimerKeptRetry = 13;
 inline constexpr int kKeepAliveMs = 100000;
 inline constexpr int kAfterLoginMs = 2000;
 inline constexpr int kNoticeStepMs = 350;
 inline constexpr int kUploadPumpMs = 2000;
+inline constexpr int kKeptRetryMs = 1000;
 
 // Request 239: enterprise ID and user ID.
 QByteArray MakeBlockedNumbersRequest(int32_t corpId, int32_t userId);

@@ -94,14 +94,30 @@ QByteArray MakePublicBookResult(int32_t result)
     return platform::RecordBytes(head);
 }
 
+std::optional<QString> AllowedGroupNameIn(const PublicBookPiece& piece, int32_t allowedGroupUserId)
+{
+    std::optional<QString> name;
+    for (int i = 0; !piece.isResult && i < piece.recordCount; ++i) {
+        const GAddressRecord r = RecordAt(piece, i);
+        if (r.UserID == allowedGroupUserId)
+            name = shell::GetWide(r.Name);
+    }
+    return name;
+}
+
 StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece, int32_t allowedGroupUserId)
 {
     StoreResult result;
     if (piece.isResult || piece.recordCount <= 0)
         return result;
-    // Rolled back when it leaves this function uncommitted.
+    // Rolled back when it leaves this function uncommitted. A piece whose transaction cannot
+    // begin (the file held by another program) stores none of its rows: each would wait the busy
+    // time alone, on the window's thread.
     CAdoTransaction transaction(db);
-    const bool ownTransaction = transaction.IsOpen();
+    if (!transaction.IsOpen()) {
+        result.failed = piece.recordCount;
+        return result;
+    }
     CAdoRecordSet rs(&db);
     if (!rs.Open(kInsertShape, adCmdText, adOpenStatic, adLockOptimistic)) {
         result.failed = piece.recordCount;
@@ -139,15 +155,15 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
             ++result.stored;
         else
             ++result.failed;
-        if (r.UserID == allowedGroupUserId) {
-            result.allowedGroupSeen = true;
-            result.allowedGroupName = shell::GetWide(r.Name);
-        }
     }
     rs.Close();
+    if (const std::optional<QString> name = AllowedGroupNameIn(piece, allowedGroupUserId)) {
+        result.allowedGroupSeen = true;
+        result.allowedGroupName = *name;
+    }
     // A failed commit (or a transaction the database rolled back by itself on a failed write,
     // after which every later write is refused) keeps none of the piece's rows.
-    result.committed = ownTransaction ? transaction.Commit() : true;
+    result.committed = transaction.Commit();
     if (!result.committed) {
         result.failed += result.stored;
         result.stored = 0;

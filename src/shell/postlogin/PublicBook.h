@@ -99,5 +99,7 @@ struct StoreResult {
 // Adds one gaddress row per record of the piece, in one transaction, every value bound.
 // `allowedGroupUserId` names the record whose Name is kept as the allowed group's name.
 StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece, int32_t allowedGroupUserId);
+// The name of the row `allowedGroupUserId` in the piece (the last such row), when it has one.
+std::optional<QString> AllowedGroupNameIn(const PublicBookPiece& piece, int32_t allowedGroupUserId);
 
 }  // namespace postlogin

@@ -591,6 +591,9 @@ void CMainFrame::OnTimer(unsigned id)
     case 12:
         PumpUpload();
         break;
+    case 13:
+        OnKeptRetryTimer();
+        break;
     default:
         break;
     }

@@ -217,6 +217,9 @@ public:
     // fresh one made), compacts it when CompactPending asks, upgrades it, runs the clean-up and
     // the SMS-log size check and, with RIGHT_ACCOUNTS, downloads the account list (request 30)
     // behind the wait dialog. FALSE when the file cannot be had or the download was cancelled.
+    // While another program holds the database it writes nothing (kDatabaseHeldText): the kept
+    // store and the clean-up wait for timer 13, the local copies of the account list and the
+    // public book stay as they are until the next login.
     bool OpenLocalDatabase(bool refreshTree);
     // The temporary send tables always; old boxes, received messages and log rows when a run is
     // due (CleanupIntervalDays) or `forced`.
@@ -226,6 +229,16 @@ public:
     static bool UpgradeDatabase(CAdoConnection* connection, CAdoRecordSet* recordSet);
     // Reply 30 during the account-list download: the piece's rows into table users.
     void OnUserListReply(const dispatch::Reply& reply);
+    // Timer 13, while what the login left kept waits for the store: once no other program holds
+    // the database, the kept store is applied again (its records stored, the pages told) and the
+    // clean-up the login left is run; the timer stops once nothing is left but what the database
+    // refuses for its own reason.
+    void OnKeptRetryTimer();
+    // What the login tells the user, once, when another program holds the database: it stores
+    // nothing then (each write would wait the busy time on the window's thread).
+    static inline const QString kDatabaseHeldText = QStringLiteral(
+        "本地数据库正被其他程序使用，上次退出时保留的记录将在该程序释放数据库后自动保存；"
+        "本次登录暂不更新帐号列表和公用通讯录的本地副本。");
     // Starts the automatic book copies (once per login) on their own thread; they stop when
     // m_bSessionRunning drops. False when they were started already.
     bool StartAutoBackup();
@@ -430,6 +443,11 @@ public:
     QPointer<QWidget> m_pWhiteListDlg;
     DLG_GetUser* m_pWaitDlg = nullptr;     // made on first use
     int m_bSyncWait = 0;
+    // Set by the login when another program held the database, or a local copy could not be
+    // emptied: the downloads of the login (account list, public book) leave the copies as they are.
+    bool m_bLoginStoreHeld = false;
+    bool m_bCleanupLeft = false;           // the login left the clean-up for the kept retry
+    bool m_bKeptApplied = false;           // an apply of the kept store ran in this session
     int m_bClockSetAsked = 0;              // the user agreed to adopt the server's time
 
 protected:

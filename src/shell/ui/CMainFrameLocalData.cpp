@@ -18,8 +18,10 @@
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/postlogin/PostLogin.h"
 #include "shell/session/ui/FuncView.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace {
@@ -27,16 +29,26 @@ namespace {
 // Stores the submit results that the last run of the account could not store before it ended
 // (kept beside the database), before any send list can send their numbers again. A store still
 // locked leaves them kept at once; the lists then refuse to send their rows until they are stored.
-void StoreKeptResults(CAdoConnection& db, QObject* parent)
+// `tell`: the user is told what became of them. True when records are left that a later apply may
+// store (left for the lock or a write that failed, not refused by the database for their own
+// reason).
+// `stored` gets how many were stored.
+bool StoreKeptResults(CAdoConnection& db, QObject* parent, bool tell, int* stored = nullptr)
 {
     const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
-    for (const foundation::KeptNotice& notice : foundation::KeptResultsNotices(kept)) {
-        if (notice.warning)
-            platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("错误"), platform::MB_ICONWARNING);
-        else
-            platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    if (stored)
+        *stored = kept.stored;
+    if (tell) {
+        for (const foundation::KeptNotice& notice : foundation::KeptResultsNotices(kept)) {
+            if (notice.warning)
+                platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("错误"), platform::MB_ICONWARNING);
+            else
+                platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("信息"),
+                                              platform::MB_ICONINFORMATION);
+        }
     }
     foundation::ForgetOldKeptFiles(kept);   // named above
+    return kept.left > int(kept.leftNumbers.size() + kept.leftRecords.size()) || !kept.stuck.isEmpty();
 }
 
 }  // namespace
@@ -66,18 +78,45 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
         LocalFiles(), *m_pDatabase, *m_pRecordSetA, *m_pRecordSetB, m_settings, [this] { return SaveSettings(); }, this);
     if (!opened.Ok())
         return false;
-    StoreKeptResults(*m_pDatabase, this);
+    // Another program holding the database would make each write of the login wait the busy
+    // time on the window's thread: the login then writes nothing. It tells the user once, and
+    // the kept retry stores what is kept and runs the clean-up once the database is free.
+    m_bLoginStoreHeld = opened.heldByAnother;
+    // A lock another program takes during the login holds each of its statements as long as the
+    // kept apply's at most (FinishLogin gives the connection its busy time back).
+    if (!refreshTree)
+        m_pDatabase->SetBusyTimeout(foundation::kApplyBusyMs);
+    // A refresh of the session holds it for its own download only (the login's ends with the public book's).
+    const auto refreshed = qScopeGuard([this, refreshTree] {
+        if (refreshTree)
+            m_bLoginStoreHeld = false;
+    });
+    m_bKeptApplied = false;
+    m_bCleanupLeft = m_bLoginStoreHeld;
+    bool retry = m_bLoginStoreHeld;
+    if (m_bLoginStoreHeld) {
+        platform::Prompts::MessageBox(this, kDatabaseHeldText, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    } else {
+        retry = StoreKeptResults(*m_pDatabase, this, true);
+        m_bKeptApplied = true;
+    }
+    if (retry)
+        SetTimer(postlogin::kTimerKeptRetry, postlogin::kKeptRetryMs);
     if (m_pFuncView)
         m_pFuncView->SetDatabase(m_pDatabase.get());
-    CleanupLocalData(false);
-    CheckSmsLogSize();
+    if (!m_bLoginStoreHeld) {
+        CleanupLocalData(false);
+        CheckSmsLogSize();
+    }
 
     if (!CheckRight(UserRights::RIGHT_ACCOUNTS, false))
         return true;
     // The local copy of the account list is emptied before the new one arrives, and again when
     // the download starts over on a new link.
     const auto empty = [this] {
-        localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users"));
+        // A copy that cannot be emptied is left as it is (its rows not added again).
+        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users")))
+            m_bLoginStoreHeld = true;
     };
     empty();
     QByteArray body(4, '\0');
@@ -87,6 +126,31 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     if (refreshTree && m_pFuncView)
         m_pFuncView->RefreshUserTree();
     return true;
+}
+
+void CMainFrame::OnKeptRetryTimer()
+{
+    if (!m_pDatabase || !m_pDatabase->IsOpen()) {
+        KillTimer(postlogin::kTimerKeptRetry);
+        return;
+    }
+    // Asked without waiting: while the other program holds on, a tick costs the window nothing.
+    if (localdata::HeldByAnother(*m_pDatabase, 0))
+        return;
+    if (m_bCleanupLeft) {
+        m_bCleanupLeft = false;
+        CleanupLocalData(false);
+        CheckSmsLogSize();
+    }
+    // The user hears of the kept records once: from the first apply of the session.
+    int stored = 0;
+    const bool retry = StoreKeptResults(*m_pDatabase, this, !m_bKeptApplied, &stored);
+    m_bKeptApplied = true;
+    // The inbox lists what came in since its last load (its page then answers each once).
+    if (stored > 0 && m_services.receivedSmsLoadList)
+        m_services.receivedSmsLoadList();
+    if (!retry)
+        KillTimer(postlogin::kTimerKeptRetry);
 }
 
 void CMainFrame::CleanupLocalData(bool forced)
@@ -102,9 +166,14 @@ void CMainFrame::CheckSmsLogSize()
 
 void CMainFrame::OnUserListReply(const dispatch::Reply& reply)
 {
-    const localdata::UserListOutcome outcome = localdata::OnUserListReply(*m_pDatabase, reply.body, m_bSyncWait != 0);
+    const localdata::UserListOutcome outcome =
+        localdata::OnUserListReply(*m_pDatabase, reply.body, m_bSyncWait != 0, !m_bLoginStoreHeld);
     if (!outcome.handled)
         return;
+    // A piece that could not be written (the file held meanwhile): the rest are not tried, each
+    // would wait for the lock again.
+    if (outcome.written < 0)
+        m_bLoginStoreHeld = true;
     if (outcome.piecesDone == outcome.piecesTotal)
         SaveSettings();
     WaitDialog()->SetProgress(outcome.piecesTotal, outcome.piecesDone);

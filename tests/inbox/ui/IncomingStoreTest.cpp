@@ -15,10 +15,12 @@
 #include "platform/Prompt.h"
 #include "public/ado/AdoEngine.h"
 #include "shell/session/ui/BaseView.h"
+#include "sms/SubmitStore.h"
 #include "sms/inbox/ui/CFSmsJS.h"
 #include "sms/inbox/ui/InboxSound.h"
 #include "services/querylog/ui/CFSmsQueryLog.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/postlogin/PostLogin.h"
 #include "platform/RecordBytes.h"
 #include "standin/StandinInbox.h"
 #include "standin/StandinSms.h"
@@ -253,6 +255,21 @@ protected:
         return numbers;
     }
 
+    // With the automatic reply on (the sounds played go to `sounds`), `messages` handed over while
+    // the store is blocked, then a close that keeps them.
+    void KeepAtAClose(const Case& c, const std::vector<IncomingSms>& messages, QStringList& sounds)
+    {
+        AnswerAutomatically();
+        inbox::SetSoundPlayer([&sounds](const QString& file) { sounds << file; });
+        const QString path = DatabasePath();
+        ASSERT_TRUE(block.Take(c.block, path));
+        HandOver(c.way, messages);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
+        Prompts::QueueAnswer(platform::IDNO);   // close now
+        ASSERT_TRUE(client->frame->OnClose());
+        ASSERT_EQ(foundation::KeptResultCount(path), int(messages.size()));
+    }
+
     std::unique_ptr<sessiontest::Client> client;
     std::shared_ptr<standin::InboxQueue> queue;
     CFSmsJS* page = nullptr;
@@ -356,16 +373,9 @@ TEST_P(IncomingStoreClose, MessagesKeptAtACloseGetOneAutomaticReplyEachFromTheLo
 {
     const Case c = GetParam();
     const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
-    AnswerAutomatically();
     QStringList sounds;
-    inbox::SetSoundPlayer([&](const QString& file) { sounds << file; });
     const QString path = DatabasePath();
-    ASSERT_TRUE(block.Take(c.block, path));
-    HandOver(c.way, four);
-    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().IsFailing(); }, 20000));
-    Prompts::QueueAnswer(platform::IDNO);   // close now
-    ASSERT_TRUE(client->frame->OnClose());
-    ASSERT_EQ(foundation::KeptResultCount(path), 4);
+    ASSERT_NO_FATAL_FAILURE(KeepAtAClose(c, four, sounds));
     EXPECT_EQ(Replied(), QStringList{});
     EXPECT_TRUE(sounds.isEmpty());
 
@@ -462,6 +472,75 @@ TEST_P(IncomingStoreClose, AfterACloseGivenUpRowsOfMessagesMovedIntoTheKeptStore
         EXPECT_NE(list()->GetItemText(r, 2), foundation::kKeptMark) << r;
     }
     delete queries;
+}
+
+// The login meets the database held (another connection's write lock or read, or a journal
+// that cannot be made) while messages are kept: it completes with the store still held (a login
+// statement waiting for the lock would wait the whole, long, busy time), and the user is told
+// once. Once the store takes them, still in the same session, each kept message is stored once,
+// listed with its RecvID and answered once.
+TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMessagesOnceTheStoreTakesThem)
+{
+    const Case c = GetParam();
+    const std::vector<IncomingSms> four{Message(0), Message(1), Message(2), Message(3)};
+    QStringList sounds;
+    const QString path = DatabasePath();
+    const auto copies = [&] {
+        return std::pair{client->Count(QStringLiteral("select count(*) from users")),
+                         client->Count(QStringLiteral("select count(*) from gaddress"))};
+    };
+    const auto copied = copies();
+    ASSERT_GT(copied.first, 0);
+    ASSERT_GT(copied.second, 0);
+    ASSERT_NO_FATAL_FAILURE(KeepAtAClose(c, four, sounds));
+    // A send list's result is kept beside them.
+    sms::RegisterKeptResults();
+    sms::SaveItemStatus result;
+    result.sendId = 5101;
+    result.state = QStringLiteral("1");
+    result.mobile = QStringLiteral("13800138000");
+    result.log = true;
+    ASSERT_TRUE(foundation::KeepResults(path, sms::kKeptKind, {foundation::KeptRecordOf(result)}, nullptr));
+
+    client.reset();
+    // A statement of the login that waits for the lock waits until the lock goes: a guard lets
+    // it go if the login has not completed within a minute, and the test then fails.
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+    testenv::LetGoUnlessDone guard([this] { block.Release(); });
+    const int before = int(Prompts::Recorded().size());
+    LogIn();
+    guard.Done();
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
+    // Told once: that the database is held or, when its writes fail, what the apply left (the
+    // results, then the received records, one message each).
+    const auto head = [](const QString& text) { return text.section(QLatin1Char('\r'), 0, 0); };
+    const QStringList expected = c.block == Block::NoJournal
+                                     ? QStringList{head(foundation::kKeptResultsLeftText.arg(1)),
+                                                   head(foundation::kKeptReceivedLeftText.arg(4))}
+                                     : QStringList{CMainFrame::kDatabaseHeldText};
+    QStringList told;
+    for (qsizetype i = before; i < Prompts::Recorded().size(); ++i)
+        told << (c.block == Block::NoJournal ? head(Prompts::Recorded()[i].text) : Prompts::Recorded()[i].text);
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(client->Count(QStringLiteral("select count(*) from smsrecv")), 0);
+    const QString logged = QStringLiteral("select count(*) from smslog where SendID=5101");
+    EXPECT_EQ(client->Count(logged), 0);
+    EXPECT_EQ(Replied(), QStringList{});
+
+    ASSERT_TRUE(block.Release());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Replied().size() >= 4; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !client->frame->Timers().IsArmed(postlogin::kTimerKeptRetry); }));
+    EXPECT_EQ(Stored(), Expected(four));
+    EXPECT_EQ(client->Count(logged), 1);
+    EXPECT_EQ(Replied(), SendersOf(four));
+    EXPECT_EQ(sounds.size(), 4);
+    EXPECT_EQ(Listed(), ListedFromTable());
+    EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+    EXPECT_EQ(Prompts::Recorded().size(), before + expected.size());
+    EXPECT_EQ(WindowInserts(), 0);
+    // The local copies of the account list and the public book are whole, and once each.
+    EXPECT_EQ(copies(), copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
@@ -635,6 +714,35 @@ TEST_P(IncomingRecords, ARefusedMessageIsListedAsNotStoredAfterARestartUntilALog
         EXPECT_GT(int32_t(list()->GetItemData(r)), 0) << r;
     EXPECT_EQ(Replied(), QStringList{three[1].sendNum});
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(DatabasePath())));
+}
+
+// A message refused at its receipt, then stored by an apply of the kept store in the same
+// session (the database takes it now): its row is the stored one, once, with its RecvID and
+// without the not-stored mark.
+TEST_P(IncomingRecords, AMessageRefusedAtReceiptAndStoredByAnApplyInTheSessionIsOneRowWithItsRecvId)
+{
+    const std::vector<IncomingSms> three{Message(0), Message(1), Message(2)};
+    Refuse(three[1].msg);
+    HandOver(GetParam().way, three);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->Writer().Kept() == 1u; }, 20000));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->WaitingMessages() == 0; }, 20000));
+    CAdoRecordSet rs(client->frame->GetDatabase());
+    ASSERT_TRUE(rs.Open(QStringLiteral("DROP TRIGGER refuse")));
+
+    EXPECT_EQ(foundation::ApplyKeptResults(*client->frame->GetDatabase()).stored, 1);
+    ASSERT_TRUE(testlink::WaitUntil([&] {
+        const int row = RowOf(three[1].msg);
+        return row >= 0 && int32_t(list()->GetItemData(row)) > 0;
+    }));
+    EXPECT_EQ(Stored(), Expected({three[0], three[2], three[1]}));
+    ASSERT_EQ(list()->GetItemCount(), 3);
+    QList<int32_t> ids;
+    for (int r = 0; r < 3; ++r) {
+        ids << int32_t(list()->GetItemData(r));
+        EXPECT_FALSE(list()->GetItemText(r, 2).startsWith(foundation::kNotStoredMark.arg(QString()))) << r;
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int32_t>{1, 2, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, IncomingRecords,

@@ -1,11 +1,13 @@
 #include "TestEnv.h"
 #include "lib/LinkHelpers.h"
+#include "lib/ThreadLock.h"
 #include "ui/NextModal.h"
 
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/KeptResults.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/localdata/AutoBackup.h"
+#include "platform/Config.h"
 #include "platform/ControlId.h"
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
@@ -161,6 +163,35 @@ TEST(FrameDatabase, WithoutTheRightTheListStays)
     ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
     EXPECT_EQ(s.Query(QStringLiteral("select LoginName from users")), QStringList{QStringLiteral("kept")});
     EXPECT_TRUE(s.RequestsOf(CMD_SYNC_USERS).isEmpty());
+}
+
+// Another program takes the lock while the login downloads the account list: each write of the
+// download waits for it as long as the kept apply's at most, so the opening completes while the
+// lock is still held (under a busy time of an hour a write that waited would wait until the
+// guard lets the lock go), and what it could not write is missing, never doubled.
+TEST(FrameDatabase, ALockTakenDuringTheDownloadHoldsNoWriteForTheBusyTime)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->OpenLocalDatabase(false));
+    std::unique_ptr<testenv::ThreadLock> held;
+    const standin::Handler list = s.server.HandlerFor(CMD_SYNC_USERS);
+    s.server.SetHandler(CMD_SYNC_USERS, [&](standin::StandIn& server, const standin::Request& request) {
+        held = std::make_unique<testenv::ThreadLock>(testenv::Path(QStringLiteral("100000_ab_c.dat")),
+                                                     foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+        return list(server, request);
+    });
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+    testenv::LetGoUnlessDone guard([&] { held.reset(); });
+    const bool opened = s.frame->OpenLocalDatabase(false);
+    guard.Done();
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);
+    EXPECT_FALSE(guard.LetGo()) << "a write of the login waited for the lock";
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(held && held->Holding());
+    const QStringList users = s.Query(QStringLiteral("select count(*) from users"));
+    ASSERT_EQ(users.size(), 1);
+    EXPECT_LE(users[0].toInt(), kAccounts);
+    held.reset();
 }
 
 TEST(FrameDatabase, CancelledDownloadFailsAndLateRepliesAreIgnored)

@@ -109,6 +109,9 @@ bool CMainFrame::FinishLogin()
         OnClose();
         return false;
     }
+    // The downloads are in: what the frame stores later it stores as ever.
+    m_bLoginStoreHeld = false;
+    m_pDatabase->SetBusyTimeout(-1);
 
     SetLeftPaneWidth(200);
 

@@ -14,6 +14,7 @@
 #include "shell/postlogin/PublicBook.h"
 #include "shell/session/ui/FuncView.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cstring>
@@ -37,11 +38,17 @@ void LogReply(const QString& text)
 
 bool CMainFrame::SyncPublicBook(bool refreshOnly)
 {
+    // A refresh of the session holds the copy for its own download only (the login's ends in FinishLogin).
+    const auto refreshed = qScopeGuard([this, refreshOnly] {
+        if (refreshOnly)
+            m_bLoginStoreHeld = false;
+    });
     if (CheckRight(UserRights::RIGHT_PUBLIC_BOOK, false)) {
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"));
+            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress")))
+                m_bLoginStoreHeld = true;
             m_strAllowedGroupName.clear();
         };
         empty();
@@ -120,12 +127,20 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
 
     m_strAllowedGroupCode = piece->allowedGroupCode;
     m_nAllowedGroupID = piece->allowedGroupUserId;
-    if (piece->recordCount > 0) {
+    if (piece->recordCount > 0 && m_bLoginStoreHeld) {
+        // The local copy stays as it is; the root group's name is read from the piece.
+        if (const std::optional<QString> name = AllowedGroupNameIn(*piece, m_nAllowedGroupID))
+            m_strAllowedGroupName = *name;
+    } else if (piece->recordCount > 0) {
         const StoreResult stored = StorePublicBookRows(*m_pDatabase, *piece, m_nAllowedGroupID);
         if (stored.allowedGroupSeen)
             m_strAllowedGroupName = stored.allowedGroupName;
         if (stored.failed)
             LogReply(QStringLiteral("公用通讯录下载: %1 条记录未能写入").arg(stored.failed));
+        // A piece kept none of its rows (the file held meanwhile): the rest are not tried, each
+        // would wait for the lock again.
+        if (!stored.committed)
+            m_bLoginStoreHeld = true;
     }
     if (piece->shortBody)
         LogReply(QStringLiteral("公用通讯录下载: 回复声明 %1 条记录，实际只有 %2 条").arg(piece->count).arg(piece->recordCount));
