@@ -9,8 +9,6 @@
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoTransaction.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <optional>
 
 namespace localdata {
@@ -52,14 +50,10 @@ bool HeldByAnother(CAdoConnection& db, int waitMs)
 {
     if (!db.IsOpen() || !db.Object())
         return false;
-    sqlite3* handle = db.Object()->Db();
-    sqlite3_busy_timeout(handle, waitMs);
     // Exclusive: a reader of another program holds back the login's commits as a writer would.
-    const int rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool held = db.Object()->HeldByAnother(waitMs);
     db.SetBusyTimeout(-1);
-    return (rc & 0xff) == SQLITE_BUSY;
+    return held;
 }
 
 bool IsCleanupDue(const ConnectionSettings& settings, const QDateTime& now)

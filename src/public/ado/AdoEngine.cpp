@@ -1283,6 +1283,17 @@ int64_t ConnectionObject::ExecNoRows(const QString& sql, const AdoParams& params
     return changed;
 }
 
+bool ConnectionObject::HeldByAnother(int waitMs)
+{
+    if (!m_db)
+        return false;
+    sqlite3_busy_timeout(m_db, waitMs);
+    const int rc = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
 int ConnectionObject::RefuseLostCommit(void* connection)
 {
     const auto* self = static_cast<const ConnectionObject*>(connection);

@@ -137,6 +137,10 @@ public:
     void CommitTrans();
     void RollbackTrans();
     int TransactionLevel() const { return m_transactionLevel; }
+    // Whether another connection holds the file (a writer, or a reader that would hold back a
+    // commit): an exclusive lock asked for, waiting at most `waitMs`, and let go at once. The
+    // caller sets the busy time-out back afterwards.
+    bool HeldByAnother(int waitMs);
     // The commits of this connection so far (a statement outside a transaction commits too).
     uint64_t Commits() const { return m_commits.load(std::memory_order_relaxed); }
     // The database ended the transaction by itself (rolled back after a failed write) while
