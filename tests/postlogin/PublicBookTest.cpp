@@ -274,7 +274,9 @@ TEST_F(PublicBookDb, APieceBesideAHeldLockMeetsTheLockOnceAndStoresNothing)
     QByteArray records;
     for (int i = 0; i < 5; ++i)
         records += ToBytes(Contact(10 + i, {}, QStringLiteral("c%1").arg(i), {}));
-    const auto piece = ParsePublicBookPiece(MakePublicBookPiece(1, 1, 0, {}, records));
+    // The piece reads its records from the body: the body lives as long as it.
+    const QByteArray body = MakePublicBookPiece(1, 1, 0, {}, records);
+    const auto piece = ParsePublicBookPiece(body);
     ASSERT_TRUE(piece);
     const int before = Count();
     auto held = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
