@@ -55,7 +55,6 @@ std::ostream& operator<<(std::ostream& out, const RefusedCase& c)
 class RefusedList : public SendListOfKind {
 protected:
     CAdoConnection* Db() const { return client->frame->GetDatabase(); }
-    int BoxId() const { return sms ? sms->GetBoxId() : static_cast<MediaSendList*>(list)->GetLoadedBoxId(); }
     void Refuse(const QString& why)
     {
         ASSERT_TRUE(Db()->Execute(QStringLiteral("create trigger refuse before insert on %1 begin "
@@ -82,11 +81,6 @@ protected:
     {
         Unlock();
         SendListOfKind::TearDown();
-    }
-    void ClickSave()
-    {
-        const int save = sms ? int(DLG_Send::IDC_SAVE) : int(MediaSendList::IDC_SAVE);
-        platform::GetDlgItem<QPushButton>(list, save)->click();
     }
     // The numbers stored for the list's box, sorted.
     QStringList StoredNumbers() const

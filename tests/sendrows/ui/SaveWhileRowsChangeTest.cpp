@@ -75,7 +75,6 @@ std::ostream& operator<<(std::ostream& out, const ChangeCase& c)
 // A list of a kind, saved by the test.
 class SavedList : public SendListOfKind {
 protected:
-    int BoxId() const { return sms ? sms->GetBoxId() : static_cast<MediaSendList*>(list)->GetLoadedBoxId(); }
     // The number, state and ItemID of each item of the list's box.
     QList<QStringList> StoredItems() const
     {
@@ -98,11 +97,6 @@ protected:
                 wrong << QStringLiteral("%1 holds %2 (%3)").arg(numbers[r]).arg(id).arg(stored.value(id));
         }
         return wrong;
-    }
-    void ClickSave()
-    {
-        const int save = sms ? int(DLG_Send::IDC_SAVE) : int(MediaSendList::IDC_SAVE);
-        platform::GetDlgItem<QPushButton>(list, save)->click();
     }
     // The save question comes when the list is asked before it is left (answered 取消).
     bool AsksToSave()

@@ -11,6 +11,7 @@
 #include "faxmms/mms/MmsRecords.h"
 #include "faxmms/mms/ui/DLG_SendMms.h"
 #include "faxmms/ui/DLG_SendFax.h"
+#include "faxmms/ui/MediaSendList.h"
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Prompt.h"
 #include "shell/login/Rights.h"
@@ -24,6 +25,7 @@
 #include "standin/StandinSms.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstddef>
 #include <cstring>
@@ -184,6 +186,14 @@ protected:
         for (int i = from; i < from + n; ++i)
             rows.push_back(MakeRecipient(QStringLiteral("客户%1").arg(i), {}, Number(i), QStringLiteral("客户"), {}));
         return list->AddRecipients(int(rows.size()), rows.data());
+    }
+    // The box the list is saved in (0 before its first save).
+    int BoxId() const { return sms ? sms->GetBoxId() : static_cast<MediaSendList*>(list)->GetLoadedBoxId(); }
+    // 保存, as the user clicks it.
+    void ClickSave()
+    {
+        const int save = sms ? int(DLG_Send::IDC_SAVE) : int(MediaSendList::IDC_SAVE);
+        platform::GetDlgItem<QPushButton>(list, save)->click();
     }
     void Press()
     {
