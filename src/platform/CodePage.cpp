@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -30,6 +31,9 @@ struct ThreadCodec {
     int generation = -1;
     QByteArray name;
     bool utf8 = false;
+    // The code page's decoder, made at its first use on the thread: a file of many lines
+    // decodes each with the one converter.
+    std::optional<QStringDecoder> decoder;
 };
 
 ThreadCodec& Codec()
@@ -39,6 +43,7 @@ ThreadCodec& Codec()
     if (codec.generation != gen) {
         codec.name = CurrentName();
         codec.utf8 = codec.name.compare("UTF-8", Qt::CaseInsensitive) == 0;
+        codec.decoder.reset();
         codec.generation = gen;
     }
     return codec;
@@ -123,8 +128,9 @@ QString FromAnsi(QByteArrayView bytes)
     ThreadCodec& codec = Codec();
     if (codec.utf8)
         return QString::fromUtf8(bytes);
-    QStringDecoder decoder(codec.name.constData(), QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    if (!codec.decoder)
+        codec.decoder.emplace(codec.name.constData(), QStringConverter::Flag::Stateless);
+    return codec.decoder->decode(bytes);
 }
 
 }  // namespace platform

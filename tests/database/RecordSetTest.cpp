@@ -326,6 +326,63 @@ TEST_F(RecordSet, AccessFormsOfTheStatements)
     EXPECT_EQ(count, 3);
 }
 
+// A bound text is stored as it was given and reads back the same: an empty one as an empty
+// text (not a missing value), every character of other scripts and beyond the 16-bit range.
+// A lone half of a surrogate pair (no character) is stored as U+FFFD, the rest kept.
+TEST_F(RecordSet, BoundTextsAreStoredAndReadBackExactly)
+{
+    const QString replaced(QChar(0xFFFD));
+    const std::pair<QString, QString> texts[] = {
+        {QString(), QStringLiteral("")},
+        {QStringLiteral(""), QStringLiteral("")},
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral("张三，联系人"), QStringLiteral("张三，联系人")},
+        {QString::fromUtf16(u"\U0001F600 smile"), QString::fromUtf16(u"\U0001F600 smile")},
+        {QString(QChar(0xD83D)) + QStringLiteral("half"), replaced + QStringLiteral("half")},
+        {QStringLiteral("tail") + QChar(0xDE00), QStringLiteral("tail") + replaced},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+    };
+    for (const auto& [text, expected] : texts) {
+        SCOPED_TRACE(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2).toHex().toStdString());
+        ASSERT_TRUE(connection.Execute(QStringLiteral("delete from people")));
+        ASSERT_TRUE(connection.Execute(QStringLiteral("insert into people (Name, Note) values ('t', ?)"), {CAdoVariant(text)}));
+        ASSERT_TRUE(rs.Open(QStringLiteral("select Note, typeof(Note) as kind, length(Note) as n from people")));
+        CAdoVariant stored;
+        ASSERT_TRUE(rs.GetCollect(QStringLiteral("Note"), stored));
+        EXPECT_EQ(stored.vt(), VT_BSTR);
+        EXPECT_EQ(stored.Text(), expected);
+        QString kind;
+        rs.GetValueString(QStringLiteral("kind"), kind);
+        EXPECT_EQ(kind, "text");
+        // The text is found again by itself.
+        ASSERT_TRUE(rs.OpenWith(QStringLiteral("select count(*) from people where Note=?"), {CAdoVariant(expected)}));
+        int32_t found = 0;
+        rs.GetCollect(0, found);
+        EXPECT_EQ(found, 1);
+    }
+}
+
+// now() is the program clock's moment of each statement, to the second, also when one
+// statement of many rows follows another as the clock moves.
+TEST_F(RecordSet, NowFollowsTheClockFromStatementToStatement)
+{
+    ASSERT_TRUE(connection.Execute(QStringLiteral("delete from people")));
+    const QString insert = QStringLiteral("insert into people (Name, Note) values (?, now())");
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("a"))}));
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("b"))}));
+    platform::Clock::Advance(999);
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("c"))}));
+    platform::Clock::Advance(1);
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("d"))}));
+    platform::Clock::SetNow(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("e"))}));
+    platform::Clock::SetNow(kNow);
+    ASSERT_TRUE(connection.Execute(insert, {CAdoVariant(QStringLiteral("f"))}));
+    EXPECT_EQ(Rows(QStringLiteral("select Name, Note from people order by ID")),
+              (QStringList{"a|2024-01-05 09:03:07", "b|2024-01-05 09:03:07", "c|2024-01-05 09:03:07",
+                           "d|2024-01-05 09:03:08", "e|2025-12-31 23:59:59", "f|2024-01-05 09:03:07"}));
+}
+
 // A WHERE or ORDER BY may name a column by its select-list alias or by its number, in every
 // form a statement takes; the rows stay updatable through the alias.
 TEST_F(RecordSet, AliasesAndColumnNumbersInWhereAndOrderBy)

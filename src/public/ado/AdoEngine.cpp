@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -156,7 +157,15 @@ void ResultText(sqlite3_context* ctx, const QString& text)
 
 void FnNow(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    ResultText(ctx, COleDateTime::GetCurrentTime().ToDbText());
+    // An insert of many rows calls it once a row: the text of a second is made once.
+    thread_local COleDateTime last = COleDateTime::Null();
+    thread_local QByteArray text;
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    if (!(now == last)) {
+        last = now;
+        text = now.ToDbText().toUtf8();
+    }
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 void FnDate(sqlite3_context* ctx, int, sqlite3_value**)
@@ -1181,7 +1190,7 @@ void ConnectionObject::Release(sqlite3_stmt* stmt)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    const QByteArray key(text);
+    const QByteArrayView key(text);
     for (const IdleStatement& idle : m_idle) {
         if (idle.sql == key) {
             // one kept statement per text is enough
@@ -1193,7 +1202,7 @@ void ConnectionObject::Release(sqlite3_stmt* stmt)
         sqlite3_finalize(m_idle.front().stmt);
         m_idle.erase(m_idle.begin());
     }
-    m_idle.push_back({key, stmt});
+    m_idle.push_back({key.toByteArray(), stmt});
 }
 
 void ConnectionObject::DropIdleStatements()
@@ -1202,6 +1211,23 @@ void ConnectionObject::DropIdleStatements()
         sqlite3_finalize(idle.stmt);
     m_idle.clear();
 }
+
+namespace {
+
+// A text bound as UTF-8 in a buffer that the statement takes over: the database neither
+// copies it nor converts it as the statement runs. A lone half of a surrogate pair, which
+// UTF-8 cannot hold, is stored as U+FFFD in its place; the characters around it are kept.
+int BindUtf8(sqlite3_stmt* stmt, int index, const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    auto* buffer = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(encoder.requiredSpace(text.size())) + 1));
+    if (!buffer)
+        return SQLITE_NOMEM;
+    const char* end = encoder.appendToBuffer(buffer, text);
+    return sqlite3_bind_text64(stmt, index, buffer, sqlite3_uint64(end - buffer), sqlite3_free, SQLITE_UTF8);
+}
+
+}  // namespace
 
 void ConnectionObject::BindValue(sqlite3_stmt* stmt, int index, const CAdoVariant& v)
 {
@@ -1240,8 +1266,12 @@ void ConnectionObject::BindValue(sqlite3_stmt* stmt, int index, const CAdoVarian
     case VT_BSTR:
     case VT_LPSTR:
     case VT_LPWSTR:
-        rc = sqlite3_bind_text16(stmt, index, v.Text().isNull() ? static_cast<const void*>(u"") : v.Text().utf16(),
-                                 int(v.Text().size() * 2), SQLITE_TRANSIENT);
+        // An empty text (most fields of a new record) is bound without a copy: the literal
+        // outlives the statement.
+        if (v.Text().isEmpty())
+            rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+        else
+            rc = BindUtf8(stmt, index, v.Text());
         break;
     case VT_ARRAY | VT_UI1:
         rc = sqlite3_bind_blob(stmt, index, v.Bytes().constData(), int(v.Bytes().size()), SQLITE_TRANSIENT);
@@ -1906,10 +1936,11 @@ void RecordsetObject::LoadLazyChunk(int64_t position)
     }
     m_chunk.Clear();
     m_chunk.start = start;
-    m_chunk.cells.resize(size_t(kChunkRows) * cols);
     while (m_chunk.rows < kChunkRows) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) {
+            // Room for the rows that come (a look-up of one row makes room for one).
+            m_chunk.cells.resize(size_t(m_chunk.rows + 1) * cols);
             FillCells(m_stmt, m_chunk.cells, m_chunk.rows);
             ++m_chunk.rows;
             ++m_stmtNext;
