@@ -1,11 +1,13 @@
 // bench_ImportBench [lines]: a GBK csv of 1,000,000 lines (by default) imported by the import
 // wizard into the personal book's top with the duplicate check on (the worker thread reading,
-// the user-interface thread checking and inserting in batches), beside the simplest correct
+// the same thread checking and inserting, committing as it goes), beside the simplest correct
 // baseline in the same run: the same file read and split on one thread, the same duplicate
-// look-up per line and its rows inserted with the raw SQLCipher API in one transaction, on a
-// copy of the same empty database (opened and keyed before the timer). Three rounds of each
-// (fifteen for a small file), alternating, their medians compared; every stored row of each
-// round's two books is compared. Target: the wizard within 2x of raw.
+// look-up per line and its rows inserted with the raw SQLCipher API in one transaction, each
+// row with the values the wizard stores (the fields the file does not give as empty texts, no
+// birthday), on a copy of the same empty database (opened and keyed before the timer). Three
+// rounds of each (fifteen for a small file), alternating, their medians compared; every column
+// of every stored row of each round's two books is compared, but the moment of its creation
+// (only that both have one). Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
 #include "books/ui/CFPAddress.h"
 #include "foundation/TextHelpers.h"
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,8 +46,9 @@ double RawImport(const QString& dbPath, const QString& file, long long* rows)
                        -1, &duplicate, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO paddress (UserType, GroupID, Name, Mobile, BZ, CreateTime) "
-                       "VALUES ('1', '', ?, ?, ?, '2024-01-01 08:00:00')",
+                       "INSERT INTO paddress (UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Addr, Job, Tel, "
+                       "Fax, Mobile, Email, QQ, BZ, CreateTime) "
+                       "VALUES ('1', '', ?, '', '', NULL, '', '', '', '', '', ?, '', '', ?, '2024-01-01 08:00:00')",
                        -1, &insert, nullptr);
     import::LineReader reader;
     if (!reader.Open(file))
@@ -138,7 +142,8 @@ int main(int argc, char** argv)
     // and reading thread are a fixed cost of a few milliseconds that moves from run to run), a
     // large one three.
     const int rounds = lines <= 100'000 ? 15 : 3;
-    const char* rowsSql = "select UserType, GroupID, Name, Mobile, BZ from paddress order by UserID";
+    const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Addr, Job, Tel, Fax, "
+                          "Mobile, Email, QQ, BZ, CreateTime is not null from paddress order by UserID";
     long long rows = 0, rawRows = 0;
     bool same = true, stored = true;
     int round = 0;
@@ -155,7 +160,10 @@ int main(int argc, char** argv)
         [&] {
             if (!QFile::copy(empty, raw()))
                 std::abort();
-            return RawImport(raw(), file, &rawRows);
+            double ms = 0;
+            std::thread worker([&] { ms = RawImport(raw(), file, &rawRows); });
+            worker.join();
+            return ms;
         },
         [&](int) {
             // The round's books compared, then not needed again.

@@ -440,21 +440,23 @@ QString BookTable(int target)
                                            : QStringLiteral("paddress");
 }
 
-// Whether the book's group holds the number already; nothing when the query failed.
-std::optional<bool> FindDuplicate(CAdoConnection& db, const QString& table, const QString& mobile, const QString& group)
+// The look-up of a number in the book's group (`inGroup`) or among its contacts of no group.
+QString DuplicateSql(const QString& table, bool inGroup)
+{
+    return inGroup ? QStringLiteral("select 1 from %1 where Mobile=? and GroupID=? limit 1").arg(table)
+                   : QStringLiteral("select 1 from %1 where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1")
+                         .arg(table);
+}
+
+// Whether the book's group holds the number already (`sql` from DuplicateSql); nothing when
+// the query failed.
+std::optional<bool> FindDuplicate(CAdoConnection& db, const QString& sql, const QString& mobile, const QString& group)
 {
     // Only whether a row is there: read forward once, never written.
     CAdoRecordSet rs(&db);
-    bool opened = false;
-    if (group.isEmpty()) {
-        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and (GroupID is null or length(GroupID)=0) limit 1")
-                                 .arg(table),
-                             {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly);
-    } else {
-        opened = rs.OpenWith(QStringLiteral("select 1 from %1 where Mobile=? and GroupID=? limit 1").arg(table),
-                             {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText, adOpenForwardOnly,
-                             adLockReadOnly);
-    }
+    const bool opened = group.isEmpty() ? rs.OpenWith(sql, {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly)
+                                        : rs.OpenWith(sql, {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText,
+                                                      adOpenForwardOnly, adLockReadOnly);
     if (!opened)
         return std::nullopt;
     const bool found = !rs.IsEOF();
@@ -481,7 +483,8 @@ template <class R>
 class DLG_User_InportP2::BookRun {
 public:
     BookRun(DLG_User_InportP2& wizard, const std::shared_ptr<RunState>& run)
-        : m_wizard(wizard), m_run(run), m_db(*run->db), m_table(BookTable(run->settings.target))
+        : m_wizard(wizard), m_run(run), m_db(*run->db),
+          m_duplicateSql(DuplicateSql(BookTable(run->settings.target), !run->group.isEmpty()))
     {
         m_sinceCommit.start();
         m_sinceProgress.start();
@@ -506,7 +509,7 @@ public:
                 continue;
             }
             if (!decided) {
-                const std::optional<bool> duplicate = FindDuplicate(m_db, m_table, mobile, m_run->group);
+                const std::optional<bool> duplicate = FindDuplicate(m_db, m_duplicateSql, mobile, m_run->group);
                 if (!duplicate) {
                     if (!Recover())
                         return;
@@ -694,7 +697,7 @@ private:
     DLG_User_InportP2& m_wizard;
     const std::shared_ptr<RunState>& m_run;
     CAdoConnection& m_db;
-    const QString m_table;
+    const QString m_duplicateSql;
     std::optional<CAdoTransaction> m_tx;
     std::vector<R> m_kept;
     int m_lines = 0;
