@@ -4,6 +4,7 @@
 #include "platform/OleDateTime.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoStatement.h"
 #include "shell/WideField.h"
 
 #include <limits>
@@ -41,8 +42,7 @@ std::optional<int32_t> InsertAndGetUserId(CAdoConnection& db, const QString& sql
 {
     // The new row's key comes from the insert itself, read on the same connection before any
     // other statement can run on it.
-    CAdoRecordSet rs(&db);
-    if (!rs.OpenWith(sql, values))
+    if (!ado::RunStatement(db, sql, values))
         return std::nullopt;
     const int64_t id = db.GetLastInsertId();
     if (id <= 0 || id > std::numeric_limits<int32_t>::max())

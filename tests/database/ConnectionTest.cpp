@@ -3,6 +3,7 @@
 #include "platform/Config.h"
 #include "public/ado/AdoConvert.h"
 #include "public/ado/AdoKey.h"
+#include "public/ado/AdoStatement.h"
 
 #include <QFileInfo>
 
@@ -271,6 +272,49 @@ TEST_F(Connection, ALockFailsTheStatementAloneAndKeepsSetsAndTransaction)
     EXPECT_TRUE(c.RollbackTrans());
     EXPECT_EQ(CountNotes(c), 10);
     EXPECT_EQ(CountNotes(holder), 10);
+}
+
+// The statements of a long run of rows: what an insert changed and the key it gave, whether a
+// look-up finds its row, and a failure told (logged, its cause kept on the connection) without
+// spoiling the next statement of the same text; a lock another connection holds is a failure
+// of the store, and reading goes on beside it.
+TEST_F(Connection, StatementsOfARunOfRowsTellWhatTheyDidAndWhyTheyFailed)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 100);
+    const QString path = NewDatabase(QStringLiteral("run.dat"), kSecretRow);
+    CAdoConnection c;
+    ASSERT_TRUE(c.ConnectAccess(path, kPassword));
+    const QString insert = QStringLiteral("insert into notes (ID, Body) values (?, ?)");
+    const QString lookUp = QStringLiteral("select 1 from notes where Body=? limit 1");
+
+    EXPECT_EQ(ado::RunStatement(c, insert, {int32_t(7), CAdoVariant(QStringLiteral("seven"))}), std::optional<int64_t>(1));
+    EXPECT_EQ(c.GetLastInsertId(), 7);
+    EXPECT_EQ(ado::RunStatement(c, QStringLiteral("update notes set Body=Body"), {}), std::optional<int64_t>(2));
+    EXPECT_EQ(ado::StatementHasRow(c, lookUp, {CAdoVariant(QStringLiteral("seven"))}), std::optional<bool>(true));
+    EXPECT_EQ(ado::StatementHasRow(c, lookUp, {CAdoVariant(QStringLiteral("eight"))}), std::optional<bool>(false));
+
+    // The key is taken: nothing inserted, the cause kept and logged; the text runs again.
+    EXPECT_EQ(ado::RunStatement(c, insert, {int32_t(7), CAdoVariant(QStringLiteral("again"))}), std::nullopt);
+    EXPECT_FALSE(c.LastFailureIsStore());
+    EXPECT_TRUE(c.GetLastError().contains(QLatin1String("UNIQUE")));
+    const QStringList entries = LogEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], insert);
+    EXPECT_TRUE(entries[1].contains(QLatin1String("UNIQUE")));
+    EXPECT_EQ(ado::RunStatement(c, insert, {int32_t(8), CAdoVariant(QStringLiteral("eight"))}), std::optional<int64_t>(1));
+    EXPECT_EQ(ado::StatementHasRow(c, QStringLiteral("select 1 from nowhere"), {}), std::nullopt);
+    EXPECT_EQ(CountNotes(c), 3);
+
+    CAdoConnection holder;
+    ASSERT_TRUE(holder.ConnectAccess(path, kPassword));
+    CAdoRecordSet hold(&holder);
+    ASSERT_TRUE(hold.Open(QStringLiteral("BEGIN IMMEDIATE")));
+    EXPECT_EQ(ado::RunStatement(c, insert, {int32_t(9), CAdoVariant(QStringLiteral("nine"))}), std::nullopt);
+    EXPECT_TRUE(c.LastFailureIsStore());
+    EXPECT_EQ(ado::StatementHasRow(c, lookUp, {CAdoVariant(QStringLiteral("eight"))}), std::optional<bool>(true));
+    ASSERT_TRUE(hold.Open(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(ado::RunStatement(c, insert, {int32_t(9), CAdoVariant(QStringLiteral("nine"))}), std::optional<int64_t>(1));
+    EXPECT_EQ(CountNotes(holder), 4);
 }
 
 // Every connection waits for a lock up to the busy time-out (five seconds by default).

@@ -4,8 +4,10 @@
 // baseline in the same run: the same file read and split on one thread, the same duplicate
 // look-up per line and its rows inserted with the raw SQLCipher API in one transaction, each
 // row with the values the wizard stores (the fields the file does not give as empty texts, no
-// birthday), on a copy of the same empty database (opened and keyed before the timer). Three
-// rounds of each (fifteen for a small file), alternating, their medians compared; every column
+// birthday), on a copy of the same empty database (opened and keyed before the timer), on a
+// thread of its own as the wizard's work is (a thread just started runs its first
+// milliseconds slower than the main thread, whose caches are warm). Three
+// rounds of each (forty-one for a small file), alternating, their medians compared; every column
 // of every stored row of each round's two books is compared, but the moment of its creation
 // (only that both have one). Target: the wizard within 2x of raw.
 #include "BenchSupport.h"
@@ -138,10 +140,10 @@ int main(int argc, char** argv)
     // A small file imports in a few milliseconds and a large one writes for seconds, where the
     // machine's other work weighs as much as the import: rounds of each, the wizard first in
     // even rounds and the baseline first in odd ones, their medians compared; each round on
-    // fresh copies of the empty book. A small file takes fifteen rounds (its progress window
-    // and reading thread are a fixed cost of a few milliseconds that moves from run to run), a
-    // large one three.
-    const int rounds = lines <= 100'000 ? 15 : 3;
+    // fresh copies of the empty book. A small file takes forty-one rounds (its progress window
+    // and each side's thread are a fixed cost of a few milliseconds that moves from run to run,
+    // as a thread's processor is quick or slow to start), a large one three.
+    const int rounds = lines <= 100'000 ? 41 : 3;
     const char* rowsSql = "select UserID, UserType, GroupID, Name, NickName, Sex, Birthday, Ltd, Addr, Job, Tel, Fax, "
                           "Mobile, Email, QQ, BZ, CreateTime is not null from paddress order by UserID";
     long long rows = 0, rawRows = 0;

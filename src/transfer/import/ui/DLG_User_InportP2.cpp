@@ -14,6 +14,7 @@
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
+#include "public/ado/AdoStatement.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
 #include "shell/login/ui/DLG_GetUser.h"
@@ -452,16 +453,8 @@ QString DuplicateSql(const QString& table, bool inGroup)
 // the query failed.
 std::optional<bool> FindDuplicate(CAdoConnection& db, const QString& sql, const QString& mobile, const QString& group)
 {
-    // Only whether a row is there: read forward once, never written.
-    CAdoRecordSet rs(&db);
-    const bool opened = group.isEmpty() ? rs.OpenWith(sql, {CAdoVariant(mobile)}, adCmdText, adOpenForwardOnly, adLockReadOnly)
-                                        : rs.OpenWith(sql, {CAdoVariant(mobile), CAdoVariant(group)}, adCmdText,
-                                                      adOpenForwardOnly, adLockReadOnly);
-    if (!opened)
-        return std::nullopt;
-    const bool found = !rs.IsEOF();
-    rs.Close();
-    return found;
+    return group.isEmpty() ? ado::StatementHasRow(db, sql, {CAdoVariant(mobile)})
+                           : ado::StatementHasRow(db, sql, {CAdoVariant(mobile), CAdoVariant(group)});
 }
 
 bool Insert(CAdoConnection& db, const _PAddress& r) { return books::InsertPAddress(db, r).has_value(); }
