@@ -1,6 +1,7 @@
 #include "public/ado/AdoLog.h"
 
 #include "public/SAStatusLog/SAStatusLog.h"
+#include "public/ado/AdoConnection.h"
 
 namespace ado {
 
@@ -15,6 +16,25 @@ bool IsRetryState(const QString& errorList)
 {
     return errorList.contains(QLatin1String("State: 08S01")) || errorList.contains(QLatin1String("State: 08001"))
            || errorList.contains(QLatin1String("State: HYT00"));
+}
+
+bool RetryAfterFailure(CAdoConnection& db, const QString& errors, const std::function<void()>& beforeReopen)
+{
+    bool again = errors.contains(QStringLiteral("重新运行该事务"));
+    // Only a connection that is really gone is reopened: a lock that another connection holds
+    // fails this statement alone.
+    if (IsRetryState(errors) && db.CanReconnect()) {
+        LogSqlError(QStringLiteral("超时状态，重新连接数据库..."));
+        if (beforeReopen)
+            beforeReopen();
+        if (db.Open(QString(), -1)) {
+            LogSqlError(QStringLiteral("超时重连，重新连接数据库成功！"));
+            again = true;
+        } else {
+            LogSqlError(QStringLiteral("超时重连，重新连接数据库失败，放弃！"));
+        }
+    }
+    return again;
 }
 
 }  // namespace ado

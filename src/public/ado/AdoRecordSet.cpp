@@ -98,22 +98,10 @@ bool CAdoRecordSet::OpenImpl(const QString& source, const AdoParams* params, lon
             ado::LogSqlError(m_statement);
             ado::LogSqlError(QStringLiteral("%1 Warning: 打开记录集发生异常. 行: %2 错误信息: %3\r\n")
                                  .arg(QString::number(0), QString::number(288), errors));
+            // The other sets and the transaction on a connection that is not reopened stay as
+            // they are.
             try {
-                if (errors.contains(QStringLiteral("重新运行该事务")))
-                    giveUp = false;
-                // Only a connection that is really gone is reopened: a lock that another
-                // connection holds fails this statement alone, and the other sets and the
-                // transaction on the connection stay as they are.
-                if (ado::IsRetryState(errors) && m_connection->CanReconnect()) {
-                    ado::LogSqlError(QStringLiteral("超时状态，重新连接数据库..."));
-                    Close();
-                    if (m_connection->Open(QString(), -1)) {
-                        ado::LogSqlError(QStringLiteral("超时重连，重新连接数据库成功！"));
-                        giveUp = false;
-                    } else {
-                        ado::LogSqlError(QStringLiteral("超时重连，重新连接数据库失败，放弃！"));
-                    }
-                }
+                giveUp = !ado::RetryAfterFailure(*m_connection, errors, [this] { Close(); });
             } catch (...) {
             }
             if (giveUp)

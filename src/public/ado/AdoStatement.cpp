@@ -37,14 +37,7 @@ std::optional<Result> Run(CAdoConnection& db, const QString& sql, const AdoParam
             const QString errors = db.GetLastError();
             LogSqlError(sql);
             LogSqlError(QStringLiteral("Warning: 执行语句发生异常. 错误信息: %1   %2\r\n").arg(e.Message(), errors));
-            bool again = errors.contains(QStringLiteral("重新运行该事务"));
-            if (IsRetryState(errors) && db.CanReconnect()) {
-                LogSqlError(QStringLiteral("超时状态，重新连接数据库..."));
-                db.Close();
-                again = db.Open(QString(), -1);
-                LogSqlError(again ? QStringLiteral("超时重连，重新连接数据库成功！") : QStringLiteral("超时重连，重新连接数据库失败，放弃！"));
-            }
-            if (!again)
+            if (!RetryAfterFailure(db, errors))
                 return std::nullopt;
         }
     }
