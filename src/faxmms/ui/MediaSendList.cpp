@@ -396,7 +396,7 @@ void MediaSendList::StartItemsSave(bool replace)
     QPointer<MediaSendList> self(this);
     m_saved.Save(Database(), WorkerFile(), m_boxId, std::move(rows), sendlistui::RowKeys(m_list), replace, this, [self] {
         if (self)
-            self->ApplyPendingIds();
+            self->OnRowsSaveEnded();
     });
 }
 
@@ -563,10 +563,8 @@ void MediaSendList::OnSendButton()
     // The run starts once the rows carry the ItemIDs they were saved under, and takes them by
     // those ItemIDs.
     FinishItemsSave();
-    if (const std::optional<QString> error = TakeSaveFailure()) {
-        Warn(this, sendlistui::kListNotSavedText.arg(*error));
+    if (TellSaveFailure())
         return;
-    }
     std::optional<std::vector<int32_t>> order = sendlistui::SendOrder(m_list);
     if (!order) {
         Warn(this, QStringLiteral("发送列表未能保存，不能发送，请稍后再试。"));

@@ -199,9 +199,11 @@ struct KeptNotice {
     QString text;
     bool warning = true;
 };
-std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome);
+// `retriedInSession`: what is left is tried again in this session, without waiting for the next
+// login (the words say so).
+std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome, bool retriedInSession = false);
 // Their texts, in the same order.
-QStringList KeptResultsMessages(const KeptResultsOutcome& outcome);
+QStringList KeptResultsMessages(const KeptResultsOutcome& outcome, bool retriedInSession = false);
 // Removes the files of the previous build's kind that could not be read (once the user was told).
 void ForgetOldKeptFiles(const KeptResultsOutcome& outcome);
 
@@ -300,6 +302,15 @@ inline const QString kKeptResultsDamagedText =
                    "其中的号码再次发送时可能会被重复提交。原文件已保留为:\r\n%1");
 inline const QString kKeptResultsStuckText =
     QStringLiteral("上次退出时未保存的提交结果文件无法处理，将在下次登录时再次处理:\r\n%1\r\n错误原因：%2");
+// What is left that the session tries again: the same, saying it is stored without a new login.
+inline const QString kKeptResultsLeftSoonText =
+    QStringLiteral("上次退出时未保存的%1个提交结果暂时无法保存到本地数据库，程序将在数据库可以写入后自动保存，无需重新登录。\r\n错误原因：%2");
+inline const QString kKeptReceivedLeftSoonText = QStringLiteral(
+    "上次退出时未保存的%1条收到的短信、群消息或查询记录暂时无法保存到本地数据库，程序将在数据库可以写入后自动保存，无需重新登录。\r\n错误原因：%2");
+inline const QString kKeptResultsStuckSoonText =
+    QStringLiteral("上次退出时未保存的提交结果文件暂时无法处理，程序将自动再次处理:\r\n%1\r\n错误原因：%2");
+// The session's later apply stored what the user was told would be stored.
+inline const QString kKeptStoredLaterText = QStringLiteral("上次退出时未保存的%1条记录已保存到本地数据库。");
 inline const QString kKeptResultsUnreadSendText =
     QStringLiteral("上次退出时未保存的提交结果暂时无法读取，为避免重复发送，暂不能发送，请稍后再试。\r\n错误原因：%1");
 inline const QString kKeptResultsJustStoredText =

@@ -21,15 +21,15 @@ const QString kRefusedWhy = QStringLiteral("数据库拒绝了该记录");
 
 namespace foundation {
 
-QStringList KeptResultsMessages(const KeptResultsOutcome& outcome)
+QStringList KeptResultsMessages(const KeptResultsOutcome& outcome, bool retriedInSession)
 {
     QStringList texts;
-    for (const KeptNotice& notice : KeptResultsNotices(outcome))
+    for (const KeptNotice& notice : KeptResultsNotices(outcome, retriedInSession))
         texts << notice.text;
     return texts;
 }
 
-std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome)
+std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome, bool retriedInSession)
 {
     std::vector<KeptNotice> notices;
     // The warnings, gathered as texts; the records read and stored are told as information.
@@ -65,12 +65,13 @@ std::vector<KeptNotice> KeptResultsNotices(const KeptResultsOutcome& outcome)
         }
         texts << told;
     };
-    left(kKeptResultsLeftText, outcome.left - outcome.leftReceived, outcome.error, outcome.leftNumbers,
-         kKeptResultsLeftNumbersText, QStringLiteral("、"), QStringLiteral("等%1个"));
-    left(kKeptReceivedLeftText, outcome.leftReceived, outcome.receivedError, outcome.leftRecords,
-         kKeptReceivedLeftRecordsText, QStringLiteral("\r\n"), QStringLiteral("\r\n等%1条"));
+    left(retriedInSession ? kKeptResultsLeftSoonText : kKeptResultsLeftText, outcome.left - outcome.leftReceived,
+         outcome.error, outcome.leftNumbers, kKeptResultsLeftNumbersText, QStringLiteral("、"), QStringLiteral("等%1个"));
+    left(retriedInSession ? kKeptReceivedLeftSoonText : kKeptReceivedLeftText, outcome.leftReceived,
+         outcome.receivedError, outcome.leftRecords, kKeptReceivedLeftRecordsText, QStringLiteral("\r\n"),
+         QStringLiteral("\r\n等%1条"));
     if (outcome.left == 0 && !outcome.stuck.isEmpty()) {
-        texts << kKeptResultsStuckText.arg(outcome.stuck, outcome.error);
+        texts << (retriedInSession ? kKeptResultsStuckSoonText : kKeptResultsStuckText).arg(outcome.stuck, outcome.error);
     }
     flush();
     return notices;

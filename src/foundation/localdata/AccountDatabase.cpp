@@ -40,9 +40,10 @@ bool ReplaceUnreadable(const AccountFiles& files, const QString& live, const QSt
                        OpenResult& result, QObject* promptParent)
 {
     const QString fresh = live + QStringLiteral(".fresh");
-    if (!CopyTemplateTo(files.templatePath, fresh, true)) {
+    QString why;
+    if (!CopyTemplateTo(files.templatePath, fresh, true, &why)) {
         LogAppError(QStringLiteral("Local database %1 cannot be opened, and no fresh one can be made from the template").arg(live));
-        Warn(promptParent, kCopyFailedText, kFatalCaption);
+        Warn(promptParent, why, kFatalCaption);
         return false;
     }
     // Never overwrite what could still hold the account's data.
@@ -96,8 +97,9 @@ OpenResult OpenAccountDatabase(const AccountFiles& files, CAdoConnection& connec
     if (exists && connection.ConnectAccess(*live, password, -1)) {
         result.status = OpenStatus::Opened;
     } else if (!exists) {
-        if (!CopyTemplateTo(files.templatePath, *live, false)) {
-            Warn(promptParent, kCopyFailedText, kFatalCaption);
+        QString why;
+        if (!CopyTemplateTo(files.templatePath, *live, false, &why)) {
+            Warn(promptParent, why, kFatalCaption);
             return result;
         }
         if (!connection.ConnectAccess(*live, password, -1)) {

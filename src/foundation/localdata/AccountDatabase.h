@@ -43,7 +43,6 @@ struct OpenResult {
 
 // Texts the opening shows.
 inline const QString kCompactFailedText = QStringLiteral("压缩文件错误，可以继续!");
-inline const QString kCopyFailedText = QStringLiteral("系统文件丢失4，请重新安装!");
 inline const QString kReopenFailedText = QStringLiteral("系统文件丢失5，请重新安装!");
 inline const QString kBadAccountNameText = QStringLiteral("用户名含有不能用于文件名的字符，无法打开本地数据库!");
 inline const QString kKeptAsideText =

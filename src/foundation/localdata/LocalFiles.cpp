@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "public/ado/AdoReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,10 +90,17 @@ bool SyncToDisk(const QString& path)
     return ok;
 }
 
-bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace)
+bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace, QString* why)
 {
     const QString password = foundation::LocalDatabasePassword();
-    return CAdoConnection::CopyDB(templatePath, password, target, password, replace);
+    ado::CopyFailure failure;
+    if (CAdoConnection::CopyDB(templatePath, password, target, password, replace, &failure))
+        return true;
+    if (why) {
+        *why = failure.source ? kCopyFailedText
+                              : kDatabaseNotMadeText.arg(ado::Reason(failure.error.native, failure.error.description));
+    }
+    return false;
 }
 
 QString KeepDatabaseAside(const QString& path)

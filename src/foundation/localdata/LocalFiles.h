@@ -39,8 +39,15 @@ QString FreeFileName(const QString& path);
 // under a temporary name, flushed to disk and put in place in one step (the folder entry is
 // flushed too). A template that does not open with the password gives false and no file.
 // The target is then either the whole copy or what it was before; with `replace` false an
-// existing target is left alone and the result is false.
-bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace);
+// existing target is left alone and the result is false. `why`, when given, gets what the
+// user is told of a copy that was not made: kCopyFailedText for a template that is missing or
+// does not read whole, kDatabaseNotMadeText with the cause for a copy that could not be written.
+bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace, QString* why = nullptr);
+
+// What the user is told when the account's database cannot be made from the template.
+inline const QString kCopyFailedText = QStringLiteral("系统文件丢失4，请重新安装!");
+inline const QString kDatabaseNotMadeText =
+    QStringLiteral("无法建立本地数据库文件，请检查磁盘空间和数据文件夹的写入权限后重新登录。\r\n错误原因：%1");
 
 // Moves a database file that cannot be opened (and its rollback journal) out of the way to
 // "<path>.bad-YYYYMMDD-HHMMSS" (a free name). Returns the new path, or "" when it could not

@@ -332,10 +332,10 @@ bool CAdoConnection::CompDB(const QString& path, const QString& password)
 }
 
 bool CAdoConnection::CopyDB(const QString& source, const QString& sourcePassword, const QString& target,
-                            const QString& targetPassword, bool replace)
+                            const QString& targetPassword, bool replace, ado::CopyFailure* failure)
 {
     try {
-        ado::ConnectionObject::CopyFile(source, sourcePassword, target, targetPassword, replace);
+        ado::ConnectionObject::CopyFile(source, sourcePassword, target, targetPassword, replace, failure);
         return true;
     } catch (const CAdoError&) {
         return false;

@@ -16,6 +16,7 @@
 
 namespace ado {
 class ConnectionObject;
+struct CopyFailure;
 class RecordsetObject;
 }  // namespace ado
 using RecordsetPtr = std::shared_ptr<ado::RecordsetObject>;
@@ -96,9 +97,10 @@ public:
     static bool CompDB(const QString& path, const QString& password);
     // A fresh keyed copy of the file `source` at `target` (its own salt, targetPassword),
     // checked to open and be whole before it is put in place in one step. With `replace`
-    // false an existing target is left alone and the result is FALSE.
+    // false an existing target is left alone and the result is FALSE. `failure`, when given,
+    // gets why a copy was not made.
     static bool CopyDB(const QString& source, const QString& sourcePassword, const QString& target,
-                       const QString& targetPassword, bool replace);
+                       const QString& targetPassword, bool replace, ado::CopyFailure* failure = nullptr);
 
     // Attaches the file `path` to this connection as schema `schema`, keyed as this
     // connection's own file (made, keyed so, when it is missing). A key that does not open an

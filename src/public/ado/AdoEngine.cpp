@@ -975,10 +975,14 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
             ExecNoRows(QStringLiteral("SELECT sqlcipher_export('%1')").arg(schema));
             ExecNoRows(QStringLiteral("COMMIT"));
         } catch (...) {
+            // The failure's own error stays the one recorded, not the roll-back's (a failed
+            // commit has rolled back already).
+            const std::vector<ErrorRecord> errors = m_errors;
             try {
                 ExecNoRows(QStringLiteral("ROLLBACK"));
             } catch (const CAdoError&) {
             }
+            m_errors = errors;
             throw;
         }
         attached = false;
@@ -998,13 +1002,28 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
             Fail(QStringLiteral("The copy of the database cannot be written to disk."), QStringLiteral("08S01"), SQLITE_IOERR);
     } catch (...) {
         if (attached) {
+            const std::vector<ErrorRecord> errors = m_errors;
             try {
                 ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(schema));
             } catch (const CAdoError&) {
             }
+            m_errors = errors;
         }
         RemoveDatabaseFile(target);
         throw;
+    }
+}
+
+bool ConnectionObject::ReadsWhole()
+{
+    try {
+        sqlite3_stmt* stmt = Prepare(QStringLiteral("PRAGMA main.quick_check"));
+        const bool whole = sqlite3_step(stmt) == SQLITE_ROW
+                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+        sqlite3_finalize(stmt);
+        return whole;
+    } catch (const CAdoError&) {
+        return false;
     }
 }
 
@@ -1035,16 +1054,40 @@ void ConnectionObject::RewriteFile(const QString& path, const QString& readPassw
 }
 
 void ConnectionObject::CopyFile(const QString& source, const QString& sourcePassword, const QString& target,
-                                const QString& targetPassword, bool replace)
+                                const QString& targetPassword, bool replace, CopyFailure* failure)
 {
-    if (!replace && QFileInfo::exists(target))
+    const auto failed = [failure](bool atSource, ErrorRecord error) {
+        if (failure)
+            *failure = {atSource, std::move(error)};
+    };
+    if (!replace && QFileInfo::exists(target)) {
+        failed(false, {QStringLiteral("Database already exists."), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}});
         throw CAdoError(QStringLiteral("Database already exists."));
+    }
     const QString temp = target + QStringLiteral(".new");
     RemoveDatabaseFile(temp);
     {
         ConnectionObject from;
-        from.Open(AccessConnectionString(source, sourcePassword));
-        from.ExportTo(temp, targetPassword);
+        // The source is opened with its key tried at once: a file missing, foreign or under
+        // another key fails here.
+        try {
+            from.Open(AccessConnectionString(source, sourcePassword));
+        } catch (const CAdoError& e) {
+            failed(true, from.Errors().empty() ? ErrorRecord{e.Message(), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}}
+                                               : from.Errors().front());
+            throw;
+        }
+        try {
+            from.ExportTo(temp, targetPassword);
+        } catch (const CAdoError& e) {
+            const ErrorRecord error = from.Errors().empty()
+                                          ? ErrorRecord{e.Message(), QStringLiteral("HY000"), SQLITE_IOERR, {}}
+                                          : from.Errors().front();
+            // A source that does not read whole is at fault; else the copy is (its folder, the
+            // disk). Read again on its own: the export's error does not tell which side failed.
+            failed(failure && !from.ReadsWhole(), error);
+            throw;
+        }
     }
     const QByteArray from = QFile::encodeName(temp);
     const QByteArray to = QFile::encodeName(target);
@@ -1053,9 +1096,12 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
     const bool placed = replace ? std::rename(from.constData(), to.constData()) == 0
                                 : ::link(from.constData(), to.constData()) == 0 && ::unlink(from.constData()) == 0;
     if (!placed) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int code = errno;
+        const QString reason = QString::fromLocal8Bit(std::strerror(code));
         RemoveDatabaseFile(temp);
-        throw CAdoError(QStringLiteral("Cannot put the copy of the database in place: %1").arg(reason));
+        const QString message = QStringLiteral("Cannot put the copy of the database in place: %1").arg(reason);
+        failed(false, {message, QStringLiteral("HY000"), code == ENOSPC ? SQLITE_FULL : SQLITE_IOERR, {}});
+        throw CAdoError(message);
     }
     SyncPath(QFileInfo(target).absolutePath());
 }

@@ -35,6 +35,14 @@ struct ErrorRecord {
     QString source;
 };
 
+// Why a copy of a database file was not made: its source did not open or read whole (a file
+// missing, damaged or under another key), or the copy could not be written (the disk full, a
+// failed write, the folder not writable); the error of the step that failed.
+struct CopyFailure {
+    bool source = false;
+    ErrorRecord error;
+};
+
 struct FieldDesc {
     QString name;
     QString declType;
@@ -168,6 +176,9 @@ public:
     // salt of its own. The copy is checked to open and to be whole, and is on disk when this
     // returns; on any failure it is removed and the error thrown.
     void ExportTo(const QString& target, const QString& targetPassword);
+    // Whether every page of the main file reads and fits (a quick check); false when it cannot
+    // be read.
+    bool ReadsWhole();
     // Rewrites the file at `path` (opened with readPassword) as a keyed copy under
     // writePassword, renamed over it in one step: compaction (same password) and re-keying.
     // An exclusive lock on the file is taken before the copy and kept until the rename, so
@@ -177,9 +188,10 @@ public:
     static void RewriteFile(const QString& path, const QString& readPassword, const QString& writePassword);
     // A keyed copy of the file `source` (opened with sourcePassword) at `target` under
     // targetPassword, made under a temporary name and then put in place; with `replace` false
-    // an existing target is left alone and the call throws.
+    // an existing target is left alone and the call throws. `failure`, when given, gets why a
+    // copy that throws was not made.
     static void CopyFile(const QString& source, const QString& sourcePassword, const QString& target,
-                         const QString& targetPassword, bool replace);
+                         const QString& targetPassword, bool replace, CopyFailure* failure = nullptr);
     // Whether any connection of this process has the file open.
     static bool IsFileOpen(const QString& path);
     // The parts of an Access connection string; false when it names another provider.

@@ -448,6 +448,8 @@ public:
     bool m_bLoginStoreHeld = false;
     bool m_bCleanupLeft = false;           // the login left the clean-up for the kept retry
     bool m_bKeptApplied = false;           // an apply of the kept store ran in this session
+    bool m_bKeptWaitTold = false;          // the user was told the kept records are stored in this session
+    int m_nKeptStoredLater = 0;            // records the kept retry stored since the login
     int m_bClockSetAsked = 0;              // the user agreed to adopt the server's time
 
 protected:

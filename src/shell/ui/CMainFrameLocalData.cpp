@@ -24,31 +24,42 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
+
+// What an apply of the kept store did.
+struct KeptApply {
+    bool retry = false;      // records are left that a later apply may store
+    bool toldLeft = false;   // the user was told so (and that this session stores them)
+    int stored = 0;          // records stored now
+};
 
 // Stores the submit results that the last run of the account could not store before it ended
 // (kept beside the database), before any send list can send their numbers again. A store still
 // locked leaves them kept at once; the lists then refuse to send their rows until they are stored.
-// `tell`: the user is told what became of them. True when records are left that a later apply may
-// store (left for the lock or a write that failed, not refused by the database for their own
-// reason).
-// `stored` gets how many were stored.
-bool StoreKeptResults(CAdoConnection& db, QObject* parent, bool tell, int* stored = nullptr)
+// `tell`: the user is told what became of them. `retry` is true when records are left that a
+// later apply may store (left for the lock or a write that failed, not refused by the database
+// for their own reason): the kept retry of the session tries them again, and the words say so.
+KeptApply StoreKeptResults(CAdoConnection& db, QObject* parent, bool tell)
 {
     const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
-    if (stored)
-        *stored = kept.stored;
+    KeptApply apply;
+    apply.stored = kept.stored;
+    apply.retry = kept.left > int(kept.leftNumbers.size() + kept.leftRecords.size()) || !kept.stuck.isEmpty();
     if (tell) {
-        for (const foundation::KeptNotice& notice : foundation::KeptResultsNotices(kept)) {
-            if (notice.warning)
+        for (const foundation::KeptNotice& notice : foundation::KeptResultsNotices(kept, apply.retry)) {
+            if (notice.warning) {
                 platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("错误"), platform::MB_ICONWARNING);
-            else
+                apply.toldLeft = apply.retry;
+            } else {
                 platform::Prompts::MessageBox(parent, notice.text, QStringLiteral("信息"),
                                               platform::MB_ICONINFORMATION);
+            }
         }
     }
     foundation::ForgetOldKeptFiles(kept);   // named above
-    return kept.left > int(kept.leftNumbers.size() + kept.leftRecords.size()) || !kept.stuck.isEmpty();
+    return apply;
 }
 
 }  // namespace
@@ -93,11 +104,15 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     });
     m_bKeptApplied = false;
     m_bCleanupLeft = m_bLoginStoreHeld;
+    m_nKeptStoredLater = 0;
     bool retry = m_bLoginStoreHeld;
     if (m_bLoginStoreHeld) {
         platform::Prompts::MessageBox(this, kDatabaseHeldText, QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+        m_bKeptWaitTold = true;
     } else {
-        retry = StoreKeptResults(*m_pDatabase, this, true);
+        const KeptApply apply = StoreKeptResults(*m_pDatabase, this, true);
+        retry = apply.retry;
+        m_bKeptWaitTold = apply.toldLeft;
         m_bKeptApplied = true;
     }
     if (retry)
@@ -143,14 +158,22 @@ void CMainFrame::OnKeptRetryTimer()
         CheckSmsLogSize();
     }
     // The user hears of the kept records once: from the first apply of the session.
-    int stored = 0;
-    const bool retry = StoreKeptResults(*m_pDatabase, this, !m_bKeptApplied, &stored);
+    const KeptApply apply = StoreKeptResults(*m_pDatabase, this, !m_bKeptApplied);
+    m_bKeptWaitTold = m_bKeptWaitTold || apply.toldLeft;
     m_bKeptApplied = true;
+    m_nKeptStoredLater += apply.stored;
     // The inbox lists what came in since its last load (its page then answers each once).
-    if (stored > 0 && m_services.receivedSmsLoadList)
+    if (apply.stored > 0 && m_services.receivedSmsLoadList)
         m_services.receivedSmsLoadList();
-    if (!retry)
-        KillTimer(postlogin::kTimerKeptRetry);
+    if (apply.retry)
+        return;
+    KillTimer(postlogin::kTimerKeptRetry);
+    // The user was told that the records would be stored in this session: now they are.
+    if (std::exchange(m_bKeptWaitTold, false) && m_nKeptStoredLater > 0) {
+        platform::Prompts::MessageBox(this, foundation::kKeptStoredLaterText.arg(m_nKeptStoredLater),
+                                      QStringLiteral("信息"), platform::MB_ICONINFORMATION);
+    }
+    m_nKeptStoredLater = 0;
 }
 
 void CMainFrame::CleanupLocalData(bool forced)

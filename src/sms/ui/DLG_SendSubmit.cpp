@@ -200,7 +200,7 @@ void DLG_Send::StartItemsSave(bool replace)
                       m_savedIds.Put({std::move(keys), std::move(ids), error});
                       platform::PostCall(self.data(), [self] {
                           if (self)
-                              self->ApplyPendingIds();
+                              self->OnRowsSaveEnded();
                       });
                   });
 }
@@ -485,10 +485,8 @@ void DLG_Send::OnSendButton()
     // The send starts once the rows carry the keys they were saved under, and takes them by
     // those keys.
     FinishItemsSave();
-    if (const std::optional<QString> error = TakeSaveFailure()) {
-        Prompts::MessageBox(this, kNotSavedText.arg(*error), QStringLiteral("错误"), platform::MB_ICONWARNING);
+    if (TellSaveFailure())
         return;
-    }
     std::optional<std::vector<int32_t>> order;
     if (!IsTaskMode()) {
         order = sendlistui::SendOrder(m_list);

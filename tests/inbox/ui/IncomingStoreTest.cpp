@@ -513,11 +513,11 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
     ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
     // Told once: that the database is held or, when its writes fail, what the apply left (the
-    // results, then the received records, one message each).
+    // results, then the received records, one message each), to be stored in this session.
     const auto head = [](const QString& text) { return text.section(QLatin1Char('\r'), 0, 0); };
     const QStringList expected = c.block == Block::NoJournal
-                                     ? QStringList{head(foundation::kKeptResultsLeftText.arg(1)),
-                                                   head(foundation::kKeptReceivedLeftText.arg(4))}
+                                     ? QStringList{head(foundation::kKeptResultsLeftSoonText.arg(1)),
+                                                   head(foundation::kKeptReceivedLeftSoonText.arg(4))}
                                      : QStringList{CMainFrame::kDatabaseHeldText};
     QStringList told;
     for (qsizetype i = before; i < Prompts::Recorded().size(); ++i)
@@ -537,7 +537,9 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     EXPECT_EQ(sounds.size(), 4);
     EXPECT_EQ(Listed(), ListedFromTable());
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
-    EXPECT_EQ(Prompts::Recorded().size(), before + expected.size());
+    // And told once more, when they are stored: the five records of the message said would be.
+    ASSERT_EQ(Prompts::Recorded().size(), before + expected.size() + 1);
+    EXPECT_EQ(Prompts::Recorded().back().text, foundation::kKeptStoredLaterText.arg(5));
     EXPECT_EQ(WindowInserts(), 0);
     // The local copies of the account list and the public book are whole, and once each.
     EXPECT_EQ(copies(), copied);

@@ -151,12 +151,23 @@ TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
         LockWhenRowsAreWritten();
     else
         Refuse(QStringLiteral("磁盘已满"));
+    const qsizetype shownAtSave = testui::MessagesPrompted().size();
     ClickSave();
     ASSERT_GT(BoxId(), 0);
-    if (GetParam().outcome == Outcome::Taken)
+    EXPECT_EQ(NotSavedMessages(shownAtSave), QStringList()) << "told before the rows were written";
+    if (GetParam().outcome == Outcome::Taken) {
+        // The failure is told as its outcome comes back, once, with its cause.
         WaitWriter();
-    else
+        const QStringList told = NotSavedMessages(shownAtSave);
+        ASSERT_EQ(told.size(), 1);
+        if (!locked) {
+            EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(NotSavedMessages(shownAtSave).size(), 1);
+    } else {
         WaitWriterWithoutEvents();
+    }
 
     const qsizetype shownBefore = testui::MessagesPrompted().size();
     Prompts::QueueAnswer(platform::IDYES);   // 是 at the save question
@@ -208,6 +219,45 @@ std::vector<RefusedCase> RefusedCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SaveRefused, testing::ValuesIn(RefusedCases()), PrintedName());
+
+class NeverSavedRefused : public SaveRefused {};
+
+// A list never saved, left with 是 at the question while the store refuses its rows: that save
+// is waited for, its failure told with its cause, the list kept whole and the window left open;
+// asked again at the next try.
+TEST_P(NeverSavedRefused, YesWaitsForItsOwnSaveAndTellsItsFailure)
+{
+    Prepare();
+    Refuse(QStringLiteral("磁盘已满"));
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Prompts::QueueAnswer(platform::IDYES);
+    EXPECT_FALSE(LeaveList());
+    const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
+    EXPECT_EQ(shown.count(kQuestionOfChanges), 1) << shown.join(u'|').toStdString();
+    const QStringList told = NotSavedMessages(shownBefore);
+    ASSERT_EQ(told.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+    EXPECT_EQ(list->RowCount(), kRows);
+    EXPECT_EQ(Numbers().size(), kRows);
+    // Its outcome is not told a second time when the posted copy of it arrives.
+    WaitWriter();
+    EXPECT_EQ(NotSavedMessages(shownBefore).size(), 1);
+    Prompts::QueueAnswer(platform::IDCANCEL);
+    EXPECT_FALSE(LeaveList());
+    EXPECT_EQ(testui::MessagesPrompted().mid(shownBefore).count(kQuestionOfChanges), 2);
+    EXPECT_EQ(list->RowCount(), kRows);
+}
+
+std::vector<RefusedCase> NeverSavedCases()
+{
+    std::vector<RefusedCase> cases;
+    for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms})
+        for (Leave leave : {Leave::NewList, Leave::LoadAnother, Leave::Close})
+            cases.push_back({kind, leave, Outcome::Pending});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, NeverSavedRefused, testing::ValuesIn(NeverSavedCases()), PrintedName());
 
 class SaveRefusedThenDiscarded : public RefusedList, public testing::WithParamInterface<Kind> {
 protected:

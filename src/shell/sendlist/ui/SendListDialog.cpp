@@ -365,6 +365,7 @@ void SendListDialog::EnablePickers()
 bool SendListDialog::ApplySavedIds(const sendlist::SavedIds& saved)
 {
     m_saveFailure.reset();
+    m_saveFailureTold = false;
     if (!saved.ids)
         m_saveFailure = saved.error.isEmpty() ? QStringLiteral("本地数据库未打开") : saved.error;
     return sendlistui::SetRowIds(m_list, saved);
@@ -380,17 +381,31 @@ void SendListDialog::ApplyPendingIds()
     AfterRowsSaved();
 }
 
+void SendListDialog::OnRowsSaveEnded()
+{
+    ApplyPendingIds();
+    if (m_saveFailure && !m_saveFailureTold) {
+        m_saveFailureTold = true;
+        sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*m_saveFailure));
+    }
+}
+
+bool SendListDialog::TellSaveFailure()
+{
+    const std::optional<QString> error = std::exchange(m_saveFailure, std::nullopt);
+    if (!error)
+        return false;
+    if (!std::exchange(m_saveFailureTold, false))
+        sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*error));
+    return true;
+}
+
 int SendListDialog::SaveAndSettle(const std::function<int()>& save)
 {
     if (!save())
         return 0;
     FinishItemsSave();
-    if (const std::optional<QString> error = TakeSaveFailure()) {
-        Prompts::MessageBox(this, sendlistui::kListNotSavedText.arg(*error), QStringLiteral("错误"),
-                            platform::MB_ICONWARNING);
-        return 0;
-    }
-    return 1;
+    return TellSaveFailure() ? 0 : 1;
 }
 
 int SendListDialog::AskSaveList(const std::function<int()>& save, const std::function<void()>& discard)

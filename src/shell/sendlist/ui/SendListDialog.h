@@ -124,19 +124,25 @@ protected:
     // Gives the rows the ItemIDs of a finished save, if one waits: a save that failed, or that
     // no longer matches the rows, leaves the list changed.
     void ApplyPendingIds();
+    // The row writer's outcome, posted to the window as the save ends: given to the rows, and a
+    // failure told at once with its cause (once: a wait that took the outcome first tells it
+    // itself). The list stays changed, so that leaving or sending it still asks to save.
+    void OnRowsSaveEnded();
     // Gives the rows the ItemIDs a finished save of them handed back, each row found by the key
     // it was copied with (sendlistui::SetRowIds). False when the list must be saved again before
     // it is sent: the save failed (its reason is kept for TakeSaveFailure), or rows were added
     // or removed since the copy.
     bool ApplySavedIds(const sendlist::SavedIds& saved);
-    // Why the last save of the rows failed, once; nothing when it was stored.
-    std::optional<QString> TakeSaveFailure() { return std::exchange(m_saveFailure, std::nullopt); }
+    // Whether the last save of the rows failed, once: its failure is told with its cause, unless
+    // it was told already when its outcome came back (OnRowsSaveEnded).
+    bool TellSaveFailure();
     // Before the rows are replaced whole (a load, a new list, once the user chose so): an earlier
     // save is waited for and its ids taken, and its failure no longer concerns the list.
     void SettleItemsSave()
     {
         FinishItemsSave();
         m_saveFailure.reset();
+        m_saveFailureTold = false;
     }
     // Runs `save` (1 when the box was stored and the rows' save started) and waits for the rows:
     // 1 when every row is stored; 0 when the store refused them, told to the user with its cause.
@@ -251,6 +257,7 @@ protected:
     bool m_sending = false;
     bool m_changed = false;   // the list differs from what the store holds: saved before it is left or sent
     std::optional<QString> m_saveFailure;   // why the last save of the rows failed
+    bool m_saveFailureTold = false;         // and the user was told so
     bool m_heldForClose = false;   // the main window's close holds the sends (HoldSends)
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;
