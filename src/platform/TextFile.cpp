@@ -2,6 +2,11 @@
 
 #include "platform/CodePage.h"
 
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -9,6 +14,8 @@ namespace platform {
 namespace {
 
 constexpr char16_t kReplacement = u'\xFFFD';
+// The bytes of a device read at a time to name its encoding.
+constexpr qint64 kScanChunkBytes = 1 << 18;
 
 bool IsMarkStart(QByteArrayView head)
 {
@@ -35,6 +42,12 @@ void AppendUtf16(QByteArrayView bytes, bool littleEndian, QString& out)
         to[i] = UnitAt(from + 2 * i, littleEndian);
 }
 
+// The bytes of the UTF-8 sequence that `lead` begins (1 for any byte that begins none).
+int Utf8Length(unsigned char lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
 // Where a UTF-8 sequence that `bytes` ends inside begins; bytes.size() when none does.
 qsizetype Utf8CutShort(QByteArrayView bytes)
 {
@@ -43,10 +56,26 @@ qsizetype Utf8CutShort(QByteArrayView bytes)
         const auto c = static_cast<unsigned char>(bytes[i]);
         if ((c & 0xC0) == 0x80)
             continue;
-        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return end - i < length ? i : end;
+        return end - i < Utf8Length(c) ? i : end;
     }
     return end;
+}
+
+// The first byte of `bytes` beyond ASCII; bytes.size() when there is none. Eight at a time.
+qsizetype FirstBeyondAscii(QByteArrayView bytes)
+{
+    const char* const begin = bytes.data();
+    const char* at = begin;
+    const char* const end = begin + bytes.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (at != end && static_cast<unsigned char>(*at) < 0x80)
+        ++at;
+    return at - begin;
 }
 
 }  // namespace
@@ -60,6 +89,71 @@ ByteOrderMark FindByteOrderMark(QByteArrayView head)
     if (head.startsWith("\xFE\xFF"))
         return {TextEncoding::Utf16BE, 2};
     return {};
+}
+
+bool Utf8Scan::Feed(QByteArrayView chunk)
+{
+    if (!m_valid)
+        return false;
+    if (m_carrySize) {
+        // The sequence the last chunk ended inside, completed from this one.
+        const int length = Utf8Length(static_cast<unsigned char>(m_carry[0]));
+        const auto take = int(std::min<qsizetype>(length - m_carrySize, chunk.size()));
+        std::copy_n(chunk.data(), take, m_carry + m_carrySize);
+        m_carrySize += take;
+        chunk = chunk.sliced(take);
+        if (m_carrySize < length)
+            return true;
+        m_carrySize = 0;
+        if (!QByteArrayView(m_carry, length).isValidUtf8())
+            return m_valid = false;
+        m_beyondAscii = true;
+    }
+    const qsizetype whole = Utf8CutShort(chunk);
+    QByteArrayView rest = chunk.first(whole);
+    if (!m_beyondAscii) {
+        // ASCII is UTF-8: the check starts at the first byte beyond it.
+        const qsizetype at = FirstBeyondAscii(rest);
+        m_beyondAscii = at < rest.size();
+        rest = rest.sliced(at);
+    }
+    if (!rest.isValidUtf8())
+        return m_valid = false;
+    m_carrySize = int(chunk.size() - whole);
+    std::copy_n(chunk.data() + whole, m_carrySize, m_carry);
+    return true;
+}
+
+ByteOrderMark FindTextEncoding(QByteArrayView bytes)
+{
+    const ByteOrderMark mark = FindByteOrderMark(bytes);
+    if (mark.size)
+        return mark;
+    Utf8Scan scan;
+    scan.Feed(bytes);
+    return {scan.IsUtf8() ? TextEncoding::Utf8 : TextEncoding::Ansi, 0};
+}
+
+std::optional<ByteOrderMark> FindTextEncoding(QIODevice& device)
+{
+    if (device.isSequential())
+        return std::nullopt;
+    const qint64 start = device.pos();
+    const ByteOrderMark mark = FindByteOrderMark(device.peek(3));
+    if (mark.size)
+        return mark;
+    Utf8Scan scan;
+    QByteArray buffer(qsizetype(kScanChunkBytes), Qt::Uninitialized);
+    bool failed = false;
+    for (;;) {
+        const qint64 got = device.read(buffer.data(), kScanChunkBytes);
+        failed = got < 0;
+        if (got <= 0 || !scan.Feed(QByteArrayView(buffer).first(qsizetype(got))))
+            break;
+    }
+    if (!device.seek(start) || failed)
+        return std::nullopt;
+    return ByteOrderMark{scan.IsUtf8() ? TextEncoding::Utf8 : TextEncoding::Ansi, 0};
 }
 
 void TextDecoder::Begin(TextEncoding encoding)
@@ -95,17 +189,33 @@ void TextDecoder::Feed(QByteArrayView chunk, QString& out)
         return;
     }
     m_head.append(chunk);
-    if (m_head.size() < 3 && IsMarkStart(m_head))
+    if (!m_unmarked && m_head.size() < 3 && IsMarkStart(m_head))
         return;
-    FeedHead(out);
+    Decide(QByteArrayView(m_head).last(chunk.size()), false, out);
 }
 
-void TextDecoder::FeedHead(QString& out)
+void TextDecoder::Decide(QByteArrayView fresh, bool end, QString& out)
 {
-    const ByteOrderMark mark = FindByteOrderMark(m_head);
-    Begin(mark.encoding);
+    if (!m_unmarked) {
+        const ByteOrderMark mark = FindByteOrderMark(m_head);
+        if (mark.size) {
+            Release(mark.encoding, mark.size, out);
+            return;
+        }
+        m_unmarked = true;
+        fresh = m_head;
+    }
+    if (!m_scan.Feed(fresh))
+        Release(TextEncoding::Ansi, 0, out);
+    else if (end)
+        Release(m_scan.IsUtf8() ? TextEncoding::Utf8 : TextEncoding::Ansi, 0, out);
+}
+
+void TextDecoder::Release(TextEncoding encoding, int markSize, QString& out)
+{
+    Begin(encoding);
     const QByteArray head = std::exchange(m_head, {});
-    FeedKnown(QByteArrayView(head).sliced(mark.size), out);
+    FeedKnown(QByteArrayView(head).sliced(markSize), out);
 }
 
 void TextDecoder::FeedKnown(QByteArrayView chunk, QString& out)
@@ -148,7 +258,7 @@ void TextDecoder::FeedKnown(QByteArrayView chunk, QString& out)
 void TextDecoder::Finish(QString& out)
 {
     if (!m_encoding)
-        FeedHead(out);
+        Decide({}, true, out);
     if (!m_carry.isEmpty())
         out.append(kReplacement);
     m_carry.clear();
@@ -156,9 +266,10 @@ void TextDecoder::Finish(QString& out)
 
 QString DecodeTextFile(QByteArrayView bytes)
 {
-    TextDecoder decoder;
+    const ByteOrderMark found = FindTextEncoding(bytes);
+    TextDecoder decoder(found.encoding);
     QString text;
-    decoder.Feed(bytes, text);
+    decoder.Feed(bytes.sliced(found.size), text);
     decoder.Finish(text);
     return text;
 }

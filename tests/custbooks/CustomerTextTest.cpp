@@ -87,6 +87,18 @@ TEST(CustomerText, DealerImportPlacesCleansAndCountsLines)
     EXPECT_FALSE(custbook::ImportDealerText(books.db, s).opened);
 }
 
+TEST(CustomerText, AUtf8FileWithoutAMarkIsReadAsUtf8)
+{
+    grouptest::Books books;
+    TextImportSettings s;
+    s.path = WriteFile(QStringLiteral("utf8.txt"), QStringLiteral("13800000001,张三\n13800000002,李四\n").toUtf8());
+    s.ids = {1, 0};   // 客户手机, 客户姓名
+    s.groupCode = QStringLiteral("(");
+    EXPECT_EQ(custbook::ImportDealerText(books.db, s).imported, 2);
+    EXPECT_EQ(Contacts(books.db),
+              (QStringList{QStringLiteral("张三|13800000001|||("), QStringLiteral("李四|13800000002|||(")}));
+}
+
 TEST(CustomerText, DuplicatesAskUntilToldNotTo)
 {
     grouptest::Books books;

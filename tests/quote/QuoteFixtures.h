@@ -1,7 +1,7 @@
 #pragma once
 // The files of a quote import made for the tests: a price workbook written by python3-xlwt
-// (Sheet1 with C5 = 12.5 and D5 empty, a Sheet2, no Sheet3), a position file in GBK padded
-// to a chosen length, and user files in GBK.
+// (Sheet1 with C5 = 12.5 and D5 empty, a Sheet2, no Sheet3), a position file in GBK (or UTF-8
+// without a mark) padded to a chosen length, and user files in GBK or UTF-8 without a mark.
 #include "lib/PythonJson.h"
 #include "TestEnv.h"
 
@@ -42,21 +42,33 @@ inline QString MakePriceBook(const QString& name = QStringLiteral("price.xls"))
     return path;
 }
 
-// A text file in the ANSI code page (GBK), exactly these bytes.
-inline QString WriteAnsi(const QString& name, const QString& text)
+inline QString WriteBytes(const QString& name, const QByteArray& bytes)
 {
     const QString path = testenv::Path(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(platform::ToAnsi(text));
+    file.write(bytes);
     return path;
 }
 
-// The position file: the sections given, then comment lines up to `bytes` bytes in all.
-inline QString MakePositionFile(const QString& sections, qint64 bytes = 1200,
-                                const QString& name = QStringLiteral("报价定位.ini"))
+// A text file in the ANSI code page (GBK), exactly these bytes.
+inline QString WriteAnsi(const QString& name, const QString& text)
 {
-    QByteArray data = platform::ToAnsi(sections);
+    return WriteBytes(name, platform::ToAnsi(text));
+}
+
+// A text file in UTF-8 without a mark, as saved on Linux.
+inline QString WriteUtf8(const QString& name, const QString& text)
+{
+    return WriteBytes(name, text.toUtf8());
+}
+
+// The position file: the sections given (in UTF-8 when `utf8`), then comment lines up to
+// `bytes` bytes in all.
+inline QString MakePositionFile(const QString& sections, qint64 bytes = 1200,
+                                const QString& name = QStringLiteral("报价定位.ini"), bool utf8 = false)
+{
+    QByteArray data = utf8 ? sections.toUtf8() : platform::ToAnsi(sections);
     EXPECT_LE(data.size() + 3, bytes);
     data += "\r\n;";
     while (data.size() < bytes)

@@ -24,12 +24,15 @@ struct Result {
     std::vector<Row> rows;
 };
 
-Result RunImport(const QString& users, const QString& sections, bool withChange)
+// The user file and the position file in GBK, or both in UTF-8 without a mark.
+Result RunImport(const QString& users, const QString& sections, bool withChange, bool utf8 = false)
 {
     quote::QuoteImport run;
-    const qint64 bytes = std::max<qint64>(1200, platform::ToAnsi(sections).size() + 16);
-    const quote::QuoteFiles files{quotefix::MakePriceBook(), quotefix::MakePositionFile(sections, bytes),
-                                  quotefix::WriteAnsi(QStringLiteral("users.txt"), users)};
+    const qint64 bytes = std::max<qint64>(1200, (utf8 ? sections.toUtf8() : platform::ToAnsi(sections)).size() + 16);
+    const QString usersFile = QStringLiteral("users.txt");
+    const quote::QuoteFiles files{quotefix::MakePriceBook(),
+                                  quotefix::MakePositionFile(sections, bytes, QStringLiteral("报价定位.ini"), utf8),
+                                  utf8 ? quotefix::WriteUtf8(usersFile, users) : quotefix::WriteAnsi(usersFile, users)};
     EXPECT_EQ(run.Open(files), quote::Refusal::None);
     Result result;
     result.counts = run.Run(withChange, [&](const RecipientRecord& r) {
@@ -48,6 +51,14 @@ TEST(QuoteImport, TheCustomerGetsTheQuoteOfEachPlacedItem)
         EXPECT_EQ(r.counts.customers, 1);
         EXPECT_EQ(r.counts.quotes, 1);
     }
+}
+
+TEST(QuoteImport, FilesInUtf8WithoutAMarkAreReadAsUtf8)
+{
+    // The position file's keys (版面, 报价行 …) and the customers' names are read right.
+    const Result r = RunImport(QStringLiteral("张三 13800138000 A\r\n李四 13900139000 A\r\n"), quotefix::kSectionA, false, true);
+    EXPECT_EQ(r.rows, (std::vector<Row>{{QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("A12.50000000")},
+                                        {QStringLiteral("李四"), QStringLiteral("13900139000"), QStringLiteral("A12.50000000")}}));
 }
 
 TEST(QuoteImport, SheetsCellsAndLinesAsTheyAreRead)

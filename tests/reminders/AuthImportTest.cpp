@@ -25,11 +25,14 @@ void PrintTo(const Row& r, std::ostream* os)
     *os << r.name.toStdString() << "|" << r.mobile.toStdString() << "|" << r.remark.toStdString() << "|" << r.type;
 }
 
+// The file read from a seekable device, or from a `pipe` read once.
 std::vector<Row> Read(const QByteArray& bytes, const QString& recordSep, QChar fieldSep, std::vector<int> fields,
-                      bool allow = true)
+                      bool allow = true, bool pipe = false)
 {
     QByteArray data = bytes;
-    QBuffer buffer(&data);
+    QBuffer file(&data);
+    testenv::PipeBuffer piped(bytes);
+    QIODevice& buffer = pipe ? static_cast<QIODevice&>(piped) : file;
     buffer.open(QIODevice::ReadOnly);
     AuthImportOptions options;
     options.recordSeparator = recordSep;
@@ -117,22 +120,25 @@ TEST_F(AuthImport, ASeparatorAcrossTheReadingChunksStillEndsItsRecord)
     EXPECT_EQ(rows[2].mobile, QStringLiteral("13800138002"));
 }
 
-TEST_F(AuthImport, AMarkedFileIsReadInItsEncodingAcrossTheReadingChunks)
+TEST_F(AuthImport, AFileIsReadInItsEncodingAcrossTheReadingChunks)
 {
     // The second record's first character lies across the 1 MiB edge of the reading chunks
     // (for UTF-16, whose chunks end between code units, right after it).
     const QString first = QStringLiteral("用户0,13800000000,"), second = QStringLiteral("用户1,13800000001,备注");
-    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
-        SCOPED_TRACE(testenv::EncodingName(encoding));
-        const int unit = encoding == platform::TextEncoding::Utf16LE || encoding == platform::TextEncoding::Utf16BE ? 2 : 1;
+    for (const testenv::TextForm& form : testenv::kTextForms) {
+        SCOPED_TRACE(form.name);
+        const int unit = form.encoding == platform::TextEncoding::Utf16LE || form.encoding == platform::TextEncoding::Utf16BE ? 2 : 1;
         const qsizetype edge = (1 << 20) - unit;
-        const qsizetype padding = (edge - testenv::Encoded(first, encoding).size()) / unit - 2;
-        const QByteArray file = testenv::Encoded(first + QString(padding, u'x') + QStringLiteral("\r\n") + second, encoding);
-        const QByteArray user = testenv::Encoded(QStringLiteral("用"), encoding);
+        const qsizetype padding = (edge - testenv::Encoded(first, form).size()) / unit - 2;
+        const QByteArray file = testenv::Encoded(first + QString(padding, u'x') + QStringLiteral("\r\n") + second, form);
+        const QByteArray user = testenv::Encoded(QStringLiteral("用"), form);
         ASSERT_EQ(file.mid(edge, 2), user.right(user.size() - platform::FindByteOrderMark(user).size).left(2));
-        const std::vector<Row> rows = Read(file, QStringLiteral("换行"), u',', {FIELD_NAME, FIELD_MOBILE, FIELD_REMARK});
-        EXPECT_EQ(rows, (std::vector<Row>{{QStringLiteral("用户0"), QStringLiteral("13800000000"), QString(255, u'x'), 1},
-                                          {QStringLiteral("用户1"), QStringLiteral("13800000001"), QStringLiteral("备注"), 1}}));
+        for (const bool pipe : {false, true}) {
+            const std::vector<Row> rows = Read(file, QStringLiteral("换行"), u',', {FIELD_NAME, FIELD_MOBILE, FIELD_REMARK}, true, pipe);
+            EXPECT_EQ(rows, (std::vector<Row>{{QStringLiteral("用户0"), QStringLiteral("13800000000"), QString(255, u'x'), 1},
+                                              {QStringLiteral("用户1"), QStringLiteral("13800000001"), QStringLiteral("备注"), 1}}))
+                << (pipe ? "from a pipe" : "from a file");
+        }
     }
 }
 

@@ -121,9 +121,10 @@ TEST(ImportText, LinesAreReadWholeUpToTheLimitInEveryEncoding)
     platform::SetAnsiCodePage("GBK");
     const QString longLine = QStringLiteral("用,") + QString(2000, u'x') + QStringLiteral("\r\n");
     const QString text = longLine + QString(100, u'y') + QStringLiteral("\n") + QStringLiteral("末");
-    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
-        SCOPED_TRACE(testenv::EncodingName(encoding));
-        const QString path = testenv::WriteEncoded(QStringLiteral("lines%1.csv").arg(int(encoding)), text, encoding);
+    for (const testenv::TextForm& form : testenv::kTextForms) {
+        SCOPED_TRACE(form.name);
+        const platform::TextEncoding encoding = form.encoding;
+        const QString path = testenv::WriteEncoded(testenv::FormFileName("lines", form, ".csv"), text, form);
 
         LineReader reader(1 << 20);
         ASSERT_TRUE(reader.Open(path));

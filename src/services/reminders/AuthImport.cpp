@@ -172,7 +172,14 @@ AuthEntryList ReadAuthEntries(QIODevice& file, const AuthImportOptions& options,
     if (separatorSize == 0)
         return out;
     AuthRecordParser parser(options);
+    // The encoding is named before the first record is taken: by the mark, or by all the
+    // bytes of a file without one. A device that cannot be read twice (a pipe) has its bytes
+    // held by the decoder until they have named it.
     platform::TextDecoder decoder;
+    if (const std::optional<platform::ByteOrderMark> found = platform::FindTextEncoding(file)) {
+        file.skip(found->size);
+        decoder = platform::TextDecoder(found->encoding);
+    }
     QByteArray buffer;
     QString text;   // decoded, from the first record not yet taken
     qsizetype searchFrom = 0;   // no separator ends before this point of the text

@@ -5,6 +5,7 @@
 #include "transfer/import/ImportRecords.h"
 
 #include <cstring>
+#include <optional>
 
 ImportFieldDesc MakeImportField(const QString& title, int fieldId)
 {
@@ -40,9 +41,14 @@ bool LineReader::Open(const QString& path)
     m_at = 0;
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
-    const platform::ByteOrderMark mark = platform::FindByteOrderMark(m_file.peek(3));
-    m_file.skip(mark.size);
-    m_decoder = platform::TextDecoder(mark.encoding);
+    // The whole file names its encoding before its first line is read.
+    const std::optional<platform::ByteOrderMark> found = platform::FindTextEncoding(m_file);
+    if (!found) {
+        m_file.close();
+        return false;
+    }
+    m_file.skip(found->size);
+    m_decoder = platform::TextDecoder(found->encoding);
     return true;
 }
 

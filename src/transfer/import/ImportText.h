@@ -1,8 +1,9 @@
 #pragma once
 // Reading the import wizard's text files: whole lines in the encoding the file's byte-order
-// mark names, or in the ANSI code page (platform/TextFile.h), each line one record however
-// long it is, up to a limit of the file's bytes (the setting "ImportMaxLineBytes", 1 MiB by
-// default) beyond which the rest of that line is skipped.
+// mark names, or without one in UTF-8 or the ANSI code page as all the file's bytes name it
+// (platform/TextFile.h), each line one record however long it is, up to a limit of the file's
+// bytes (the setting "ImportMaxLineBytes", 1 MiB by default) beyond which the rest of that
+// line is skipped.
 #include "platform/TextFile.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ bool IsWorkbookPath(const QString& path);
 class LineReader {
 public:
     explicit LineReader(qint64 maxLineBytes = MaxLineBytes());
-    // Opens the file and reads its byte-order mark, if it has one.
+    // Opens the file and names its encoding: by its byte-order mark, or by reading it through
+    // once. False when it cannot be opened, or read twice (a pipe).
     bool Open(const QString& path);
     void Close() { m_file.close(); }
     // The next line, decoded, with its terminator; false at the end of the file.

@@ -1,6 +1,8 @@
 #pragma once
 // The position file of the quote import ("报价定位.ini"): an INI file (in the encoding its
-// byte-order mark names, else in the ANSI code page: platform/TextFile.h) whose sections are quote items and whose keys give the sheet and the cells of each item.
+// byte-order mark names, else in UTF-8 or the ANSI code page as its bytes name it:
+// platform/TextFile.h) whose sections are quote items and whose keys give the sheet and the
+// cells of each item.
 // Read as the system's profile functions read such files: section and key names without
 // regard to case, blanks around names and values dropped, one pair of enclosing quotes
 // removed, lines starting with ";" ignored, the first of repeated sections and keys counts.

@@ -174,15 +174,15 @@ TEST_F(ImportWizard, GbkFileIntoThePersonalBook)
     EXPECT_EQ(Rows("Name, Mobile").last(), QStringLiteral("王五|83456789"));
 }
 
-TEST_F(ImportWizard, AFileIsReadInTheEncodingItsMarkNames)
+TEST_F(ImportWizard, AFileIsReadInTheEncodingItsMarkOrItsBytesName)
 {
     // The first field a number, the second a Chinese name; the last line without its end.
     const QString text = QStringLiteral("13800000000,用户0\r\n13800000001,用户1\r\n13800000002,张三");
     const QStringList stored = {QStringLiteral("用户0|13800000000"), QStringLiteral("用户1|13800000001"),
                                 QStringLiteral("张三|13800000002")};
-    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
-        SCOPED_TRACE(testenv::EncodingName(encoding));
-        const QString path = testenv::WriteEncoded(QStringLiteral("marked%1.csv").arg(int(encoding)), text, encoding);
+    for (const testenv::TextForm& form : testenv::kTextForms) {
+        SCOPED_TRACE(form.name);
+        const QString path = testenv::WriteEncoded(testenv::FormFileName("marked", form, ".csv"), text, form);
         DLG_User_InportP2 wizard(page.get());
         ASSERT_TRUE(wizard.SetFields(bookFields.data(), 13, IMPORT_PERSONAL_BOOK));
         ASSERT_TRUE(wizard.PreviewFile(path));

@@ -106,12 +106,12 @@ TEST_F(SendListExport, ImportModeReadsLfRecordsWhole)
     EXPECT_EQ(LastCaption(), QStringLiteral("导入成功"));
 }
 
-TEST_F(SendListExport, ImportModeReadsAFileInTheEncodingItsMarkNames)
+TEST_F(SendListExport, ImportModeReadsAFileInTheEncodingItsMarkOrItsBytesName)
 {
-    for (const platform::TextEncoding encoding : testenv::kTextEncodings) {
-        SCOPED_TRACE(testenv::EncodingName(encoding));
-        const QString path = testenv::WriteEncoded(QStringLiteral("marked%1.txt").arg(int(encoding)),
-                                                   QStringLiteral("用户0,13800000000\r\n张三,13900000001"), encoding);
+    for (const testenv::TextForm& form : testenv::kTextForms) {
+        SCOPED_TRACE(form.name);
+        const QString path = testenv::WriteEncoded(testenv::FormFileName("marked", form, ".txt"),
+                                                   QStringLiteral("用户0,13800000000\r\n张三,13900000001"), form);
         QStringList added;
         DLG_Send_Inport dialog(nullptr, &list);
         dialog.SetRecipientSink([&](const RecipientRecord& r, int) {
