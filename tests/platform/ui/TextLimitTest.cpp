@@ -1,18 +1,22 @@
-// Limited text fields: what a paste, a drop-like insertion by the program, typing and undo
-// leave in them, and what the user is told.
+// Limited text fields: what a paste, a drop-like insertion by the program, typing, an input
+// method and undo leave in them, and what the user is told.
 #include "platform/ui/TextLimit.h"
 
 #include "platform/Prompt.h"
 #include "ui/Paste.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using platform::Prompts;
 
@@ -87,6 +91,30 @@ TEST_F(TextLimit, TheProgramsTextIsHeldToTheLimitAndTold)
     edit.insertPlainText(Pasted(false));
     EXPECT_EQ(edit.toPlainText(), Pasted(false).left(989) + QStringLiteral("尾"));
     EXPECT_EQ(Told(), QStringList{QStringLiteral("警告|") + kCut});
+
+    // An edit that reports its whole paragraph changed, as an input method's does: the cut still
+    // falls at the insertion's end, and one character that does not fit goes without a word.
+    const QString full = QStringLiteral("开头") + QString(986, QChar(u'甲')) + QStringLiteral("结尾");
+    const struct {
+        QString before, inserted, kept;
+        bool told;
+    } blocks[] = {
+        {full, QStringLiteral("你"), full, false},
+        {full.left(989), QStringLiteral("你好"), QStringLiteral("开头你") + full.mid(2, 987), true},
+    };
+    for (const auto& c : blocks) {
+        SCOPED_TRACE(c.inserted.toStdString());
+        edit.setPlainText(c.before);
+        Prompts::ResetScript();
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(2);
+        cursor.beginEditBlock();
+        cursor.mergeBlockFormat(QTextBlockFormat());
+        cursor.insertText(c.inserted);
+        cursor.endEditBlock();
+        EXPECT_EQ(edit.toPlainText(), c.kept);
+        EXPECT_EQ(Told(), c.told ? QStringList{QStringLiteral("警告|") + kCut} : QStringList{});
+    }
 }
 
 TEST_F(TextLimit, TypingStopsAtTheLimitWithoutAWordAndUndoTakesAPasteBackWhole)
@@ -151,4 +179,163 @@ TEST(LineTextLimit, APasteIsCutAtItsEndAndAStoredLongerTextStaysWhole)
     EXPECT_EQ(line.text(), QStringLiteral("报名") + QString(18, QLatin1Char('q')) + QStringLiteral("截止"));
     EXPECT_EQ(line.cursorPosition(), 20);
     EXPECT_EQ(Told(), QStringList{QStringLiteral("警告|固定内容最多22个字，超出部分已删除。")});
+
+    // Undo brings a part taken out of a stored longer text back whole.
+    line.setText(QString(25, QLatin1Char('k')));
+    line.setSelection(3, 5);
+    line.del();
+    ASSERT_EQ(line.text().size(), 20);
+    line.undo();
+    line.end(false);
+    EXPECT_EQ(line.text(), QString(25, QLatin1Char('k')));
+}
+
+namespace {
+
+// One field of ten, in either form, shown and holding the keyboard focus: an input method's
+// events go to the object Qt gives them to. Counted is what the field's textChanged last carried.
+class Field {
+public:
+    virtual ~Field() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void Set(const QString& text, int caret) = 0;
+    virtual QString Text() const = 0;
+    virtual void Paste() = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    virtual bool CanRedo() const = 0;
+    QString counted;
+};
+
+const QString kTenTold = QStringLiteral("警告|固定内容最多10个字，超出部分已删除。");
+
+// What both forms do alike.
+template <class Edit>
+class FieldOf : public Field {
+public:
+    FieldOf() { platform::LimitText(&edit, 10, QStringLiteral("固定内容")); }
+    QWidget* Widget() override { return &edit; }
+    void Paste() override { edit.paste(); }
+    void Undo() override { edit.undo(); }
+    void Redo() override { edit.redo(); }
+    Edit edit;
+};
+
+class PlainField : public FieldOf<QPlainTextEdit> {
+public:
+    PlainField() { QObject::connect(&edit, &QPlainTextEdit::textChanged, [this] { counted = edit.toPlainText(); }); }
+    void Set(const QString& text, int caret) override
+    {
+        edit.setPlainText(text);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(caret);
+        edit.setTextCursor(cursor);
+    }
+    QString Text() const override { return edit.toPlainText(); }
+    bool CanRedo() const override { return edit.document()->isRedoAvailable(); }
+};
+
+class LineField : public FieldOf<QLineEdit> {
+public:
+    LineField() { QObject::connect(&edit, &QLineEdit::textChanged, [this](const QString& text) { counted = text; }); }
+    void Set(const QString& text, int caret) override
+    {
+        edit.setText(text);
+        edit.setCursorPosition(caret);
+    }
+    QString Text() const override { return edit.text(); }
+    bool CanRedo() const override { return edit.isRedoAvailable(); }
+};
+
+// An input method's event, sent where Qt sends it: to the focus object.
+void SendInputMethod(const QString& preedit, const QString& commit)
+{
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(QGuiApplication::focusObject(), &event);
+}
+
+}  // namespace
+
+// The cut never falls inside a character, whether the text is pasted or an input method commits
+// it; one character that does not fit is refused without a word; a preedit counts nothing; one
+// undo takes an insertion back with its cut, and a redo brings back what was kept.
+TEST(TextLimitForms, EveryInsertionIsCutByWholeCharactersAndToldOnlyWhenMoreThanOneIsCut)
+{
+    enum How { Paste, Commit, PreeditAndCommit };
+    const QString full = QStringLiteral("一二三四五六七八九十");
+    const QString roomForOne = full.left(9);
+    const QString roomForTwo = full.left(8);
+    const struct {
+        const char* name;
+        QString before;
+        int caret;
+        How how;
+        QString inserted;
+        QString kept;
+        bool told;
+    } cases[] = {
+        {"one character pasted into a full field", full, 5, Paste, QStringLiteral("好"), full, false},
+        {"one character committed into a full field", full, 10, Commit, QStringLiteral("好"), full, false},
+        {"one character committed after a preedit into a full field", full, 3, PreeditAndCommit, QStringLiteral("好"), full,
+         false},
+        {"two characters pasted with room for one", roomForOne, 4, Paste, QStringLiteral("你好"),
+         QStringLiteral("一二三四你五六七八九"), true},
+        {"two characters committed with room for one", roomForOne, 9, Commit, QStringLiteral("你好"), roomForOne + u'你', true},
+        {"two characters committed after a preedit with room for one", roomForOne, 0, PreeditAndCommit,
+         QStringLiteral("你好"), u'你' + roomForOne, true},
+        {"one character after a preedit longer than the room", roomForOne, 9, PreeditAndCommit, QStringLiteral("你"),
+         roomForOne + u'你', false},
+        {"an emoji pasted with room for one unit", roomForOne, 9, Paste, QStringLiteral("😀"), roomForOne, false},
+        {"an emoji committed with room for one unit", roomForOne, 2, Commit, QStringLiteral("😀"), roomForOne, false},
+        {"an emoji pasted with room for two", roomForTwo, 8, Paste, QStringLiteral("😀"), roomForTwo + QStringLiteral("😀"),
+         false},
+        {"an emoji after a character with room for two", roomForTwo, 8, Paste, QStringLiteral("好😀好"), roomForTwo + u'好',
+         true},
+        {"an emoji sequence joined at the cut", full.left(5), 5, Paste, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a', true},
+        {"an emoji sequence committed at the cut", full.left(5), 5, Commit, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a',
+         true},
+        {"a letter with its combining mark at the cut", roomForTwo, 8, Paste, QStringLiteral("xe\u0301y"), roomForTwo + u'x',
+         true},
+    };
+    Prompts::SetScripted(true);
+    const std::unique_ptr<Field> forms[] = {std::make_unique<PlainField>(), std::make_unique<LineField>()};
+    for (const auto& field : forms) {
+        SCOPED_TRACE(field->Widget()->metaObject()->className());
+        field->Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->Widget()));
+        field->Widget()->setFocus();
+        // The edit takes the input method's events itself (the multi-line form's viewport hands
+        // its focus on to it).
+        ASSERT_EQ(QGuiApplication::focusObject(), field->Widget());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            field->Set(c.before, c.caret);
+            Prompts::ResetScript();
+            switch (c.how) {
+            case Paste:
+                QGuiApplication::clipboard()->setText(c.inserted);
+                field->Paste();
+                break;
+            case PreeditAndCommit:
+                SendInputMethod(QStringLiteral("nihaoma"), QString());
+                EXPECT_EQ(field->Text(), c.before);
+                SendInputMethod(QString(), c.inserted);
+                break;
+            case Commit:
+                SendInputMethod(QString(), c.inserted);
+                break;
+            }
+            EXPECT_EQ(field->Text(), c.kept);
+            EXPECT_EQ(field->counted, c.kept);
+            EXPECT_EQ(Told(), c.told ? QStringList{kTenTold} : QStringList{});
+            EXPECT_FALSE(field->CanRedo());
+            field->Undo();
+            EXPECT_EQ(field->Text(), c.before);
+            field->Redo();
+            EXPECT_EQ(field->Text(), c.kept);
+            EXPECT_EQ(field->counted, c.kept);
+        }
+        field->Widget()->hide();
+    }
 }

@@ -216,7 +216,8 @@ TEST_F(Boxes, ADatedListReopensInDatedMode)
 }
 
 // A paste the text cannot hold is cut at its end, once told: the counters show the text that
-// is stored and sent.
+// is stored and sent. A character the cut would split (an emoji, two UTF-16 units) is left out
+// whole, so that no half of it reaches the box or a recipient as U+FFFD.
 TEST_F(Boxes, APastedTextIsCutToWhatTheCountersShowTheBoxStoresAndTheSendTakes)
 {
     AddNumbers(1);
@@ -225,9 +226,11 @@ TEST_F(Boxes, APastedTextIsCutToWhatTheCountersShowTheBoxStoresAndTheSendTakes)
         QString before;
         int caret;
         QString pasted;
+        int units;   // what is kept
     } cases[] = {
-        {"2,000 characters into an empty text", {}, 0, QString(2000, QChar(u'短'))},
-        {"lines into the middle of a text", QStringLiteral("开头\n结尾"), 2, testui::TextWithLines()},
+        {"2,000 characters into an empty text", {}, 0, QString(2000, QChar(u'短')), 990},
+        {"lines into the middle of a text", QStringLiteral("开头\n结尾"), 2, testui::TextWithLines(), 990},
+        {"an emoji at the cut", {}, 0, QString(989, QChar(u'短')) + QStringLiteral("😀") + QString(1010, QChar(u'短')), 989},
     };
     auto* editor = Item<QPlainTextEdit>(DLG_Send::IDC_TEXT);
     for (const auto& c : cases) {
@@ -236,16 +239,17 @@ TEST_F(Boxes, APastedTextIsCutToWhatTheCountersShowTheBoxStoresAndTheSendTakes)
         Prompts::ResetScript();
         testui::PasteAt(editor, c.caret, c.pasted);
         EXPECT_EQ(Prompted(), QStringList{QStringLiteral("短信内容最多990个字，超出部分已删除。")});
-        const QString kept = c.before.left(c.caret) + c.pasted.left(990 - c.before.size()) + c.before.mid(c.caret);
+        const QString kept =
+            c.before.left(c.caret) + c.pasted.left(c.units - c.before.size()) + c.before.mid(c.caret);
         EXPECT_EQ(list->MessageText(), kept);
-        EXPECT_EQ(Item<QLabel>(DLG_Send::IDC_CHARS)->text(), QStringLiteral("字数:990"));
+        EXPECT_EQ(Item<QLabel>(DLG_Send::IDC_CHARS)->text(), QStringLiteral("字数:%1").arg(c.units));
         ASSERT_EQ(list->SaveBox(1), 1);
         list->FinishItemsSave();
         EXPECT_EQ(Query(QStringLiteral("select Msg from smsbox")), QStringList{kept});
         Prompts::QueueAnswer(platform::IDYES);
         ASSERT_TRUE(list->CheckTextBeforeSend());
         EXPECT_EQ(list->TextToSend(), kept);
-        EXPECT_EQ(list->LastCount().chars, 990);
+        EXPECT_EQ(list->LastCount().chars, c.units);
     }
 }
 
