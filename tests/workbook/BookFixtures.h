@@ -102,7 +102,8 @@ def strings(items):
     return '<?xml version="1.0" encoding="UTF-8"?><sst %s count="%d" uniqueCount="%d">%s</sst>' % (NS, len(items), len(items), "".join(items))
 SST = ['<si><r><rPr><b/></rPr><t>富</t></r><r><t>文本</t></r><rPh sb="0" eb="1"><t>フ</t></rPh></si>', '<si><t>二</t></si>']
 def sheet(rows, dim="A1:E4", doctype=""):
-    return '<?xml version="1.0" encoding="UTF-8"?>%s<worksheet %s><dimension ref="%s"/><sheetData>%s</sheetData></worksheet>' % (doctype, NS, dim, rows)
+    dimension = '<dimension ref="%s"/>' % dim if dim else ""
+    return '<?xml version="1.0" encoding="UTF-8"?>%s<worksheet %s>%s<sheetData>%s</sheetData></worksheet>' % (doctype, NS, dimension, rows)
 ODD = ('<row r="1"><c r="A1" t="s"><v>0</v></c><c t="inlineStr"><is><r><t>内</t></r><r><t xml:space="preserve">联 </t></r></is></c>'
        '<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#DIV/0!</v></c><c r="E1" t="str"><f>"a"&amp;"b"</f><v>ab</v></c></row>'
        '<row><c r="A2" s="1"><v>45356</v></c><c s="2"><v>45357</v></c><c s="3"><v>1234.5</v></c><c s="4"><v>45356.25</v></c><c><f>1+1</f><v>2</v></c></row>'
@@ -150,6 +151,14 @@ if "million" in sys.argv[2:]:
   MILLION = ["<si><t>s%d</t></si>" % i for i in range(1000000)]
   raw_book("million.xlsx", RAW_SHEETS[:1], [sheet('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>500000</v></c><c r="C1" t="s"><v>999999</v></c></row>')], sst=MILLION)
 open(P("notzip.xlsx"), "wb").write(b"name,mobile\n")
+# Long sheets of a name and a number a row (kLongRows below): without the size (as streaming
+# writers make them), stating it, and stating fewer rows than it has.
+LONG = 20000
+if "long" in sys.argv[2:]:
+  long_rows = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>名%d</t></is></c><c r="B%d"><v>%d</v></c></row>'
+                      % (i, i, i, i, 13800000000 + i) for i in range(1, LONG + 1))
+  for name, dim in [("nodim.xlsx", None), ("dim.xlsx", "A1:B%d" % LONG), ("underdim.xlsx", "A1:B5")]:
+    raw_book(name, RAW_SHEETS[:1], [sheet(long_rows, dim)])
 
 # ---- .xls through xlwt
 import xlwt
@@ -195,6 +204,8 @@ def lying_dimension(stream):
 xls("encrypted.xls", [("名单", DATA, (1, 1))], encrypt)
 xls("liedim.xls", [("名单", [["a"], [None, "b"], [None, None, "c"]], (1, 1))], lying_dimension)
 xls("farcell.xls", [("名单", [["z"]], (65536, 256))])
+if "long" in sys.argv[2:]:
+    xls("long.xls", [("名单", [["名%d" % i, 13800000000 + i] for i in range(1, LONG + 1)], (1, 1))])
 
 # ---- What the independent readers see.
 import xlrd
@@ -237,13 +248,14 @@ print(json.dumps(books, ensure_ascii=False))
 )PY";
 
 // Makes the books in the test's data folder and returns, per good book, {"sheets": [...],
-// "cells": {sheet: [[row texts]]}}. `million` adds million.xlsx (a million shared strings).
-inline QJsonObject MakeBooks(bool million = false)
+// "cells": {sheet: [[row texts]]}}. Extras: "million" adds million.xlsx (a million shared
+// strings), "long" the sheets of kLongRows rows nodim.xlsx (no size stated), dim.xlsx (its size
+// stated), underdim.xlsx (5 rows stated) and long.xls.
+inline constexpr int kLongRows = 20000;
+inline QJsonObject MakeBooks(const QStringList& extras = {})
 {
     QString error;
-    QStringList args{testenv::Home()};
-    if (million)
-        args << QStringLiteral("million");
+    const QStringList args = QStringList{testenv::Home()} + extras;
     const auto books = testenv::RunPythonJson(kMakeBooks, args, &error);
     EXPECT_TRUE(books.has_value()) << error.toStdString();
     return books.value_or(QJsonObject());

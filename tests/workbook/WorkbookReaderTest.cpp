@@ -334,7 +334,7 @@ TEST(WorkbookReader, CutOrDamagedBooksGiveAnErrorOrTheCellsThatAreThere)
 
 TEST(WorkbookReader, MillionSharedStrings)
 {
-    MakeBooks(true);
+    MakeBooks({QStringLiteral("million")});
     CVeskExcel excel;
     ASSERT_TRUE(excel.Open(BookPath(QStringLiteral("million.xlsx"))));
     ASSERT_TRUE(excel.SelectSheetByIndex(1));

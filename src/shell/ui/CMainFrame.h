@@ -208,8 +208,9 @@ public:
     // How the frame opens web addresses and documents (the desktop's opener by default;
     // tests put their own).
     void SetUrlOpener(std::function<bool(const QUrl& url)> opener) { m_openUrl = std::move(opener); }
-    // Opens a page or a file the way the desktop opens it (through the opener when one is set);
-    // when nothing can open it the user is told, without the address.
+    // Opens a page or a file the way the desktop opens it (through the opener when one is set,
+    // else platform::OpenUrl); when nothing can open it the user is told, without the address:
+    // at once (the result is false), or once the desktop's opener has found no program for it.
     bool OpenUrl(const QUrl& url);
 
     // ---- Local database: the account's file "<corp>_<user>.dat" in the program folder.

@@ -4,6 +4,7 @@
 #include "foundation/localdata/ui/DLG_CompDB.h"
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
+#include "platform/ui/OpenUrl.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/ShellCommands.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QToolBar>
@@ -305,10 +305,14 @@ void CMainFrame::OnHelpDocument()
 
 bool CMainFrame::OpenUrl(const QUrl& url)
 {
-    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     // The address is not shown: a web page's carries a signed digest.
+    const auto tell = [this, local = url.isLocalFile()] {
+        Prompts::MessageBox(this, local ? kNoFileOpener : kNoBrowser, QStringLiteral("错误"), platform::MB_ICONWARNING);
+    };
+    if (!m_openUrl)
+        return platform::OpenUrl(url, this, tell);
+    const bool opened = m_openUrl(url);
     if (!opened)
-        Prompts::MessageBox(this, url.isLocalFile() ? kNoFileOpener : kNoBrowser, QStringLiteral("错误"),
-                            platform::MB_ICONWARNING);
+        tell();
     return opened;
 }

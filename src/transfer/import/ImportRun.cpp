@@ -3,7 +3,6 @@
 #include "shell/WideField.h"
 #include "transfer/import/ImportText.h"
 #include "transfer/workbook/CVeskExcel.h"
-#include "transfer/workbook/Workbook.h"
 
 #include <algorithm>
 #include <memory>
@@ -85,7 +84,8 @@ RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
     options.workbook = true;
     auto row = std::make_unique<ImportRow>();
     Acceptor rowEnd(s, accept);
-    for (int r = 0; book.HasRowFrom(r + 1); ++r) {
+    bool more = book.HasRowFrom(1);
+    for (int r = 0; more; ++r) {
         if (!running.load(std::memory_order_relaxed))
             return RunResult::Cancelled;
         row->Clear(s.target);
@@ -98,10 +98,12 @@ RunResult ReadWorkbook(const RunSettings& s, const std::atomic<bool>& running,
                 PlaceField(*row, s.target, id, cell, options);
         }
         rowEnd(*row);
-        // The rows in all, as far as the share of the sheet read so far tells.
-        const double read = book.ReadFraction();
-        const int estimate = read > 0 ? int(std::min<double>(workbook::kMaxRows, double(r + 1) / read)) : r + 1;
-        afterRow(r + 1, std::max(r + 1, estimate));
+        // The next row is looked for before the progress goes out, so that the last row's
+        // carries the true total. A size the sheet stated that its rows have gone past is no
+        // total (the progress window would end the run at it).
+        more = book.HasRowFrom(r + 2);
+        const int known = book.GetKnownRowCount();
+        afterRow(r + 1, known > r ? known : 0);
     }
     return RunResult::Finished;
 }

@@ -36,7 +36,9 @@ QString CleanSheetCell(QString cell);
 
 // Reads the worksheet `settings.sheet` of the workbook like ReadTextFile: row 1 is data, the
 // rows go from 1 to the sheet's last used row, empty cells are skipped. After every row
-// `afterRow` gets (rows read, the sheet's row count).
+// `afterRow` gets (rows read, the sheet's row count), the count 0 while it is not known (a
+// sheet read in one pass that does not state its size, or whose rows go past what it states):
+// it is known once the rows end.
 RunResult ReadWorkbook(const RunSettings& settings, const std::atomic<bool>& running,
                        const std::function<void(ImportRow&)>& accept, const std::function<void(int, int)>& afterRow);
 

@@ -62,9 +62,9 @@ bool CVeskExcel::HasRowFrom(int row)
     return m_selected && m_book->HasRowFrom(row);
 }
 
-double CVeskExcel::ReadFraction() const
+int CVeskExcel::GetKnownRowCount() const
 {
-    return m_selected ? m_book->ReadFraction() : 1.0;
+    return m_selected ? m_book->KnownRowCount() : 0;
 }
 
 int CVeskExcel::GetRowCount() const

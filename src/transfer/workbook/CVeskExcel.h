@@ -43,8 +43,10 @@ public:
     bool SelectSheetByIndex(int index, Reading reading = Reading::Whole);
     // Whether the current worksheet has a row at or after `row` (1-based) in its used range.
     bool HasRowFrom(int row);
-    // How much of the current worksheet has been read, from 0 to 1.
-    double ReadFraction() const;
+    // The current worksheet's rows in all as far as they are known while it is read: its row
+    // count, or with one pass what the sheet states (0 when it states nothing) until its rows
+    // end, then the rows it had.
+    int GetKnownRowCount() const;
     // The current worksheet's last used row and column; 0 without one.
     int GetRowCount() const;
     int GetColumnCount() const;

@@ -60,8 +60,10 @@ public:
     // Whether the current sheet has a row at or after `row` (1-based) in its used range; with
     // one pass, the sheet is read on to it.
     virtual bool HasRowFrom(int row) { return row >= 1 && row <= RowCount(); }
-    // How much of the current sheet has been read, from 0 to 1; 1 when the format reads it whole.
-    virtual double ReadFraction() const { return 1.0; }
+    // The current sheet's rows in all as far as they are known: RowCount, or with one pass the
+    // last row the sheet states it uses (0 when it states none) until its rows end, then the
+    // last row it had.
+    virtual int KnownRowCount() const { return RowCount(); }
 };
 
 enum class BookKind { None, Xls, Xlsx };

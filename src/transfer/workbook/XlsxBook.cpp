@@ -116,10 +116,6 @@ public:
         m_xml.clear();
         m_limiter = RunLimiter();
         m_eof = false;
-        m_read = 0;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        m_size = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
         return m_file != nullptr;
     }
     void Close()
@@ -140,8 +136,6 @@ public:
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof || !m_file)
                 return QXmlStreamReader::Invalid;
             const zip_int64_t got = zip_fread(m_file, m_buffer, sizeof m_buffer);
-            if (got > 0)
-                m_read += zip_uint64_t(got);
             m_kept.clear();
             if (got <= 0 || !m_limiter.Feed(m_buffer, qsizetype(got), m_kept)) {
                 m_eof = true;
@@ -152,11 +146,8 @@ public:
         }
     }
     QXmlStreamReader& Xml() { return m_xml; }
-    // The share of the part's unpacked bytes read so far; 1 when its size is unknown.
-    double Fraction() const { return m_size > 0 ? std::min(1.0, double(m_read) / double(m_size)) : 1.0; }
 
 private:
-    zip_uint64_t m_size = 0, m_read = 0;
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
     RunLimiter m_limiter;
@@ -653,7 +644,12 @@ public:
         return !m_ended || row <= m_lastRowNumber;
     }
 
-    double ReadFraction() const override { return m_sheet.Fraction(); }
+    int KnownRowCount() const override
+    {
+        if (m_extent != Extent::Unknown)
+            return m_rows;
+        return m_ended ? m_lastRowNumber : m_statedRows;
+    }
 
     int RowCount() const override { return m_rows; }
     int ColumnCount() const override { return m_columns; }
@@ -703,6 +699,7 @@ private:
         m_current = index;
         m_extent = extent;
         m_rows = m_columns = 0;
+        m_statedRows = 0;
         if (!Restart())
             return false;
         if (extent == Extent::Unknown) {
@@ -728,7 +725,46 @@ private:
         }
         m_cells.assign(size_t(m_columns), QString());
         m_kinds.assign(size_t(m_columns), Kind{});
-        return Restart();
+        if (!Restart())
+            return false;
+        if (extent != Extent::Unknown)
+            return true;
+        // With one pass, the size the sheet states ahead of its rows stands for their total until
+        // they end. The rows are read on from there, or from the start again when a row came
+        // before any <sheetData>.
+        bool rowTaken = false;
+        m_statedRows = StatedRows(rowTaken);
+        return !rowTaken || Restart();
+    }
+
+    // The last row of the range the current sheet's <dimension> states (0 without one, or when
+    // it does not name a row the format can hold), read from the part's start up to its rows.
+    // `rowTaken` is set when a row's start was read without a <sheetData> before it.
+    int StatedRows(bool& rowTaken)
+    {
+        for (;;) {
+            const auto t = m_sheet.Next();
+            if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                return 0;
+            if (t != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = m_sheet.Xml().name();
+            if (Is(name, QLatin1StringView("sheetData")))
+                return 0;
+            if (Is(name, QLatin1StringView("row"))) {
+                rowTaken = true;
+                return 0;
+            }
+            if (!Is(name, QLatin1StringView("dimension")))
+                continue;
+            // "A1:E100000" or "B7": the row of the range's last cell.
+            QStringView last = m_sheet.Xml().attributes().value(QLatin1StringView("ref"));
+            last = last.mid(last.lastIndexOf(u':') + 1);
+            while (!last.isEmpty() && (last.front().isLetter() || last.front() == u'$'))
+                last = last.mid(1);
+            const int row = ParseInt(last, 0);
+            return row >= 1 && row <= kMaxRows ? row : 0;
+        }
     }
 
     // Reads rows until the buffered one is at or past `row` or the rows end.
@@ -1029,6 +1065,7 @@ private:
     int m_current = -1;
     Extent m_extent = Extent::Whole;
     int m_rows = 0, m_columns = 0;
+    int m_statedRows = 0;   // with one pass: what the sheet states, 0 for nothing
     PartReader m_sheet;
     int m_lastRowNumber = 0;
     int m_requested = 0;

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "lib/LinkHelpers.h"
+#include "lib/ProgramOutput.h"
 #include "ui/NextModal.h"
 
 #include "platform/Clock.h"
@@ -216,6 +217,20 @@ TEST(LoginDialog, StartsFromSettingsAndTheRememberedAccounts)
     EXPECT_EQ(Item<QComboBox>(noneCurrent, DLG_Login::IDC_USER_NAME)->currentText(), QStringLiteral("甲"));
     EXPECT_EQ(Item<QLineEdit>(noneCurrent, DLG_Login::IDC_CORP_ID)->text(), QStringLiteral("200001"));
     EXPECT_EQ(Item<QLineEdit>(noneCurrent, DLG_Login::IDC_PASSWORD)->text(), QString());
+}
+
+// "申请新的企业帐号" with no browser installed tells the user so.
+TEST(LoginDialog, TheSignUpLinkWithoutABrowserIsTold)
+{
+    DLG_Login dialog;
+    dialog.SetSettings(Settings(QStringLiteral("自动")));
+    dialog.OnInitDialog();
+    testenv::NoBrowser none;
+    emit Item<QLabel>(dialog, DLG_Login::IDC_SIGN_UP)->linkActivated(QStringLiteral("signup"));
+    const QList<platform::PromptRecord> shown = Prompts::Recorded();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("无法打开网页，请确认已安装浏览器。"));
 }
 
 TEST(LoginDialog, ValidatesInOrderWithTheFocusOnTheField)

@@ -1,18 +1,24 @@
 // The main frame's menu, toolbar and tray commands: what they send and when they are offered.
 #include "postlogin/ui/SessionFixture.h"
 
+#include "lib/ProgramOutput.h"
+#include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "public/des/Des.h"
+#include "shell/dispatch/ReplyRouter.h"
 #include "shell/ShellCommands.h"
 #include "shell/SettingsFile.h"
 #include "shell/net/CommandCodes.h"
+#include "shell/replies/FrameReplies.h"
 #include "standin/StandinReplies.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace shell::cmd;
 using platform::Prompts;
@@ -213,4 +219,58 @@ TEST(FrameCommands, AWebPageThatCannotBeOpenedIsTold)
     EXPECT_EQ(told[0].caption, QStringLiteral("错误"));
     EXPECT_EQ(told[0].text, QStringLiteral("无法打开网页，请确认已安装浏览器。"));
     EXPECT_EQ(told[0].type & platform::MB_ICONMASK, unsigned(platform::MB_ICONWARNING));
+}
+
+// With no browser installed, 工作平台 and 电话助理 tell the user, and no form of the signed
+// address reaches the program's output (Qt's messages, its standard output and error), neither
+// when no opener is found nor when the desktop's opener finds no browser and says so.
+TEST(FrameCommands, AWebPageWithoutABrowserIsToldAndItsAddressWrittenNowhere)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    platform::Clock::Freeze(QDateTime(QDate(2026, 12, 12), QTime(8, 5, 9)), 0);
+    c.frame->m_strWebPlatform = QStringLiteral("http://work.example/in.asp");
+    const QString stamp = replies::WebPlatformTimeStamp(platform::Clock::Now());
+    const QString digest = replies::WebPlatformDigest(QStringLiteral("Admin"), stamp, c.frame->m_strLoginPasswordHex);
+    const QUrl platformPage(replies::WebPlatformUrl(c.frame->m_strWebPlatform, 100000, QStringLiteral("Admin"), stamp, digest));
+    const QUrl assistantPage(QStringLiteral("http://assist.example/p.aspx?u=55&sign=9F86D081884C7D659A2FEAA0C55AD015"));
+    QByteArray assistantReply(8 + 128 * 2, '\0');
+    platform::WriteWide(assistantReply.data() + 8, 128, assistantPage.toString());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        QStringList secrets;
+    } commands[] = {
+        {"工作平台", [&] { c.frame->OnCommand(ID_TB_WEB_PLATFORM); },
+         {platformPage.toString(), QString::fromLatin1(platformPage.toEncoded()), digest}},
+        {"电话助理",
+         [&] {
+             dispatch::ReplyBlock block;
+             block.Code = int32_t(CMD_PHONE_ASSISTANT_LINK);
+             block.BodyLength = int32_t(assistantReply.size());
+             c.frame->OnServiceReply(block, assistantReply);
+         },
+         {assistantPage.toString(), QStringLiteral("9F86D081884C7D659A2FEAA0C55AD015")}},
+    };
+    for (const auto& command : commands) {
+        for (const bool opener : {false, true}) {
+            SCOPED_TRACE(std::string(command.name) + (opener ? ", xdg-open finds no browser" : ", no opener"));
+            testenv::NoBrowser none;
+            if (opener)
+                none.AddProgram(QStringLiteral("xdg-open"), "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+            Prompts::ResetScript();
+            testenv::ProgramOutput output;
+            command.open();
+            const bool told = QTest::qWaitFor([] { return !Prompts::Recorded().isEmpty(); }, 10000);
+            output.Stop();
+
+            ASSERT_TRUE(told);
+            const QList<platform::PromptRecord> shown = Prompts::Recorded();
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].caption, QStringLiteral("错误"));
+            EXPECT_EQ(shown[0].text, QStringLiteral("无法打开网页，请确认已安装浏览器。"));
+            for (const QString& secret : command.secrets)
+                EXPECT_FALSE(output.Holds(secret)) << output.Dump();
+        }
+    }
 }

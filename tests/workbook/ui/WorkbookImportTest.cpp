@@ -9,6 +9,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "shell/WideField.h"
+#include "shell/login/ui/DLG_GetUser.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 #include "transfer/workbook/ui/DLG_SelSheet.h"
 #include "ui/NextModal.h"
@@ -165,6 +166,46 @@ TEST_F(WorkbookImport, DataBelowTheFirstRowReachesTheSendList)
         wizard.accept();
         EXPECT_EQ(sink.calls, (QStringList{QStringLiteral("R-1:陈七:13300133000"), QStringLiteral("R-1:周八:13200132000")}));
         Prompts::ResetScript();
+    }
+}
+
+// The run reads a sheet once, and its progress shows "rows/?" until the total is known: the
+// size the sheet states, the rows an .xls holds, or, for a sheet that states none (or fewer
+// rows than it has), the rows it had once they end. Every text the counter shows is seen.
+TEST_F(WorkbookImport, TheProgressShowsATotalOnlyOnceItIsKnown)
+{
+    bookfix::MakeBooks({QStringLiteral("long")});
+    const int rows = bookfix::kLongRows;
+    const struct {
+        const char* book;
+        bool stated;   // the total is known from the first row
+    } cases[] = {{"nodim.xlsx", false}, {"underdim.xlsx", false}, {"dim.xlsx", true}, {"long.xls", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        Prompts::ResetScript();
+        Recorder sink;
+        DLG_User_InportP2 wizard(page.get());
+        wizard.SetSink(&sink);
+        ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("名"), 0), MakeImportField(QStringLiteral("号"), 7)};
+        ASSERT_TRUE(wizard.SetFields(fields, 2, IMPORT_SMS_LIST));
+        ASSERT_TRUE(wizard.PreviewFile(bookfix::BookPath(QString::fromLatin1(c.book))));
+        Assign(wizard, 0, 0);
+        Assign(wizard, 1, 1);
+        QStringList shown;   // up to the end message
+        QObject::connect(wizard.Progress(), &DLG_GetUser::CounterShown, [&](const QString& text) {
+            if (Prompts::Recorded().isEmpty())
+                shown << text;
+        });
+        wizard.show();
+        wizard.accept();
+        ASSERT_EQ(sink.calls.size(), rows);
+        EXPECT_EQ(sink.calls.last(), QStringLiteral("R-1:名%1:%2").arg(rows).arg(13800000000LL + rows));
+        // A batch of rows at a time: several texts; the last carries the true total.
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(shown.last(), QStringLiteral("%1/%2").arg(rows).arg(rows + 1));
+        const QString before = c.stated ? QStringLiteral("/%1").arg(rows + 1) : QStringLiteral("/?");
+        for (const QString& text : shown.mid(0, shown.size() - 1))
+            EXPECT_TRUE(text.endsWith(before)) << text.toStdString();
     }
 }
 

@@ -4,8 +4,8 @@
 #include "platform/Config.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/OpenUrl.h"
 
-#include <QDesktopServices>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -294,5 +294,5 @@ void CPictureEx::OnClicked()
     if (m_openUrl)
         m_openUrl(url);
     else
-        QDesktopServices::openUrl(url);
+        platform::OpenUrl(url);
 }

@@ -133,6 +133,7 @@ int DLG_GetUser::SetProgress(int total, int done)
     if (m_showCounter) {
         m_counter->setText(total == kUnknownTotal ? QStringLiteral("%1/?").arg(done)
                                                   : QStringLiteral("%1/%2").arg(done).arg(total));
+        emit CounterShown(m_counter->text());
     }
     if (done >= total) {
         m_completing = true;

@@ -60,6 +60,10 @@ public:
     QLabel* Counter() const { return m_counter; }
     platform::WindowTimers* Timers() const { return m_timers; }
 
+signals:
+    // The counter's text, each time SetProgress writes it.
+    void CounterShown(const QString& text);
+
 private:
     void Initialise();
 

@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/OpenUrl.h"
 #include "shell/AppInfo.h"
 #include "shell/WideField.h"
 #include "shell/login/LoginLink.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -106,10 +106,14 @@ void DLG_Login::BuildControls()
     signUp->setText(QStringLiteral("<a href=\"signup\" style=\"color:#0000FF; text-decoration:underline\">申请新的企业帐号</a>"));
     signUp->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     signUp->setCursor(Qt::PointingHandCursor);
-    connect(signUp, &QLabel::linkActivated, this, [] {
+    connect(signUp, &QLabel::linkActivated, this, [this] {
         const QUrl url(login::SignUpUrl());
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            QDesktopServices::openUrl(url);
+        if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            return;
+        platform::OpenUrl(url, this, [this] {
+            platform::Prompts::MessageBox(this, QStringLiteral("无法打开网页，请确认已安装浏览器。"), kErrorCaption,
+                                          platform::MB_ICONWARNING);
+        });
     });
     auto* support = tagged(new QLabel(shell::SupportText(), m_accountGroup), IDC_SUPPORT);
     support->setStyleSheet(QStringLiteral("color: #FF0000"));

@@ -920,7 +920,8 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
 
 void DLG_User_InportP2::ShowProgress(int lines, int total)
 {
-    // A text file: "%d/?"; a worksheet: "%d/%d" of its rows + 1.
+    // A text file, or a worksheet whose total is not known yet: "%d/?"; a worksheet: "%d/%d" of
+    // its rows + 1.
     if (total > 0)
         m_progress->SetProgress(total + 1, lines);
     else
