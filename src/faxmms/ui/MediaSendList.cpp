@@ -370,7 +370,8 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
 {
     // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
-    if (!sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace)) {
+    if (!sendlistui::WriteWithWindowLive(
+            db, [&] { return sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace); })) {
         // A list the store does not take is not sent: its results would find no rows.
         Warn(this, sendlistui::kListNotSavedText.arg(ado::ReasonOf(*db)));
         return 0;
@@ -403,7 +404,9 @@ void MediaSendList::StartItemsSave(bool replace)
 void MediaSendList::StopStatusThread()
 {
     m_runFlag = false;
-    FinishItemsSave();
+    // The window goes: its last save is joined here, not waited for in a loop of its own.
+    JoinRowsSave();
+    ApplyPendingIds();
     m_statuses.Stop();
 }
 

@@ -290,6 +290,7 @@ private:
     static Kind KindOf(faxmms::MediaKind media, unsigned resendTimer);
     void OnFileId(int32_t fileId, bool upload);
     void StartItemsSave(bool replace);
+    bool RowsSaveEnded() const override { return m_saved.HasEnded(); }
     void JoinRowsSave() override { m_saved.Join(); }
     std::optional<sendlist::SavedIds> TakeRowsSaved() override { return m_saved.Take(); }
 };

@@ -379,6 +379,14 @@ bool CAdoConnection::Detach(const QString& schema)
     return false;
 }
 
+bool CAdoConnection::LastFailureIsLock() const
+{
+    if (!m_object || m_object->Errors().empty())
+        return false;
+    const int primary = m_object->Errors().front().native & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool CAdoConnection::LastFailureIsStore() const
 {
     if (!m_object || m_object->Errors().empty())

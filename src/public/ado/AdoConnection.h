@@ -119,6 +119,8 @@ public:
     // outlasted the busy time-out, or the file or its journal that cannot be read, written or
     // made. The same work can succeed later.
     bool LastFailureIsStore() const;
+    // The last failure was another connection's lock that outlasted the busy time-out.
+    bool LastFailureIsLock() const;
 
     // The connection string with its password replaced by "******" (for logs).
     static QString MaskPassword(const QString& connectionString);

@@ -738,6 +738,9 @@ bool CMainFrame::OnClose()
         }
         return false;
     }
+    // A tick of the kept retry would store the kept records and run the clean-up under the
+    // close's questions and waits.
+    PauseKeptRetry();
     if (m_pFuncView) {
         QPointer<CMainFrame> self(this);
         const CloseStep step = CloseSendLists();
@@ -828,6 +831,7 @@ void CMainFrame::GiveUpClose()
     StopWaiting(m_resultsWait);
     if (m_pFuncView)
         m_pFuncView->HoldSendLists(false);
+    ResumeKeptRetry();
 }
 
 QString CMainFrame::CloseText::Of(const session::CloseCount& count) const

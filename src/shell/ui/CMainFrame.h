@@ -235,8 +235,20 @@ public:
     // clean-up the login left is run; the timer stops once nothing is left but what the database
     // refuses for its own reason.
     void OnKeptRetryTimer();
+    // The kept retry waits while a close runs (its questions and waits), and goes on when the
+    // close is given up.
+    void PauseKeptRetry();
+    void ResumeKeptRetry();
     // What the login tells the user, once, when another program holds the database: it stores
     // nothing then (each write would wait the busy time on the window's thread).
+    // What the user is told, once, of a local copy a download could not store whole: the copy
+    // (帐号列表, 公用通讯录) and why.
+    static inline const QString kCopyIncompleteText = QStringLiteral(
+        "%1的本地副本未能完整保存到本地数据库，显示的内容可能不全，下次登录时将重新下载。\r\n错误原因：%2");
+    // A write of a login's copy failed: the first reason is kept, to be told by TellCopyFailure.
+    void NoteCopyFailure();
+    // Tells the user of a failure NoteCopyFailure kept, once, naming the copy `what`.
+    void TellCopyFailure(const QString& what);
     static inline const QString kDatabaseHeldText = QStringLiteral(
         "本地数据库正被其他程序使用，上次退出时保留的记录将在该程序释放数据库后自动保存；"
         "本次登录暂不更新帐号列表和公用通讯录的本地副本。");
@@ -447,10 +459,14 @@ public:
     // Set by the login when another program held the database, or a local copy could not be
     // emptied: the downloads of the login (account list, public book) leave the copies as they are.
     bool m_bLoginStoreHeld = false;
+    // Why the account list's or the public book's copy the login downloads was left incomplete
+    // (a write that failed); empty while nothing failed.
+    QString m_copyFailure;
     bool m_bCleanupLeft = false;           // the login left the clean-up for the kept retry
     bool m_bKeptApplied = false;           // an apply of the kept store ran in this session
     bool m_bKeptWaitTold = false;          // the user was told the kept records are stored in this session
     int m_nKeptStoredLater = 0;            // records the kept retry stored since the login
+    bool m_bKeptRetryPaused = false;       // the kept retry waits for the close under way
     int m_bClockSetAsked = 0;              // the user agreed to adopt the server's time
 
 protected:

@@ -12,7 +12,9 @@
 #include "foundation/localdata/SmsLogArchive.h"
 #include "foundation/localdata/UsersTable.h"
 #include "platform/Prompt.h"
+#include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
@@ -130,14 +132,18 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // the download starts over on a new link.
     const auto empty = [this] {
         // A copy that cannot be emptied is left as it is (its rows not added again).
-        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users")))
+        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users"))) {
             m_bLoginStoreHeld = true;
+            NoteCopyFailure();
+        }
     };
+    m_copyFailure.clear();
     empty();
     QByteArray body(4, '\0');
     qToLittleEndian<int32_t>(m_nCorpID, body.data());
     if (SendSynchronousRequest(CMD_SYNC_USERS, std::move(body), {}, empty) != platform::IDOK)
         return false;
+    TellCopyFailure(QStringLiteral("帐号列表"));
     if (refreshTree && m_pFuncView)
         m_pFuncView->RefreshUserTree();
     return true;
@@ -176,6 +182,37 @@ void CMainFrame::OnKeptRetryTimer()
     m_nKeptStoredLater = 0;
 }
 
+void CMainFrame::PauseKeptRetry()
+{
+    if (!m_timers->IsArmed(postlogin::kTimerKeptRetry))
+        return;
+    KillTimer(postlogin::kTimerKeptRetry);
+    m_bKeptRetryPaused = true;
+}
+
+void CMainFrame::ResumeKeptRetry()
+{
+    if (std::exchange(m_bKeptRetryPaused, false))
+        SetTimer(postlogin::kTimerKeptRetry, postlogin::kKeptRetryMs);
+}
+
+void CMainFrame::NoteCopyFailure()
+{
+    if (!m_copyFailure.isEmpty())
+        return;
+    m_copyFailure = m_pDatabase ? ado::ReasonOf(*m_pDatabase) : QString();
+    if (m_copyFailure.isEmpty())
+        m_copyFailure = QStringLiteral("本地数据库无法写入");
+}
+
+void CMainFrame::TellCopyFailure(const QString& what)
+{
+    if (m_copyFailure.isEmpty())
+        return;
+    platform::Prompts::MessageBox(this, kCopyIncompleteText.arg(what, std::exchange(m_copyFailure, {})),
+                                  QStringLiteral("错误"), platform::MB_ICONWARNING);
+}
+
 void CMainFrame::CleanupLocalData(bool forced)
 {
     localdata::CleanupLocalData(*m_pRecordSetA, *m_pRecordSetB, m_settings, forced, [this] { return SaveSettings(); });
@@ -195,8 +232,10 @@ void CMainFrame::OnUserListReply(const dispatch::Reply& reply)
         return;
     // A piece that could not be written (the file held meanwhile): the rest are not tried, each
     // would wait for the lock again.
-    if (outcome.written < 0)
+    if (outcome.written < 0) {
         m_bLoginStoreHeld = true;
+        NoteCopyFailure();
+    }
     if (outcome.piecesDone == outcome.piecesTotal)
         SaveSettings();
     WaitDialog()->SetProgress(outcome.piecesTotal, outcome.piecesDone);

@@ -212,6 +212,7 @@ private:
     QDateTime ScheduleTime() const;
     sms::DatabaseFile WorkerFile() const;
     void StartItemsSave(bool replace);
+    bool RowsSaveEnded() const override { return m_items.HasEnded(); }
     void JoinRowsSave() override { m_items.Join(); }
     std::optional<sendlist::SavedIds> TakeRowsSaved() override { return m_savedIds.Take(); }
     void AfterRowsSaved() override;

@@ -146,9 +146,11 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
         int32_t changed = 0;
         AdoParams p = values;
         p << CAdoVariant(int32_t(m_boxId));
-        if (!db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
-                                        "where BoxID=?"),
-                         p, &changed))
+        if (!sendlistui::WriteWithWindowLive(db, [&] {
+                return db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
+                                                  "where BoxID=?"),
+                                   p, &changed) != nullptr;
+            }))
             return refused();
         replace = changed > 0;
         if (!replace)
@@ -157,12 +159,15 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
     if (m_boxId == 0) {
         AdoParams p = values;
         p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
-        if (!db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
-                                        "values (?, ?, ?, ?, ?, ?, ?)"),
-                         p))
+        if (!sendlistui::WriteWithWindowLive(db, [&] {
+                return db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
+                                                  "values (?, ?, ?, ?, ?, ?, ?)"),
+                                   p) != nullptr;
+            }))
             return refused();
         CAdoRecordSet rs(db);
-        if (!rs.Open(QStringLiteral("select max(BoxID) from smsbox")) || rs.IsEOF())
+        if (!sendlistui::WriteWithWindowLive(db, [&] { return rs.Open(QStringLiteral("select max(BoxID) from smsbox")); })
+            || rs.IsEOF())
             return refused();
         CAdoVariant id;
         rs.GetCollect(0, id);

@@ -191,6 +191,20 @@ TEST(FrameDatabase, ALockTakenDuringTheDownloadHoldsNoWriteForTheBusyTime)
     const QStringList users = s.Query(QStringLiteral("select count(*) from users"));
     ASSERT_EQ(users.size(), 1);
     EXPECT_LE(users[0].toInt(), kAccounts);
+    // A copy left incomplete is told once, with the lock as its cause; a whole one not at all.
+    QStringList told;
+    for (const platform::PromptRecord& p : Prompts::Recorded()) {
+        if (p.text.contains(QStringLiteral("的本地副本未能完整保存")))
+            told << p.text;
+    }
+    if (users[0].toInt() < kAccounts) {
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(CMainFrame::kCopyIncompleteText.arg(QStringLiteral("帐号列表"), QString())))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("数据库正被其他程序占用"))) << told[0].toStdString();
+    } else {
+        EXPECT_EQ(told, QStringList());
+    }
     held.reset();
 }
 

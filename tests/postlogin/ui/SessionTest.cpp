@@ -129,6 +129,39 @@ TEST(PostLoginSession, AnAccountConfinedToAGroupGetsItsSubtreeAndItsNotice)
     EXPECT_EQ(Prompts::Recorded().size(), 1);
 }
 
+// A row of the book that the local copy does not take leaves the copy incomplete: the user is
+// told once, with the cause, after the download; a download stored whole tells nothing.
+TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldOnce)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    CMainFrame& f = *c.frame;
+    ASSERT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
+    const auto told = [] {
+        QStringList texts;
+        for (const platform::PromptRecord& p : Prompts::Recorded()) {
+            if (p.text.contains(QStringLiteral("的本地副本未能完整保存")))
+                texts << p.text;
+        }
+        return texts;
+    };
+    ASSERT_EQ(told(), QStringList());
+    ASSERT_TRUE(f.GetDatabase()->Execute(QStringLiteral("create trigger refuse before insert on gaddress "
+                                                        "when NEW.Name='张伟' begin select raise(abort, '磁盘已满'); end")));
+    EXPECT_TRUE(f.SyncPublicBook(true));
+    EXPECT_LT(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
+    const QStringList texts = told();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(CMainFrame::kCopyIncompleteText.arg(QStringLiteral("公用通讯录"), QString())))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("磁盘已满"))) << texts[0].toStdString();
+
+    ASSERT_TRUE(f.GetDatabase()->Execute(QStringLiteral("drop trigger refuse")));
+    EXPECT_TRUE(f.SyncPublicBook(true));
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
+    EXPECT_EQ(told().size(), 1);
+}
+
 TEST(PostLoginSession, ABookThatCannotBeHadClosesTheProgram)
 {
     struct Case {

@@ -47,15 +47,19 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress")))
+            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"))) {
                 m_bLoginStoreHeld = true;
+                NoteCopyFailure();
+            }
             m_strAllowedGroupName.clear();
         };
+        m_copyFailure.clear();
         empty();
         if (SendSynchronousRequest(CMD_SYNC_PUBLIC_BOOK, MakePublicBookSyncRequest(m_nCorpID, kPublicBookDownload), {},
                                    empty)
             != platform::IDOK)
             return false;
+        TellCopyFailure(QStringLiteral("公用通讯录"));
         if (m_bMigrationNeeded) {
             if (m_nRole != 0) {
                 Prompts::MessageBox(this, QStringLiteral("需要使用管理员帐号登录进行通迅录转移后才能登录！"),
@@ -135,12 +139,16 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
         const StoreResult stored = StorePublicBookRows(*m_pDatabase, *piece, m_nAllowedGroupID);
         if (stored.allowedGroupSeen)
             m_strAllowedGroupName = stored.allowedGroupName;
-        if (stored.failed)
+        if (stored.failed) {
             LogReply(QStringLiteral("公用通讯录下载: %1 条记录未能写入").arg(stored.failed));
+            NoteCopyFailure();
+        }
         // A piece kept none of its rows (the file held meanwhile): the rest are not tried, each
         // would wait for the lock again.
-        if (!stored.committed)
+        if (!stored.committed) {
             m_bLoginStoreHeld = true;
+            NoteCopyFailure();
+        }
     }
     if (piece->shortBody)
         LogReply(QStringLiteral("公用通讯录下载: 回复声明 %1 条记录，实际只有 %2 条").arg(piece->count).arg(piece->recordCount));

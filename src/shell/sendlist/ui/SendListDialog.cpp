@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +26,15 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QTimer>
 
 using platform::Prompts;
 
 namespace {
 
 const QColor kListColour(237, 238, 188);
+// How often a wait for the row writer looks whether it has ended.
+constexpr int kRowsSavePollMs = 10;
 
 }  // namespace
 
@@ -379,6 +384,30 @@ void SendListDialog::ApplyPendingIds()
     if (!ApplySavedIds(*saved))
         m_changed = true;   // saved again before the list is left or sent
     AfterRowsSaved();
+}
+
+void SendListDialog::WaitRowsSave()
+{
+    if (!RowsSaveEnded()) {
+        // The window is repainted, its timers and replies handled; a click or a key waits until
+        // the step that waits here has finished, and the window's own controls take none.
+        const bool enabled = isEnabled();
+        QPointer<QWidget> focus = focusWidget();
+        setEnabled(false);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(kRowsSavePollMs);
+        connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (RowsSaveEnded())
+                loop.quit();
+        });
+        poll.start();
+        platform::RunLoop(loop, QEventLoop::ExcludeUserInputEvents);
+        setEnabled(enabled);
+        if (focus)
+            focus->setFocus();
+    }
+    JoinRowsSave();   // over: returns at once
 }
 
 void SendListDialog::OnRowsSaveEnded()

@@ -83,10 +83,11 @@ public:
     void SetBlacklistAnswers(bool askAgain, bool allow);
     void SetDuplicateAnswers(bool askAgain, bool allow);
     void UpdateCountCaption();
-    // Waits for the rows being saved and gives them the ItemIDs they were saved under.
+    // Waits for the rows being saved (with the window live, WaitRowsSave) and gives them the
+    // ItemIDs they were saved under.
     void FinishItemsSave()
     {
-        JoinRowsSave();
+        WaitRowsSave();
         ApplyPendingIds();
     }
     CReportCtrl* List() const { return m_list; }
@@ -115,9 +116,15 @@ protected:
     // The password given with SetDatabase; null when none was.
     QString GivenPassword() const;
 
-    // The row writer's part of a save, each list's own: waits for the running save of the rows,
-    // and hands over its outcome once (nothing when none waits).
+    // The row writer's part of a save, each list's own: whether no save of the rows is running
+    // (or the running one is over), waits for the running save of the rows, and hands over its
+    // outcome once (nothing when none waits).
+    virtual bool RowsSaveEnded() const = 0;
     virtual void JoinRowsSave() = 0;
+    // Waits for the running save of the rows without holding the window's thread: until the row
+    // writer has ended, a loop of its own handles every event but the user's input (kept until
+    // after), and the window takes no command meanwhile. Then the writer is joined.
+    void WaitRowsSave();
     virtual std::optional<sendlist::SavedIds> TakeRowsSaved() = 0;
     // After a save's outcome reached the rows.
     virtual void AfterRowsSaved() {}

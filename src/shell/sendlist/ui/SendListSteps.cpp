@@ -6,7 +6,9 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/ModalRun.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
 #include "shell/session/ui/BaseView.h"
 #include "shell/session/ui/Page.h"
 #include "shell/ui/CMainFrame.h"
@@ -14,10 +16,15 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimeEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <type_traits>
 
 using platform::Prompts;
@@ -116,6 +123,27 @@ void ShowSendButton(QPushButton* send, bool sending)
 {
     send->setToolTip(sending ? QStringLiteral("停止发送") : QStringLiteral("立即发送"));
     send->setIcon(sendlistart::Icon(sending ? sendlistart::StopArt : sendlistart::SendArt));
+}
+
+bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write)
+{
+    // How long one try waits for the lock, and the window's turn between two tries.
+    constexpr int kTryMs = 100;
+    constexpr int kTurnMs = 20;
+    const int busy = ado::BusyTimeoutMs();
+    db->SetBusyTimeout(std::min(busy, kTryMs));
+    const auto restore = qScopeGuard([db] { db->SetBusyTimeout(-1); });
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (write())
+            return true;
+        if (!db->LastFailureIsLock() || waited.elapsed() >= busy)
+            return false;
+        QEventLoop turn;
+        QTimer::singleShot(kTurnMs, &turn, &QEventLoop::quit);
+        platform::RunLoop(turn, QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql, const AdoParams& values,

@@ -59,6 +59,13 @@ void AskKeepSendLog(QWidget* parent, int rows, int above, QCheckBox* log);
 // The send button as "停止发送" while a run goes, else as "立即发送".
 void ShowSendButton(QPushButton* send, bool sending);
 
+// Runs `write`, statements of the window's own connection `db`, so that a lock another program
+// holds does not hold the window's thread: each try waits a moment for the lock, and between
+// tries the window's events but the user's input are handled, until the busy time-out is over.
+// The outcome of the last try. A failed try must have written nothing (one statement, or
+// statements that may run again).
+bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write);
+
 // Updates box `boxId` with `values` and the id, or (no box yet) inserts it with `values` and
 // the time now and sets `boxId`. `replace` tells whether a stored box was written again.
 bool WriteBox(CAdoConnection* db, const QString& updateSql, const QString& insertSql, const AdoParams& values,

@@ -1,0 +1,254 @@
+// The SMS, fax and MMS lists wait for their rows' save with the window live. The row writer is
+// held until a call posted to the window's event loop lets it go, or another program's lock on
+// the database until such a call releases it: the step (新建, 是 at the save question, loading
+// another list, the close, 保存) ends only because the window's thread kept taking its events.
+// A step that waits for the writer or the lock on the window's thread itself would wait until a
+// guard lets go from a thread of its own, and the test fails. Every outcome stays as it was: the
+// rows stored once, the list left as the user chose.
+#include "SendListOfKind.h"
+
+#include "lib/ThreadLock.h"
+
+#include "foundation/database/DatabasePassword.h"
+#include "platform/Config.h"
+#include "public/ado/AdoConnection.h"
+#include "public/ado/AdoEngine.h"
+#include "shell/postlogin/PostLogin.h"
+#include "shell/sendlist/SavedIds.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+// A namespace of its own: the folder's files are compiled together.
+namespace savewaittest {
+
+using namespace sendrowstest;
+
+const QString kQuestionOfChanges = QStringLiteral("发送列表已更改，是否保存？");
+
+// What the user does while the rows' save (or the lock) is held.
+enum class Step { NewList, Yes, LoadAnother, Close };
+// What holds the save: the row writer on its thread, or another program's write lock as the box
+// is written on the window's thread.
+enum class Hold { Writer, Lock };
+
+struct WaitCase {
+    Kind kind;
+    Step step;
+    Hold hold;
+};
+
+std::ostream& operator<<(std::ostream& out, const WaitCase& c)
+{
+    static const char* steps[] = {"NewList", "Yes", "LoadAnother", "Close"};
+    return out << c.kind << steps[int(c.step)] << (c.hold == Hold::Lock ? "Locked" : "");
+}
+
+class SaveWait : public SendListOfKind, public testing::WithParamInterface<WaitCase> {
+protected:
+    Kind kind() const override { return GetParam().kind; }
+    void TearDown() override
+    {
+        sendlist::SetBeforeRowsWrite({});
+        LetWriterGo();
+        m_lock.reset();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        SendListOfKind::TearDown();
+    }
+    CAdoConnection* Db() const { return client->frame->GetDatabase(); }
+
+    // The next save's row writer waits until LetWriterGo.
+    void HoldWriter()
+    {
+        {
+            std::lock_guard guard(m_gate);
+            m_open = false;
+        }
+        sendlist::SetBeforeRowsWrite([this] {
+            std::unique_lock guard(m_gate);
+            m_opened.wait(guard, [this] { return m_open; });
+        });
+    }
+    void LetWriterGo()
+    {
+        {
+            std::lock_guard guard(m_gate);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    // Another connection holds the database's write lock; the busy time-out is an hour, so a
+    // statement that waited for it on the window's thread would wait until the guard lets go.
+    void HoldLock()
+    {
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+        m_lock = std::make_unique<testenv::ThreadLock>(Db()->Object()->Path(), foundation::LocalDatabasePassword(),
+                                                       "BEGIN IMMEDIATE");
+        ASSERT_TRUE(m_lock->Holding());
+    }
+    void LetLockGo()
+    {
+        if (m_lock)
+            m_lock->Release();
+    }
+    // What holds the save goes at the window's next turn of its event loop (and only then).
+    void LetGoFromTheWindow()
+    {
+        QTimer::singleShot(0, list, [this] {
+            if (GetParam().hold == Hold::Lock)
+                LetLockGo();
+            else
+                LetWriterGo();
+        });
+    }
+    // The numbers stored for the list's box, sorted.
+    QStringList StoredNumbers(int box) const
+    {
+        QStringList numbers;
+        for (const QStringList& row : readback::Rows(
+                 Db(), QStringLiteral("select %1 from %2 where BoxID=%3").arg(ItemNumberColumn(), ItemTableName()).arg(box)))
+            numbers << row.value(0);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+
+private:
+    std::mutex m_gate;
+    std::condition_variable m_opened;
+    bool m_open = true;
+    std::unique_ptr<testenv::ThreadLock> m_lock;
+};
+
+TEST_P(SaveWait, TheStepEndsWithTheWindowTakingItsEvents)
+{
+    const WaitCase c = GetParam();
+    Prepare();
+    testenv::LetGoUnlessDone guard(
+        [this] {
+            LetLockGo();
+            LetWriterGo();
+        },
+        std::chrono::seconds(20));
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    if (c.hold == Hold::Lock) {
+        // The box is written on the window's thread while another program holds the lock:
+        // at 保存, or at 是 for a list never saved.
+        HoldLock();
+        LetGoFromTheWindow();
+        if (c.step != Step::Yes) {
+            ClickSave();
+            ASSERT_GT(BoxId(), 0);
+        }
+    } else {
+        // The rows' writer is held: the save of 保存, or of 是 for a list never saved, is the
+        // one the step waits for.
+        HoldWriter();
+        if (c.step != Step::Yes)
+            ClickSave();
+        LetGoFromTheWindow();
+    }
+    if (c.step == Step::Yes)
+        Prompts::QueueAnswer(platform::IDYES);
+    bool left = false;
+    int box = 0;
+    switch (c.step) {
+    case Step::NewList:
+    case Step::Yes:
+        box = BoxId();
+        left = list->NewList() != 0;
+        break;
+    case Step::LoadAnother:
+        box = BoxId();
+        left = list->LoadList(box + 1000) != 0;
+        break;
+    case Step::Close:
+        box = BoxId();
+        left = client->frame->OnClose();
+        break;
+    }
+    guard.Done();
+    EXPECT_FALSE(guard.LetGo()) << "the window's thread waited for the save";
+    const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
+    EXPECT_EQ(shown.count(kQuestionOfChanges), c.step == Step::Yes ? 1 : 0) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.join(u'|').contains(QStringLiteral("未能保存"))) << shown.join(u'|').toStdString();
+    if (c.step == Step::LoadAnother) {
+        EXPECT_FALSE(left);   // there is no such list
+        EXPECT_EQ(list->RowCount(), kRows);
+    } else {
+        EXPECT_TRUE(left);
+    }
+    if (c.step == Step::NewList || c.step == Step::Yes) {
+        EXPECT_EQ(list->RowCount(), 0);
+    }
+    if (c.step != Step::Yes) {
+        ASSERT_GT(box, 0);
+        EXPECT_EQ(StoredNumbers(box), AllNumbers());
+    } else {
+        // The one box of the list, with every row once.
+        const QStringList boxes = readback::Rows(Db(), QStringLiteral("select max(BoxID) from %1").arg(ItemTableName()))
+                                      .value(0);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_EQ(StoredNumbers(boxes.value(0).toInt()), AllNumbers());
+    }
+}
+
+std::vector<WaitCase> WaitCases()
+{
+    std::vector<WaitCase> cases;
+    for (Kind kind : {Kind::Sms, Kind::Fax, Kind::Mms})
+        for (Step step : {Step::NewList, Step::Yes, Step::LoadAnother, Step::Close})
+            for (Hold hold : {Hold::Writer, Hold::Lock})
+                cases.push_back({kind, step, hold});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SaveWait, testing::ValuesIn(WaitCases()), PrintedName());
+
+// The kept retry does not tick while a close asks its questions: a list's save question
+// finds it stopped, and it goes on once the close is given up.
+class KeptRetryAtClose : public SendListOfKind {
+protected:
+    Kind kind() const override { return Kind::Sms; }
+};
+
+class ArmedAtQuestions : public platform::PromptBackend {
+public:
+    explicit ArmedAtQuestions(CMainFrame* frame) : m_frame(frame) {}
+    int MessageBox(QObject*, const QString&, const QString&, unsigned) override
+    {
+        armed << m_frame->Timers().IsArmed(postlogin::kTimerKeptRetry);
+        return platform::IDCANCEL;
+    }
+    QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+    QList<bool> armed;
+
+private:
+    CMainFrame* m_frame;
+};
+
+TEST_F(KeptRetryAtClose, TheRetryWaitsWhileTheCloseAsks)
+{
+    Prepare();   // changed, never saved: the close asks whether to save it
+    CMainFrame* frame = client->frame.data();
+    frame->Timers().SetTimer(postlogin::kTimerKeptRetry, postlogin::kKeptRetryMs);
+    ArmedAtQuestions backend(frame);
+    Prompts::SetBackend(&backend);
+    Prompts::SetScripted(false);
+    const bool closed = frame->OnClose();
+    Prompts::SetScripted(true);
+    Prompts::SetBackend(nullptr);
+    EXPECT_FALSE(closed);
+    ASSERT_FALSE(backend.armed.isEmpty());
+    EXPECT_EQ(backend.armed, QList<bool>(backend.armed.size(), false));
+    EXPECT_TRUE(frame->Timers().IsArmed(postlogin::kTimerKeptRetry));
+    EXPECT_EQ(list->RowCount(), kRows);
+}
+
+}  // namespace savewaittest
