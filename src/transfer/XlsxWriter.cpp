@@ -1,13 +1,12 @@
 #include "transfer/XlsxWriter.h"
 
+#include "platform/FileSync.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,15 +79,6 @@ qint64 EstimatedXml(const std::vector<foundation::TextRow>& rows)
             bytes += 48 + 3 * row.Cell(c).size();
     }
     return bytes;
-}
-
-bool SyncFile(const QByteArray& name)
-{
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 QString LibraryError(lxw_error error)
@@ -189,7 +179,8 @@ SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName
         result.error = LibraryError(error);
         return result;
     }
-    if (!SyncFile(tempName) || std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    if (!platform::SyncToDisk(temp.fileName())
+        || std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         result.error = QStringLiteral("写文件时产生错误:%1\n").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return result;
     }

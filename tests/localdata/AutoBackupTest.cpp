@@ -119,6 +119,23 @@ TEST_F(AutoBackupTest, CopiesTheBookAndPrunesOldCopies)
     EXPECT_EQ(dbtest::Mode(folder), 0700);
 }
 
+// A copy of the book killed midway left its temporary files under that day's name, which no
+// later copy takes: the next copy of the book removes them, and leaves every other file.
+TEST_F(AutoBackupTest, ACopyRemovesWhatKilledCopiesOfItsBookLeft)
+{
+    const QString folder = AutoBackupFolder(testenv::Home());
+    const QStringList leftovers{QStringLiteral("GAddress_20240601.dat.new"), QStringLiteral("GAddress_20240601.dat.new-journal"),
+                                QStringLiteral("GAddress_20240509.dat.new")};
+    const QStringList others{QStringLiteral("GAddress_20240601.dat"), QStringLiteral("PAddress_20240601.dat.new"),
+                             QStringLiteral("GAddress_backup.dat.new"), QStringLiteral("GAddress_20240601.dat.old")};
+    MakeFiles(folder, leftovers + others);
+    const std::atomic<int> running{1};
+    ASSERT_TRUE(AutoBackupBook(Files(), QStringLiteral("GAddress"), running, kToday));
+    EXPECT_EQ(FilesLeft(folder, leftovers), QStringList());
+    EXPECT_EQ(FilesLeft(folder, others), others);
+    EXPECT_TRUE(QFileInfo::exists(CopyPath(QStringLiteral("GAddress"), kToday)));
+}
+
 TEST_F(AutoBackupTest, WorkerCopiesBothBooks)
 {
     std::atomic<int> running{1};

@@ -66,6 +66,25 @@ inline bool Exec(CAdoConnection& c, const QString& sql, const AdoParams& params 
     return ok;
 }
 
+// Makes each named file in `folder` by hand, holding its own name.
+inline void MakeFiles(const QString& folder, const QStringList& names)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : names)
+        dbtest::WriteFile(QDir(folder).filePath(name), name.toUtf8());
+}
+
+// Those of the named files of `folder` that are still there as MakeFiles made them.
+inline QStringList FilesLeft(const QString& folder, const QStringList& names)
+{
+    QStringList left;
+    for (const QString& name : names) {
+        if (ReadFile(QDir(folder).filePath(name)) == name.toUtf8())
+            left << name;
+    }
+    return left;
+}
+
 // A connection on a file with the local database password.
 inline bool Connect(CAdoConnection& c, const QString& path)
 {

@@ -211,6 +211,30 @@ TEST_F(SmsLogTest, BackupFileProblemsStopBeforeAnythingMoves)
     EXPECT_EQ(Count(live, QStringLiteral("smslog")), 50000);
 }
 
+// Copies into the backup folder that were killed midway left their temporary files (a copy's
+// "<backup>.new", a rewrite's "<backup>t", their journals); no later copy has their names, so
+// the next backup removes them. The backups and every other file stay as they were.
+TEST_F(SmsLogTest, TheNextBackupRemovesWhatKilledCopiesLeft)
+{
+    const QStringList leftovers{QStringLiteral("SmsLog_自动备份20240101 10_00.bak.new"),
+                                QStringLiteral("SmsLog_自动备份20240101 10_00.bak.new-journal"),
+                                QStringLiteral("SmsLog_月底.bak.new"), QStringLiteral("SmsLog_月底.bakt"),
+                                QStringLiteral("SmsLog_月底.bakt-journal")};
+    const QStringList others{QStringLiteral("SmsLog_月底.bak"), QStringLiteral("SmsLog_月底.bak-journal"),
+                             QStringLiteral("SmsLog_自动备份20240101 10_00.bak"), QStringLiteral("notes.new"),
+                             QStringLiteral("SmsLog_月底.bak.new.txt"), QStringLiteral("SmsLog_月底.dat.new"),
+                             QStringLiteral("月底.bakt")};
+    MakeFiles(BackupFolder(), leftovers + others);
+    Fill(15001);
+    Prompts::QueueAnswer(platform::IDYES);
+    EXPECT_EQ(Check(), 7501);
+    EXPECT_EQ(FilesLeft(BackupFolder(), leftovers), QStringList());
+    EXPECT_EQ(FilesLeft(BackupFolder(), others), others);
+    CAdoConnection b;
+    ASSERT_TRUE(Connect(b, BackupPath()));
+    EXPECT_EQ(Count(b, QStringLiteral("smslog")), 7501);
+}
+
 TEST_F(SmsLogTest, NoMoveWithoutARollbackJournal)
 {
     Fill(16000);

@@ -10,6 +10,7 @@
 #include "services/channels/ChannelBindings.h"
 #include "services/querylog/QueryLogRecords.h"
 #include "services/querylog/QueryLogStore.h"
+#include "services/querylog/RecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,50 @@ TEST(QueryLogTable, RowsComeNewestFirstWithOrdinalsAndStateChangesTheFirstRowOnl
     const auto two = querylog::ReadBySendId(d.db, 2);
     ASSERT_TRUE(two);
     EXPECT_EQ(two->sender, QStringLiteral("乙"));
+}
+
+// A hand-over of more records than one look-up statement names, every one of them stored
+// already: none is stored twice, each keeps the name stored with it.
+TEST(QueryLogTable, RecordsHandedOverAgainAreStoredOnceHoweverMany)
+{
+    LogDb d;
+    d.Contact("paddress", QStringLiteral("张伟"), QStringLiteral("13800138001"));
+    std::vector<querylog::ReceivedRecord> records;
+    for (int i = 1; i <= 700; ++i) {
+        querylog::ReceivedRecord r;
+        r.record = querylog::MakeRecord(i, QStringLiteral("13800138001"), QStringLiteral("余额"), QStringLiteral("100元"),
+                                        QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        r.record.QueryLogID = 9000 + i;
+        r.personalBook = true;
+        records.push_back(r);
+    }
+    const auto first = querylog::StoreRecords(d.db, records);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), records.size());
+    EXPECT_FALSE(first->front().held);
+    EXPECT_EQ(first->back().sender, QStringLiteral("张伟"));
+
+    // The querier's contact is gone: a record stored again would be stored without the name.
+    ASSERT_TRUE(d.Run(QStringLiteral("delete from paddress")));
+    const auto again = querylog::StoreRecords(d.db, records);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), records.size());
+    int held = 0;
+    int named = 0;
+    for (const querylog::StoredRecord& s : *again) {
+        held += s.held ? 1 : 0;
+        named += s.sender == QStringLiteral("张伟") ? 1 : 0;
+    }
+    EXPECT_EQ(held, 700);
+    EXPECT_EQ(named, 700);
+    CAdoRecordSet rs(&d.db);
+    ASSERT_TRUE(rs.OpenWith(QStringLiteral("select count(*), count(distinct QueryLogID) from QueryLog"), {}));
+    int32_t rows = 0;
+    int32_t ids = 0;
+    rs.GetCollect(0, rows);
+    rs.GetCollect(1, ids);
+    EXPECT_EQ(rows, 700);
+    EXPECT_EQ(ids, 700);
 }
 
 // ---- Channel bindings

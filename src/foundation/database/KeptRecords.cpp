@@ -2,6 +2,7 @@
 // aside, and the previous build's clear file whose results are moved into the kept store.
 #include "foundation/database/KeptStore.h"
 
+#include "platform/FileSync.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
@@ -338,7 +339,7 @@ void MoveOldFiles(CAdoConnection& apply, const QString& path, const QStringList&
             outcome.stuck = file;
             continue;
         }
-        SyncFolder(file);
+        platform::SyncFolderOf(file);
     }
 }
 
@@ -357,7 +358,7 @@ void ForgetOldKeptFiles(const KeptResultsOutcome& outcome)
     for (const QString& file : outcome.oldUnreadable)
         QFile::remove(file);
     if (!outcome.oldUnreadable.isEmpty())
-        SyncFolder(outcome.oldUnreadable.front());
+        platform::SyncFolderOf(outcome.oldUnreadable.front());
 }
 
 void RegisterKeptResults(const QString& kind, KeptResultsWriter write, KeptRecordReader read)

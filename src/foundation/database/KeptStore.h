@@ -58,7 +58,6 @@ struct Shape {
 // Every user of the kept store in the process goes through it under this lock: two lists
 // keeping their results at the same close add to the one store in turn.
 std::mutex& StoreLock();
-bool SyncFolder(const QString& file);
 // The reason of the last failure on `db`, or `fallback` when the driver tells none.
 QString ErrorOf(const CAdoConnection& db, const QString& fallback);
 // The first value of the first row of `sql` on `db`; nothing when it fails.

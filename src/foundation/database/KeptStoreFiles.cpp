@@ -4,6 +4,7 @@
 
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
+#include "platform/FileSync.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
@@ -58,7 +59,7 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
         if (!QFile::remove(path))
             return std::nullopt;
         QFile::remove(path + QStringLiteral("-journal"));
-        SyncFolder(path);
+        platform::SyncFolderOf(path);
     }
     if (!QFile::exists(path)) {
         if (!create)
@@ -67,7 +68,7 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
             *error = ado::FileNotMadeReason(path);
             return std::nullopt;
         }
-        SyncFolder(path);
+        platform::SyncFolderOf(path);
     }
     bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
     if (!readable && !create) {
@@ -86,7 +87,7 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
             *error = kNotMovedAsideWhy.arg(path);
             return std::nullopt;
         }
-        SyncFolder(path);
+        platform::SyncFolderOf(path);
     }
     std::optional<Shape> shape = ShapeOf(store, QStringLiteral("main"));
     if (!shape) {
@@ -153,17 +154,6 @@ void NoteGiven(const QString& path, int64_t id)
 {
     int64_t& given = GivenIds()[QFileInfo(path).absoluteFilePath()];
     given = std::max(given, id);
-}
-
-bool SyncFolder(const QString& file)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 QString ErrorOf(const CAdoConnection& db, const QString& fallback)
@@ -265,7 +255,7 @@ bool MakeStoreFile(const QString& path)
     if (fd < 0)
         return errno == EEXIST;
     ::close(fd);
-    SyncFolder(path);
+    platform::SyncFolderOf(path);
     return true;
 }
 
@@ -277,7 +267,7 @@ bool RemoveStore(const QString& path, QString* error)
         return false;
     }
     QFile::remove(path + QStringLiteral("-journal"));
-    SyncFolder(path);
+    platform::SyncFolderOf(path);
     return true;
 }
 
@@ -289,7 +279,7 @@ bool MoveAside(const QString& path, bool told, QStringList* damaged)
     if (!QFile::rename(path, told ? aside : aside + kUnreported))
         return false;
     QFile::remove(path + QStringLiteral("-journal"));
-    SyncFolder(path);
+    platform::SyncFolderOf(path);
     if (told)
         *damaged << aside;
     return true;

@@ -7,6 +7,7 @@
 #include "foundation/localdata/LocalCleanup.h"
 #include "foundation/localdata/LocalFiles.h"
 #include "platform/DataFolder.h"
+#include "platform/FileSync.h"
 #include "platform/Prompt.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
@@ -61,7 +62,7 @@ bool ReplaceUnreadable(const AccountFiles& files, const QString& live, const QSt
         Warn(promptParent, kReopenFailedText, kFatalCaption);
         return false;
     }
-    SyncToDisk(QFileInfo(live).absolutePath());
+    platform::SyncFolderOf(live);
     result.status = OpenStatus::Replaced;
     return true;
 }

@@ -113,6 +113,7 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
             QFile::remove(AutoBookCopyPath(folder, book, date));
     }
 
+    RemoveAutoBookCopyLeftovers(folder, book);
     const QString target = AutoBookCopyPath(folder, book, today);
     if (!CopyTemplateTo(files.templatePath, target, true))
         return false;

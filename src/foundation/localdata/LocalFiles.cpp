@@ -3,6 +3,7 @@
 #include "foundation/database/DatabasePassword.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "platform/FileSync.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoReason.h"
@@ -10,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <QRegularExpression>
 
 namespace localdata {
 
@@ -52,6 +51,18 @@ QString AutoLogBackupFileName(const QDateTime& when)
                              t.minute());
 }
 
+bool IsLogBackupName(const QString& fileName)
+{
+    const QLatin1String prefix("SmsLog_");
+    const QLatin1String suffix(".bak");
+    return fileName.size() >= prefix.size() + suffix.size() && fileName.startsWith(prefix) && fileName.endsWith(suffix);
+}
+
+void RemoveLogBackupLeftovers(const QString& folder)
+{
+    ado::ConnectionObject::RemoveLeftovers(folder, IsLogBackupName);
+}
+
 QString AutoBackupFolder(const QString& folder)
 {
     return QDir(folder).filePath(QStringLiteral("AutoBackAddress"));
@@ -60,6 +71,15 @@ QString AutoBackupFolder(const QString& folder)
 QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const QDate& date)
 {
     return QDir(backupFolder).filePath(book + QString::asprintf("_%04d%02d%02d.dat", date.year(), date.month(), date.day()));
+}
+
+void RemoveAutoBookCopyLeftovers(const QString& backupFolder, const QString& book)
+{
+    // "<book>_YYYYMMDD.dat"
+    const QRegularExpression copyName(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(book) + QStringLiteral("_\\d{8}\\.dat")));
+    ado::ConnectionObject::RemoveLeftovers(backupFolder,
+                                           [&copyName](const QString& target) { return copyName.match(target).hasMatch(); });
 }
 
 QString FreeFileName(const QString& path)
@@ -77,17 +97,6 @@ QString FreeFileName(const QString& path)
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
-}
-
-bool SyncToDisk(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 bool CopyTemplateTo(const QString& templatePath, const QString& target, bool replace, QString* why)
@@ -116,7 +125,7 @@ QString KeepDatabaseAside(const QString& path)
     const QString journal = path + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) && QFile::rename(journal, target + QStringLiteral("-journal")))
         platform::MakePrivateFile(target + QStringLiteral("-journal"));
-    SyncToDisk(QFileInfo(path).absolutePath());
+    platform::SyncFolderOf(path);
     return target;
 }
 

@@ -25,10 +25,20 @@ std::optional<QString> LiveDatabasePath(const QString& folder, int32_t corpId, c
 std::optional<QString> LogBackupFolder(const QString& folder, int32_t corpId, const QString& userName);
 // "SmsLog_自动备份YYYYMMDD HH_MM.bak" for the local time `when`.
 QString AutoLogBackupFileName(const QDateTime& when);
+// Whether `fileName` is a name an SMS-log backup takes: "SmsLog_<title>.bak".
+bool IsLogBackupName(const QString& fileName);
+// Removes from the log-backup folder `folder` what copies and rewrites of its backups left
+// there when they were killed midway (every backup gets a name of its own, so no later copy
+// would replace them); the backups and every file of another name stay. Run before a backup
+// is made there.
+void RemoveLogBackupLeftovers(const QString& folder);
 // folder/AutoBackAddress
 QString AutoBackupFolder(const QString& folder);
 // backupFolder/<book>_YYYYMMDD.dat (book: "GAddress" or "PAddress")
 QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const QDate& date);
+// Removes from the folder of the automatic book copies what copies of `book` killed midway
+// left there (each day's copy has a name of its own); the copies and every other file stay.
+void RemoveAutoBookCopyLeftovers(const QString& backupFolder, const QString& book);
 
 // `path`, or when a file of that name exists already the first free "<base>_<n><ext>"
 // (n from 2), so that an earlier backup is never replaced.
@@ -53,8 +63,5 @@ inline const QString kDatabaseNotMadeText =
 // "<path>.bad-YYYYMMDD-HHMMSS" (a free name). Returns the new path, or "" when it could not
 // be moved, in which case the file is where it was.
 QString KeepDatabaseAside(const QString& path);
-
-// Flushes a file or a folder entry to disk; false when it could not be done.
-bool SyncToDisk(const QString& path);
 
 }  // namespace localdata

@@ -211,6 +211,7 @@ int CheckSmsLogSize(const AccountFiles& files, CAdoConnection& live, CAdoRecordS
         Fatal(promptParent, kLogBackupCopyFailedText);
         return 0;
     }
+    RemoveLogBackupLeftovers(*folder);
     // A backup of the same minute is never replaced.
     const QString backup = FreeFileName(QDir(*folder).filePath(AutoLogBackupFileName(platform::Clock::Now())));
     if (!CopyTemplateTo(files.templatePath, backup, false)) {

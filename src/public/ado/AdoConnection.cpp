@@ -245,7 +245,6 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
         return nullptr;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        bool giveUp = true;
         try {
             auto rs = std::make_shared<ado::RecordsetObject>();
             int64_t affected = 0;
@@ -261,21 +260,7 @@ RecordsetPtr CAdoConnection::Execute(const QString& sql, const AdoParams& params
             const QString errors = GetLastError();
             if (failure.empty() && m_object)
                 failure = m_object->Errors();
-            // A time-out or a lost link: reconnect and retry, but only when the connection is
-            // really gone; a lock that another connection holds fails this statement alone.
-            if ((e.Message().contains(QLatin1String("#3121")) || ado::IsRetryState(errors)) && CanReconnect()) {
-                ado::LogSqlError(QStringLiteral("超时状态2，重新连接数据库..."));
-                Close();
-                if (Open(QString(), -1)) {
-                    ado::LogSqlError(QStringLiteral("超时重连2，重新连接数据库成功！"));
-                    giveUp = false;
-                } else {
-                    ado::LogSqlError(QStringLiteral("超时重连2，重新连接数据库失败，放弃！"));
-                }
-            }
-            if (errors.contains(QStringLiteral("重新运行该事务")))
-                giveUp = false;
-            if (giveUp)
+            if (!ado::RetryAfterFailure(*this, e.Message(), errors, [this] { Close(); }, QStringLiteral("2")))
                 return failed();
         }
     }

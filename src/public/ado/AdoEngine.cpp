@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Config.h"
+#include "platform/FileSync.h"
 #include "public/ado/AdoConstants.h"
 #include "public/ado/AdoKey.h"
 #include "public/ado/AdoLog.h"
@@ -11,6 +12,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -86,11 +88,36 @@ const QString& BofEofText()
     return text;
 }
 
+// How many users each file has in this process, by the file's key; shared by its threads.
+class FileUsers {
+public:
+    void Add(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_users[key];
+    }
+    void Remove(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_users.find(key);
+        if (it != m_users.end() && --*it <= 0)
+            m_users.erase(it);
+    }
+    bool Contains(const QString& key) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_users.contains(key);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, int> m_users;
+};
+
 // The files open in this process, so that compaction refuses a file in use.
-std::mutex g_openFilesMutex;
-QHash<QString, int>& OpenFiles()
+FileUsers& OpenFiles()
 {
-    static QHash<QString, int> files;
+    static FileUsers files;
     return files;
 }
 
@@ -124,22 +151,46 @@ bool FileIdentity(const QString& path, uint64_t* device, uint64_t* inode)
     return true;
 }
 
-// Flushes a file or a folder entry to disk.
-bool SyncPath(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 void RemoveDatabaseFile(const QString& path)
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
 }
+
+// The temporary file a copy (CopyFile) and a rewrite (RewriteFile) make beside their target.
+const char* const kCopySuffix = ".new";
+const char* const kRewriteSuffix = "t";
+
+std::function<void(const QString&)>& BeforeCopyCheck()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// The temporary files of the copies and rewrites running in this process, which a removal of
+// leftovers passes over.
+FileUsers& WorkingFiles()
+{
+    static FileUsers files;
+    return files;
+}
+
+QString WorkingKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Marks a temporary file as in use while it lives.
+class WorkingFile {
+public:
+    explicit WorkingFile(const QString& path) : m_key(WorkingKey(path)) { WorkingFiles().Add(m_key); }
+    ~WorkingFile() { WorkingFiles().Remove(m_key); }
+    WorkingFile(const WorkingFile&) = delete;
+    WorkingFile& operator=(const WorkingFile&) = delete;
+
+private:
+    QString m_key;
+};
 
 // ---- SQL functions of the statements written for Access -------------------------------
 
@@ -817,8 +868,7 @@ void ConnectionObject::Adopt(sqlite3* db, const QString& path)
     if (!FileIdentity(path, &m_fileDevice, &m_fileInode))
         m_fileDevice = m_fileInode = 0;
     m_registeredPath = FileKey(path);
-    std::lock_guard lock(g_openFilesMutex);
-    ++OpenFiles()[m_registeredPath];
+    OpenFiles().Add(m_registeredPath);
 }
 
 void ConnectionObject::Open(const QString& connectionString)
@@ -900,10 +950,7 @@ void ConnectionObject::Close()
     sqlite3_close_v2(m_db);   // rolls back an open transaction
     m_db = nullptr;
     m_transactionLevel = 0;
-    std::lock_guard lock(g_openFilesMutex);
-    auto it = OpenFiles().find(m_registeredPath);
-    if (it != OpenFiles().end() && --*it <= 0)
-        OpenFiles().erase(it);
+    OpenFiles().Remove(m_registeredPath);
     m_registeredPath.clear();
 }
 
@@ -987,6 +1034,8 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
         }
         attached = false;
         ExecNoRows(QStringLiteral("DETACH DATABASE %1").arg(schema));
+        if (BeforeCopyCheck())
+            BeforeCopyCheck()(target);
 
         // The copy must open with its password and be whole.
         ConnectionObject check;
@@ -998,7 +1047,7 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
         check.Close();
         if (!whole)
             Fail(QStringLiteral("The copy of the database is not whole."), QStringLiteral("HY000"), SQLITE_CORRUPT);
-        if (!SyncPath(target))
+        if (!platform::SyncToDisk(target))
             Fail(QStringLiteral("The copy of the database cannot be written to disk."), QStringLiteral("08S01"), SQLITE_IOERR);
     } catch (...) {
         if (attached) {
@@ -1031,7 +1080,8 @@ void ConnectionObject::RewriteFile(const QString& path, const QString& readPassw
 {
     if (IsFileOpen(path))
         throw CAdoError(QStringLiteral("The file is already in use."));
-    const QString temp = path + QLatin1Char('t');
+    const QString temp = path + QLatin1String(kRewriteSuffix);
+    const WorkingFile working(temp);
     RemoveDatabaseFile(temp);
     ConnectionObject source;
     source.Open(AccessConnectionString(path, readPassword));
@@ -1049,7 +1099,7 @@ void ConnectionObject::RewriteFile(const QString& path, const QString& readPassw
         RemoveDatabaseFile(temp);
         throw CAdoError(QStringLiteral("Cannot put the rewritten database in place: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    SyncPath(QFileInfo(path).absolutePath());
+    platform::SyncFolderOf(path);
     source.Close();
 }
 
@@ -1064,7 +1114,8 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
         failed(false, {QStringLiteral("Database already exists."), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}});
         throw CAdoError(QStringLiteral("Database already exists."));
     }
-    const QString temp = target + QStringLiteral(".new");
+    const QString temp = target + QLatin1String(kCopySuffix);
+    const WorkingFile working(temp);
     RemoveDatabaseFile(temp);
     {
         ConnectionObject from;
@@ -1092,9 +1143,12 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
     const QByteArray from = QFile::encodeName(temp);
     const QByteArray to = QFile::encodeName(target);
     // Without `replace` the copy is linked in under the target name only when that name is
-    // still free, so that a file made meanwhile is never replaced.
-    const bool placed = replace ? std::rename(from.constData(), to.constData()) == 0
-                                : ::link(from.constData(), to.constData()) == 0 && ::unlink(from.constData()) == 0;
+    // still free, so that a file made meanwhile is never replaced. Once linked it is in place;
+    // a temporary name that stays beside it goes with the next removal of leftovers.
+    const bool placed =
+        replace ? std::rename(from.constData(), to.constData()) == 0 : ::link(from.constData(), to.constData()) == 0;
+    if (placed && !replace)
+        ::unlink(from.constData());
     if (!placed) {
         const int code = errno;
         const QString reason = QString::fromLocal8Bit(std::strerror(code));
@@ -1103,13 +1157,42 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
         failed(false, {message, QStringLiteral("HY000"), code == ENOSPC ? SQLITE_FULL : SQLITE_IOERR, {}});
         throw CAdoError(message);
     }
-    SyncPath(QFileInfo(target).absolutePath());
+    platform::SyncFolderOf(target);
+}
+
+void ConnectionObject::RemoveLeftovers(const QString& folder, const std::function<bool(const QString& target)>& ours)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return;
+    bool removed = false;
+    const QString journal = QStringLiteral("-journal");
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const QString base = name.endsWith(journal) ? name.chopped(journal.size()) : name;
+        bool leftover = false;
+        for (const char* suffix : {kCopySuffix, kRewriteSuffix}) {
+            const QLatin1String tail(suffix);
+            if (base.size() > tail.size() && base.endsWith(tail) && ours(base.chopped(tail.size())))
+                leftover = true;
+        }
+        if (!leftover)
+            continue;
+        if (WorkingFiles().Contains(WorkingKey(dir.filePath(base))))
+            continue;
+        removed = QFile::remove(dir.absoluteFilePath(name)) || removed;
+    }
+    if (removed)
+        platform::SyncToDisk(dir.absolutePath());
+}
+
+void SetBeforeCopyCheck(std::function<void(const QString& copy)> hook)
+{
+    BeforeCopyCheck() = std::move(hook);
 }
 
 bool ConnectionObject::IsFileOpen(const QString& path)
 {
-    std::lock_guard lock(g_openFilesMutex);
-    return OpenFiles().contains(FileKey(path));
+    return OpenFiles().Contains(FileKey(path));
 }
 
 namespace {

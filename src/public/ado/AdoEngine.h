@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -85,6 +86,10 @@ QStringList EarlierPasswords(const QString& password);
 inline constexpr const char* kBusyTimeoutSetting = "LocalDatabase/BusyTimeoutMs";
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 int BusyTimeoutMs();
+
+// For tests: `hook` runs on every copy of a database (ExportTo) once it is written, before it
+// is checked, with the copy's path (a test damages it there). Unset (empty) in the program.
+void SetBeforeCopyCheck(std::function<void(const QString& copy)> hook);
 
 // "Provider=Microsoft.Jet.OLEDB.4.0; Data Source=<path>[; Jet OLEDB:Database Password=<pw>;]"
 QString AccessConnectionString(const QString& path, const QString& password);
@@ -192,6 +197,11 @@ public:
     // copy that throws was not made.
     static void CopyFile(const QString& source, const QString& sourcePassword, const QString& target,
                          const QString& targetPassword, bool replace, CopyFailure* failure = nullptr);
+    // Removes from `folder` what copies and rewrites killed midway left of their work: the
+    // temporary files beside a target ("<target>.new", "<target>t" and their journals) of every
+    // target name `ours` accepts (a plain file name). A copy running in this process keeps its
+    // own; every other file stays.
+    static void RemoveLeftovers(const QString& folder, const std::function<bool(const QString& target)>& ours);
     // Whether any connection of this process has the file open.
     static bool IsFileOpen(const QString& path);
     // The parts of an Access connection string; false when it names another provider.

@@ -11,13 +11,12 @@ namespace ado {
 
 void LogSqlError(const QString& entry);
 
-// An error list that shows a lost link, a failed connect or a time-out: the wrapper reconnects
-// and tries again.
-bool IsRetryState(const QString& errorList);
-
-// After a statement on `db` failed with `errors` (its GetLastError()): whether to run it again,
-// because the database asks for the transaction to be run again, or because the connection
-// was really gone and is open again (`beforeReopen` first, the reconnect logged).
-bool RetryAfterFailure(CAdoConnection& db, const QString& errors, const std::function<void()>& beforeReopen = {});
+// After a statement on `db` failed with the text `message` and the error list `errors` (its
+// GetLastError()): whether to run it again, because the database asks for the transaction to
+// be run again, or because the connection was really gone (the list shows it, or the text names
+// the lock time-out #3121) and is open again. `beforeReopen` runs first; the reconnect is
+// logged, its entries marked with `logMark` (the wrapper's statements mark theirs "2").
+bool RetryAfterFailure(CAdoConnection& db, const QString& message, const QString& errors,
+                       const std::function<void()>& beforeReopen = {}, const QString& logMark = {});
 
 }  // namespace ado

@@ -101,7 +101,7 @@ bool CAdoRecordSet::OpenImpl(const QString& source, const AdoParams* params, lon
             // The other sets and the transaction on a connection that is not reopened stay as
             // they are.
             try {
-                giveUp = !ado::RetryAfterFailure(*m_connection, errors, [this] { Close(); });
+                giveUp = !ado::RetryAfterFailure(*m_connection, e.Message(), errors, [this] { Close(); });
             } catch (...) {
             }
             if (giveUp)

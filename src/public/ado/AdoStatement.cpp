@@ -37,7 +37,7 @@ std::optional<Result> Run(CAdoConnection& db, const QString& sql, const AdoParam
             const QString errors = db.GetLastError();
             LogSqlError(sql);
             LogSqlError(QStringLiteral("Warning: 执行语句发生异常. 错误信息: %1   %2\r\n").arg(e.Message(), errors));
-            if (!RetryAfterFailure(db, errors))
+            if (!RetryAfterFailure(db, e.Message(), errors))
                 return std::nullopt;
         }
     }

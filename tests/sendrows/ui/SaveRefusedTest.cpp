@@ -259,10 +259,13 @@ std::vector<RefusedCase> NeverSavedCases()
 
 INSTANTIATE_TEST_SUITE_P(Lists, NeverSavedRefused, testing::ValuesIn(NeverSavedCases()), PrintedName());
 
-class SaveRefusedThenDiscarded : public RefusedList, public testing::WithParamInterface<Kind> {
+// A list of the kind the test's parameter names.
+class RefusedListOfKind : public RefusedList, public testing::WithParamInterface<Kind> {
 protected:
     Kind kind() const override { return GetParam(); }
 };
+
+class SaveRefusedThenDiscarded : public RefusedListOfKind {};
 
 // 否 at the question is the user's choice to drop the changes: the new list is empty and
 // nothing more is asked or told.
@@ -286,10 +289,30 @@ TEST_P(SaveRefusedThenDiscarded, NoEmptiesTheListWithoutAnotherWord)
 
 INSTANTIATE_TEST_SUITE_P(Lists, SaveRefusedThenDiscarded, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
 
-class SaveTwice : public RefusedList, public testing::WithParamInterface<Kind> {
-protected:
-    Kind kind() const override { return GetParam(); }
-};
+class SendUnsaved : public RefusedListOfKind {};
+
+// 发送 saves the list first: when the store refuses its rows the send does not start. The user
+// is told once, with the cause, the list keeps every row, and nothing reaches the platform.
+TEST_P(SendUnsaved, StopsAndIsToldOnce)
+{
+    Prepare();
+    Refuse(QStringLiteral("磁盘已满"));
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Press();
+    EXPECT_FALSE(list->IsSending());
+    WaitWriter();   // the outcome the writer posted arrives too
+    const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(kNotSavedStart)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("磁盘已满"))) << shown[0].toStdString();
+    EXPECT_FALSE(list->IsSending());
+    EXPECT_EQ(Bodies().size(), 0);
+    EXPECT_EQ(list->RowCount(), kRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SendUnsaved, testing::Values(Kind::Fax, Kind::Mms), PrintedName());
+
+class SaveTwice : public RefusedListOfKind {};
 
 // A second 保存 right after the first, its rows perhaps still being written: it waits for the
 // first; each number is stored once, every row holds the ItemID of its own stored item, and

@@ -461,6 +461,7 @@ void CFSmsLog::BackupLog()
         return;
     }
     platform::MakePrivateFolder(*folder);
+    localdata::RemoveLogBackupLeftovers(*folder);
     const QString path = QDir(*folder).filePath(QStringLiteral("SmsLog_") + description + QStringLiteral(".bak"));
     const bool exists = QFile::exists(path);
     if (exists) {
