@@ -246,7 +246,10 @@ public:
     static inline const QString kCopyIncompleteText = QStringLiteral(
         "%1的本地副本未能完整保存到本地数据库，显示的内容可能不全，下次登录时将重新下载。\r\n错误原因：%2");
     // A write of a login's copy failed: the first reason is kept, to be told by TellCopyFailure.
-    void NoteCopyFailure();
+    void NoteCopyFailure(QString why = {});
+    // The copy in `table` could not be emptied for a new download: it stays as it was, and is
+    // told as incomplete only when it holds nothing (a first login's).
+    void CopyNotEmptied(const QString& table);
     // Tells the user of a failure NoteCopyFailure kept, once, naming the copy `what`.
     void TellCopyFailure(const QString& what);
     static inline const QString kDatabaseHeldText = QStringLiteral(

@@ -132,10 +132,8 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // the download starts over on a new link.
     const auto empty = [this] {
         // A copy that cannot be emptied is left as it is (its rows not added again).
-        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users"))) {
-            m_bLoginStoreHeld = true;
-            NoteCopyFailure();
-        }
+        if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("users")))
+            CopyNotEmptied(QStringLiteral("users"));
     };
     m_copyFailure.clear();
     empty();
@@ -196,13 +194,24 @@ void CMainFrame::ResumeKeptRetry()
         SetTimer(postlogin::kTimerKeptRetry, postlogin::kKeptRetryMs);
 }
 
-void CMainFrame::NoteCopyFailure()
+void CMainFrame::NoteCopyFailure(QString why)
 {
     if (!m_copyFailure.isEmpty())
         return;
-    m_copyFailure = m_pDatabase ? ado::ReasonOf(*m_pDatabase) : QString();
-    if (m_copyFailure.isEmpty())
-        m_copyFailure = QStringLiteral("本地数据库无法写入");
+    if (why.isEmpty() && m_pDatabase)
+        why = ado::ReasonOf(*m_pDatabase);
+    m_copyFailure = why.isEmpty() ? QStringLiteral("本地数据库无法写入") : why;
+}
+
+void CMainFrame::CopyNotEmptied(const QString& table)
+{
+    m_bLoginStoreHeld = true;
+    const QString why = m_pDatabase ? ado::ReasonOf(*m_pDatabase) : QString();
+    CAdoRecordSet rs(m_pDatabase.get());
+    int32_t rows = 0;
+    if (rs.Open(QStringLiteral("select count(*) from %1").arg(table)) && !rs.IsEOF() && rs.GetCollect(0, rows) && rows > 0)
+        return;
+    NoteCopyFailure(why);
 }
 
 void CMainFrame::TellCopyFailure(const QString& what)

@@ -47,10 +47,8 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"))) {
-                m_bLoginStoreHeld = true;
-                NoteCopyFailure();
-            }
+            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress")))
+                CopyNotEmptied(QStringLiteral("gaddress"));
             m_strAllowedGroupName.clear();
         };
         m_copyFailure.clear();

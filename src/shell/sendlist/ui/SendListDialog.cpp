@@ -376,14 +376,15 @@ bool SendListDialog::ApplySavedIds(const sendlist::SavedIds& saved)
     return sendlistui::SetRowIds(m_list, saved);
 }
 
-void SendListDialog::ApplyPendingIds()
+bool SendListDialog::ApplyPendingIds()
 {
     const std::optional<sendlist::SavedIds> saved = TakeRowsSaved();
     if (!saved)
-        return;
+        return false;
     if (!ApplySavedIds(*saved))
         m_changed = true;   // saved again before the list is left or sent
     AfterRowsSaved();
+    return true;
 }
 
 void SendListDialog::WaitRowsSave()
@@ -412,8 +413,9 @@ void SendListDialog::WaitRowsSave()
 
 void SendListDialog::OnRowsSaveEnded()
 {
-    ApplyPendingIds();
-    if (m_saveFailure && !m_saveFailureTold) {
+    // Only an outcome this call takes is told here: one a wait took first is the waiter's to
+    // tell, and a failure kept from an earlier save was the question's business.
+    if (ApplyPendingIds() && m_saveFailure && !m_saveFailureTold) {
         m_saveFailureTold = true;
         sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*m_saveFailure));
     }

@@ -129,8 +129,8 @@ protected:
     // After a save's outcome reached the rows.
     virtual void AfterRowsSaved() {}
     // Gives the rows the ItemIDs of a finished save, if one waits: a save that failed, or that
-    // no longer matches the rows, leaves the list changed.
-    void ApplyPendingIds();
+    // no longer matches the rows, leaves the list changed. Whether an outcome was waiting.
+    bool ApplyPendingIds();
     // The row writer's outcome, posted to the window as the save ends: given to the rows, and a
     // failure told at once with its cause (once: a wait that took the outcome first tells it
     // itself). The list stays changed, so that leaving or sending it still asks to save.
