@@ -339,7 +339,9 @@ void MediaSendList::ImportRows(int importKind)
 void MediaSendList::EmptyRows()
 {
     ClearRows();
-    Mirror().Clear();
+    // Another program holding the database does not hold the window's thread meanwhile. The
+    // outcome is the mirror's own to keep, as when it was emptied directly.
+    (void)sendlistui::WriteWithWindowLive(Database(), [this] { return Mirror().Clear(); });
     UpdateCountCaption();
 }
 

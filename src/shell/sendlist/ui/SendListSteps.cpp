@@ -130,6 +130,8 @@ bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write)
     // How long one try waits for the lock, and the window's turn between two tries.
     constexpr int kTryMs = 100;
     constexpr int kTurnMs = 20;
+    if (!db || !db->IsOpen())
+        return write();
     const int busy = ado::BusyTimeoutMs();
     db->SetBusyTimeout(std::min(busy, kTryMs));
     const auto restore = qScopeGuard([db] { db->SetBusyTimeout(-1); });
