@@ -138,6 +138,17 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& out) const
     return true;
 }
 
+namespace {
+
+// `value` as `digits` decimal digits at `at` of `text`.
+void PutDigits(char16_t* text, int at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[at + i] = char16_t(u'0' + value % 10);
+}
+
+}  // namespace
+
 QString COleDateTime::ListText() const
 {
     if (m_status != valid)
@@ -147,20 +158,39 @@ QString COleDateTime::ListText() const
     if (year < 0 || year > 9999)
         return QString::asprintf("%04d.%02d.%02d %02d:%02d", year, month, day, m_time.hour(), m_time.minute());
     char16_t text[16];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, year, 4);
+    PutDigits(text, 0, year, 4);
     text[4] = u'.';
-    put(5, month, 2);
+    PutDigits(text, 5, month, 2);
     text[7] = u'.';
-    put(8, day, 2);
+    PutDigits(text, 8, day, 2);
     text[10] = u' ';
-    put(11, m_time.hour(), 2);
+    PutDigits(text, 11, m_time.hour(), 2);
     text[13] = u':';
-    put(14, m_time.minute(), 2);
+    PutDigits(text, 14, m_time.minute(), 2);
     return QString::fromUtf16(text, 16);
+}
+
+QString COleDateTime::ToDbText() const
+{
+    if (m_status != valid)
+        return {};
+    int year = 0, month = 0, day = 0;
+    m_date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return Format("%Y-%m-%d %H:%M:%S");
+    char16_t text[19];
+    PutDigits(text, 0, year, 4);
+    text[4] = u'-';
+    PutDigits(text, 5, month, 2);
+    text[7] = u'-';
+    PutDigits(text, 8, day, 2);
+    text[10] = u' ';
+    PutDigits(text, 11, m_time.hour(), 2);
+    text[13] = u':';
+    PutDigits(text, 14, m_time.minute(), 2);
+    text[16] = u':';
+    PutDigits(text, 17, m_time.second(), 2);
+    return QString::fromUtf16(text, 19);
 }
 
 QString COleDateTime::Format(const char* format) const
