@@ -138,6 +138,36 @@ bool COleDateTime::GetAsSystemTime(SYSTEMTIME& out) const
     return true;
 }
 
+namespace {
+
+// "YYYY.MM.DD HH:MM" with `separator` between the parts of the date and ":SS" after it when
+// `seconds`, built digit by digit (a log page or an export makes one or two for every row,
+// every bound date one); the year from 0 to 9999.
+QString DigitText(int year, int month, int day, const QTime& time, char16_t separator, bool seconds)
+{
+    char16_t text[19];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = separator;
+    put(5, month, 2);
+    text[7] = separator;
+    put(8, day, 2);
+    text[10] = u' ';
+    put(11, time.hour(), 2);
+    text[13] = u':';
+    put(14, time.minute(), 2);
+    if (!seconds)
+        return QString::fromUtf16(text, 16);
+    text[16] = u':';
+    put(17, time.second(), 2);
+    return QString::fromUtf16(text, 19);
+}
+
+}  // namespace
+
 QString COleDateTime::ListText() const
 {
     if (m_status != valid)
@@ -146,21 +176,18 @@ QString COleDateTime::ListText() const
     m_date.getDate(&year, &month, &day);
     if (year < 0 || year > 9999)
         return QString::asprintf("%04d.%02d.%02d %02d:%02d", year, month, day, m_time.hour(), m_time.minute());
-    char16_t text[16];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, year, 4);
-    text[4] = u'.';
-    put(5, month, 2);
-    text[7] = u'.';
-    put(8, day, 2);
-    text[10] = u' ';
-    put(11, m_time.hour(), 2);
-    text[13] = u':';
-    put(14, m_time.minute(), 2);
-    return QString::fromUtf16(text, 16);
+    return DigitText(year, month, day, m_time, u'.', false);
+}
+
+QString COleDateTime::ToDbText() const
+{
+    if (m_status != valid)
+        return {};
+    int year = 0, month = 0, day = 0;
+    m_date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return Format("%Y-%m-%d %H:%M:%S");
+    return DigitText(year, month, day, m_time, u'-', true);
 }
 
 QString COleDateTime::Format(const char* format) const

@@ -80,8 +80,9 @@ public:
     // invalid time (built digit by digit: a log page or an export writes one or two for every
     // row).
     QString ListText() const;
-    // "YYYY-MM-DD HH:MM:SS": the form dates are stored and compared in.
-    QString ToDbText() const { return Format("%Y-%m-%d %H:%M:%S"); }
+    // "YYYY-MM-DD HH:MM:SS": the form dates are stored and compared in, or empty for a null or
+    // invalid time (built digit by digit, as ListText: every bound date and now() make one).
+    QString ToDbText() const;
 
     bool operator==(const COleDateTime& other) const;
     bool operator!=(const COleDateTime& other) const { return !(*this == other); }

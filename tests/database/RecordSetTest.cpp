@@ -527,6 +527,33 @@ TEST_F(RecordSet, RecordBindingFillsAndAdds)
               QStringList{"4|Zed|2020-01-02 03:04:05"});
 }
 
+TEST_F(RecordSet, ANewBindingTakesOverTheWalk)
+{
+    struct Names : CADORecordBinding {
+        char16_t name[8] = {};
+        int32_t nameStatus = 0;
+        int32_t age = 0, ageStatus = 0;
+        std::vector<Entry> GetBindingEntries() override
+        {
+            return {Text(2, name, 8, &nameStatus), Int(3, &age, &ageStatus)};
+        }
+    } first, second;
+    ASSERT_TRUE(rs.Open(QStringLiteral("select * from people order by ID")));
+    ASSERT_TRUE(rs.RecordBinding(first));
+    EXPECT_EQ(QString::fromUtf16(first.name), "Ann");
+    // The set fills the binding it was given last, with that binding's own fields.
+    ASSERT_TRUE(rs.RecordBinding(second));
+    rs.MoveNext();
+    EXPECT_EQ(QString::fromUtf16(second.name), "bob");
+    EXPECT_EQ(second.age, 7);
+    EXPECT_EQ(QString::fromUtf16(first.name), "Ann");
+    EXPECT_EQ(first.age, 31);
+    // A set taken over from elsewhere fills no binding.
+    ASSERT_TRUE(rs.Attach(connection.Execute(QStringLiteral("select * from people where ID=3"))));
+    rs.MoveFirst();
+    EXPECT_EQ(QString::fromUtf16(second.name), "bob");
+}
+
 TEST_F(RecordSet, ExecuteAndCommandsBindTheirValues)
 {
     int32_t affected = -1;

@@ -147,28 +147,34 @@ TEST(ControlId, FindByNumber)
     EXPECT_EQ(GetControlId(inner), 1002);
 }
 
-TEST(OleDateTime, ListTextIsTheDottedMinuteForm)
+TEST(OleDateTime, ListTextIsTheDottedMinuteFormAndDbTextTheStoredSecondForm)
 {
     const struct {
-        int y, mo, d, h, mi;
-        const char* text;
-    } cases[] = {{2026, 12, 15, 9, 5, "2026.12.15 09:05"},
-                 {2024, 2, 29, 23, 59, "2024.02.29 23:59"},
-                 {100, 1, 1, 0, 0, "0100.01.01 00:00"},
-                 {9999, 12, 31, 12, 30, "9999.12.31 12:30"}};
+        int y, mo, d, h, mi, s;
+        const char* list;
+        const char* db;
+    } cases[] = {{2026, 12, 15, 9, 5, 42, "2026.12.15 09:05", "2026-12-15 09:05:42"},
+                 {2024, 2, 29, 23, 59, 7, "2024.02.29 23:59", "2024-02-29 23:59:07"},
+                 {100, 1, 1, 0, 0, 0, "0100.01.01 00:00", "0100-01-01 00:00:00"},
+                 {9999, 12, 31, 12, 30, 59, "9999.12.31 12:30", "9999-12-31 12:30:59"}};
     for (const auto& c : cases) {
         COleDateTime t;
-        ASSERT_EQ(t.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, 42), 0) << c.text;
-        EXPECT_EQ(t.ListText(), QString::fromLatin1(c.text));
+        ASSERT_EQ(t.SetDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s), 0) << c.list;
+        EXPECT_EQ(t.ListText(), QString::fromLatin1(c.list));
+        EXPECT_EQ(t.ToDbText(), QString::fromLatin1(c.db));
+        EXPECT_EQ(t.ToDbText(), t.Format("%Y-%m-%d %H:%M:%S"));
     }
     // An empty value is the zero date, midnight of 30 December 1899.
     EXPECT_EQ(COleDateTime().ListText(), QStringLiteral("1899.12.30 00:00"));
-    // A null or invalid time shows as nothing.
+    EXPECT_EQ(COleDateTime().ToDbText(), QStringLiteral("1899-12-30 00:00:00"));
+    // A null or invalid time shows and stores as nothing.
     COleDateTime none;
     none.SetStatus(COleDateTime::null);
     EXPECT_EQ(none.ListText(), QString());
+    EXPECT_EQ(none.ToDbText(), QString());
     none.SetStatus(COleDateTime::invalid);
     EXPECT_EQ(none.ListText(), QString());
+    EXPECT_EQ(none.ToDbText(), QString());
 }
 
 // Wide text fields of packed records lie at any offset and may fill their whole width; a

@@ -217,7 +217,7 @@ QString VariantToString(const CAdoVariant& value)
     case VT_CY:
         return value.Currency().ToText();
     case VT_DATE:
-        return value.Date().Format("%Y-%m-%d %H:%M:%S");
+        return value.Date().ToDbText();
     case VT_BSTR:
     case VT_LPSTR:
     case VT_LPWSTR:

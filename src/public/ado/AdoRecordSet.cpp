@@ -60,6 +60,7 @@ RecordsetPtr CAdoRecordSet::Attach(const RecordsetPtr& recordset)
         return recordset;
     m_recordset = recordset;
     m_binding = nullptr;
+    m_entries.clear();
     return m_recordset;
 }
 
@@ -305,9 +306,11 @@ bool CAdoRecordSet::Delete(long affect)
 bool CAdoRecordSet::RecordBinding(CADORecordBinding& binding)
 {
     m_binding = nullptr;
+    m_entries.clear();
     if (!m_recordset)
         return false;
     m_binding = &binding;
+    m_entries = binding.GetBindingEntries();
     FillBinding();
     return true;
 }
@@ -316,7 +319,7 @@ void CAdoRecordSet::FillBinding()
 {
     if (!m_binding || !IsOpen() || IsEOF() || IsBOF())
         return;
-    for (const CADORecordBinding::Entry& e : m_binding->GetBindingEntries()) {
+    for (const CADORecordBinding::Entry& e : m_entries) {
         CAdoVariant v;
         int32_t status = adFldOK;
         if (!Value(e.ordinal - 1, v))

@@ -206,4 +206,6 @@ private:
     AdoParams m_params;
     QString m_lastError;
     CADORecordBinding* m_binding = nullptr;
+    // The binding's entries, asked once when it is bound: a walk fills them at every row.
+    std::vector<CADORecordBinding::Entry> m_entries;
 };

@@ -23,15 +23,17 @@ void Scan(CAdoConnection* db, const QString& table, const BirthdayWindow& window
     // Only contacts (UserType '1'); the table name is one of two fixed names. Birthdays stored
     // as "YYYY-MM-DD..." are filtered by month and day in SQL, so a large book is not walked row
     // by row; any other stored form is read and judged below.
-    const int lower = window.fromMonth * 100 + window.fromDay;
-    const int upper = window.toMonth * 100 + window.toDay;
-    const QString md = QStringLiteral("cast(substr(cast(Birthday as text),6,2)||substr(cast(Birthday as text),9,2) as integer)");
+    // The window's ends as "MM-DD", compared with the month and day of the stored text as
+    // they stand (fixed digits compare as their numbers do).
+    const QString lower = QString::asprintf("%02d-%02d", window.fromMonth, window.fromDay);
+    const QString upper = QString::asprintf("%02d-%02d", window.toMonth, window.toDay);
+    const QString md = QStringLiteral("substr(cast(Birthday as text),6,5)");
     if (!rs.OpenWith(QStringLiteral("select Name,NickName,Mobile,cast(Birthday as text) as BirthdayText,BZ from %1 where "
                                     "UserType='1' and Birthday is not null and (cast(Birthday as text) not glob "
                                     "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' or (?1 <= ?2 and %2 between ?1 and ?2) "
                                     "or (?1 > ?2 and (%2 >= ?1 or %2 <= ?2))) order by rowid")
                          .arg(table, md),
-                     {CAdoVariant(lower), CAdoVariant(upper)}))
+                     {CAdoVariant(lower), CAdoVariant(upper)}, adCmdText, adOpenForwardOnly, adLockReadOnly))
         return;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         QString text;
