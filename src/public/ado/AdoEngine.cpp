@@ -1040,10 +1040,7 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
         // The copy must open with its password and be whole.
         ConnectionObject check;
         check.Open(AccessConnectionString(target, targetPassword));
-        sqlite3_stmt* stmt = check.Prepare(QStringLiteral("PRAGMA integrity_check"));
-        const bool whole = sqlite3_step(stmt) == SQLITE_ROW
-                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-        sqlite3_finalize(stmt);
+        const bool whole = check.AnswersOk(QStringLiteral("PRAGMA integrity_check"));
         check.Close();
         if (!whole)
             Fail(QStringLiteral("The copy of the database is not whole."), QStringLiteral("HY000"), SQLITE_CORRUPT);
@@ -1063,14 +1060,19 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
     }
 }
 
+bool ConnectionObject::AnswersOk(const QString& check)
+{
+    sqlite3_stmt* stmt = Prepare(check);
+    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
+                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 bool ConnectionObject::ReadsWhole()
 {
     try {
-        sqlite3_stmt* stmt = Prepare(QStringLiteral("PRAGMA main.quick_check"));
-        const bool whole = sqlite3_step(stmt) == SQLITE_ROW
-                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-        sqlite3_finalize(stmt);
-        return whole;
+        return AnswersOk(QStringLiteral("PRAGMA main.quick_check"));
     } catch (const CAdoError&) {
         return false;
     }
@@ -1110,9 +1112,15 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
         if (failure)
             *failure = {atSource, std::move(error)};
     };
+    // The error a step of `object` recorded, or one of `code` with the exception's text.
+    const auto errorOf = [](const ConnectionObject& object, const CAdoError& e, int code) {
+        return object.Errors().empty() ? ErrorRecord{e.Message(), QStringLiteral("HY000"), code, {}}
+                                       : object.Errors().front();
+    };
     if (!replace && QFileInfo::exists(target)) {
-        failed(false, {QStringLiteral("Database already exists."), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}});
-        throw CAdoError(QStringLiteral("Database already exists."));
+        const CAdoError exists(QStringLiteral("Database already exists."));
+        failed(false, {exists.Message(), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}});
+        throw exists;
     }
     const QString temp = target + QLatin1String(kCopySuffix);
     const WorkingFile working(temp);
@@ -1124,18 +1132,15 @@ void ConnectionObject::CopyFile(const QString& source, const QString& sourcePass
         try {
             from.Open(AccessConnectionString(source, sourcePassword));
         } catch (const CAdoError& e) {
-            failed(true, from.Errors().empty() ? ErrorRecord{e.Message(), QStringLiteral("HY000"), SQLITE_CANTOPEN, {}}
-                                               : from.Errors().front());
+            failed(true, errorOf(from, e, SQLITE_CANTOPEN));
             throw;
         }
         try {
             from.ExportTo(temp, targetPassword);
         } catch (const CAdoError& e) {
-            const ErrorRecord error = from.Errors().empty()
-                                          ? ErrorRecord{e.Message(), QStringLiteral("HY000"), SQLITE_IOERR, {}}
-                                          : from.Errors().front();
             // A source that does not read whole is at fault; else the copy is (its folder, the
             // disk). Read again on its own: the export's error does not tell which side failed.
+            const ErrorRecord error = errorOf(from, e, SQLITE_IOERR);
             failed(failure && !from.ReadsWhole(), error);
             throw;
         }

@@ -184,6 +184,9 @@ public:
     // Whether every page of the main file reads and fits (a quick check); false when it cannot
     // be read.
     bool ReadsWhole();
+    // Whether the check statement `check` (an integrity or quick check) answers "ok"; throws
+    // when it cannot run.
+    bool AnswersOk(const QString& check);
     // Rewrites the file at `path` (opened with readPassword) as a keyed copy under
     // writePassword, renamed over it in one step: compaction (same password) and re-keying.
     // An exclusive lock on the file is taken before the copy and kept until the rename, so
