@@ -85,7 +85,7 @@ bool SetAnsiCodePage(const QByteArray& name)
     return true;
 }
 
-QByteArray ToAnsi(QStringView text)
+QByteArray ToAnsi(QStringView text, qsizetype* unmapped)
 {
     if (IsAscii(text)) {
         QByteArray out(text.size(), Qt::Uninitialized);
@@ -96,9 +96,17 @@ QByteArray ToAnsi(QStringView text)
     ThreadCodec& codec = Codec();
     if (codec.utf8)
         return text.toUtf8();
-    // Encode one code point at a time only where the fast path fails, so that an
-    // unmappable character turns into a single '?'.
-    QStringEncoder encoder(codec.name.constData(), QStringConverter::Flag::Stateless);
+    // The whole text in one conversion; only a text that holds a character the code page lacks
+    // goes on one code point at a time, so that each such character turns into a single '?'.
+    {
+        QStringEncoder whole(codec.name.constData(), QStringConverter::Flag::Stateless);
+        QByteArray out = whole.encode(text);
+        if (!whole.hasError() && (!out.contains('\x1a') || text.contains(QChar(0x1a))))
+            return out;
+    }
+    // A converter keeps its error once it has failed (resetState does not clear it): each
+    // failure gets a new one, so that the characters after it are judged on their own.
+    std::optional<QStringEncoder> encoder;
     QByteArray out;
     out.reserve(text.size() * 2);
     qsizetype i = 0;
@@ -108,10 +116,14 @@ QByteArray ToAnsi(QStringView text)
         if (cp.size() == 1 && cp[0].unicode() < 0x80) {
             out.append(static_cast<char>(cp[0].unicode()));
         } else {
-            QByteArray enc = encoder.encode(cp);
-            if (encoder.hasError() || enc.isEmpty() || (enc.size() == 1 && enc[0] == '\x1a')) {
-                encoder.resetState();
+            if (!encoder)
+                encoder.emplace(codec.name.constData(), QStringConverter::Flag::Stateless);
+            QByteArray enc = encoder->encode(cp);
+            if (encoder->hasError() || enc.isEmpty() || (enc.size() == 1 && enc[0] == '\x1a' && cp[0] != QChar(0x1a))) {
+                encoder.reset();
                 out.append('?');
+                if (unmapped)
+                    ++*unmapped;
             } else {
                 out.append(enc);
             }

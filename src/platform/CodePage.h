@@ -13,8 +13,10 @@ QByteArray AnsiCodePage();
 // old one when the name is unknown.
 bool SetAnsiCodePage(const QByteArray& name);
 
-// Wide → narrow. Characters the code page cannot hold become '?', as WideCharToMultiByte does.
-QByteArray ToAnsi(QStringView text);
+// Wide → narrow. Each character the code page cannot hold becomes one '?', as WideCharToMultiByte
+// does, and every other character is written as it is; `unmapped`, when given, is increased by
+// the number of such characters.
+QByteArray ToAnsi(QStringView text, qsizetype* unmapped = nullptr);
 // Narrow → wide. Bytes that are not valid in the code page become U+FFFD.
 QString FromAnsi(QByteArrayView bytes);
 

@@ -61,6 +61,34 @@ qsizetype Utf8CutShort(QByteArrayView bytes)
     return end;
 }
 
+// Whether bytes[0, size) begin a UTF-8 sequence that more bytes could complete: a lead byte of
+// a longer sequence and continuation bytes that no overlong form, surrogate or code point beyond
+// U+10FFFF would follow.
+bool IsUtf8Start(const char* bytes, int size)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0xC2 || lead > 0xF4 || size >= Utf8Length(lead))
+        return false;
+    for (int i = 1; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (i == 1) {
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+            else if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        }
+        if (c < low || c > high)
+            return false;
+    }
+    return true;
+}
+
 // The first byte of `bytes` beyond ASCII; bytes.size() when there is none. Eight at a time.
 qsizetype FirstBeyondAscii(QByteArrayView bytes)
 {
@@ -89,6 +117,17 @@ ByteOrderMark FindByteOrderMark(QByteArrayView head)
     if (head.startsWith("\xFE\xFF"))
         return {TextEncoding::Utf16BE, 2};
     return {};
+}
+
+bool Utf8Scan::IsUtf8() const
+{
+    if (!m_valid)
+        return false;
+    // A file cut short inside its last character (a copy or a download stopped early) is
+    // still UTF-8 when the bytes it ends with begin a sequence.
+    if (m_carrySize)
+        return IsUtf8Start(m_carry, m_carrySize);
+    return m_beyondAscii;
 }
 
 bool Utf8Scan::Feed(QByteArrayView chunk)
@@ -168,8 +207,14 @@ QString TextDecoder::DecodePiece(QByteArrayView piece) const
     switch (Encoding()) {
     case TextEncoding::Ansi:
         return FromAnsi(piece);
-    case TextEncoding::Utf8:
-        return QString::fromUtf8(piece);
+    case TextEncoding::Utf8: {
+        // A piece that ends inside a character (the end of a file cut short): its tail is one U+FFFD.
+        const qsizetype whole = Utf8CutShort(piece);
+        QString out = QString::fromUtf8(piece.first(whole));
+        if (whole < piece.size())
+            out.append(kReplacement);
+        return out;
+    }
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
         QString out;

@@ -2,7 +2,8 @@
 // The text of the files a user gives the client to read (imports, lists, settings): a file
 // that begins with a byte-order mark is in the encoding the mark names (UTF-8, UTF-16 LE or
 // UTF-16 BE) and the mark is not part of its text. A file without one is UTF-8 when all its
-// bytes are UTF-8 and one of them or more lies beyond ASCII (as editors on Linux save it);
+// bytes are UTF-8 and one of them or more lies beyond ASCII (as editors on Linux save it), the
+// last character of such a file possibly cut short (its tail is then read as one U+FFFD);
 // any other is in the ANSI code page (platform/CodePage.h), whose Chinese text is all but
 // never UTF-8 (a file of a character or two can be: "卢" is C2 AC, and is then read as UTF-8).
 // The encoding is named once for the whole file, from all its bytes, before any of its text
@@ -34,9 +35,9 @@ class Utf8Scan {
 public:
     // False from the first sequence that is not UTF-8 on; what is fed after it is not read.
     bool Feed(QByteArrayView chunk);
-    // After the last chunk: all the bytes were UTF-8 (none cut short at the end) and one or
-    // more of them lay beyond ASCII.
-    bool IsUtf8() const { return m_valid && m_beyondAscii && m_carrySize == 0; }
+    // After the last chunk: all the bytes were UTF-8 and one or more of them lay beyond ASCII.
+    // The bytes may end inside a character, where what they hold of it begins a sequence.
+    bool IsUtf8() const;
 
 private:
     char m_carry[4] = {};   // a sequence the last chunk ended inside

@@ -11,6 +11,7 @@
 #include "platform/WindowTimers.h"
 
 #include <QCoreApplication>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -25,6 +26,39 @@ TEST(CodePage, GbkRoundTripAndUnmappable)
     EXPECT_EQ(ToAnsi(QStringLiteral("a\u0E01b")), QByteArray("a?b"));
     EXPECT_EQ(ToAnsi(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x?y"));
     EXPECT_EQ(ToAnsi(QString()), QByteArray());
+}
+
+// Each character the code page lacks becomes one '?' and is counted; every character after it
+// is written as it is, in the same call and in the next.
+TEST(CodePage, OnlyTheCharactersTheCodePageLacksBecomeQuestionMarks)
+{
+    ASSERT_TRUE(SetAnsiCodePage("GBK"));
+    const struct {
+        const char* what;
+        QString text;
+        QString written;   // the text with each character GBK lacks as '?'
+        qsizetype unmapped;
+    } cases[] = {
+        {"an emoji", QStringLiteral("中国😀北京"), QStringLiteral("中国?北京"), 1},
+        {"a combining mark", QStringLiteral("Cafe\u0301 上海贸易公司"), QStringLiteral("Cafe? 上海贸易公司"), 1},
+        {"a Korean name", QStringLiteral("김철수,广州物流"), QStringLiteral("???,广州物流"), 3},
+        {"two unmappable characters", QStringLiteral("\u0E01\u0E02李四"), QStringLiteral("??李四"), 2},
+        {"several apart", QStringLiteral("广州😀物流,李四😀,Café Ltd"), QStringLiteral("广州?物流,李四?,Café Ltd"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringEncoder gbk("GBK");
+        const QByteArray expected = gbk.encode(c.written);
+        ASSERT_FALSE(gbk.hasError());
+        qsizetype unmapped = 0;
+        EXPECT_EQ(ToAnsi(c.text, &unmapped), expected);
+        EXPECT_EQ(unmapped, c.unmapped);
+        EXPECT_EQ(FromAnsi(ToAnsi(c.text)), c.written);
+        // A text without such a character after one that had: as it is, none counted.
+        unmapped = 0;
+        EXPECT_EQ(ToAnsi(QStringLiteral("上海贸易公司"), &unmapped), gbk.encode(QStringLiteral("上海贸易公司")));
+        EXPECT_EQ(unmapped, 0);
+    }
 }
 
 TEST(CodePage, SwitchAndRejectUnknown)

@@ -113,18 +113,34 @@ TEST_F(TextFile, AFileWithoutAMarkIsUtf8WhenAllItsBytesAreUtf8BeyondAscii)
         QByteArray bytes;
         TextEncoding encoding;
         const char* what;
+        QString text;   // what is read where it is not the bytes decoded whole in their encoding
     } cases[] = {
-        {utf8, TextEncoding::Utf8, "UTF-8 names"},
-        {late, TextEncoding::Utf8, "the first name after 256 KiB of ASCII lines, across a reading chunk's end"},
-        {ascii(1000), TextEncoding::Ansi, "ASCII only"},
-        {gbk, TextEncoding::Ansi, "GBK names"},
-        {platform::ToAnsi(QStringLiteral("陈")), TextEncoding::Ansi, "one short GBK name"},
-        {utf8.repeated(6000) + gbk, TextEncoding::Ansi, "UTF-8 names for 300 KiB, then GBK ones"},
-        {utf8 + QByteArray("\xE5\xBC"), TextEncoding::Ansi, "UTF-8 cut short at its end"},
+        {utf8, TextEncoding::Utf8, "UTF-8 names", {}},
+        {late, TextEncoding::Utf8, "the first name after 256 KiB of ASCII lines, across a reading chunk's end", {}},
+        {ascii(1000), TextEncoding::Ansi, "ASCII only", {}},
+        {gbk, TextEncoding::Ansi, "GBK names", {}},
+        {platform::ToAnsi(QStringLiteral("陈")), TextEncoding::Ansi, "one short GBK name", {}},
+        {utf8.repeated(6000) + gbk, TextEncoding::Ansi, "UTF-8 names for 300 KiB, then GBK ones", {}},
+        // The tail of a character cut short is one U+FFFD.
+        {utf8 + QByteArray("\xE5\xBC"), TextEncoding::Utf8, "UTF-8 cut short inside its last character",
+         names + QChar(0xFFFD)},
+        {utf8 + QByteArray("\xF0\x9F\x98"), TextEncoding::Utf8, "UTF-8 cut short inside an emoji", names + QChar(0xFFFD)},
+        {ascii(40) + QByteArray("\xE5"), TextEncoding::Utf8, "ASCII and the first byte of a character",
+         QString::fromLatin1(ascii(40)) + QChar(0xFFFD)},
+        {utf8 + QByteArray("\xE0\x80"), TextEncoding::Ansi, "UTF-8, then the start of an overlong form", {}},
+        {utf8 + QByteArray("\xED\xA0"), TextEncoding::Ansi, "UTF-8, then the start of a surrogate", {}},
+        {utf8 + QByteArray("\xF4\x90"), TextEncoding::Ansi, "UTF-8, then the start of a code point beyond U+10FFFF", {}},
+        {utf8 + QByteArray("\xC1"), TextEncoding::Ansi, "UTF-8, then a byte that begins no sequence", {}},
+        {utf8 + QByteArray("\xE5\xBC") + utf8, TextEncoding::Ansi, "a character cut short before the end", {}},
+        {QByteArray("13800000000,\xC0\xB4"), TextEncoding::Ansi, "GBK \"来\", an overlong form of \"4\" in UTF-8", {}},
+        {QByteArray("13800000000,\xC0\x80"), TextEncoding::Ansi, "C0 80, an overlong NUL", {}},
+        {QByteArray("13800000000,\xE0\x80\x80"), TextEncoding::Ansi, "E0 80 80, an overlong NUL", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString text = c.encoding == TextEncoding::Utf8 ? QString::fromUtf8(c.bytes) : platform::FromAnsi(c.bytes);
+        const QString text = !c.text.isNull()                  ? c.text
+                             : c.encoding == TextEncoding::Utf8 ? QString::fromUtf8(c.bytes)
+                                                                : platform::FromAnsi(c.bytes);
         EXPECT_EQ(platform::FindTextEncoding(c.bytes).encoding, c.encoding);
         EXPECT_TRUE(SameText(platform::DecodeTextFile(c.bytes), text));
         for (qsizetype piece : {1, 4093})

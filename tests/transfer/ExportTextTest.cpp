@@ -6,6 +6,7 @@
 #include "transfer/export/ExportText.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +30,24 @@ TEST(ExportText, LinesInTheCodePageWithUnmappableCharactersAsQuestionMarks)
     EXPECT_EQ(file.WriteLine(u"plain"), 7);
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(ReadAll(path), QByteArray("\xd6\xd0,a?b\r\nplain\r\n"));
+}
+
+TEST(ExportText, EveryLineKeepsWhatTheCodePageHoldsAfterACharacterItLacks)
+{
+    ASSERT_TRUE(platform::SetAnsiCodePage("GBK"));
+    const QString path = testenv::Path(QStringLiteral("after.txt"));
+    const QStringList lines = {QStringLiteral("中国😀北京"), QStringLiteral("上海贸易公司"), QStringLiteral("Café Ltd"),
+                               QStringLiteral("김철수,广州"), QStringLiteral("李四")};
+    const QStringList written = {QStringLiteral("中国?北京"), QStringLiteral("上海贸易公司"), QStringLiteral("Café Ltd"),
+                                 QStringLiteral("???,广州"), QStringLiteral("李四")};
+    transfer::ExportTextFile file(path);
+    ASSERT_TRUE(file.Open());
+    for (const QString& line : lines)
+        file.WriteLine(line);
+    EXPECT_EQ(file.Unmapped(), 4);
+    ASSERT_TRUE(file.Commit());
+    QStringEncoder gbk("GBK");
+    EXPECT_EQ(ReadAll(path), gbk.encode(written.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 TEST(ExportText, AnUnfinishedExportLeavesTheOldFileAsItWas)

@@ -150,6 +150,43 @@ TEST(ImportText, LinesAreReadWholeUpToTheLimitInEveryEncoding)
     }
 }
 
+TEST(ImportText, TheEncodingIsNamedByTheWholeFileAndAFileCutShortStaysUtf8)
+{
+    platform::SetAnsiCodePage("GBK");
+    QStringList names;
+    for (int i = 0; i < 12; ++i)
+        names << QStringLiteral("1380000%1,用户%2\r\n").arg(i, 4, 10, QLatin1Char('0')).arg(i);
+    const QByteArray utf8 = names.join(QString()).toUtf8();
+    const QByteArray head("mobile,name\r\n");
+    const QByteArray gbkLine = platform::ToAnsi(QStringLiteral("13900000000,李四\r\n"));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"an ASCII first line, UTF-8 names after it", head + utf8, true},
+        {"UTF-8 names, then a GBK one", utf8 + gbkLine, false},
+        {"UTF-8 names, the last byte missing", utf8 + QStringLiteral("13900000000,李").toUtf8().chopped(1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testenv::Path(QStringLiteral("names.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        LineReader reader(1 << 20);
+        ASSERT_TRUE(reader.Open(path));
+        QString read, line;
+        while (reader.ReadLine(line))
+            read += line;
+        QString expected = c.utf8 ? QString::fromUtf8(c.bytes) : platform::FromAnsi(c.bytes);
+        if (c.bytes.endsWith(QStringLiteral("李").toUtf8().chopped(1)))
+            expected = names.join(QString()) + QStringLiteral("13900000000,\uFFFD");
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST(ImportText, WorkbooksAreNamedByTheirExtension)
 {
     EXPECT_TRUE(IsWorkbookPath(QStringLiteral("/d/book.XLS")));

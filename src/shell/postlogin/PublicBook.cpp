@@ -3,6 +3,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/RecordBytes.h"
 #include "public/ado/AdoConnection.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 #include "shell/WideField.h"
@@ -113,14 +114,22 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     // Rolled back when it leaves this function uncommitted. A piece whose transaction cannot
     // begin (the file held by another program) stores none of its rows: each would wait the busy
     // time alone, on the window's thread.
+    // The cause is read where a step fails: a later step (the roll-back of a transaction the
+    // database gave up) would put its own in its place.
+    const auto noteFailure = [&db, &result] {
+        if (result.failure.isEmpty())
+            result.failure = ado::ReasonOf(db);
+    };
     CAdoTransaction transaction(db);
     if (!transaction.IsOpen()) {
         result.failed = piece.recordCount;
+        noteFailure();
         return result;
     }
     CAdoRecordSet rs(&db);
     if (!rs.Open(kInsertShape, adCmdText, adOpenStatic, adLockOptimistic)) {
         result.failed = piece.recordCount;
+        noteFailure();
         return result;
     }
     auto text = [](const auto& field) { return CAdoVariant(shell::GetWide(field)); };
@@ -132,6 +141,7 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
         const GAddressRecord r = RecordAt(piece, i);
         if (!rs.AddNew()) {   // the set takes no row any more: none of the rest is stored
             result.failed += piece.recordCount - i;
+            noteFailure();
             break;
         }
         rs.PutCollect(cUserID, CAdoVariant(r.UserID));
@@ -151,10 +161,12 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
         rs.PutCollect(cQQ, text(r.QQ));
         rs.PutCollect(cCreateTime, date(r.CreateTime));
         rs.PutCollect(cBZ, text(r.BZ));
-        if (rs.Update())
+        if (rs.Update()) {
             ++result.stored;
-        else
+        } else {
             ++result.failed;
+            noteFailure();
+        }
     }
     rs.Close();
     if (const std::optional<QString> name = AllowedGroupNameIn(piece, allowedGroupUserId)) {
@@ -165,6 +177,7 @@ StoreResult StorePublicBookRows(CAdoConnection& db, const PublicBookPiece& piece
     // after which every later write is refused) keeps none of the piece's rows.
     result.committed = transaction.Commit();
     if (!result.committed) {
+        noteFailure();
         result.failed += result.stored;
         result.stored = 0;
     }

@@ -94,6 +94,7 @@ struct StoreResult {
     bool committed = false;
     bool allowedGroupSeen = false;     // a record carried the allowed group's UserID
     QString allowedGroupName;
+    QString failure;                   // why the first step that failed did (ado::ReasonOf)
 };
 
 // Adds one gaddress row per record of the piece, in one transaction, every value bound.

@@ -462,6 +462,11 @@ public:
     // Set by the login when another program held the database, or a local copy could not be
     // emptied: the downloads of the login (account list, public book) leave the copies as they are.
     bool m_bLoginStoreHeld = false;
+    // The login told the user that another program held the database when it opened it.
+    bool m_bLoginHeldTold = false;
+    // A piece of the account list could not be written for a reason of its own (not another
+    // program's lock): the rest of the list is not written; the public book still is.
+    bool m_bUsersCopyStopped = false;
     // Why the account list's or the public book's copy the login downloads was left incomplete
     // (a write that failed); empty while nothing failed.
     QString m_copyFailure;

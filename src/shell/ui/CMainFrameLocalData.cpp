@@ -95,6 +95,7 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
     // time on the window's thread: the login then writes nothing. It tells the user once, and
     // the kept retry stores what is kept and runs the clean-up once the database is free.
     m_bLoginStoreHeld = opened.heldByAnother;
+    m_bLoginHeldTold = opened.heldByAnother;
     // A lock another program takes during the login holds each of its statements as long as the
     // kept apply's at most (FinishLogin gives the connection its busy time back).
     if (!refreshTree)
@@ -136,6 +137,7 @@ bool CMainFrame::OpenLocalDatabase(bool refreshTree)
             CopyNotEmptied(QStringLiteral("users"));
     };
     m_copyFailure.clear();
+    m_bUsersCopyStopped = false;
     empty();
     QByteArray body(4, '\0');
     qToLittleEndian<int32_t>(m_nCorpID, body.data());
@@ -236,13 +238,16 @@ void CMainFrame::CheckSmsLogSize()
 void CMainFrame::OnUserListReply(const dispatch::Reply& reply)
 {
     const localdata::UserListOutcome outcome =
-        localdata::OnUserListReply(*m_pDatabase, reply.body, m_bSyncWait != 0, !m_bLoginStoreHeld);
+        localdata::OnUserListReply(*m_pDatabase, reply.body, m_bSyncWait != 0, !m_bLoginStoreHeld && !m_bUsersCopyStopped);
     if (!outcome.handled)
         return;
-    // A piece that could not be written (the file held meanwhile): the rest are not tried, each
-    // would wait for the lock again.
+    // A piece that could not be written: the rest of the list are not tried. The file held by
+    // another program meanwhile holds the public book's copy too (each of its writes would wait
+    // for the lock again); a write refused for a reason of its own leaves the book to be tried.
     if (outcome.written < 0) {
-        m_bLoginStoreHeld = true;
+        m_bUsersCopyStopped = true;
+        if (m_pDatabase->LastFailureIsLock())
+            m_bLoginStoreHeld = true;
         NoteCopyFailure();
     }
     if (outcome.piecesDone == outcome.piecesTotal)

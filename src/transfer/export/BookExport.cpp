@@ -98,7 +98,10 @@ BookExportResult WriteBookExport(CAdoRecordSet& rs, int kind, const QString& gro
                 } else {
                     rs.GetValueString(column, value);
                 }
-                file.AddField(QStringView(value).left(kMaxValueChars));
+                QStringView kept = QStringView(value).left(kMaxValueChars);
+                if (kept.size() < value.size() && kept.back().isHighSurrogate())
+                    kept.chop(1);   // a character is written whole or not at all
+                file.AddField(kept);
             }
             result.bytes += file.EndLine();
             ++result.records;

@@ -49,8 +49,10 @@ QByteArray ExportTextFile::Encode(QStringView text)
     // through the per-character conversion, which writes it as '?'.
     QByteArray out = m_encoder->encode(text);
     if (m_encoder->hasError() || (out.contains('\x1a') && !text.contains(QChar(0x1a)))) {
-        m_encoder->resetState();
-        return platform::ToAnsi(text);
+        // The converter keeps its error from now on: the next line gets a new one.
+        m_encoder = std::make_unique<QStringEncoder>(platform::AnsiCodePage().constData(),
+                                                     QStringConverter::Flag::Stateless);
+        return platform::ToAnsi(text, &m_unmapped);
     }
     return out;
 }
@@ -109,6 +111,13 @@ QString BookDateText(const COleDateTime& date)
     if (date.GetStatus() != COleDateTime::valid)
         return {};
     return QString::asprintf("%04d-%02d-%02d", date.GetYear(), date.GetMonth(), date.GetDay());
+}
+
+QString WithUnmappedCount(const QString& done, qsizetype unmapped)
+{
+    if (unmapped <= 0)
+        return done;
+    return done + QLatin1Char('\n') + kUnmappedText.arg(unmapped);
 }
 
 QString WithDefaultExtension(const QString& path, const QString& extension)

@@ -35,6 +35,8 @@ public:
     bool Commit();
     void Cancel();
     QString ErrorString() const { return m_file.errorString(); }
+    // How many characters the code page lacks were written as '?' so far.
+    qsizetype Unmapped() const { return m_unmapped; }
 
 private:
     QByteArray Encode(QStringView text);
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<QStringEncoder> m_encoder;
     bool m_utf8 = false;
     bool m_open = false;
+    qsizetype m_unmapped = 0;
 };
 
 // The cleaning rules of the list exports.
@@ -71,6 +74,11 @@ inline const QString kSendLogDoneText = QStringLiteral(
     "导出发送日志成功，具体如下：\n导出文件类型:TXT\n导出记录数:%1\n导出字节数:%2\n导出文件名:%3");
 inline const QString kQueryLogDoneText = QStringLiteral(
     "导出查询日志成功，具体如下：\n导出文件类型:TXT\n导出记录数:%1\n导出字节数:%2\n导出文件名:%3");
+
+// The line added to an export's success message when some characters were written as '?'.
+inline const QString kUnmappedText = QStringLiteral("其中%1个字符无法用本机编码保存，已写为\"?\"。");
+// `done` with that line when `unmapped` is not 0.
+QString WithUnmappedCount(const QString& done, qsizetype unmapped);
 
 // A save-file name with the default extension appended when the name has none.
 QString WithDefaultExtension(const QString& path, const QString& extension);

@@ -17,6 +17,14 @@
 #include <QProgressBar>
 #include <QSplitter>
 
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
 using platform::Prompts;
 using session::Node;
 using sessiontest::Client;
@@ -29,6 +37,41 @@ QStringList Children(QTreeWidgetItem* item)
     for (int i = 0; item && i < item->childCount(); ++i)
         names.append(item->child(i)->text(0));
     return names;
+}
+
+// While set, every write into a database's roll-back journal fails with this error number.
+std::atomic<int> g_journalWriteErrno{0};
+
+bool IsJournal(int fd)
+{
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 8 && std::string_view(path, size_t(n)).ends_with("-journal");
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at)
+{
+    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(dlsym(RTLD_NEXT, "pwrite64"));
+    const int refusal = g_journalWriteErrno.load();
+    if (refusal && IsJournal(fd)) {
+        errno = refusal;
+        return -1;
+    }
+    return real(fd, data, size, at);
+}
+
+namespace {
+
+QStringList CopyTold()
+{
+    QStringList texts;
+    for (const platform::PromptRecord& p : Prompts::Recorded()) {
+        if (p.text.contains(QStringLiteral("的本地副本未能完整保存")))
+            texts << p.text;
+    }
+    return texts;
 }
 
 }  // namespace
@@ -137,14 +180,7 @@ TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldOnce)
     ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
     CMainFrame& f = *c.frame;
     ASSERT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
-    const auto told = [] {
-        QStringList texts;
-        for (const platform::PromptRecord& p : Prompts::Recorded()) {
-            if (p.text.contains(QStringLiteral("的本地副本未能完整保存")))
-                texts << p.text;
-        }
-        return texts;
-    };
+    const auto told = CopyTold;
     ASSERT_EQ(told(), QStringList());
     ASSERT_TRUE(f.GetDatabase()->Execute(QStringLiteral("create trigger refuse before insert on gaddress "
                                                         "when NEW.Name='张伟' begin select raise(abort, '磁盘已满'); end")));
@@ -160,6 +196,72 @@ TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldOnce)
     EXPECT_TRUE(f.SyncPublicBook(true));
     EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
     EXPECT_EQ(told().size(), 1);
+}
+
+// The cause told is that of the write that failed, not that of the steps after it (a commit
+// refused because the database rolled the transaction back), and in Chinese.
+TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldWithTheCauseOfTheWriteThatFailed)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    CMainFrame& f = *c.frame;
+    ASSERT_TRUE(f.GetDatabase()->Execute(QStringLiteral("create trigger refuse before insert on gaddress when NEW.Name='张伟' "
+                                                        "begin select raise(rollback, 'journal write refused'); end")));
+    EXPECT_TRUE(f.SyncPublicBook(true));
+    ASSERT_TRUE(f.GetDatabase()->Execute(QStringLiteral("drop trigger refuse")));
+    QStringList texts = CopyTold();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("journal write refused"))) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("rolled back"))) << texts[0].toStdString();
+
+    // A piece whose journal cannot be written: a write that fails, a full disk.
+    GAddressRecord extra = EmptyGAddressRecord();
+    extra.UserID = 999;
+    shell::SetWide(extra.UserType, u"1");
+    shell::SetWide(extra.Name, u"迟到");
+    const QByteArray body = postlogin::MakePublicBookPiece(1, 1, 0, {}, ToBytes(extra));
+    const struct {
+        int error;
+        QString cause;
+    } disks[] = {{EIO, QStringLiteral("读写数据库文件出错")}, {ENOSPC, QStringLiteral("磁盘已满")}};
+    for (const auto& d : disks) {
+        SCOPED_TRACE(d.cause.toStdString());
+        Prompts::ResetScript();
+        f.m_bSyncWait = 1;
+        g_journalWriteErrno = d.error;
+        f.OnServerReply({CMD_SYNC_PUBLIC_BOOK, nullptr, body});
+        g_journalWriteErrno = 0;
+        f.m_bSyncWait = 0;
+        f.m_bLoginStoreHeld = false;
+        f.TellCopyFailure(QStringLiteral("公用通讯录"));
+        EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress where UserID=999")), 0);
+        texts = CopyTold();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("错误原因：") + d.cause)) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("rolled back"))) << texts[0].toStdString();
+    }
+}
+
+// A first login whose account list cannot be written still stores the public book.
+TEST(PostLoginSession, AnAccountListCopyThatFailsLeavesThePublicBookStored)
+{
+    {
+        Client first;
+        ASSERT_TRUE(first.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+        CAdoConnection* db = first.frame->GetDatabase();
+        ASSERT_TRUE(db->Execute(QStringLiteral("create trigger refuse before insert on users "
+                                               "begin select raise(abort, 'users write refused'); end")));
+        ASSERT_TRUE(db->Execute(QStringLiteral("delete from gaddress")));   // as a first login finds it
+    }
+    Prompts::ResetScript();
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    EXPECT_EQ(c.Count(QStringLiteral("select count(*) from gaddress")), 7);
+    const QStringList texts = CopyTold();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(CMainFrame::kCopyIncompleteText.arg(QStringLiteral("帐号列表"), QString())))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("users write refused"))) << texts[0].toStdString();
 }
 
 TEST(PostLoginSession, ABookThatCannotBeHadClosesTheProgram)

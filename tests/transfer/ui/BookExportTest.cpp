@@ -2,6 +2,8 @@
 // queries of a group, the root and the whole table, and the refusals.
 #include "ExportTestUtil.h"
 
+#include "platform/TextFile.h"
+#include "transfer/export/ExportText.h"
 #include "transfer/export/ui/DLG_User_Inport2.h"
 
 #include <QCheckBox>
@@ -82,6 +84,28 @@ TEST_F(BookExport, DraggedFieldsWithHeaderGiveTheirOrderAndCountOnlyTheRows)
     EXPECT_EQ(LastText(), Done("发送列表", 2, rows.size(), path));
     EXPECT_EQ(RecordedPrompts().last().type, platform::MB_ICONINFORMATION);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A character the code page lacks is written as '?', every other as it is, and the message
+// says how many were.
+TEST_F(BookExport, OnlyTheCharactersTheCodePageLacksAreLostAndTheirCountIsTold)
+{
+    Contact("paddress", QStringLiteral("G1"), QStringLiteral("广州😀物流"), QStringLiteral("13900000001"));
+    Contact("paddress", QStringLiteral("G1"), QStringLiteral("李四😀"), QStringLiteral("13900000002"));
+    Contact("paddress", QStringLiteral("G1"), QStringLiteral("上海贸易公司"), QStringLiteral("13900000003"));
+    Contact("paddress", QStringLiteral("G1"), QStringLiteral("Café Ltd"), QStringLiteral("13900000004"));
+    DLG_User_Inport2 dialog;
+    dialog.SetSource(&data.rs, QStringLiteral("G1"), 1, 0);
+    TickOnly(Fields(dialog), {0, 7});
+    const QString path = testenv::Path(QStringLiteral("emoji.csv"));
+    Export(&dialog, DLG_User_Inport2::IDC_FILE, path);
+    const QByteArray rows = Gbk(QStringLiteral("广州?物流,13900000001\r\n李四?,13900000002\r\n"
+                                               "上海贸易公司,13900000003\r\nCafé Ltd,13900000004\r\n"));
+    EXPECT_EQ(ReadAll(path), rows);
+    EXPECT_EQ(LastText(), Done("发送列表", 4, rows.size(), path) + QLatin1Char('\n') + transfer::kUnmappedText.arg(2));
+    // The file read back: the same text but for the two characters.
+    EXPECT_EQ(platform::DecodeTextFile(ReadAll(path)),
+              QStringLiteral("广州?物流,13900000001\r\n李四?,13900000002\r\n上海贸易公司,13900000003\r\nCafé Ltd,13900000004\r\n"));
 }
 
 TEST_F(BookExport, BirthdaysRemarksAndLongValues)

@@ -67,6 +67,21 @@ TEST_F(SendListExport, WritesTheTickedColumnsUnquotedAndCountsFileBytes)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(SendListExport, OnlyTheCharactersTheCodePageLacksAreLostAndTheirCountIsTold)
+{
+    Row(QStringLiteral("中国😀北京"), QStringLiteral("李四"), QStringLiteral("13900000001"), QStringLiteral("김"));
+    Row(QStringLiteral("上海贸易公司"), {}, QStringLiteral("13900000002"), QStringLiteral("Café"));
+    DLG_Send_Inport dialog(nullptr, &list);
+    dialog.SetImport(0);
+    dialog.FieldList()->CheckAll();
+    const QString path = testenv::Path(QStringLiteral("emoji.txt"));
+    Export(&dialog, DLG_Send_Inport::IDC_FILE, path);
+    const QByteArray expected =
+        Gbk(QStringLiteral("中国?北京,13900000001,李四,?\r\n上海贸易公司,13900000002,,Café\r\n"));
+    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(LastText(), Done("发送列表", 2, expected.size(), path) + QLatin1Char('\n') + transfer::kUnmappedText.arg(2));
+}
+
 TEST_F(SendListExport, EmptyListGivesAnEmptyFile)
 {
     DLG_Send_Inport dialog(nullptr, &list);

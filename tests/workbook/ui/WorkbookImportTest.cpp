@@ -200,11 +200,13 @@ TEST_F(WorkbookImport, TheProgressShowsATotalOnlyOnceItIsKnown)
         wizard.accept();
         ASSERT_EQ(sink.calls.size(), rows);
         EXPECT_EQ(sink.calls.last(), QStringLiteral("R-1:名%1:%2").arg(rows).arg(13800000000LL + rows));
-        // A batch of rows at a time: several texts; the last carries the true total.
-        ASSERT_GE(shown.size(), 3);
+        // Before the first count nothing is known; then a batch of rows at a time: several
+        // texts; the last carries the true total.
+        ASSERT_GE(shown.size(), 4);
+        EXPECT_EQ(shown.first(), QStringLiteral("0/?"));
         EXPECT_EQ(shown.last(), QStringLiteral("%1/%2").arg(rows).arg(rows + 1));
         const QString before = c.stated ? QStringLiteral("/%1").arg(rows + 1) : QStringLiteral("/?");
-        for (const QString& text : shown.mid(0, shown.size() - 1))
+        for (const QString& text : shown.mid(1, shown.size() - 2))
             EXPECT_TRUE(text.endsWith(before)) << text.toStdString();
     }
 }

@@ -62,18 +62,26 @@ void DLG_GetUser::SetTitle(const QString& title)
     m_title = title.left(kTitleChars);
 }
 
-void DLG_GetUser::ShowCounter()
+void DLG_GetUser::ShowCounter(bool totalUnknown)
 {
     m_showCounter = true;
+    m_totalUnknown = totalUnknown;
 }
 
 void DLG_GetUser::Initialise()
 {
     m_completing = false;
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_counter->setText(QStringLiteral("0/0"));
+    if (m_totalUnknown) {
+        m_progress->setRange(0, 0);
+        m_counter->setText(QStringLiteral("0/?"));
+    } else {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(0);
+        m_counter->setText(QStringLiteral("0/0"));
+    }
     m_counter->setVisible(m_showCounter);
+    if (m_showCounter)
+        emit CounterShown(m_counter->text());
     setWindowTitle(m_title.isEmpty() ? kDefaultCaption : m_title);
 }
 

@@ -31,8 +31,9 @@ public:
 
     // Caption for the next runs (at most 63 characters); empty = "正在取服务器资料...".
     void SetTitle(const QString& title);
-    // Shows the "done/total" counter in this and every later run.
-    void ShowCounter();
+    // Shows the "done/total" counter in this and every later run; a run whose total is not known
+    // from its start shows "0/?" until its first count.
+    void ShowCounter(bool totalUnknown = false);
 
     // Runs the dialog modally; IDOK when the progress completed, IDCANCEL when cancelled,
     // IDABORT when ended by Fail().
@@ -69,6 +70,7 @@ private:
 
     QString m_title;
     bool m_showCounter = false;
+    bool m_totalUnknown = false;
     bool m_running = false;
     bool m_completing = false;
     QProgressBar* m_progress = nullptr;

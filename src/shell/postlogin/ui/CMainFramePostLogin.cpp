@@ -111,6 +111,7 @@ bool CMainFrame::FinishLogin()
     }
     // The downloads are in: what the frame stores later it stores as ever.
     m_bLoginStoreHeld = false;
+    m_bLoginHeldTold = false;
     m_pDatabase->SetBusyTimeout(-1);
 
     SetLeftPaneWidth(200);

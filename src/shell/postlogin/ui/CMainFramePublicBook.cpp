@@ -47,8 +47,14 @@ bool CMainFrame::SyncPublicBook(bool refreshOnly)
         // The local copy is emptied before the book arrives, and again when the download
         // starts over on a new link.
         const auto empty = [this] {
-            if (!m_bLoginStoreHeld && !localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress")))
+            // A copy the login leaves as it is because another program took the database during
+            // the login (the user was not told at its start) is told when it holds nothing.
+            if (m_bLoginStoreHeld) {
+                if (!m_bLoginHeldTold)
+                    CopyNotEmptied(QStringLiteral("gaddress"));
+            } else if (!localdata::EmptyTable(*m_pRecordSetA, QStringLiteral("gaddress"))) {
                 CopyNotEmptied(QStringLiteral("gaddress"));
+            }
             m_strAllowedGroupName.clear();
         };
         m_copyFailure.clear();
@@ -139,13 +145,13 @@ void CMainFrame::OnPublicBookReply(const dispatch::Reply& reply)
             m_strAllowedGroupName = stored.allowedGroupName;
         if (stored.failed) {
             LogReply(QStringLiteral("公用通讯录下载: %1 条记录未能写入").arg(stored.failed));
-            NoteCopyFailure();
+            NoteCopyFailure(stored.failure);
         }
         // A piece kept none of its rows (the file held meanwhile): the rest are not tried, each
         // would wait for the lock again.
         if (!stored.committed) {
             m_bLoginStoreHeld = true;
-            NoteCopyFailure();
+            NoteCopyFailure(stored.failure);
         }
     }
     if (piece->shortBody)

@@ -199,7 +199,8 @@ void ExportDialog::RunExport()
         Prompts::MessageBox(this, kCreateFailedText.arg(name), kErrorCaption, platform::MB_ICONWARNING);
         return;
     }
-    Prompts::MessageBox(this, DoneText().arg(records).arg(bytes).arg(name), kDoneCaption, platform::MB_ICONINFORMATION);
+    Prompts::MessageBox(this, WithUnmappedCount(DoneText().arg(records).arg(bytes).arg(name), file.Unmapped()),
+                        kDoneCaption, platform::MB_ICONINFORMATION);
     QDialog::accept();
 }
 

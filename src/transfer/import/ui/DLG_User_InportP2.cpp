@@ -719,7 +719,7 @@ void DLG_User_InportP2::accept()
     m_storeError.clear();
     StartRun();
     m_progress->SetTitle(kRunTitle);
-    m_progress->ShowCounter();
+    m_progress->ShowCounter(true);   // no file's total is known before its first count
     int result = m_progress->DoModal();
     // The worker stops before its next row and is waited for: a book run commits what it has
     // read (after a cancel it tries once, its statements waiting at most kStoreTryMs), any
