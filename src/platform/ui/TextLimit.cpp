@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,11 +153,15 @@ QString FoundFieldName(QWidget* edit)
         if (label->buddy() == field || label->buddy() == edit)
             return LabelName(label);
     }
-    QWidget* parent = field->parentWidget();
-    if (!parent)
-        return {};
-    const QLabel* label = parent->layout() ? RowLabel(parent->layout(), field) : LabelOnTheLeft(field);
-    return label ? LabelName(label) : QString();
+    // A field in a box of its own (with its button, say) is known by the label of the box's row.
+    for (QWidget* w = field; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (const QLabel* label = parent->layout() ? RowLabel(parent->layout(), w) : LabelOnTheLeft(w))
+            return LabelName(label);
+        if (qobject_cast<QGroupBox*>(parent))
+            break;
+    }
+    return {};
 }
 
 // What a text counts against the limit: every UTF-16 unit, a line break as `breakWeight`.

@@ -35,8 +35,9 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
 void LimitText(QLineEdit* edit, int limit, const QString& field);
 // The same for a field whose name is found when there is a cut to tell: the label whose buddy is
 // the field, else the label of its row in a form or grid layout, else (in a widget laid out by
-// hand) the label just left of it on its line; without its "&", its padding between characters
-// and a trailing "：" or ":". Without such a label the words go without a name.
+// hand) the label just left of it on its line; for a field in a box of its own within a row, the
+// label of the box's row. The name is the label's text without its "&", its padding between
+// characters and a trailing "：" or ":". Without such a label the words go without a name.
 void LimitText(QLineEdit* edit, int limit);
 
 // The limit a field was given through LimitText, 0 for none. A limited field also carries it as

@@ -426,6 +426,11 @@ TEST(LineTextLimit, AFieldGivenNoNameIsToldByItsLabel)
     auto* combo = new QComboBox(&dialog);
     combo->setEditable(true);
     grid->addWidget(combo, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("特服号"), &dialog), 2, 0);
+    auto* box = new QWidget(&dialog);
+    auto* inBox = new QLineEdit(box);
+    (new QHBoxLayout(box))->addWidget(inBox);
+    grid->addWidget(box, 2, 1);
     top->addLayout(grid);
     auto* byHand = new QWidget(&dialog);
     top->addWidget(byHand);
@@ -441,7 +446,8 @@ TEST(LineTextLimit, AFieldGivenNoNameIsToldByItsLabel)
         QString name;
     } fields[] = {
         {byBuddy, QStringLiteral("姓名")},   {inForm, QStringLiteral("电子邮件")},    {inGrid, QStringLiteral("说明")},
-        {combo->lineEdit(), QStringLiteral("类别")}, {placed, QStringLiteral("手机号码")}, {unnamed, QString()},
+        {combo->lineEdit(), QStringLiteral("类别")}, {inBox, QStringLiteral("特服号")}, {placed, QStringLiteral("手机号码")},
+        {unnamed, QString()},
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.name.toStdString());
