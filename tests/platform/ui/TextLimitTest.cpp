@@ -459,3 +459,22 @@ TEST(LineTextLimit, AFieldGivenNoNameIsToldByItsLabel)
         EXPECT_EQ(Told(), QStringList{QStringLiteral("警告|") + platform::TextCutMessage(f.name, 3)});
     }
 }
+
+// What the program cuts to a limit ends before a character that does not fit whole.
+TEST(LineTextLimit, AProgramsCutKeepsWholeCharacters)
+{
+    const struct {
+        QString text;
+        int limit;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("中中😀末"), 3, QStringLiteral("中中")},
+        {QStringLiteral("中中😀末"), 4, QStringLiteral("中中😀")},
+        {QStringLiteral("ae\u0301b"), 2, QStringLiteral("a")},
+        {QStringLiteral("短"), 3, QStringLiteral("短")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(platform::WholeCharacters(c.text, c.limit), c.kept);
+    }
+}
