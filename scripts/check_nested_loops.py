@@ -122,16 +122,12 @@ def self_test():
         found = stray_loops(src)
         expected = [["src/app/main.cpp", "2"]] + [["src/sms/ui/Bad.cpp", str(n)] for n in
                                                   (1, 2, 3, 4, 5, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18)]
-        assert [f.split(":")[0:2] for f in found] == expected, found
-    print("self-test passed")
-    return 0
+        return source_check.check_self_test(found, expected)
 
 
 def main(argv):
-    if len(argv) > 1 and argv[1] == "--self-test":
-        return self_test()
-    return source_check.run(
-        argv, stray_loops,
+    return source_check.main(
+        argv, self_test, stray_loops,
         lambda n: f"{n} nested loop(s) run past platform::RunModal, RunMenu, RunLoop or NestedLoop",
         "every nested loop runs through the platform's helpers")
 

@@ -139,16 +139,12 @@ def self_test():
         expected = [["src/books/ui/Bad.h", "1"], ["src/public/other/Bad.h", "1"]] + \
                    [["src/sms/Bad.cpp", str(n)] for n in range(1, 7)] + \
                    [["src/transfer/Sql.cpp", str(n)] for n in range(1, 8)]
-        assert [f.split(":")[0:2] for f in found] == expected, found
-    print("self-test passed")
-    return 0
+        return source_check.check_self_test(found, expected)
 
 
 def main(argv):
-    if len(argv) > 1 and argv[1] == "--self-test":
-        return self_test()
-    return source_check.run(
-        argv, bare_transactions,
+    return source_check.main(
+        argv, self_test, bare_transactions,
         lambda n: f"{n} transaction(s) begun or ended by hand (BeginTrans/CommitTrans/RollbackTrans or SQL text): "
                   "use CAdoTransaction",
         "every transaction is a CAdoTransaction")

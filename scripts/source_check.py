@@ -19,3 +19,18 @@ def run(argv, find, failed, passed):
         return 1
     print(passed)
     return 0
+
+
+def check_self_test(found, expected):
+    """The end of a check's self-test: `found` names the files and lines `expected` (pairs of a
+    path from src/ and a line number, as text)."""
+    assert [f.split(":")[0:2] for f in found] == expected, found
+    print("self-test passed")
+    return 0
+
+
+def main(argv, self_test, find, failed, passed):
+    """A check's command line: --self-test runs self_test(), else run() over the folder given."""
+    if len(argv) > 1 and argv[1] == "--self-test":
+        return self_test()
+    return run(argv, find, failed, passed)

@@ -95,7 +95,9 @@ inline void WriteWide(void* field, size_t chars, const QString& text, bool termi
         return;
     std::memset(field, 0, chars * sizeof(char16_t));
     const size_t room = terminate ? chars - 1 : chars;
-    const size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
+    size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
+    if (n > 0 && n < static_cast<size_t>(text.size()) && text[qsizetype(n - 1)].isHighSurrogate())
+        --n;   // a text longer than the field is cut before a character, never through one
     if (n)
         std::memcpy(field, text.utf16(), n * sizeof(char16_t));
 }

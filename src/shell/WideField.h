@@ -1,7 +1,7 @@
 #pragma once
 // Fixed wide-character fields of records (char16_t[N], UTF-16LE, zero-terminated within the
-// array). Writing truncates to N - 1 characters, terminates and zero-fills the rest; reading
-// stops at the terminator or at the end of the array.
+// array). Writing truncates to N - 1 units (never through a surrogate pair), terminates and
+// zero-fills the rest; reading stops at the terminator or at the end of the array.
 #include <QString>
 #include <QStringView>
 
@@ -10,15 +10,7 @@
 
 namespace shell {
 
-inline void SetWide(char16_t* field, size_t n, QStringView text)
-{
-    if (n == 0)
-        return;
-    const size_t len = std::min(static_cast<size_t>(text.size()), n - 1);
-    std::fill_n(field, n, char16_t(0));
-    // An empty text may have no characters at all (a null pointer): nothing is copied then.
-    std::copy_n(text.utf16(), len, field);
-}
+void SetWide(char16_t* field, size_t n, QStringView text);
 
 // The field's text in place, without a copy: valid while the field is.
 inline QStringView WideView(const char16_t* field, size_t n)

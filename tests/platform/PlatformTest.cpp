@@ -239,3 +239,25 @@ TEST(RecordBytes, WideFieldsReadAtAnyOffset)
         EXPECT_TRUE(platform::ReadWide(bytes.constData() + emptyAt, 0).isNull());
     }
 }
+
+// A text longer than its field is cut before the character that does not fit, never through it.
+TEST(RecordBytes, ALongerTextIsCutByWholeCharacters)
+{
+    const QString text = QStringLiteral("中中中😀末");
+    const struct {
+        int chars;
+        bool terminate;
+        QString kept;
+    } cases[] = {
+        {4, true, QStringLiteral("中中中")},
+        {5, true, QStringLiteral("中中中")},   // the emoji would end in half
+        {4, false, QStringLiteral("中中中")},
+        {5, false, QStringLiteral("中中中😀")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chars * 10 + c.terminate);
+        QByteArray bytes(c.chars * 2, 'x');
+        platform::WriteWide(bytes.data(), size_t(c.chars), text, c.terminate);
+        EXPECT_EQ(platform::ReadWide(bytes.constData(), size_t(c.chars)), c.kept);
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/groups/ui/DLG_Group_Modify.h"
 
@@ -23,8 +24,8 @@ QLineEdit* QuotaEdit(QWidget* parent, int id)
 {
     auto* edit = new QLineEdit(parent);
     platform::SetControlId(edit, id);
-    edit->setMaxLength(10);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    platform::LimitText(edit, 10);
     return edit;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -68,7 +69,7 @@ DLG_UserSelect::DLG_UserSelect(QWidget* parent) : QDialog(parent)
     auto* locate = new QGroupBox(QStringLiteral("用户定位"), this);
     m_key = new QLineEdit(locate);
     platform::SetControlId(m_key, IDC_KEY);
-    m_key->setMaxLength(kKeyLimit);
+    platform::LimitText(m_key, kKeyLimit);
     auto* search = new QPushButton(QStringLiteral("搜索用户"), locate);
     platform::SetControlId(search, IDC_SEARCH);
     search->setAutoDefault(false);

@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/login/Rights.h"
@@ -97,7 +98,7 @@ QLineEdit* LimitedEdit(QWidget* parent, int id, int limit)
 {
     auto* edit = new QLineEdit(parent);
     platform::SetControlId(edit, id);
-    edit->setMaxLength(limit);
+    platform::LimitText(edit, limit);
     return edit;
 }
 
@@ -108,7 +109,7 @@ QComboBox* QuotaCombo(QWidget* parent, int id)
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(kQuotaItems);
-    combo->lineEdit()->setMaxLength(8);
+    platform::LimitText(combo->lineEdit(), 8);
     return combo;
 }
 
@@ -208,6 +209,7 @@ void DLG_User_Modify::BuildControls()
     m_smsNumber = LimitedEdit(account, IDC_SMS_NUMBER, kMaxNumberDigits);
     m_smsNumber->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_smsNumber));
+    platform::LimitText(m_smsNumber, kMaxNumberDigits);   // limited again: the limit keeps the validator
     m_auto = new QPushButton(QStringLiteral("Auto"), account);
     platform::SetControlId(m_auto, IDC_AUTO_NUMBER);
     m_auto->setAutoDefault(false);
@@ -424,7 +426,7 @@ void DLG_User_Modify::LoadRecord()
     ApplyLoginState();
     SetRightsPanel(false);
     const int tier = Tier();
-    m_smsNumber->setMaxLength(tier > 0 && tier <= kMaxNumberDigits ? tier : kMaxNumberDigits);
+    platform::LimitText(m_smsNumber, tier > 0 && tier <= kMaxNumberDigits ? tier : kMaxNumberDigits);
 }
 
 void DLG_User_Modify::OnTimer(unsigned id)

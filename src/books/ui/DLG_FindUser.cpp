@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -39,7 +40,7 @@ DLG_FindUser::DLG_FindUser(QWidget* parent) : QDialog(parent)
     auto* textBox = new QGroupBox(QStringLiteral("查找内容"), this);
     m_edit = new QLineEdit(textBox);
     platform::SetControlId(m_edit, IDC_TEXT);
-    m_edit->setMaxLength(kMaxTextChars);
+    platform::LimitText(m_edit, kMaxTextChars);
     (new QVBoxLayout(textBox))->addWidget(m_edit);
 
     auto* fieldBox = new QGroupBox(QStringLiteral("查找字段"), this);

@@ -6,6 +6,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/login/Rights.h"
 #include "shell/ui/CMainFrame.h"
@@ -31,7 +32,7 @@ DLG_User_Modify2::DLG_User_Modify2(QWidget* parent, CAdoConnection* database)
     auto line = [this](int id, int chars) {
         auto* edit = new QLineEdit(this);
         platform::SetControlId(edit, id);
-        edit->setMaxLength(chars);
+        platform::LimitText(edit, chars);
         return edit;
     };
     m_name = line(IDC_NAME, kShortChars);

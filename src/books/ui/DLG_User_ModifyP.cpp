@@ -6,6 +6,7 @@
 #include "books/ui/EditorFields.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 
@@ -37,7 +38,7 @@ DLG_User_ModifyP::DLG_User_ModifyP(CBookPage* page, QWidget* parent) : QDialog(p
 
     auto line = [this](int id, int chars) {
         auto* edit = Tagged(new QLineEdit(this), id);
-        edit->setMaxLength(chars);
+        platform::LimitText(edit, chars);
         return edit;
     };
     m_name = line(IDC_NAME, kNameChars);

@@ -7,6 +7,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/MenuCommand.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
 #include "shell/net/CommandCodes.h"
@@ -70,11 +71,11 @@ CFUBoxLog::CFUBoxLog(QWidget* parent) : CPage(parent)
     m_state = Choices(m_userGroup, IDC_STATE, {u"所有", u"未接", u"已接"});
     m_type = Choices(m_userGroup, IDC_TYPE, {});
     m_type->setEditable(true);
-    m_type->lineEdit()->setMaxLength(kTypeLimit);
+    platform::LimitText(m_type->lineEdit(), kTypeLimit);
     m_type->setMinimumWidth(110);
     m_keyword = new QLineEdit(m_userGroup);
     platform::SetControlId(m_keyword, IDC_KEYWORD);
-    m_keyword->setMaxLength(kKeywordLimit);
+    platform::LimitText(m_keyword, kKeywordLimit);
     auto* query = new QPushButton(QStringLiteral("立即查询"), m_userGroup);
     platform::SetControlId(query, IDC_QUERY);
     connect(query, &QPushButton::clicked, this, &CFUBoxLog::OnQuery);

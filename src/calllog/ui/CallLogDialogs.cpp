@@ -5,6 +5,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/ui/CMainFrame.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ DLG_UBoxLog_See::DLG_UBoxLog_See(QWidget* parent) : QDialog(parent)
     m_type = new QComboBox(this);
     platform::SetControlId(m_type, IDC_TYPE);
     m_type->setEditable(true);
-    m_type->lineEdit()->setMaxLength(kTypeLimit);
+    platform::LimitText(m_type->lineEdit(), kTypeLimit);
     m_type->setEnabled(false);
     grid->addWidget(m_type, 4, 3);
     grid->addWidget(new QLabel(QStringLiteral("备注"), this), 5, 0, Qt::AlignTop);
@@ -169,10 +170,10 @@ DLG_Find_UBoxLog::DLG_Find_UBoxLog(QWidget* parent) : QDialog(parent)
     m_stateBox->addItems({QStringLiteral("所有"), QStringLiteral("未接"), QStringLiteral("已接")});
     m_numberEdit = new QLineEdit(this);
     platform::SetControlId(m_numberEdit, IDC_NUMBER);
-    m_numberEdit->setMaxLength(kNumberLimit);
+    platform::LimitText(m_numberEdit, kNumberLimit);
     m_serviceEdit = new QLineEdit(this);
     platform::SetControlId(m_serviceEdit, IDC_SERVICE);
-    m_serviceEdit->setMaxLength(kNumberLimit);
+    platform::LimitText(m_serviceEdit, kNumberLimit);
     form->addRow(QStringLiteral("来电状态"), m_stateBox);
     form->addRow(QStringLiteral("来电号码"), m_numberEdit);
     form->addRow(QStringLiteral("业务号码"), m_serviceEdit);
@@ -216,7 +217,7 @@ DLG_UBox_CallType_Add::DLG_UBox_CallType_Add(QWidget* parent) : QDialog(parent)
     setModal(true);
     m_edit = new QLineEdit(this);
     platform::SetControlId(m_edit, IDC_NAME);
-    m_edit->setMaxLength(kNameLimit);
+    platform::LimitText(m_edit, kNameLimit);
     m_edit->setMinimumWidth(220);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("通话类型"), m_edit);
@@ -227,7 +228,7 @@ DLG_UBox_CallType_Add::DLG_UBox_CallType_Add(QWidget* parent) : QDialog(parent)
 
 void DLG_UBox_CallType_Add::SetText(const QString& text)
 {
-    m_edit->setText(text.left(kNameLimit));
+    m_edit->setText(platform::WholeCharacters(text, kNameLimit));
 }
 
 void DLG_UBox_CallType_Add::accept()

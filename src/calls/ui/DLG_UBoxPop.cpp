@@ -48,7 +48,7 @@ using platform::Tagged;
 QLineEdit* Edit(QWidget* parent, int id, int limit, bool readOnly = false)
 {
     auto* edit = Tagged(new QLineEdit(parent), id);
-    edit->setMaxLength(limit);
+    platform::LimitText(edit, limit);
     edit->setReadOnly(readOnly);
     return edit;
 }
@@ -56,7 +56,7 @@ QLineEdit* Edit(QWidget* parent, int id, int limit, bool readOnly = false)
 QString SetText(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text)
-        edit->setText(text.left(edit->maxLength()));
+        edit->setText(platform::WholeCharacters(text, platform::TextLimitOf(edit)));
     return edit->text();
 }
 

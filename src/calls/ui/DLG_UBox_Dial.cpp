@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -45,7 +46,7 @@ DLG_UBox_Dial::DLG_UBox_Dial(QWidget* parent) : QDialog(parent)
     m_numberEdit = Tagged(new CEditEx(m_keys), IDC_NUMBER);
     m_numberEdit->SetTextColor(QColor(255, 0, 0));
     m_numberEdit->SetTextFont(-24, 400, 0, QStringLiteral("MS Sans Serif"));
-    m_numberEdit->setMaxLength(kMaxNumberChars);
+    platform::LimitText(m_numberEdit, kMaxNumberChars);
     m_numberEdit->SetCharFilter(std::make_unique<DigitsOnly>());
     m_status = Tagged(new QLabel(m_keys), IDC_STATUS);
     m_status->setMinimumHeight(m_status->fontMetrics().height() + 4);

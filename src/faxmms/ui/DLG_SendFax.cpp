@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -171,7 +172,7 @@ void DLG_SendFax::SetupOnce()
     if (m_setUp)
         return;
     m_setUp = true;
-    m_title->setMaxLength(kTitleChars);
+    platform::LimitText(m_title, kTitleChars);
     m_list->SetImageList({sendlistart::Icon(sendlistart::RowArt), sendlistart::Icon(sendlistart::RowSentArt)});
     const struct {
         const char16_t* title;

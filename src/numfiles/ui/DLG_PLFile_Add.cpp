@@ -6,6 +6,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/net/CommandCodes.h"
@@ -68,7 +69,7 @@ DLG_PLFile_Add::DLG_PLFile_Add(CFPLFile* owner) : QDialog(owner), m_owner(owner)
     label(QStringLiteral("文件描述："), {14, 16, 80, 24});
     m_description = new QLineEdit(this);
     platform::SetControlId(m_description, IDC_DESCRIPTION);
-    m_description->setMaxLength(kDescriptionChars);
+    platform::LimitText(m_description, kDescriptionChars);
     m_description->setGeometry(96, 16, 290, 24);
     label(QStringLiteral("号码数量："), {14, 50, 80, 24});
     m_count = new QLineEdit(this);

@@ -2,9 +2,15 @@
 
 #include "platform/Prompt.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,15 +25,21 @@ namespace platform {
 
 namespace {
 
-// What the user is told of one field's cut, and whether the telling is on its way.
-struct CutNotice {
-    QString message;
+// One field's limit, what the user is told of its cut, and whether the telling is on its way.
+// A field limited again changes these in place, so that its filters hold the new limit.
+struct FieldLimit {
+    int limit = 0;
+    int breakWeight = 1;
+    QString field;        // the name told, when `named`
+    bool named = false;   // else the name is found when there is a cut to tell
     bool pending = false;
 };
 
+QString FoundFieldName(QWidget* edit);
+
 // Tells the user once the edit that cut the text has finished; several cuts before that are
 // told once.
-void Tell(QWidget* edit, const std::shared_ptr<CutNotice>& notice)
+void Tell(QWidget* edit, const std::shared_ptr<FieldLimit>& notice)
 {
     if (notice->pending)
         return;
@@ -36,9 +48,120 @@ void Tell(QWidget* edit, const std::shared_ptr<CutNotice>& notice)
         edit,
         [edit, notice] {
             notice->pending = false;
-            Prompts::MessageBox(edit->window(), notice->message, QStringLiteral("警告"), MB_ICONWARNING);
+            const QString field = notice->named ? notice->field : FoundFieldName(edit);
+            Prompts::MessageBox(edit->window(), TextCutMessage(field, notice->limit), QStringLiteral("警告"),
+                                MB_ICONWARNING);
         },
         Qt::QueuedConnection);
+}
+
+// What a label says of its field: without the "&" of its shortcut, the padding between its
+// characters ("说    明") and a trailing colon.
+QString LabelName(const QLabel* label)
+{
+    QString text = label->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    text = text.trimmed();
+    while (text.endsWith(u'\uFF1A') || text.endsWith(QLatin1Char(':')))
+        text = text.chopped(1).trimmed();
+    QString name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace() && !name.isEmpty() && name.back().unicode() > 0x2E7F) {
+            qsizetype next = i;
+            while (next < text.size() && text[next].isSpace())
+                ++next;
+            if (next < text.size() && text[next].unicode() > 0x2E7F) {
+                i = next - 1;
+                continue;
+            }
+        }
+        name += text[i];
+    }
+    return name;
+}
+
+bool Holds(QLayoutItem* item, const QWidget* field)
+{
+    if (item->widget())
+        return item->widget() == field;
+    if (QLayout* inner = item->layout()) {
+        for (int i = 0; i < inner->count(); ++i) {
+            if (Holds(inner->itemAt(i), field))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The label of the row that holds `field` in `layout` or a layout within it: the label of a form
+// layout's row, or the nearest label left of the field on its row of a grid.
+const QLabel* RowLabel(QLayout* layout, const QWidget* field)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!Holds(item, field))
+            continue;
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getItemPosition(i, &row, &role);
+            if (role == QFormLayout::FieldRole) {
+                if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                    return qobject_cast<const QLabel*>(label->widget());
+            }
+        } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            for (int c = column - 1; c >= 0; --c) {
+                QLayoutItem* left = grid->itemAtPosition(row, c);
+                if (auto* label = left ? qobject_cast<const QLabel*>(left->widget()) : nullptr)
+                    return label;
+                if (left && left->widget())
+                    break;
+            }
+        }
+        if (item->layout() && item->layout() != layout)
+            return RowLabel(item->layout(), field);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The label just left of `field` on its line, among the widgets its parent places by hand.
+const QLabel* LabelOnTheLeft(const QWidget* field)
+{
+    const QRect at = field->geometry();
+    const QLabel* nearest = nullptr;
+    for (const QLabel* label : field->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = label->geometry();
+        if (g.right() > at.left() || g.center().y() < at.top() || g.center().y() > at.bottom())
+            continue;
+        if (!nearest || g.right() > nearest->geometry().right())
+            nearest = label;
+    }
+    return nearest;
+}
+
+QString FoundFieldName(QWidget* edit)
+{
+    QWidget* field = edit;
+    if (auto* combo = qobject_cast<QComboBox*>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        field = combo;
+    for (const QLabel* label : field->window()->findChildren<QLabel*>()) {
+        if (label->buddy() == field || label->buddy() == edit)
+            return LabelName(label);
+    }
+    // A field in a box of its own (with its button, say) is known by the label of the box's row.
+    for (QWidget* w = field; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (const QLabel* label = parent->layout() ? RowLabel(parent->layout(), w) : LabelOnTheLeft(w))
+            return LabelName(label);
+        if (qobject_cast<QGroupBox*>(parent))
+            break;
+    }
+    return {};
 }
 
 // What a text counts against the limit: every UTF-16 unit, a line break as `breakWeight`.
@@ -109,10 +232,8 @@ struct Target {
 // shown and not yet in the text: it counts nothing and is never cut.
 class CommitLimit : public QObject {
 public:
-    CommitLimit(QWidget* edit, int limit, int breakWeight, std::shared_ptr<CutNotice> notice,
-                std::function<Target()> target)
-        : QObject(edit), m_edit(edit), m_limit(limit), m_breakWeight(breakWeight), m_notice(std::move(notice)),
-          m_target(std::move(target))
+    CommitLimit(QWidget* edit, std::shared_ptr<FieldLimit> notice, std::function<Target()> target)
+        : QObject(edit), m_edit(edit), m_notice(std::move(notice)), m_target(std::move(target))
     {
         edit->installEventFilter(this);
     }
@@ -132,10 +253,11 @@ public:
         }
         const qsizetype from = std::clamp<qsizetype>(t.caret + input->replacementStart(), 0, t.text.size());
         t.text.remove(from, std::min<qsizetype>(std::max(input->replacementLength(), 0), t.text.size() - from));
-        const int room = m_limit - Weight(t.text, m_breakWeight);
-        if (Weight(commit, m_breakWeight) <= room)
+        const int breakWeight = m_notice->breakWeight;
+        const int room = m_notice->limit - Weight(t.text, breakWeight);
+        if (Weight(commit, breakWeight) <= room)
             return false;
-        input->setCommitString(commit.left(KeptEnd(commit, 0, commit.size(), room, m_breakWeight)),
+        input->setCommitString(commit.left(KeptEnd(commit, 0, commit.size(), room, breakWeight)),
                                input->replacementStart(), input->replacementLength());
         if (MoreThanOneCharacter(commit, 0, commit.size()))
             Tell(m_edit, m_notice);
@@ -144,9 +266,7 @@ public:
 
 private:
     QWidget* m_edit;
-    int m_limit;
-    int m_breakWeight;
-    std::shared_ptr<CutNotice> m_notice;
+    std::shared_ptr<FieldLimit> m_notice;
     std::function<Target()> m_target;
 };
 
@@ -156,6 +276,8 @@ struct LineEditCut {
     QString kept;
     int caret = 0;
     bool tell = false;
+    qsizetype start = 0;   // the insertion in the uncut text
+    qsizetype end = 0;
 };
 
 // An edit that makes the text longer than the limit (and longer than it was: a stored longer
@@ -170,7 +292,7 @@ std::optional<LineEditCut> LineCut(const QLineEdit* edit, int limit, const QStri
     const int room = limit - int(text.size() - (change.end - change.start));
     const qsizetype kept = KeptEnd(text, change.start, change.end, room, 1);
     return LineEditCut{text.left(kept) + text.mid(change.end), int(kept),
-                       MoreThanOneCharacter(text, change.start, change.end)};
+                       MoreThanOneCharacter(text, change.start, change.end), change.start, change.end};
 }
 
 struct LineState {
@@ -180,31 +302,94 @@ struct LineState {
     bool cutting = false;             // the cut is being made
 };
 
-// An edit of which nothing is kept is refused whole, before anything sees it: the field, its
-// undo history and the caret stay as they were.
-class Refusal : public QValidator {
+// The field's validator. An edit of which nothing is kept is refused whole, before anything sees
+// it: the field, its undo history and the caret stay as they were. A validator the field had is
+// kept: it judges what the limit leaves of an edit, so an edit it refuses is refused whole (and
+// nothing is told), and one it takes is cut afterwards by whole characters.
+class LimitValidator : public QValidator {
 public:
-    Refusal(QLineEdit* edit, int limit, std::shared_ptr<LineState> state, std::shared_ptr<CutNotice> notice)
-        : QValidator(edit), m_edit(edit), m_limit(limit), m_state(std::move(state)), m_notice(std::move(notice))
+    LimitValidator(QLineEdit* edit, std::shared_ptr<LineState> state, std::shared_ptr<FieldLimit> notice)
+        : QValidator(edit), m_edit(edit), m_own(edit->validator()), m_state(std::move(state)),
+          m_notice(std::move(notice))
     {
     }
 
     State validate(QString& text, int& caret) const override
     {
-        const std::optional<LineEditCut> cut = LineCut(m_edit, m_limit, m_state->before, text, caret);
-        if (!cut || cut->kept != m_state->before)
-            return Acceptable;
-        if (cut->tell)
-            Tell(m_edit, m_notice);
-        return Invalid;
+        const std::optional<LineEditCut> cut = LineCut(m_edit, m_notice->limit, m_state->before, text, caret);
+        if (!cut)
+            return m_own ? m_own->validate(text, caret) : Acceptable;
+        if (cut->kept == m_state->before) {
+            // Nothing fits: told only when the field would have taken the edit's first character.
+            QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, text);
+            chars.setPosition(cut->start);
+            QString first = text.left(chars.toNextBoundary()) + text.mid(cut->end);
+            int at = int(cut->start);
+            if (cut->tell && (!m_own || m_own->validate(first, at) != Invalid))
+                Tell(m_edit, m_notice);
+            return Invalid;
+        }
+        if (m_own) {
+            QString kept = cut->kept;
+            int at = cut->caret;
+            if (m_own->validate(kept, at) == Invalid)
+                return Invalid;
+        }
+        return Acceptable;
+    }
+
+    void fixup(QString& text) const override
+    {
+        if (m_own)
+            m_own->fixup(text);
     }
 
 private:
     QLineEdit* m_edit;
-    int m_limit;
+    QPointer<const QValidator> m_own;
     std::shared_ptr<LineState> m_state;
-    std::shared_ptr<CutNotice> m_notice;
+    std::shared_ptr<FieldLimit> m_notice;
 };
+
+// The limit a field holds, kept with the field so that limiting it again changes it.
+class LimitHolder : public QObject {
+public:
+    LimitHolder(QWidget* edit, std::shared_ptr<FieldLimit> limit) : QObject(edit), limit(std::move(limit)) {}
+    const std::shared_ptr<FieldLimit> limit;
+    std::shared_ptr<LineState> line;   // a one-line field's
+};
+
+// The limit `edit` holds, changed to `limit`, when it holds one already.
+LimitHolder* Relimit(QWidget* edit, int limit, const std::optional<QString>& field, int breakWeight)
+{
+    edit->setProperty(kTextLimitProperty, limit);
+    LimitHolder* holder = nullptr;
+    for (QObject* child : edit->children()) {
+        if ((holder = dynamic_cast<LimitHolder*>(child)))
+            break;
+    }
+    if (!holder)
+        return nullptr;
+    holder->limit->limit = limit;
+    holder->limit->breakWeight = breakWeight;
+    if (field) {
+        holder->limit->field = *field;
+        holder->limit->named = true;
+    }
+    return holder;
+}
+
+LimitHolder* NewLimit(QWidget* edit, int limit, const std::optional<QString>& field, int breakWeight)
+{
+    auto notice = std::make_shared<FieldLimit>();
+    notice->limit = limit;
+    notice->breakWeight = breakWeight;
+    notice->field = field.value_or(QString());
+    notice->named = field.has_value();
+    return new LimitHolder(edit, notice);
+}
+
+void LimitLine(QLineEdit* edit, int limit, const std::optional<QString>& field);
 
 }  // namespace
 
@@ -215,10 +400,12 @@ QString TextCutMessage(const QString& field, int limit)
 
 void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak lineBreak)
 {
-    auto notice = std::make_shared<CutNotice>(CutNotice{TextCutMessage(field, limit)});
     const int breakWeight = lineBreak == LineBreak::CrLf ? 2 : 1;
+    if (Relimit(edit, limit, field, breakWeight))
+        return;
+    const std::shared_ptr<FieldLimit> notice = NewLimit(edit, limit, field, breakWeight)->limit;
     QTextDocument* doc = edit->document();
-    new CommitLimit(edit, limit, breakWeight, notice, [edit, doc] {
+    new CommitLimit(edit, notice, [edit, doc] {
         const QTextCursor cursor = edit->textCursor();
         return Target{doc->toPlainText(), cursor.position(), cursor.selectionStart(), cursor.selectionEnd()};
     });
@@ -226,7 +413,9 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
     // be wider (an input method's edit reports its whole paragraph, an insertion into an empty
     // document the closing paragraph mark).
     auto before = std::make_shared<QString>(doc->toPlainText());
-    QObject::connect(doc, &QTextDocument::contentsChange, edit, [edit, doc, limit, breakWeight, notice, before] {
+    QObject::connect(doc, &QTextDocument::contentsChange, edit, [edit, doc, notice, before] {
+        const int limit = notice->limit;
+        const int breakWeight = notice->breakWeight;
         const QString text = doc->toPlainText();
         const QString old = std::exchange(*before, text);
         if (Weight(text, breakWeight) <= limit)
@@ -255,23 +444,51 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
     });
 }
 
+int TextLimitOf(const QWidget* edit)
+{
+    return edit->property(kTextLimitProperty).toInt();
+}
+
+QString WholeCharacters(const QString& text, int limit)
+{
+    return text.size() <= limit ? text : text.left(KeptEnd(text, 0, text.size(), limit, 1));
+}
+
 void LimitText(QLineEdit* edit, int limit, const QString& field)
 {
-    auto state = std::make_shared<LineState>();
+    LimitLine(edit, limit, field);
+}
+
+void LimitText(QLineEdit* edit, int limit)
+{
+    LimitLine(edit, limit, std::nullopt);
+}
+
+namespace {
+
+void LimitLine(QLineEdit* edit, int limit, const std::optional<QString>& field)
+{
+    // A field limited again keeps its filters, and takes in a validator it was given since.
+    if (LimitHolder* holder = Relimit(edit, limit, field, 1)) {
+        if (!dynamic_cast<const LimitValidator*>(edit->validator()))
+            edit->setValidator(new LimitValidator(edit, holder->line, holder->limit));
+        return;
+    }
+    LimitHolder* holder = NewLimit(edit, limit, field, 1);
+    const std::shared_ptr<FieldLimit> notice = holder->limit;
+    auto state = holder->line = std::make_shared<LineState>();
     state->before = edit->text();
-    auto notice = std::make_shared<CutNotice>(CutNotice{TextCutMessage(field, limit)});
-    new CommitLimit(edit, limit, 1, notice, [edit] {
+    new CommitLimit(edit, notice, [edit] {
         const qsizetype start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
         return Target{edit->text(), edit->cursorPosition(), start, start + edit->selectedText().size()};
     });
-    if (!edit->validator())
-        edit->setValidator(new Refusal(edit, limit, state, notice));
+    edit->setValidator(new LimitValidator(edit, state, notice));
     // An edit emits textEdited, textChanged and then cursorPositionChanged: the cut is worked out
     // at the first and made at the last, so that every textChanged carries the text it leaves.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, limit, state](const QString& text) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, notice, state](const QString& text) {
         if (state->cutting)
             return;
-        state->cut = LineCut(edit, limit, state->before, text, edit->cursorPosition());
+        state->cut = LineCut(edit, notice->limit, state->before, text, edit->cursorPosition());
         if (!state->cut)
             return;
         state->uncut = text;
@@ -307,5 +524,7 @@ void LimitText(QLineEdit* edit, int limit, const QString& field)
             Tell(edit, notice);
     });
 }
+
+}  // namespace
 
 }  // namespace platform

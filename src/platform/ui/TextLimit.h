@@ -22,12 +22,31 @@ enum class LineBreak { OneCharacter, CrLf };
 
 void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak lineBreak = LineBreak::OneCharacter);
 
-// A one-line field cuts what the user types, pastes, drops or commits by an input method; a text
-// the program sets with setText stays whole (a stored value longer than the limit is shown as it
-// is, and the field then takes no more characters). A field without a validator gets one that
-// refuses an edit of which nothing fits. QLineEdit::setMaxLength cuts by UTF-16 unit, through a
-// character, and says nothing: it is no substitute.
+// A one-line field (a line edit, or the edit of an editable combo box) cuts what the user types,
+// pastes, drops or commits by an input method; a text the program sets with setText stays whole
+// (a stored value longer than the limit is shown as it is, and the field then takes no more
+// characters): where such a text must fit a record, the program cuts it with WholeCharacters.
+// A validator the field holds when it is limited is kept: an edit it refuses is refused whole,
+// and one it takes is held to the limit; give the field its validator before its limit (a field
+// limited again takes in a validator it was given since). A field that is limited again takes the
+// new limit (and name): it holds one limit, however often it is given one.
+// QLineEdit::setMaxLength cuts by UTF-16 unit, through a character, and says nothing: it is no
+// substitute.
 void LimitText(QLineEdit* edit, int limit, const QString& field);
+// The same for a field whose name is found when there is a cut to tell: the label whose buddy is
+// the field, else the label of its row in a form or grid layout, else (in a widget laid out by
+// hand) the label just left of it on its line; for a field in a box of its own within a row, the
+// label of the box's row. The name is the label's text without its "&", its padding between
+// characters and a trailing "：" or ":". Without such a label the words go without a name.
+void LimitText(QLineEdit* edit, int limit);
+
+// The limit a field was given through LimitText, 0 for none. A limited field also carries it as
+// its dynamic property kTextLimitProperty.
+int TextLimitOf(const QWidget* edit);
+inline constexpr char kTextLimitProperty[] = "textLimit";
+
+// `text` cut to at most `limit` UTF-16 units by whole characters as the user sees them.
+QString WholeCharacters(const QString& text, int limit);
 
 // The words the user is told when `field` was cut to `limit` characters.
 QString TextCutMessage(const QString& field, int limit);

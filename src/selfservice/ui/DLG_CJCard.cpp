@@ -2,6 +2,7 @@
 
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "selfservice/CJCardRecords.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/SessionServices.h"
@@ -35,7 +36,7 @@ DLG_CJCard::DLG_CJCard(CMainFrame* frame, QWidget* parent) : QDialog(parent), m_
     m_edit = new QLineEdit(steps);
     platform::SetControlId(m_edit, IDC_PASSWORD);
     m_edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edit));
-    m_edit->setMaxLength(selfservice::kCardPasswordChars);
+    platform::LimitText(m_edit, selfservice::kCardPasswordChars);
     m_edit->setGeometry(14, y + 2, 292, 24);
     m_button = new QPushButton(QStringLiteral("充 值"), this);
     platform::SetControlId(m_button, 1);

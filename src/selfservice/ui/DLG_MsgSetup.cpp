@@ -6,6 +6,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -64,7 +65,7 @@ DLG_MsgSetup::DLG_MsgSetup(QWidget* parent, int role, uint32_t rights) : QDialog
     auto* privateGroup = new QGroupBox(QStringLiteral("私人设置"), this);
     m_signatureOn = new QCheckBox(QStringLiteral("短信签名"), privateGroup);
     m_signature = new QLineEdit(privateGroup);
-    m_signature->setMaxLength(kSignatureChars);
+    platform::LimitText(m_signature, kSignatureChars);
     m_forwardPersonal = new QCheckBox(QStringLiteral("收到短信时自动转发到列表中的号码"), privateGroup);
     m_listedOnly = new QCheckBox(QStringLiteral("仅转发列表中号码"), privateGroup);
     m_longSms = new QCheckBox(QStringLiteral("以长短信方式转发"), privateGroup);

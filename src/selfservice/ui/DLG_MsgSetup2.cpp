@@ -6,6 +6,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -70,7 +71,7 @@ QLineEdit* DLG_MsgSetup2::AddEdit(int id, int maxLength)
     auto* edit = new QLineEdit(this);
     platform::SetControlId(edit, id);
     if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+        platform::LimitText(edit, maxLength);
     return edit;
 }
 

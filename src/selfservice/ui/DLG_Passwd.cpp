@@ -5,6 +5,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "selfservice/Passwd.h"
 #include "shell/WideField.h"
 
@@ -33,7 +34,7 @@ DLG_Passwd::DLG_Passwd(QWidget* parent) : QDialog(parent), m_account(platform::Z
         if (edit != m_userName) {
             edit->setEchoMode(QLineEdit::Password);
             // As long as the login dialog takes: a longer password could never log in again.
-            edit->setMaxLength(kPasswordMaxLength);
+            platform::LimitText(edit, kPasswordMaxLength);
         }
     }
     auto* form = new QFormLayout;

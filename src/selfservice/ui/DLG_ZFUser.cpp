@@ -6,6 +6,7 @@
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ DLG_ZFUser::DLG_ZFUser(QWidget* parent) : QDialog(parent), m_user(platform::Zero
     platform::SetControlId(m_name, IDC_NAME);
     platform::SetControlId(m_mobile, IDC_MOBILE);
     for (QLineEdit* edit : {m_name, m_mobile}) {
-        edit->setMaxLength(kForwardTextChars);
+        platform::LimitText(edit, kForwardTextChars);
         edit->setMinimumWidth(180);
     }
     auto* form = new QFormLayout;

@@ -58,9 +58,9 @@ DLG_Send_User::DLG_Send_User(QWidget* parent)
     platform::SetControlId(m_mobile, IDC_MOBILE);
     platform::SetControlId(m_memo, IDC_MEMO);
     platform::SetControlId(m_mobileLabel, IDC_MOBILE_LABEL);
-    m_name->setMaxLength(kNameChars);
-    m_nickName->setMaxLength(kNameChars);
-    m_mobile->setMaxLength(kNumberChars);
+    platform::LimitText(m_name, kNameChars);
+    platform::LimitText(m_nickName, kNameChars);
+    platform::LimitText(m_mobile, kNumberChars);
     platform::LimitText(m_memo, kMemoTypedChars, QStringLiteral("备注"));
     QPushButton* ok = Button(this, QStringLiteral("确 定"), 1, {140, 206, 80, 28});
     QPushButton* cancel = Button(this, QStringLiteral("取 消"), 2, {230, 206, 80, 28});

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "services/blacklist/ui/CFBack.h"
 #include "services/blacklist/ui/DLG_Back_Add.h"
 #include "services/blacklist/ui/DLG_Back_Export.h"
@@ -147,7 +148,7 @@ TEST_F(Blacklist, AddModifyAndDeleteThroughTheEditor)
             EXPECT_EQ(d->windowTitle(), QStringLiteral("编辑黑名单"));
             EXPECT_TRUE(platform::GetDlgItem<QCheckBox>(d, DLG_Back_Add::IDC_ENABLED)->isChecked());
             auto* mobile = platform::GetDlgItem<QLineEdit>(d, DLG_Back_Add::IDC_MOBILE);
-            EXPECT_EQ(mobile->maxLength(), 12);
+            EXPECT_EQ(platform::TextLimitOf(mobile), 12);
             mobile->setText(QStringLiteral("1380013800"));
             d->accept();
             EXPECT_TRUE(d->isVisible());

@@ -13,6 +13,7 @@
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/login/Rights.h"
 #include "ui/Paste.h"
@@ -427,7 +428,7 @@ TEST(FindUser, RefusesAnEmptyTextAndNoFieldAndKeepsTheTextWhenBoxesChange)
     DLG_FindUser dialog;
     dialog.show();
     auto* text = Edit(&dialog, DLG_FindUser::IDC_TEXT);
-    EXPECT_EQ(text->maxLength(), 32);
+    EXPECT_EQ(platform::TextLimitOf(text), 32);
     auto* ok = GetDlgItem<QPushButton>(&dialog, DLG_FindUser::IDOK_BUTTON);
 
     ok->click();

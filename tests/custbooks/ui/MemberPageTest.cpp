@@ -13,6 +13,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/CUserDropTarget.h"
 #include "platform/WindowMessages.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/sendlist/UserDragMime.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
@@ -216,9 +217,9 @@ TEST_F(MemberPage, EditorAddsKeepingTheSharedFields)
     dialog.show();
     EXPECT_EQ(platform::GetDlgItem<QLineEdit>(&dialog, DLG_User_ModifyS::IDC_PATH)->text(), QStringLiteral("客户通讯录\\银卡"));
     // The fields hold what the record can: 电话 31, Email and 地址 47 characters.
-    EXPECT_EQ(dialog.Edit(DLG_User_ModifyS::IDC_TEL)->maxLength(), 31);
-    EXPECT_EQ(dialog.Edit(DLG_User_ModifyS::IDC_EMAIL)->maxLength(), 47);
-    EXPECT_EQ(dialog.Edit(DLG_User_ModifyS::IDC_ADDR)->maxLength(), 47);
+    EXPECT_EQ(platform::TextLimitOf(dialog.Edit(DLG_User_ModifyS::IDC_TEL)), 31);
+    EXPECT_EQ(platform::TextLimitOf(dialog.Edit(DLG_User_ModifyS::IDC_EMAIL)), 47);
+    EXPECT_EQ(platform::TextLimitOf(dialog.Edit(DLG_User_ModifyS::IDC_ADDR)), 47);
 
     dialog.accept();   // no name
     EXPECT_EQ(Prompts::Recorded().value(0).text, QStringLiteral("用户姓名不能为空，请重新输入!"));

@@ -4,6 +4,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/ui/PromptUi.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/sendlist/UserDragMime.h"
 #include "transfer/import/ui/DLG_User_InportP2.h"
 
@@ -305,7 +306,7 @@ TEST_F(FaxList, ScheduleAndEditing)
     EXPECT_TRUE(Item(DLG_SendFax::IDC_DATE)->isEnabled());
     Item<QAbstractButton>(DLG_SendFax::IDC_SCHEDULE)->click();
     EXPECT_FALSE(Item(DLG_SendFax::IDC_DATE)->isEnabled());
-    EXPECT_EQ(Item<QLineEdit>(DLG_SendFax::IDC_TITLE)->maxLength(), 60);
+    EXPECT_EQ(platform::TextLimitOf(Item<QLineEdit>(DLG_SendFax::IDC_TITLE)), 60);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "postlogin/ui/SessionFixture.h"
 
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "services/groupmsg/dialogs/ui/DLG_ChangeTD.h"
 #include "shell/ShellCommands.h"
 #include "shell/net/CommandCodes.h"
@@ -300,7 +301,7 @@ TEST_F(BindingEditor, ABatchHidesTheNumberAndAsksFirst)
 TEST(FindBinding, ReturnsTheTypedNumberEvenEmpty)
 {
     DLG_Find_TDSet dialog;
-    EXPECT_EQ(dialog.NumberEdit()->maxLength(), 11);
+    EXPECT_EQ(platform::TextLimitOf(dialog.NumberEdit()), 11);
     dialog.NumberEdit()->setText(QStringLiteral("13900000001"));
     dialog.show();
     Shot(&dialog, QStringLiteral("binding-find.png"));

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/groups/ui/DLG_Group_Modify.h"
 
@@ -71,8 +72,8 @@ TEST_F(GroupDialog, ShowsTheGroupAndTheCreatorOnlyForAccountGroups)
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("用户组信息"));
         EXPECT_EQ(Edit(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->text(), QStringLiteral("华北区"));
-        EXPECT_EQ(Edit(dialog, DLG_Group_Modify::IDC_GROUP_NAME)->maxLength(), 15);
-        EXPECT_EQ(Edit(dialog, DLG_Group_Modify::IDC_GROUP_BZ)->maxLength(), 49);
+        EXPECT_EQ(platform::TextLimitOf(Edit(dialog, DLG_Group_Modify::IDC_GROUP_NAME)), 15);
+        EXPECT_EQ(platform::TextLimitOf(Edit(dialog, DLG_Group_Modify::IDC_GROUP_BZ)), 49);
         EXPECT_EQ(Edit(dialog, DLG_Group_Modify::IDC_GROUP_PATH)->text(), QStringLiteral("私人通讯录\\Sales"));
         EXPECT_TRUE(Edit(dialog, DLG_Group_Modify::IDC_GROUP_PATH)->isReadOnly());
         EXPECT_EQ(Edit(dialog, DLG_Group_Modify::IDC_CREATE_TIME)->text(), QStringLiteral("2024.03.05 08:09:07"));

@@ -7,12 +7,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -198,7 +207,8 @@ class Field {
 public:
     virtual ~Field() = default;
     virtual QWidget* Widget() = 0;
-    virtual void Set(const QString& text, int caret) = 0;
+    // The text, with the caret at `caret` after `selected` characters chosen before it.
+    virtual void Set(const QString& text, int caret, int selected) = 0;
     virtual QString Text() const = 0;
     virtual void Paste() = 0;
     virtual void Undo() = 0;
@@ -224,11 +234,12 @@ public:
 class PlainField : public FieldOf<QPlainTextEdit> {
 public:
     PlainField() { QObject::connect(&edit, &QPlainTextEdit::textChanged, [this] { counted = edit.toPlainText(); }); }
-    void Set(const QString& text, int caret) override
+    void Set(const QString& text, int caret, int selected) override
     {
         edit.setPlainText(text);
         QTextCursor cursor = edit.textCursor();
-        cursor.setPosition(caret);
+        cursor.setPosition(caret - selected);
+        cursor.setPosition(caret, QTextCursor::KeepAnchor);
         edit.setTextCursor(cursor);
     }
     QString Text() const override { return edit.toPlainText(); }
@@ -238,10 +249,11 @@ public:
 class LineField : public FieldOf<QLineEdit> {
 public:
     LineField() { QObject::connect(&edit, &QLineEdit::textChanged, [this](const QString& text) { counted = text; }); }
-    void Set(const QString& text, int caret) override
+    void Set(const QString& text, int caret, int selected) override
     {
         edit.setText(text);
-        edit.setCursorPosition(caret);
+        edit.setCursorPosition(caret - selected);
+        edit.cursorForward(true, selected);
     }
     QString Text() const override { return edit.text(); }
     bool CanRedo() const override { return edit.isRedoAvailable(); }
@@ -259,7 +271,8 @@ void SendInputMethod(const QString& preedit, const QString& commit)
 
 // The cut never falls inside a character, whether the text is pasted or an input method commits
 // it; one character that does not fit is refused without a word; a preedit counts nothing; one
-// undo takes an insertion back with its cut, and a redo brings back what was kept.
+// undo takes an insertion back with its cut, and a redo brings back what was kept. What is chosen
+// in a full field makes room for what replaces it.
 TEST(TextLimitForms, EveryInsertionIsCutByWholeCharactersAndToldOnlyWhenMoreThanOneIsCut)
 {
     enum How { Paste, Commit, PreeditAndCommit };
@@ -270,33 +283,42 @@ TEST(TextLimitForms, EveryInsertionIsCutByWholeCharactersAndToldOnlyWhenMoreThan
         const char* name;
         QString before;
         int caret;
+        int selected;
         How how;
         QString inserted;
         QString kept;
         bool told;
     } cases[] = {
-        {"one character pasted into a full field", full, 5, Paste, QStringLiteral("好"), full, false},
-        {"one character committed into a full field", full, 10, Commit, QStringLiteral("好"), full, false},
-        {"one character committed after a preedit into a full field", full, 3, PreeditAndCommit, QStringLiteral("好"), full,
+        {"one character pasted into a full field", full, 5, 0, Paste, QStringLiteral("好"), full, false},
+        {"one character committed into a full field", full, 10, 0, Commit, QStringLiteral("好"), full, false},
+        {"one character committed after a preedit into a full field", full, 3, 0, PreeditAndCommit, QStringLiteral("好"), full,
          false},
-        {"two characters pasted with room for one", roomForOne, 4, Paste, QStringLiteral("你好"),
+        {"two characters pasted with room for one", roomForOne, 4, 0, Paste, QStringLiteral("你好"),
          QStringLiteral("一二三四你五六七八九"), true},
-        {"two characters committed with room for one", roomForOne, 9, Commit, QStringLiteral("你好"), roomForOne + u'你', true},
-        {"two characters committed after a preedit with room for one", roomForOne, 0, PreeditAndCommit,
+        {"two characters committed with room for one", roomForOne, 9, 0, Commit, QStringLiteral("你好"), roomForOne + u'你', true},
+        {"two characters committed after a preedit with room for one", roomForOne, 0, 0, PreeditAndCommit,
          QStringLiteral("你好"), u'你' + roomForOne, true},
-        {"one character after a preedit longer than the room", roomForOne, 9, PreeditAndCommit, QStringLiteral("你"),
+        {"one character after a preedit longer than the room", roomForOne, 9, 0, PreeditAndCommit, QStringLiteral("你"),
          roomForOne + u'你', false},
-        {"an emoji pasted with room for one unit", roomForOne, 9, Paste, QStringLiteral("😀"), roomForOne, false},
-        {"an emoji committed with room for one unit", roomForOne, 2, Commit, QStringLiteral("😀"), roomForOne, false},
-        {"an emoji pasted with room for two", roomForTwo, 8, Paste, QStringLiteral("😀"), roomForTwo + QStringLiteral("😀"),
+        {"an emoji pasted with room for one unit", roomForOne, 9, 0, Paste, QStringLiteral("😀"), roomForOne, false},
+        {"an emoji committed with room for one unit", roomForOne, 2, 0, Commit, QStringLiteral("😀"), roomForOne, false},
+        {"an emoji pasted with room for two", roomForTwo, 8, 0, Paste, QStringLiteral("😀"), roomForTwo + QStringLiteral("😀"),
          false},
-        {"an emoji after a character with room for two", roomForTwo, 8, Paste, QStringLiteral("好😀好"), roomForTwo + u'好',
+        {"an emoji after a character with room for two", roomForTwo, 8, 0, Paste, QStringLiteral("好😀好"), roomForTwo + u'好',
          true},
-        {"an emoji sequence joined at the cut", full.left(5), 5, Paste, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a', true},
-        {"an emoji sequence committed at the cut", full.left(5), 5, Commit, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a',
+        {"an emoji sequence joined at the cut", full.left(5), 5, 0, Paste, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a', true},
+        {"an emoji sequence committed at the cut", full.left(5), 5, 0, Commit, QStringLiteral("a👨‍👩‍👧"), full.left(5) + u'a',
          true},
-        {"a letter with its combining mark at the cut", roomForTwo, 8, Paste, QStringLiteral("xe\u0301y"), roomForTwo + u'x',
+        {"a letter with its combining mark at the cut", roomForTwo, 8, 0, Paste, QStringLiteral("xe\u0301y"), roomForTwo + u'x',
          true},
+        {"a commit over a choice in a full field", full, 4, 2, Commit, QStringLiteral("好"), QStringLiteral("一二好五六七八九十"),
+         false},
+        {"an emoji committed over a choice in a full field", full, 4, 2, Commit, QStringLiteral("😀"),
+         QStringLiteral("一二😀五六七八九十"), false},
+        {"two characters committed over one chosen in a full field", full, 10, 1, Commit, QStringLiteral("你好"),
+         full.left(9) + u'你', true},
+        {"a paste over a choice in a full field", full, 10, 3, Paste, QStringLiteral("你好"), full.left(7) + QStringLiteral("你好"),
+         false},
     };
     Prompts::SetScripted(true);
     const std::unique_ptr<Field> forms[] = {std::make_unique<PlainField>(), std::make_unique<LineField>()};
@@ -310,7 +332,7 @@ TEST(TextLimitForms, EveryInsertionIsCutByWholeCharactersAndToldOnlyWhenMoreThan
         ASSERT_EQ(QGuiApplication::focusObject(), field->Widget());
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            field->Set(c.before, c.caret);
+            field->Set(c.before, c.caret, c.selected);
             Prompts::ResetScript();
             switch (c.how) {
             case Paste:
@@ -337,5 +359,122 @@ TEST(TextLimitForms, EveryInsertionIsCutByWholeCharactersAndToldOnlyWhenMoreThan
             EXPECT_EQ(field->counted, c.kept);
         }
         field->Widget()->hide();
+    }
+}
+
+// A field limited again holds the new limit alone, and the validator it had stays: an edit the
+// validator refuses goes whole and untold.
+TEST(LineTextLimit, ALimitGivenAgainReplacesTheFirstAndTheFieldsValidatorStays)
+{
+    Prompts::SetScripted(true);
+    QLineEdit line;
+    line.setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &line));
+    platform::LimitText(&line, 5, QStringLiteral("特服号"));
+    platform::LimitText(&line, 8, QStringLiteral("特服号"));
+    EXPECT_EQ(platform::TextLimitOf(&line), 8);
+    const QString told = QStringLiteral("警告|特服号最多8个字，超出部分已删除。");
+    const struct {
+        const char* name;
+        QString before, pasted, kept;
+        bool told;
+    } cases[] = {
+        {"digits over the limit", {}, QStringLiteral("1234567890123"), QStringLiteral("12345678"), true},
+        {"a letter among digits", QStringLiteral("12"), QStringLiteral("3a4"), QStringLiteral("12"), false},
+        {"Chinese into a field of digits with room", QStringLiteral("1234567"), QStringLiteral("中文"),
+         QStringLiteral("1234567"), false},
+        {"Chinese into a full field of digits", QStringLiteral("12345678"), QStringLiteral("中文"),
+         QStringLiteral("12345678"), false},
+        {"digits into a full field", QStringLiteral("12345678"), QStringLiteral("90"), QStringLiteral("12345678"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.setText(c.before);
+        line.end(false);
+        Prompts::ResetScript();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        line.paste();
+        EXPECT_EQ(line.text(), c.kept);
+        EXPECT_EQ(Told(), c.told ? QStringList{told} : QStringList{});
+    }
+}
+
+// A field limited without a name is told by its label, wherever the dialog puts it; a field
+// without one is told without a name.
+TEST(LineTextLimit, AFieldGivenNoNameIsToldByItsLabel)
+{
+    Prompts::SetScripted(true);
+    QDialog dialog;
+    auto* top = new QVBoxLayout(&dialog);
+    auto* buddyLabel = new QLabel(QStringLiteral("&姓名："), &dialog);
+    top->addWidget(buddyLabel);
+    top->addWidget(new QLabel(QStringLiteral("说明文字"), &dialog));
+    auto* byBuddy = new QLineEdit(&dialog);
+    buddyLabel->setBuddy(byBuddy);
+    top->addWidget(byBuddy);
+    auto* form = new QFormLayout;
+    auto* inForm = new QLineEdit(&dialog);
+    form->addRow(QStringLiteral("电子邮件:"), inForm);
+    top->addLayout(form);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("说    明"), &dialog), 0, 0);
+    auto* withButton = new QHBoxLayout;
+    auto* inGrid = new QLineEdit(&dialog);
+    withButton->addWidget(inGrid);
+    withButton->addWidget(new QPushButton(QStringLiteral("..."), &dialog));
+    grid->addLayout(withButton, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("类别"), &dialog), 1, 0);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
+    grid->addWidget(combo, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("特服号"), &dialog), 2, 0);
+    auto* box = new QWidget(&dialog);
+    auto* inBox = new QLineEdit(box);
+    (new QHBoxLayout(box))->addWidget(inBox);
+    grid->addWidget(box, 2, 1);
+    top->addLayout(grid);
+    auto* byHand = new QWidget(&dialog);
+    top->addWidget(byHand);
+    (new QLabel(QStringLiteral("备注"), byHand))->setGeometry(10, 40, 60, 20);
+    (new QLabel(QStringLiteral("手机号码"), byHand))->setGeometry(10, 10, 60, 20);
+    auto* placed = new QLineEdit(byHand);
+    placed->setGeometry(80, 8, 100, 24);
+    auto* unnamed = new QLineEdit(&dialog);
+    top->addWidget(unnamed);
+
+    const struct {
+        QLineEdit* edit;
+        QString name;
+    } fields[] = {
+        {byBuddy, QStringLiteral("姓名")},   {inForm, QStringLiteral("电子邮件")},    {inGrid, QStringLiteral("说明")},
+        {combo->lineEdit(), QStringLiteral("类别")}, {inBox, QStringLiteral("特服号")}, {placed, QStringLiteral("手机号码")},
+        {unnamed, QString()},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name.toStdString());
+        platform::LimitText(f.edit, 3);
+        Prompts::ResetScript();
+        QGuiApplication::clipboard()->setText(QStringLiteral("一二三四五"));
+        f.edit->paste();
+        EXPECT_EQ(f.edit->text(), QStringLiteral("一二三"));
+        EXPECT_EQ(Told(), QStringList{QStringLiteral("警告|") + platform::TextCutMessage(f.name, 3)});
+    }
+}
+
+// What the program cuts to a limit ends before a character that does not fit whole.
+TEST(LineTextLimit, AProgramsCutKeepsWholeCharacters)
+{
+    const struct {
+        QString text;
+        int limit;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("中中😀末"), 3, QStringLiteral("中中")},
+        {QStringLiteral("中中😀末"), 4, QStringLiteral("中中😀")},
+        {QStringLiteral("ae\u0301b"), 2, QStringLiteral("a")},
+        {QStringLiteral("短"), 3, QStringLiteral("短")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(platform::WholeCharacters(c.text, c.limit), c.kept);
     }
 }

@@ -4,6 +4,7 @@
 #include "selfservice/ui/BillSessionFixture.h"
 
 #include "platform/ControlId.h"
+#include "platform/ui/TextLimit.h"
 #include "selfservice/CJCardRecords.h"
 #include "shell/ShellCommands.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -26,7 +27,7 @@ TEST_F(CJCardSession, RefusedThenBookedCard)
     OnModalOf<DLG_CJCard>([&](DLG_CJCard* d) {
         auto* edit = platform::GetDlgItem<QLineEdit>(d, DLG_CJCard::IDC_PASSWORD);
         auto* button = platform::GetDlgItem<QPushButton>(d, 1);
-        EXPECT_EQ(edit->maxLength(), 16);
+        EXPECT_EQ(platform::TextLimitOf(edit), 16);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("充值"));
         // 15 digits are refused here; nothing goes out.
         edit->setText(QStringLiteral("888877776666555"));

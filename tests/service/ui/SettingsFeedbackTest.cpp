@@ -4,6 +4,7 @@
 
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/SettingsFile.h"
 #include "shell/ShellCommands.h"
 #include "shell/service/AddinRegistration.h"
@@ -105,7 +106,7 @@ TEST(SystemSettings, ControlsShowAndStoreTheirFields)
     EXPECT_FALSE(GetDlgItem<QCheckBox>(&dialog, DLG_SendSetup::IDC_ADDIN_MENU)->isEnabled());
 
     auto* name = GetDlgItem<QLineEdit>(&dialog, DLG_SendSetup::IDC_DEFAULT_NAME);
-    EXPECT_EQ(name->maxLength(), 15);
+    EXPECT_EQ(platform::TextLimitOf(name), 15);
     name->setText(QStringLiteral("北京星辰国际贸易有限公司销售部"));   // 15 characters
     GetDlgItem<QLineEdit>(&dialog, DLG_SendSetup::IDC_DEFAULT_MEMO)->setText(QStringLiteral("VIP"));
     popup->setChecked(true);

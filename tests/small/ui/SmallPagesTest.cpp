@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "services/small/ui/CFCJLog.h"
 #include "services/small/ui/CFPay.h"
 #include "services/small/ui/DLG_FindNS.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 using platform::Prompts;
 using smalltest::Boxes;
@@ -42,7 +44,7 @@ TEST_F(SmallSession, RegionLookupSendsSevenCharactersShowsTheReplyAndDropsALateO
     OnModalOf<DLG_HDQuery>([&](DLG_HDQuery* d) {
         auto* input = platform::GetDlgItem<QLineEdit>(d, DLG_HDQuery::IDC_INPUT);
         auto* result = platform::GetDlgItem<QLineEdit>(d, DLG_HDQuery::IDC_RESULT);
-        EXPECT_EQ(input->maxLength(), 16);
+        EXPECT_EQ(platform::TextLimitOf(input), 16);
         input->setText(QStringLiteral("138001"));
         d->OnOK();
         EXPECT_EQ(Boxes(), QStringList{QStringLiteral("错误|输入的手机号段长度过短，最少要7位！")});
@@ -195,11 +197,13 @@ TEST(BridgeNumberEditor, EditsTheRecordAndShowsTheLinkCodes)
     auto* name = platform::GetDlgItem<QLineEdit>(&d, DLG_LMRMobile_Add::IDC_NAME);
     auto* mobile = platform::GetDlgItem<QLineEdit>(&d, DLG_LMRMobile_Add::IDC_MOBILE);
     d.OnOK();
-    name->setText(QString(31, u'名'));
+    // Typed as the user does: a field takes no more than its limit.
+    for (int i = 0; i < 31; ++i)
+        QTest::sendKeyEvent(QTest::Press, name, Qt::Key_unknown, QStringLiteral("名"), Qt::NoModifier);
     d.OnOK();
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("错误|姓名字段不能为空，请输入！"),
                                     QStringLiteral("错误|手机号码字段不能为空，请输入！")}));
-    mobile->setText(QStringLiteral("139000011112"));
+    QTest::keyClicks(mobile, QStringLiteral("139000011112"));
     platform::GetDlgItem<QCheckBox>(&d, DLG_LMRMobile_Add::IDC_ENABLED)->setChecked(true);
     d.OnOK();
     ASSERT_EQ(d.result(), QDialog::Accepted);

@@ -3,6 +3,7 @@
 #include "books/ui/EditorFields.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 
 #include <QDateEdit>
@@ -51,9 +52,9 @@ void CustomerEditor::AddText(const EditorText& s)
 {
     auto* edit = new QLineEdit(this);
     platform::SetControlId(edit, s.id);
-    edit->setMaxLength(s.limit);
     if (s.digits)
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    platform::LimitText(edit, s.limit);
     m_edits[s.id] = edit;
     m_texts.push_back(s);
     AddControl(QString::fromUtf16(s.label), edit);

@@ -72,7 +72,7 @@ DLG_SYSSetup::DLG_SYSSetup(QWidget* parent) : QDialog(parent)
     m_clearEvery = Tagged(new QLineEdit(this), IDC_CLEAR_EVERY);
     m_clearEvery->setFixedWidth(m_clearEvery->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     // A count of two digits: the dialog never stores a longer one.
-    m_clearEvery->setMaxLength(kClearEveryChars);
+    platform::LimitText(m_clearEvery, kClearEveryChars);
 
     auto* modemBox = new QGroupBox(this);
     auto* grid = new QGridLayout;

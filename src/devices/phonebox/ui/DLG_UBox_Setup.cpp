@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ QLineEdit* NumberEdit(QWidget* parent, int id)
 {
     auto* edit = Tagged(new QLineEdit(parent), id);
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 14);
-    edit->setMaxLength(4);
+    platform::LimitText(edit, 4);
     return edit;
 }
 

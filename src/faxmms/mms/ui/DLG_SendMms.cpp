@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/login/Rights.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
@@ -166,7 +167,7 @@ void DLG_SendMms::InitControls()
     auto* titleLabel = new QLabel(QStringLiteral("标题"), this);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_title = id(new QLineEdit(this), IDC_TITLE);
-    m_title->setMaxLength(faxmms::kMmsTitleChars);
+    platform::LimitText(m_title, faxmms::kMmsTitleChars);
     connect(m_title, &QLineEdit::textChanged, this, [this] { MarkChanged(); });
     m_size = id(new QLabel(QStringLiteral("1帧，0k"), this), IDC_SIZE);
     m_mmsId = id(new QLabel(QStringLiteral("MMS ID:"), this), IDC_MMS_ID);
@@ -446,7 +447,7 @@ void DLG_SendMms::OnOpenMmsFile()
     ReadMmsBlob(blob);
     // Filling the title box marks nothing changed.
     const bool list = m_changed, content = m_contentChanged;
-    m_title->setText(m_mms.Title().left(faxmms::kMmsTitleChars));
+    m_title->setText(platform::WholeCharacters(m_mms.Title(), faxmms::kMmsTitleChars));
     SetChanged(list, content);
     m_mms.SetCurrent(0);
     ShowFrameControls();

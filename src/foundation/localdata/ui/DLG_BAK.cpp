@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,10 +22,10 @@ DLG_BAK::DLG_BAK(QWidget* parent) : QDialog(parent)
     auto* group = new QGroupBox(QStringLiteral("备份说明"), this);
     m_count = new QLineEdit(group);
     m_count->setReadOnly(true);
-    m_count->setMaxLength(kCountChars);
+    platform::LimitText(m_count, kCountChars);
     platform::SetControlId(m_count, IDC_COUNT);
     m_description = new QLineEdit(group);
-    m_description->setMaxLength(kDescriptionChars);
+    platform::LimitText(m_description, kDescriptionChars);
     platform::SetControlId(m_description, IDC_DESCRIPTION);
 
     auto* grid = new QGridLayout(group);

@@ -22,7 +22,7 @@ DLG_Back_Add::DLG_Back_Add(QWidget* parent) : QDialog(parent)
     auto* mobileLabel = new QLabel(QStringLiteral("手机号码"), this);
     mobileLabel->setGeometry(14, 16, 70, 22);
     m_mobile = new QLineEdit(this);
-    m_mobile->setMaxLength(blacklist::kMobileChars);
+    platform::LimitText(m_mobile, blacklist::kMobileChars);
     m_mobile->setGeometry(90, 14, 226, 24);
     auto* remarkLabel = new QLabel(QStringLiteral("说    明"), this);
     remarkLabel->setGeometry(14, 50, 70, 22);
@@ -43,7 +43,7 @@ void DLG_Back_Add::SetRecord(const blacklist::BackRecord& record)
 {
     m_record = record;
     m_enabled->setChecked(record.Status != 0);
-    m_mobile->setText(shell::GetWide(record.Mobile).left(blacklist::kMobileChars));
+    m_mobile->setText(platform::WholeCharacters(shell::GetWide(record.Mobile), blacklist::kMobileChars));
     m_remark->setPlainText(shell::GetWide(record.BZ));
 }
 

@@ -3,6 +3,7 @@
 #include "books/ui/DLG_GroupSelect.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "services/forms/ServiceApplication.h"
 #include "services/forms/ui/RecordTextEdit.h"
 #include "shell/WideField.h"
@@ -29,7 +30,7 @@ CFSmsRegister::CFSmsRegister(QWidget* parent) : CPage(parent)
     platform::SetControlId(m_autoReply, IDC_AUTO_REPLY);
     m_keyword = new QLineEdit(m_box);
     platform::SetControlId(m_keyword, IDC_KEYWORD);
-    m_keyword->setMaxLength(kKeywordChars);
+    platform::LimitText(m_keyword, kKeywordChars);
     m_replyText = forms::MakeRecordTextEdit(m_box, kReplyChars, QStringLiteral("回复内容"));
     platform::SetControlId(m_replyText, IDC_REPLY_TEXT);
     m_skipRepeats = new QCheckBox(QStringLiteral("排除重复"), m_box);

@@ -1,5 +1,6 @@
 #include "services/forms/ui/CServiceForm.h"
 
+#include "platform/ui/TextLimit.h"
 #include "services/forms/ui/CFLMRMobile.h"
 #include "services/forms/ui/CFSmsRegister.h"
 #include "services/forms/ui/CFSmsSP.h"
@@ -49,7 +50,7 @@ QLineEdit* Edit(QWidget* parent, int id, int maxChars)
 {
     auto* e = new QLineEdit(parent);
     platform::SetControlId(e, id);
-    e->setMaxLength(maxChars);
+    platform::LimitText(e, maxChars);
     return e;
 }
 

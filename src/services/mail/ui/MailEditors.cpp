@@ -6,6 +6,7 @@
 #include "platform/PostCall.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "services/mail/Pop3.h"
 #include "shell/WideField.h"
 
@@ -29,7 +30,7 @@ QLineEdit* AddField(QWidget* parent, int id, const QString& label, int maxLength
     auto* text = new QLabel(label, parent);
     text->setGeometry(28, y + 2, 116, 22);
     auto* edit = new QLineEdit(parent);
-    edit->setMaxLength(maxLength);
+    platform::LimitText(edit, maxLength);
     edit->setGeometry(148, y, width, 24);
     platform::SetControlId(edit, id);
     return edit;
@@ -55,6 +56,7 @@ DLG_SmsEmail_Add::DLG_SmsEmail_Add(QWidget* parent) : QDialog(parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_interval = AddField(this, IDC_INTERVAL, QStringLiteral("检测间隔时间"), 4, 194, 70);
     m_interval->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_interval));
+    platform::LimitText(m_interval, 4);   // limited again: the limit keeps the validator
     m_interval->setText(QStringLiteral("5"));
     auto* unit = new QLabel(QStringLiteral("分钟"), this);
     unit->setGeometry(226, 196, 60, 22);
@@ -224,7 +226,7 @@ DLG_SmsEmailFilt_Add::DLG_SmsEmailFilt_Add(QWidget* parent) : QDialog(parent)
     m_condition->addItem(QStringLiteral("所有"));
     m_condition->setCurrentIndex(-1);
     m_condition->setEditText(QString());
-    m_condition->lineEdit()->setMaxLength(48);
+    platform::LimitText(m_condition->lineEdit(), 48);
     m_condition->setGeometry(100, 34, 270, 26);
     platform::SetControlId(m_condition, IDC_CONDITION);
     m_enabled = new QCheckBox(QStringLiteral("启用此邮件通知条件"), this);

@@ -54,7 +54,7 @@ DLG_Calendar_Add::DLG_Calendar_Add(QWidget* page) : QDialog(page)
     };
     label(QStringLiteral("手机号码"), 16, 16);
     m_mobile = new QLineEdit(this);
-    m_mobile->setMaxLength(12);
+    platform::LimitText(m_mobile, 12);
     m_mobile->setReadOnly(true);
     m_mobile->setGeometry(88, 16, 150, 24);
     m_askChange = new QPushButton(QStringLiteral("申请更改通知号码"), this);
@@ -134,7 +134,7 @@ void DLG_Calendar_Add::SetItem(const QString& userMobile, const CalendarItemReco
     m_item = record;
     m_ownMobile = userMobile;
     m_option = otherMobileOption;
-    m_mobile->setText(userMobile.left(12));
+    m_mobile->setText(platform::WholeCharacters(userMobile, 12));
     m_switch->setChecked(record.Status == 1);
     m_text->setPlainText(shell::GetWide(record.Msg));
     const QDateTime alarm = platform::FromSystemTime(record.Alarm);
@@ -166,7 +166,7 @@ void DLG_Calendar_Add::SetItem(const QString& userMobile, const CalendarItemReco
         const QString other = shell::GetWide(record.AddMobile);
         m_otherMobile->setChecked(other.size() > 9);
         if (other.size() > 9)
-            m_mobile->setText(other.left(12));
+            m_mobile->setText(platform::WholeCharacters(other, 12));
         OnOtherMobileClicked();
     } else {
         m_otherMobile->hide();
@@ -209,7 +209,7 @@ void DLG_Calendar_Add::OnOtherMobileClicked()
         m_mobile->setReadOnly(false);
     } else {
         m_mobile->setReadOnly(true);
-        m_mobile->setText(m_ownMobile.left(12));
+        m_mobile->setText(platform::WholeCharacters(m_ownMobile, 12));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -48,7 +49,7 @@ DLG_QueryFilt_Inport::DLG_QueryFilt_Inport(QWidget* page) : QDialog(page)
     m_fileGroup->setGeometry(12, 8, 446, 60);
     platform::SetControlId(m_fileGroup, IDC_FILE_GROUP);
     m_file = new QLineEdit(m_fileGroup);
-    m_file->setMaxLength(1024);
+    platform::LimitText(m_file, 1024);
     m_file->setGeometry(12, 24, 380, 24);
     platform::SetControlId(m_file, IDC_FILE);
     auto* browse = new QPushButton(QStringLiteral("..."), m_fileGroup);

@@ -4,6 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ QLineEdit* LabelledEdit(QWidget* dialog, const QString& label, int y, int maxCha
     auto* l = new QLabel(label, dialog);
     l->setGeometry(16, y, 72, 24);
     auto* edit = new QLineEdit(dialog);
-    edit->setMaxLength(maxChars);
+    platform::LimitText(edit, maxChars);
     edit->setGeometry(92, y, 300, 24);
     platform::SetControlId(edit, id);
     return edit;
@@ -91,7 +92,7 @@ DLG_QueryFilt_Add::DLG_QueryFilt_Add(QWidget* page) : QDialog(page)
     m_mobile = new QComboBox(this);
     m_mobile->setEditable(true);
     m_mobile->addItem(QStringLiteral("所有"));
-    m_mobile->lineEdit()->setMaxLength(24);
+    platform::LimitText(m_mobile->lineEdit(), 24);
     m_mobile->setGeometry(92, 16, 300, 24);
     platform::SetControlId(m_mobile, IDC_MOBILE);
     m_name = LabelledEdit(this, QStringLiteral("姓    名"), 52, 24, IDC_NAME);
@@ -113,7 +114,7 @@ void DLG_QueryFilt_Add::SetEntry(const _ANS_QueryFilt_Data& entry)
 {
     m_entry = entry;
     m_name->setText(shell::GetWide(entry.Name).left(24));
-    m_mobile->setEditText(shell::GetWide(entry.Mobile).left(24));
+    m_mobile->setEditText(platform::WholeCharacters(shell::GetWide(entry.Mobile), 24));
     m_remark->setText(shell::GetWide(entry.BZ).left(200));
     m_enabled->setChecked(entry.Status != 0);
     (entry.Type == 1 ? m_allow : m_forbid)->setChecked(true);

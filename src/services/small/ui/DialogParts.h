@@ -3,6 +3,7 @@
 // buttons, and report lists tinted in one colour with grid lines and whole-row selection.
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/ControlId.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ inline QLineEdit* Edit(QWidget* parent, int id, int limit, const QRect& at)
     auto* e = new QLineEdit(parent);
     platform::SetControlId(e, id);
     if (limit > 0)
-        e->setMaxLength(limit);
+        platform::LimitText(e, limit);
     e->setGeometry(at);
     return e;
 }

@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "services/forms/ui/CFLMRMobile.h"
 #include "services/small/LotteryLog.h"
 #include "services/small/ui/CFCJLog.h"
@@ -32,7 +33,7 @@ DLG_HDQuery::DLG_HDQuery(std::function<bool(uint32_t, QByteArray)> send, QWidget
     inputGroup->setGeometry(10, 8, 280, 56);
     m_input = new QLineEdit(inputGroup);
     platform::SetControlId(m_input, IDC_INPUT);
-    m_input->setMaxLength(small::kRegionInputChars);
+    platform::LimitText(m_input, small::kRegionInputChars);
     m_input->setGeometry(12, 22, 256, 24);
     auto* resultGroup = new QGroupBox(QStringLiteral("归属地区(仅供参考)"), this);
     resultGroup->setGeometry(10, 70, 280, 56);

@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/postlogin/SessionServices.h"
@@ -63,7 +64,7 @@ DLG_White2::DLG_White2(WhiteListSession session, QWidget* parent) : QDialog(pare
     queryGroup->setGeometry(10, 8, 420, 160);
     Label(queryGroup, 0, {12, 26, 60, 24})->setText(QStringLiteral("手机号码"));
     m_number = new QLineEdit(queryGroup);
-    m_number->setMaxLength(16);
+    platform::LimitText(m_number, 16);
     m_number->setGeometry(76, 26, 150, 24);
     platform::SetControlId(m_number, IDC_NUMBER);
     m_query = PlacedButton(queryGroup, QStringLiteral("查询"), IDC_QUERY, {234, 25, 84, 26});

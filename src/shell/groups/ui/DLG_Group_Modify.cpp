@@ -3,6 +3,7 @@
 #include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/groups/GroupCodes.h"
 #include "shell/ui/CMainFrame.h"
@@ -27,9 +28,9 @@ DLG_Group_Modify::DLG_Group_Modify(QWidget* parent, CAdoConnection* database)
     setModal(true);
 
     m_name = Tagged(new QLineEdit(this), IDC_GROUP_NAME);
-    m_name->setMaxLength(kMaxNameChars);
+    platform::LimitText(m_name, kMaxNameChars);
     m_remark = Tagged(new QLineEdit(this), IDC_GROUP_BZ);
-    m_remark->setMaxLength(kMaxRemarkChars);
+    platform::LimitText(m_remark, kMaxRemarkChars);
     m_pathEdit = Tagged(new QLineEdit(this), IDC_GROUP_PATH);
     m_pathEdit->setReadOnly(true);
     m_creator = Tagged(new QLineEdit(this), IDC_CREATE_USER);
@@ -72,8 +73,8 @@ void DLG_Group_Modify::SetGroupInfo(const GroupRecord& group, const QString& pat
 
 void DLG_Group_Modify::Fill()
 {
-    m_name->setText(shell::GetWide(m_group.Name).left(kMaxNameChars));
-    m_remark->setText(shell::GetWide(m_group.BZ).left(kMaxRemarkChars));
+    m_name->setText(platform::WholeCharacters(shell::GetWide(m_group.Name), kMaxNameChars));
+    m_remark->setText(platform::WholeCharacters(shell::GetWide(m_group.BZ), kMaxRemarkChars));
     m_pathEdit->setText(m_path);
     m_creator->setText(shell::GetWide(m_group.CreateUser));
     m_time->setText(TimeText(m_group.CreateTime));

@@ -5,6 +5,7 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/OpenUrl.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/AppInfo.h"
 #include "shell/WideField.h"
 #include "shell/login/LoginLink.h"
@@ -93,13 +94,13 @@ void DLG_Login::BuildControls()
 
     m_accountGroup = tagged(new QGroupBox(QStringLiteral("登录帐号"), this), IDC_ACCOUNT_GROUP);
     m_corpId = tagged(new QLineEdit(m_accountGroup), IDC_CORP_ID);
-    m_corpId->setMaxLength(12);
+    platform::LimitText(m_corpId, 12);
     m_userName = tagged(new QComboBox(m_accountGroup), IDC_USER_NAME);
     m_userName->setEditable(true);
     m_userName->setInsertPolicy(QComboBox::NoInsert);
-    m_userName->lineEdit()->setMaxLength(15);
+    platform::LimitText(m_userName->lineEdit(), 15);
     m_password = tagged(new QLineEdit(m_accountGroup), IDC_PASSWORD);
-    m_password->setMaxLength(15);
+    platform::LimitText(m_password, 15);
     m_password->setEchoMode(QLineEdit::Password);
     m_savePassword = tagged(new QCheckBox(QStringLiteral("保存登录密码"), m_accountGroup), IDC_SAVE_PASSWORD);
     auto* signUp = tagged(new QLabel(m_accountGroup), IDC_SIGN_UP);
@@ -146,20 +147,20 @@ void DLG_Login::BuildControls()
     m_server = tagged(new QComboBox(m_networkGroup), IDC_SERVER);
     m_server->setEditable(true);
     m_server->setInsertPolicy(QComboBox::NoInsert);
-    m_server->lineEdit()->setMaxLength(30);
+    platform::LimitText(m_server->lineEdit(), 30);
     m_server->addItem(login::kAutoServer);
     m_useProxy = tagged(new QCheckBox(QStringLiteral("使用代理"), m_networkGroup), IDC_USE_PROXY);
     m_proxyType = tagged(new QComboBox(m_networkGroup), IDC_PROXY_TYPE);
     m_proxyType->addItems(kProxyTypes);
     m_proxyHost = tagged(new QLineEdit(m_networkGroup), IDC_PROXY_HOST);
-    m_proxyHost->setMaxLength(30);
+    platform::LimitText(m_proxyHost, 30);
     m_proxyPort = tagged(new QLineEdit(m_networkGroup), IDC_PROXY_PORT);
-    m_proxyPort->setMaxLength(5);
     m_proxyPort->setValidator(new QIntValidator(0, 99999, m_proxyPort));
+    platform::LimitText(m_proxyPort, 5);
     m_proxyUser = tagged(new QLineEdit(m_networkGroup), IDC_PROXY_USER);
-    m_proxyUser->setMaxLength(15);
+    platform::LimitText(m_proxyUser, 15);
     m_proxyPassword = tagged(new QLineEdit(m_networkGroup), IDC_PROXY_PASSWORD);
-    m_proxyPassword->setMaxLength(15);
+    platform::LimitText(m_proxyPassword, 15);
     m_proxyPassword->setEchoMode(QLineEdit::Password);
     connect(m_useProxy, &QCheckBox::toggled, this, [this] { UpdateProxyControls(); });
     connect(m_proxyType, &QComboBox::currentIndexChanged, this, [this] { UpdateProxyControls(); });

@@ -3,6 +3,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/ui/CMainFrame.h"
 
@@ -73,7 +74,7 @@ DLG_SendSetup::DLG_SendSetup(QWidget* parent) : QDialog(parent)
     m_nickName = Tagged(new QLineEdit(this), IDC_DEFAULT_NICKNAME);
     m_memo = Tagged(new QLineEdit(this), IDC_DEFAULT_MEMO);
     for (QLineEdit* e : {m_name, m_nickName, m_memo})
-        e->setMaxLength(kNameChars);
+        platform::LimitText(e, kNameChars);
     m_autoMatch = Tagged(new QCheckBox(QStringLiteral("发送列表自动匹配姓名"), this), IDC_AUTO_MATCH);
     m_signaturePos = Tagged(new QComboBox(this), IDC_SIGNATURE_POS);
     m_signaturePos->addItems({QStringLiteral("默认"), QStringLiteral("前置"), QStringLiteral("后置")});

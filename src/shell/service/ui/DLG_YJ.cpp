@@ -63,11 +63,11 @@ DLG_YJ::DLG_YJ(QWidget* parent, const QString& presetType) : QDialog(parent)
     m_type->addItems(Types());
     m_type->setCurrentIndex(-1);
     m_name = Tagged(new QLineEdit(this), IDC_NAME);
-    m_name->setMaxLength(kNameChars);
+    platform::LimitText(m_name, kNameChars);
     m_phone = Tagged(new QLineEdit(this), IDC_PHONE);
-    m_phone->setMaxLength(kPhoneChars);
+    platform::LimitText(m_phone, kPhoneChars);
     m_email = Tagged(new QLineEdit(this), IDC_EMAIL);
-    m_email->setMaxLength(kEmailChars);
+    platform::LimitText(m_email, kEmailChars);
     m_description = Tagged(new QPlainTextEdit(this), IDC_DESCRIPTION);
     m_description->setMinimumSize(360, 140);
     // The description takes at most its limit, counted with CR LF line ends.

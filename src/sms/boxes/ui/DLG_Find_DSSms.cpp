@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,10 +49,10 @@ DLG_Find_DSSms::DLG_Find_DSSms(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("起始时间:"), pair(m_startDate, m_startTime));
     form->addRow(QStringLiteral("结束时间:"), pair(m_endDate, m_endTime));
     m_mobile = new QLineEdit(this);
-    m_mobile->setMaxLength(12);
+    platform::LimitText(m_mobile, 12);
     platform::SetControlId(m_mobile, IDC_MOBILE);
     m_content = new QLineEdit(this);
-    m_content->setMaxLength(20);
+    platform::LimitText(m_content, 20);
     platform::SetControlId(m_content, IDC_CONTENT);
     form->addRow(QStringLiteral("手机号码:"), m_mobile);
     form->addRow(QStringLiteral("短信内容:"), m_content);

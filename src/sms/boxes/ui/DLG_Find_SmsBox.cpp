@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -37,7 +38,7 @@ DLG_Find_SmsBox::DLG_Find_SmsBox(QWidget* parent) : QDialog(parent)
     platform::SetControlId(m_textGroup, IDC_TEXT_GROUP);
     auto* textLayout = new QVBoxLayout(m_textGroup);
     m_textEdit = new QLineEdit(m_textGroup);
-    m_textEdit->setMaxLength(kTextChars);
+    platform::LimitText(m_textEdit, kTextChars);
     platform::SetControlId(m_textEdit, IDC_TEXT);
     textLayout->addWidget(m_textEdit);
     layout->addWidget(m_textGroup);

@@ -340,7 +340,7 @@ DLG_SmsDYType_Add::DLG_SmsDYType_Add(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("编辑短语类别"));
     auto* layout = new QVBoxLayout(this);
     m_edit = new QLineEdit(this);
-    m_edit->setMaxLength(kMaxChars);
+    platform::LimitText(m_edit, kMaxChars);
     platform::SetControlId(m_edit, IDC_TEXT);
     layout->addWidget(m_edit);
     layout->addWidget(platform::OkCancelButtons(this, 1, 2));

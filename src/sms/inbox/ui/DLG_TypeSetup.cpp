@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/ui/DialogButtons.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "public/ado/AdoRecordSet.h"
 #include "sms/inbox/InboxStore.h"
 
@@ -26,7 +27,7 @@ DLG_TypeSetup_Add::DLG_TypeSetup_Add(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("类别名称"), this));
     m_edit = new QLineEdit(this);
-    m_edit->setMaxLength(kNameLimit);
+    platform::LimitText(m_edit, kNameLimit);
     platform::SetControlId(m_edit, IDC_NAME);
     row->addWidget(m_edit, 1);
     layout->addLayout(row);

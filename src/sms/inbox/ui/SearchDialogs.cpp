@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -167,7 +168,7 @@ DLG_Find_SmsLog::DLG_Find_SmsLog(QWidget* parent) : QDialog(parent)
     m_recvEdit = Numbered(new QLineEdit(texts), IDC_RECV_NUM);
     m_msgEdit = Numbered(new QLineEdit(texts), IDC_MSG);
     for (QLineEdit* e : {m_sendEdit, m_recvEdit, m_msgEdit})
-        e->setMaxLength(24);
+        platform::LimitText(e, 24);
     textGrid->addWidget(new QLabel(QStringLiteral("发信号码"), texts), 0, 0);
     textGrid->addWidget(m_sendEdit, 0, 1);
     textGrid->addWidget(new QLabel(QStringLiteral("收信号码"), texts), 1, 0);

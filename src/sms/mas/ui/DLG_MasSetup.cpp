@@ -3,6 +3,7 @@
 #include "platform/ui/DialogButtons.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/postlogin/SessionServices.h"
 
@@ -27,7 +28,7 @@ using platform::Tagged;
 QLineEdit* TextEdit(QWidget* parent, int id, int limit)
 {
     auto* edit = Tagged(new QLineEdit(parent), id);
-    edit->setMaxLength(limit);
+    platform::LimitText(edit, limit);
     return edit;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -65,7 +66,7 @@ DLG_Find_Fail::DLG_Find_Fail(QWidget* parent) : QDialog(parent)
     auto* numberRow = new QHBoxLayout;
     m_numberEdit = new QLineEdit(this);
     platform::SetControlId(m_numberEdit, IDC_NUMBER);
-    m_numberEdit->setMaxLength(kNumberChars);
+    platform::LimitText(m_numberEdit, kNumberChars);
     numberRow->addWidget(new QLabel(QStringLiteral("手机号码"), this));
     numberRow->addWidget(m_numberEdit, 1);
     layout->addLayout(numberRow);

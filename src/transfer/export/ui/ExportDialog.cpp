@@ -4,6 +4,7 @@
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
+#include "platform/ui/TextLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +30,7 @@ ExportDialog::ExportDialog(const ExportDialogSpec& spec, QWidget* parent) : QDia
     platform::SetControlId(m_fileGroup, spec.fileGroupId);
     m_edit = new QLineEdit(m_fileGroup);
     platform::SetControlId(m_edit, spec.editId);
-    m_edit->setMaxLength(1023);
+    platform::LimitText(m_edit, 1023);
     auto* browse = new QPushButton(spec.browseText, m_fileGroup);
     platform::SetControlId(browse, spec.browseId);
     browse->setAutoDefault(false);

@@ -161,7 +161,7 @@ DLG_TDSet_Modify::DLG_TDSet_Modify(QWidget* parent) : QDialog(parent)
     platform::SetControlId(m_enabled, IDC_ENABLED);
     m_mobile = new QLineEdit(this);
     platform::SetControlId(m_mobile, IDC_MOBILE);
-    m_mobile->setMaxLength(12);
+    platform::LimitText(m_mobile, 12);
     m_remark = new QPlainTextEdit(this);
     platform::SetControlId(m_remark, IDC_REMARK);
     m_remark->setFixedHeight(60);
@@ -277,7 +277,7 @@ DLG_Find_TDSet::DLG_Find_TDSet(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("查找绑定号码"));
     m_number = new QLineEdit(this);
     platform::SetControlId(m_number, IDC_NUMBER);
-    m_number->setMaxLength(11);
+    platform::LimitText(m_number, 11);
     auto* box = new QGroupBox(QStringLiteral("查找号码"), this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->addWidget(m_number);

@@ -6,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TextLimit.h"
 #include "services/groupmsg/dialogs/GroupMemberBatch.h"
 #include "services/groupmsg/dialogs/GroupPicture.h"
 #include "services/groupmsg/dialogs/ui/DLG_WLBox_Group_Chat.h"
@@ -49,7 +50,7 @@ QLineEdit* GroupEdit(QWidget* parent, int id, int limit, bool readOnly = false)
     auto* e = new QLineEdit(parent);
     platform::SetControlId(e, id);
     if (limit > 0)
-        e->setMaxLength(limit);
+        platform::LimitText(e, limit);
     e->setReadOnly(readOnly);
     return e;
 }

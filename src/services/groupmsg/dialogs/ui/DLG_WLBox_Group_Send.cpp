@@ -75,13 +75,13 @@ DLG_WLBox_Group_Send::DLG_WLBox_Group_Send(QWidget* parent) : QDialog(parent)
     platform::SetControlId(m_content, IDC_CONTENT);
     platform::LimitText(m_content, kTextChars, QStringLiteral("信息内容"));
     m_picture = ReadOnlyEdit(this, IDC_PICTURE);
-    m_picture->setMaxLength(kPathChars);
+    platform::LimitText(m_picture, kPathChars);
     m_browse = new QPushButton(QStringLiteral("..."), this);
     platform::SetControlId(m_browse, IDC_BROWSE);
     m_browse->setFixedWidth(32);
     m_single = new QLineEdit(this);
     platform::SetControlId(m_single, IDC_SINGLE);
-    m_single->setMaxLength(11);
+    platform::LimitText(m_single, 11);
     m_single->hide();
 
     auto* form = new QGridLayout;
@@ -191,7 +191,7 @@ void DLG_WLBox_Group_Send::OnBrowse()
     const QString path = groupmsg::ChoosePicture(this, kPictureBytes);
     if (path.isEmpty())
         return;
-    m_picture->setText(path.left(kPathChars));
+    m_picture->setText(platform::WholeCharacters(path, kPathChars));
 }
 
 int DLG_WLBox_Group_Send::OnOK()
