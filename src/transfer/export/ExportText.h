@@ -34,7 +34,8 @@ public:
     // Puts the file in place; false (and nothing in place) when a write failed.
     bool Commit();
     void Cancel();
-    QString ErrorString() const { return m_file.errorString(); }
+    // Why the file could not be made or put in place.
+    QString ErrorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
 
 private:
     QByteArray Encode(QStringView text);
@@ -46,6 +47,8 @@ private:
     std::unique_ptr<QStringEncoder> m_encoder;
     bool m_utf8 = false;
     bool m_open = false;
+    bool m_written = true;   // every line's bytes taken by the file
+    QString m_error;
 };
 
 // The cleaning rules of the list exports.
