@@ -1,8 +1,8 @@
 #include "shell/SettingsFile.h"
 
 #include "platform/Clock.h"
-#include "platform/FileSync.h"
 #include "platform/Config.h"
+#include "platform/FileSync.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/des/Des.h"
 #include "shell/WideField.h"
