@@ -60,8 +60,6 @@ bool CommitWhole(QSaveFile& file, bool written, QString* why)
             *why = file.errorString();
         return false;
     }
-    // The file is in place whole; a folder that cannot be flushed leaves it there.
-    SyncFolderOf(file.fileName());
     return true;
 }
 

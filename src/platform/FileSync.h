@@ -18,9 +18,11 @@ bool SyncFolderOf(const QString& file);
 
 // Puts the file written through `file` in place of the old one only when every byte of it is
 // on the disk: `written` says whether each of the caller's writes took all its bytes; then the
-// buffered rest is written, the file flushed to disk and only then renamed over the old one
-// (its folder entry flushed too). On any failure the temporary file goes and the old file
-// stays as it was, byte for byte; `why` then gets the cause (the system's text of the error).
+// buffered rest is written, the file flushed to disk and only then renamed over the old one.
+// On any failure the temporary file goes and the old file stays as it was, byte for byte; `why`
+// then gets the cause (the system's text of the error). A crash after the rename leaves the
+// old file or the new one, each whole (the folder's entry is not flushed: one wait on the disk
+// less for the windows that save).
 // Every QSaveFile of the client is committed here, never by its own commit().
 bool CommitWhole(QSaveFile& file, bool written, QString* why = nullptr);
 
