@@ -246,13 +246,14 @@ TEST_F(ListExport, AnExportTheDiskRefusesKeepsTheOldFile)
             if (f.call == DiskFault::Call::Write) {
                 EXPECT_FALSE(accepted);
             }
+            const QByteArray now = ReadAll(path);
             if (accepted) {
                 EXPECT_EQ(LastText(), done);
-                EXPECT_EQ(ReadAll(path), whole);
+                EXPECT_TRUE(now == whole) << now.size() << " bytes";
             } else {
                 EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(path));
                 EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
-                EXPECT_EQ(ReadAll(path), old);
+                EXPECT_TRUE(now == old) << now.size() << " bytes";
             }
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
         }
