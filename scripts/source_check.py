@@ -2,6 +2,19 @@
 import pathlib
 import sys
 
+SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
+
+
+def source_lines(src, skip=lambda relative: False):
+    """(file as named in a finding, line number from 1, line) of every C++ file under src
+    whose path relative to src `skip` does not take, in the order of their paths."""
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in SUFFIXES or not path.is_file() or skip(path.relative_to(src)):
+            continue
+        named = path.relative_to(src.parent)
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            yield named, number, line
+
 
 def run(argv, find, failed, passed):
     """Runs find() over the folder given (src/ by default) and prints each finding, then a

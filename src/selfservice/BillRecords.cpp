@@ -1,6 +1,7 @@
 #include "selfservice/BillRecords.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSync.h"
 #include "platform/RecordBytes.h"
 
 #include <QSaveFile>
@@ -294,11 +295,7 @@ bool WriteBillFile(const QString& path, const QString& text)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = platform::ToAnsi(text);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::CommitWhole(file, file.write(bytes) == bytes.size());
 }
 
 }  // namespace selfservice

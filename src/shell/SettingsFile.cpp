@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Config.h"
+#include "platform/FileSync.h"
 #include "public/SAStatusLog/SAStatusLog.h"
 #include "public/des/Des.h"
 #include "shell/WideField.h"
@@ -243,11 +244,13 @@ bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const A
         return false;
     // The passwords in it are only enciphered with keys anyone can know: owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool written = file.write(bytes) == bytes.size();
+    QString why;
+    if (platform::CommitWhole(file, written, &why))
+        return true;
+    // The client saves on its own: the old file stays as it was, and the log tells why.
+    LogSettingsProblem(QStringLiteral("Settings file %1 not saved, the old one kept: %2").arg(path, why));
+    return false;
 }
 
 }  // namespace shell

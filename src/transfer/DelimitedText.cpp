@@ -1,5 +1,6 @@
 #include "transfer/DelimitedText.h"
 
+#include "platform/FileSync.h"
 #include "transfer/SheetFile.h"
 
 namespace transfer {
@@ -55,7 +56,7 @@ void DelimitedFileWriter::Flush()
 bool DelimitedFileWriter::Commit()
 {
     Flush();
-    return m_ok && m_file.commit();
+    return platform::CommitWhole(m_file, m_ok);
 }
 
 // `i` is inside the text.

@@ -1,5 +1,6 @@
 #include "transfer/XlsWriter.h"
 
+#include "platform/FileSync.h"
 #include "transfer/CompoundFile.h"
 
 #include <QHash>
@@ -303,8 +304,9 @@ SheetWriteResult WriteXlsWorkbook(const QString& path, const QString& sheetName,
         result.error = file.errorString() + QLatin1Char('\n');
         return result;
     }
-    if (!WriteCompoundFile(file, QStringLiteral("Workbook"), stream.data) || !file.commit()) {
-        result.error = file.errorString() + QLatin1Char('\n');
+    QString why;
+    if (!platform::CommitWhole(file, WriteCompoundFile(file, QStringLiteral("Workbook"), stream.data), &why)) {
+        result.error = why + QLatin1Char('\n');
         return result;
     }
     result.ok = true;

@@ -1,3 +1,4 @@
+#include "DiskFault.h"
 #include "LocalDataTestUtil.h"
 
 #include "foundation/localdata/AutoBackup.h"
@@ -8,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace localdata;
 using namespace localtest;
@@ -167,9 +171,76 @@ TEST_F(AutoBackupTest, ClosingDuringTheWaitMakesNoCopy)
 
 TEST_F(AutoBackupTest, StoppedFlagEndsTheCopyEarly)
 {
+    // Today's copy of an earlier login, and a copy the pruning would remove.
+    const QString folder = AutoBackupFolder(testenv::Home());
+    const QStringList earlier{QStringLiteral("GAddress_20240610.dat"), QStringLiteral("GAddress_20240604.dat")};
+    MakeFiles(folder, earlier);
     const std::atomic<int> stopped{0};
-    // Nothing is pruned and nothing filled, but today's empty copy was begun.
-    ASSERT_TRUE(AutoBackupBook(Files(), QStringLiteral("GAddress"), stopped, kToday));
-    EXPECT_TRUE(Book(CopyPath(QStringLiteral("GAddress"), kToday), QStringLiteral("paddress")).isEmpty());
+    // Nothing is pruned, and the copy begun is not whole: it does not take today's name.
+    EXPECT_FALSE(AutoBackupBook(Files(), QStringLiteral("GAddress"), stopped, kToday));
+    EXPECT_EQ(FilesLeft(folder, earlier), earlier);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{earlier[1], earlier[0]}));
     EXPECT_FALSE(AutoBackupBook(Files(), QStringLiteral("Other"), stopped, kToday));
+    // Closing is no failure: nothing is logged.
+    EXPECT_TRUE(testenv::LogLines(QStringLiteral("AppError")).isEmpty());
+}
+
+// The disk refuses one write or flush of the copy, at each in turn, once (EIO) or from then on
+// (a full disk): today's copy of an earlier login stays byte for byte and the log names the
+// copy, or the new copy is in place whole; nothing else of it is left in the folder.
+TEST_F(AutoBackupTest, ACopyTheDiskRefusesLeavesTodaysCopyAsItWas)
+{
+    using testenv::DiskFault;
+    const std::atomic<int> running{1};
+    const QString folder = AutoBackupFolder(testenv::Home());
+    const QString today = CopyPath(QStringLiteral("PAddress"), kToday);
+    ASSERT_TRUE(AutoBackupBook(Files(), QStringLiteral("PAddress"), running, kToday));
+    const QByteArray earlier = dbtest::ReadFile(today);
+    ASSERT_TRUE(Connect(live, LivePath()));
+    ASSERT_TRUE(Exec(live, QStringLiteral("insert into paddress (UserType, GroupID, Name) values ('1', 'B', '私4')")));
+    const QStringList rows = Query(live, QStringLiteral("select %1 from paddress order by rowid").arg(kBookColumns));
+    live.Close();
+    ASSERT_EQ(rows.size(), 4);
+
+    for (const testenv::Refusal& f : testenv::kRefusals) {
+        int calls = 0;
+        {
+            const DiskFault count(folder, f.call, DiskFault::kNever, f.error, f.lasting);
+            ASSERT_TRUE(AutoBackupBook(Files(), QStringLiteral("PAddress"), running, kToday));
+            calls = count.Seen();
+        }
+        ASSERT_GT(calls, 0);
+        int refused = 0;
+        int tried = 0;
+        // The template's export writes its pages one by one (some 160 writes, alike): one in 32 of
+        // them is refused; every write and flush of the last 24 (the fill, its journal, the
+        // put in place) is.
+        for (int at = 0; at < calls; at += calls - at > 24 ? 32 : 1) {
+            ++tried;
+            SCOPED_TRACE(testing::Message() << int(f.call) << " " << std::strerror(f.error) << " at " << at);
+            dbtest::WriteFile(today, earlier);
+            const qsizetype logged = testenv::LogLines(QStringLiteral("AppError")).size();
+            bool made = false;
+            {
+                const DiskFault fault(folder, f.call, at, f.error, f.lasting);
+                made = AutoBackupBook(Files(), QStringLiteral("PAddress"), running, kToday);
+                ASSERT_TRUE(fault.Struck());
+            }
+            const QList<QByteArray> log = testenv::LogLines(QStringLiteral("AppError"));
+            if (made) {
+                EXPECT_EQ(Book(today, QStringLiteral("paddress")), rows);
+                EXPECT_EQ(log.size(), logged);
+            } else {
+                ++refused;
+                EXPECT_TRUE(dbtest::ReadFile(today) == earlier);
+                ASSERT_EQ(log.size(), logged + 1) << log.join('\n').toStdString();
+                EXPECT_TRUE(log.last().contains("PAddress_20240610.dat")) << log.last().toStdString();
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("PAddress_20240610.dat")});
+        }
+        // Every write of the copy is one it needs.
+        if (f.call == DiskFault::Call::Write) {
+            EXPECT_EQ(refused, tried);
+        }
+    }
 }

@@ -50,9 +50,10 @@ public:
     // One user with that password and these messages (whole texts with CR LF) in its maildir.
     bool Start(const QString& user, const QString& password, const QList<QByteArray>& messages)
     {
-        if (!m_dir.isValid())
+        if (!m_dir.isValid() || !m_run.isValid())
             return Fail(QStringLiteral("no temporary folder"));
         const QString root = m_dir.path();
+        const QString run = m_run.path();
         const bool asRoot = ::getuid() == 0;
         // The mail user: ourselves, or "nobody" when we are root (mail never runs as root).
         const uid_t uid = asRoot ? 65534 : ::getuid();
@@ -68,6 +69,7 @@ public:
         if (asRoot) {
             // Dovecot's own users read the user list and reach the maildir.
             ::chmod(QFile::encodeName(root).constData(), 0755);
+            ::chmod(QFile::encodeName(run).constData(), 0755);
             ChownTree(root + QStringLiteral("/home"), uid, gid);
         }
         QFile users(root + QStringLiteral("/users"));
@@ -82,7 +84,7 @@ public:
             own = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
         }
         QString conf = QStringLiteral(
-                           "base_dir = %1/run\nstate_dir = %1/run\nlog_path = %1/dovecot.log\n"
+                           "base_dir = %5\nstate_dir = %5\nlog_path = %1/dovecot.log\n"
                            "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n"
                            "auth_mechanisms = plain login\nfirst_valid_uid = 0\nmail_location = maildir:~/Maildir\n"
                            "pop3_uidl_format = %f\n"
@@ -93,10 +95,10 @@ public:
                            .arg(root)
                            .arg(uid)
                            .arg(gid)
-                           .arg(m_port);
+                           .arg(m_port)
+                           .arg(run);
         if (!own.isEmpty())
             conf += QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\n").arg(own);
-        QDir().mkpath(root + QStringLiteral("/run"));
         QFile confFile(root + QStringLiteral("/dovecot.conf"));
         if (!confFile.open(QIODevice::WriteOnly))
             return Fail(QStringLiteral("cannot write the configuration"));
@@ -144,6 +146,9 @@ private:
     }
 
     QTemporaryDir m_dir;
+    // The server's sockets: a socket's path holds at most 107 bytes, so they lie in a folder
+    // of a short path of their own, whatever the length of TMPDIR.
+    QTemporaryDir m_run{QStringLiteral("/tmp/pvdc-XXXXXX")};
     std::unique_ptr<QProcess> m_process;
     uint16_t m_port = 0;
     QString m_error;

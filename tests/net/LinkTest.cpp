@@ -3,7 +3,7 @@
 #include "lib/LinkHelpers.h"
 #include "lib/SocketOptions.h"
 
-#include "public/SAStatusLog/SAStatusLog.h"
+#include "TestEnv.h"
 #include "shell/net/CommandCodes.h"
 #include "shell/net/Lzo.h"
 #include "shell/net/PacketCodec.h"
@@ -30,17 +30,9 @@ QByteArray Payload(int size, char salt = 'a')
     return out.left(size);
 }
 
-// The lines of today's "AppError" log.
 QList<QByteArray> AppErrorLines()
 {
-    SAStatusLog log;
-    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
-    QFile file(log.CurrentFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    lines.removeAll(QByteArray());
-    return lines;
+    return testenv::LogLines(QStringLiteral("AppError"));
 }
 
 class Link : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "DiskFault.h"
 #include "TestEnv.h"
 
 #include "platform/Clock.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 using namespace shell;
@@ -556,4 +558,55 @@ TEST(SettingsFile, SaveIntoAMissingFolderFailsQuietly)
     AccountList accounts;
     EXPECT_FALSE(SaveSettingsFile(testenv::Path(QStringLiteral("no/such/folder/PravlenW.dat")), s, accounts));
     EXPECT_TRUE(platform::Prompts::Recorded().isEmpty());
+}
+
+// The disk refuses one write or flush of a save, at each in turn, once (EIO) or from then on (a
+// full disk): the old file stays byte for byte and the log tells why, or the new one is in
+// place whole; no other file is left.
+TEST(SettingsFile, ASaveTheDiskRefusesKeepsTheOldFile)
+{
+    using testenv::DiskFault;
+    ConnectionSettings s = Sample();
+    AccountList accounts = SampleAccounts();
+    ASSERT_TRUE(SaveSettingsFile(FilePath(), s, accounts));
+    const QByteArray old = ReadAll(FilePath());
+    accounts.pop_back();
+    const QByteArray fresh = EncodeSettingsFile(s, accounts);
+    ASSERT_NE(fresh.size(), old.size());
+    for (const testenv::Refusal& f : testenv::kRefusals) {
+        int calls = 0;
+        {
+            const DiskFault count(testenv::Home(), f.call, DiskFault::kNever, f.error, f.lasting);
+            ASSERT_TRUE(SaveSettingsFile(FilePath(), s, accounts));
+            calls = count.Seen();
+        }
+        ASSERT_GT(calls, 0);
+        for (int at = 0; at < calls; ++at) {
+            SCOPED_TRACE(testing::Message() << int(f.call) << " " << std::strerror(f.error) << " at " << at);
+            WriteAll(FilePath(), old);
+            const qsizetype logged = testenv::LogLines(QStringLiteral("AppError")).size();
+            bool saved = false;
+            {
+                const DiskFault fault(testenv::Home(), f.call, at, f.error, f.lasting);
+                saved = SaveSettingsFile(FilePath(), s, accounts);
+                ASSERT_TRUE(fault.Struck());
+            }
+            const QList<QByteArray> log = testenv::LogLines(QStringLiteral("AppError"));
+            // A write refused is never taken for written.
+            if (f.call == DiskFault::Call::Write) {
+                EXPECT_FALSE(saved);
+            }
+            const QByteArray now = ReadAll(FilePath());
+            if (saved) {
+                EXPECT_TRUE(now == fresh) << now.size() << " bytes";
+                EXPECT_EQ(log.size(), logged);
+            } else {
+                EXPECT_TRUE(now == old) << now.size() << " bytes";
+                ASSERT_EQ(log.size(), logged + 1);
+                EXPECT_TRUE(log.last().contains("PravlenW.dat")) << log.last().toStdString();
+                EXPECT_TRUE(log.last().contains(std::strerror(f.error))) << log.last().toStdString();
+            }
+            EXPECT_EQ(QDir(testenv::Home()).entryList(QDir::Files), QStringList{QStringLiteral("PravlenW.dat")});
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/Config.h"
 #include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/OpenWork.h"
 
 #include <QFile>
@@ -57,6 +58,18 @@ QString Home()
 QString Path(const QString& name)
 {
     return Home() + QLatin1Char('/') + name;
+}
+
+QList<QByteArray> LogLines(const QString& name)
+{
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), name);
+    QFile file(log.CurrentFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
 }
 
 void EnsureShippedTemplate()

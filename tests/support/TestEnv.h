@@ -2,6 +2,8 @@
 // Test environment shared by every test program: each test gets a fresh, empty data folder
 // (PRAVLEN_HOME), scripted prompts with an empty record, the system clock and no setting
 // overrides.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace testenv {
@@ -10,6 +12,8 @@ namespace testenv {
 QString Home();
 // A path inside it.
 QString Path(const QString& name);
+// The lines of today's log `name` ("AppError") in the data folder.
+QList<QByteArray> LogLines(const QString& name);
 // The shipped template database beside the test program, as the build puts it beside the
 // client (made once, under a name of this process, and renamed into place).
 void EnsureShippedTemplate();

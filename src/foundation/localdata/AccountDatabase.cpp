@@ -9,7 +9,6 @@
 #include "platform/DataFolder.h"
 #include "platform/FileSync.h"
 #include "platform/Prompt.h"
-#include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoRecordSet.h"
 
@@ -25,13 +24,6 @@ const QString kFatalCaption = QStringLiteral("致命错误");
 void Warn(QObject* parent, const QString& text, const QString& caption)
 {
     platform::Prompts::MessageBox(parent, text, caption, platform::MB_ICONWARNING);
-}
-
-void LogAppError(const QString& text)
-{
-    SAStatusLog log;
-    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
-    log.WriteText(text);
 }
 
 // The live file is there but does not open. Its fresh replacement is made first, beside it,

@@ -5,9 +5,9 @@
 #include "foundation/localdata/LocalFiles.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
+#include "platform/FileSync.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
-#include "public/ado/AdoLog.h"
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
@@ -15,7 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace localdata {
 namespace {
@@ -87,6 +92,40 @@ bool FillCopy(CAdoConnection& live, const QString& table, CAdoConnection& copy, 
     }
 }
 
+// Upgrades the fresh copy of the template at `draft` and fills its paddress from the live
+// book's `table`. False with the cause in `why` when a step failed; true also when the program
+// closes meanwhile (the copy is then partial). The copy's connections end before it returns.
+bool FillDraft(const AccountFiles& files, const QString& table, const QString& draft, const std::atomic<int>& running,
+               QString& why)
+{
+    const QString password = foundation::LocalDatabasePassword();
+    try {
+        CAdoConnection copy;
+        if (!copy.ConnectAccess(draft, password, -1)) {
+            why = copy.GetLastError();
+            return false;
+        }
+        {
+            CAdoRecordSet rs(&copy);
+            foundation::UpgradeDatabase(&copy, &rs);
+        }
+        const auto livePath = LiveDatabasePath(files.folder, files.corpId, files.userName);
+        if (!livePath) {
+            why = QStringLiteral("no live database for the account");
+            return false;
+        }
+        CAdoConnection live;
+        if (!live.ConnectAccess(*livePath, password, -1)) {
+            why = live.GetLastError();
+            return false;
+        }
+        return FillCopy(live, table, copy, running);
+    } catch (const CAdoError& e) {
+        why = e.Message();
+        return false;
+    }
+}
+
 }  // namespace
 
 bool IsPrunedCopy(int daysBack, const QDate& date)
@@ -107,7 +146,9 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
 
     const QString folder = AutoBackupFolder(files.folder);
     platform::MakePrivateFolder(folder);
-    for (int i = 0; i < 200 && running.load(); ++i) {
+    // Today's copy of an earlier login (0 days back) is not removed here: the new one takes
+    // its place once it is whole.
+    for (int i = 1; i < 200 && running.load(); ++i) {
         const QDate date = today.addDays(-i);
         if (IsPrunedCopy(i, date))
             QFile::remove(AutoBookCopyPath(folder, book, date));
@@ -115,28 +156,38 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
 
     RemoveAutoBookCopyLeftovers(folder, book);
     const QString target = AutoBookCopyPath(folder, book, today);
-    if (!CopyTemplateTo(files.templatePath, target, true))
-        return false;
-    const QString password = foundation::LocalDatabasePassword();
-    try {
-        CAdoConnection copy;
-        if (!copy.ConnectAccess(target, password, -1))
-            return false;
-        {
-            CAdoRecordSet rs(&copy);
-            foundation::UpgradeDatabase(&copy, &rs);
-        }
-        const auto livePath = LiveDatabasePath(files.folder, files.corpId, files.userName);
-        if (!livePath)
-            return false;
-        CAdoConnection live;
-        if (!live.ConnectAccess(*livePath, password, -1))
-            return false;
-        return FillCopy(live, table, copy, running);
-    } catch (const CAdoError& e) {
-        ado::LogSqlError(QStringLiteral("AutoBackupBook %1: %2").arg(book, e.Message()));
+    // The copy is made and filled under a name of its own and takes today's name only when
+    // whole: a failed step, a full disk or the program closing leaves nothing of it there.
+    const QString draft = AutoBookCopyDraftPath(target);
+    QString why;
+    bool made = CopyTemplateTo(files.templatePath, draft, true, &why) && FillDraft(files, table, draft, running, why);
+    const auto discard = [&draft] {
+        QFile::remove(draft);
+        QFile::remove(draft + QStringLiteral("-journal"));
+    };
+    if (made && !running.load()) {
+        discard();   // the program closes: the copy is not whole, and nothing failed
         return false;
     }
+    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    if (made && !platform::SyncToDisk(draft)) {
+        why = systemError();
+        made = false;
+    }
+    if (made && std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(target).constData()) != 0) {
+        why = systemError();
+        made = false;
+    }
+    if (made) {
+        platform::SyncFolderOf(target);
+        return true;
+    }
+    discard();
+    // One line of the log: the copy's cause may be a text of several.
+    why.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    LogAppError(QStringLiteral("Today's copy of the book %1 not made, %2 left as it was: %3")
+                    .arg(book, QFileInfo(target).fileName(), why));
+    return false;
 }
 
 int AutoBackupThread(const AccountFiles& files, const std::atomic<int>& running, int waitSteps, int stepMs)

@@ -23,9 +23,10 @@ namespace localdata {
 // Whether the pruning deletes the copy dated `daysBack` days before today.
 bool IsPrunedCopy(int daysBack, const QDate& date);
 
-// Today's copy of one book ("GAddress" or "PAddress"): prunes, copies the template over
-// today's file, upgrades it and fills its paddress from the live book. False when a step
-// failed (the copy is then missing or partial). Stops early when `running` drops to 0.
+// Today's copy of one book ("GAddress" or "PAddress"): prunes, copies the template beside
+// today's file, upgrades it, fills its paddress from the live book and only then puts it in
+// place of today's file. False when a step failed (logged to "AppError") or `running` dropped
+// to 0 meanwhile (it then stops early): today's file is then as it was, or missing.
 bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::atomic<int>& running,
                     const QDate& today);
 

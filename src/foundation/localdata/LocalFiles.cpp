@@ -6,6 +6,7 @@
 #include "platform/FileSync.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 #include "public/ado/AdoReason.h"
 
 #include <QDir>
@@ -73,11 +74,16 @@ QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const
     return QDir(backupFolder).filePath(book + QString::asprintf("_%04d%02d%02d.dat", date.year(), date.month(), date.day()));
 }
 
+QString AutoBookCopyDraftPath(const QString& copyPath)
+{
+    return copyPath + QStringLiteral(".new");
+}
+
 void RemoveAutoBookCopyLeftovers(const QString& backupFolder, const QString& book)
 {
-    // "<book>_YYYYMMDD.dat"
+    // "<book>_YYYYMMDD.dat" and its draft "<book>_YYYYMMDD.dat.new"
     const QRegularExpression copyName(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(book) + QStringLiteral("_\\d{8}\\.dat")));
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(book) + QStringLiteral("_\\d{8}\\.dat(?:\\.new)?")));
     ado::ConnectionObject::RemoveLeftovers(backupFolder,
                                            [&copyName](const QString& target) { return copyName.match(target).hasMatch(); });
 }
@@ -110,6 +116,13 @@ bool CopyTemplateTo(const QString& templatePath, const QString& target, bool rep
                               : kDatabaseNotMadeText.arg(ado::Reason(failure.error.native, failure.error.description));
     }
     return false;
+}
+
+void LogAppError(const QString& text)
+{
+    SAStatusLog log;
+    log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+    log.WriteText(text);
 }
 
 QString KeepDatabaseAside(const QString& path)

@@ -36,6 +36,9 @@ void RemoveLogBackupLeftovers(const QString& folder);
 QString AutoBackupFolder(const QString& folder);
 // backupFolder/<book>_YYYYMMDD.dat (book: "GAddress" or "PAddress")
 QString AutoBookCopyPath(const QString& backupFolder, const QString& book, const QDate& date);
+// Where a book copy is made and filled before it takes its name `copyPath`: beside it, under a
+// name the removal of leftovers takes.
+QString AutoBookCopyDraftPath(const QString& copyPath);
 // Removes from the folder of the automatic book copies what copies of `book` killed midway
 // left there (each day's copy has a name of its own); the copies and every other file stay.
 void RemoveAutoBookCopyLeftovers(const QString& backupFolder, const QString& book);
@@ -63,5 +66,8 @@ inline const QString kDatabaseNotMadeText =
 // "<path>.bad-YYYYMMDD-HHMMSS" (a free name). Returns the new path, or "" when it could not
 // be moved, in which case the file is where it was.
 QString KeepDatabaseAside(const QString& path);
+
+// Writes a line to today's "AppError" log: what went wrong where the client worked on its own.
+void LogAppError(const QString& text);
 
 }  // namespace localdata

@@ -1,6 +1,7 @@
 #include "transfer/export/ExportText.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileSync.h"
 #include "platform/OleDateTime.h"
 #include "transfer/SheetFile.h"
 
@@ -68,8 +69,8 @@ qint64 ExportTextFile::WriteLine(QStringView line)
 {
     m_bytes = Encode(line);
     m_bytes.append("\r\n", 2);
-    if (m_open)
-        m_file.write(m_bytes);
+    if (m_open && m_file.write(m_bytes) != m_bytes.size())
+        m_written = false;
     return m_bytes.size();
 }
 
@@ -78,7 +79,7 @@ bool ExportTextFile::Commit()
     if (!m_open)
         return false;
     m_open = false;
-    return m_file.commit();
+    return platform::CommitWhole(m_file, m_written, &m_error);
 }
 
 void ExportTextFile::Cancel()

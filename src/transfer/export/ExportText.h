@@ -34,7 +34,8 @@ public:
     // Puts the file in place; false (and nothing in place) when a write failed.
     bool Commit();
     void Cancel();
-    QString ErrorString() const { return m_file.errorString(); }
+    // Why the file could not be made or put in place.
+    QString ErrorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     // How many characters the code page lacks were written as '?' so far.
     qsizetype Unmapped() const { return m_unmapped; }
 
@@ -49,6 +50,8 @@ private:
     bool m_utf8 = false;
     bool m_open = false;
     qsizetype m_unmapped = 0;
+    bool m_written = true;   // every line's bytes taken by the file
+    QString m_error;
 };
 
 // The cleaning rules of the list exports.

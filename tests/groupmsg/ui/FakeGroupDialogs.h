@@ -107,6 +107,8 @@ struct FakeSend : groupmsg::IGroupSendDialog {
     }
     WLMessageRecord GetMessage() const override { return record; }
     QString MessageText() const override { return NextSend().text; }
+    // The whole path, as the real dialog keeps it: the record's field holds 64 characters.
+    QString PicturePath() const override { return NextSend().picture; }
     WLMessageRecord record{};
 };
 

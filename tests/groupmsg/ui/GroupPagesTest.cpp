@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -63,9 +64,10 @@ QByteArray RandomBytes(qsizetype n, quint32 seed)
     return b;
 }
 
-QString WriteFile(const QString& name, const QByteArray& bytes)
+// `name` in the test's data folder, or in `folder` when given.
+QString WriteFile(const QString& name, const QByteArray& bytes, const QTemporaryDir* folder = nullptr)
 {
-    const QString path = testenv::Path(name);
+    const QString path = folder ? folder->filePath(name) : testenv::Path(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -278,8 +280,13 @@ TEST_F(GroupPages, PictureGoesInChunksFromItsOwnFileAndTextsAtTheirSize)
     ShowGroups();
     SelectOnly(groups->List(), {0});
 
+    // The record carries a picture's path in at most 63 characters, and the log names the
+    // picture, or reads it back, by that path: the pictures lie in a folder of a short path of
+    // their own, whatever the length of the test's data folder.
+    const QTemporaryDir pictures(QStringLiteral("/tmp/pv-XXXXXX"));
+    ASSERT_TRUE(pictures.isValid());
     const QByteArray picture = RandomBytes(102400 + 204800 + 1, 7);
-    const QString path = WriteFile(QStringLiteral("big.jpg"), picture);
+    const QString path = WriteFile(QStringLiteral("big.jpg"), picture, &pictures);
     grouptest::NextSend() = {1, {}, path};
     // While the upload's wait dialog runs, a second send is refused.
     sessiontest::Steps steps;
@@ -297,7 +304,9 @@ TEST_F(GroupPages, PictureGoesInChunksFromItsOwnFileAndTextsAtTheirSize)
     ASSERT_TRUE(testlink::WaitUntil([&] { return !groups->IsBusy(); }));
     EXPECT_EQ(second, 0);
     EXPECT_TRUE(Messages().contains(QStringLiteral("系统忙，Tavrik发送失败，请稍后重试！")));
-    const QByteArray first = Bodies(CMD_SEND_CHAT_MESSAGE, from).front();
+    const QList<QByteArray> sent = Bodies(CMD_SEND_CHAT_MESSAGE, from);
+    ASSERT_EQ(sent.size(), 1);
+    const QByteArray first = sent.front();
     EXPECT_EQ(first.size(), 648 + 102400);
     EXPECT_EQ(Int(first, 8 + 280), 1);
     EXPECT_EQ(Int(first, 8 + 412), picture.size());
@@ -327,11 +336,13 @@ TEST_F(GroupPages, PictureGoesInChunksFromItsOwnFileAndTextsAtTheirSize)
 
     // Exactly 102400 bytes travel whole: complete, no chunk, the log holds its Base64 text.
     const QByteArray small = RandomBytes(102400, 9);
-    grouptest::NextSend() = {1, {}, WriteFile(QStringLiteral("small.gif"), small)};
+    grouptest::NextSend() = {1, {}, WriteFile(QStringLiteral("small.gif"), small, &pictures)};
     from = Mark();
     groups->OnCommand(CFWLBox_Group::ID_SEND);
     ASSERT_TRUE(testlink::WaitUntil([&] { return !groups->IsBusy(); }));
-    EXPECT_EQ(Int(Bodies(CMD_SEND_CHAT_MESSAGE, from).front(), 8 + 444), 1);
+    const QList<QByteArray> whole = Bodies(CMD_SEND_CHAT_MESSAGE, from);
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(Int(whole.front(), 8 + 444), 1);
     EXPECT_TRUE(Bodies(CMD_UPLOAD_CHAT_IMAGE, from).isEmpty());
     CAdoRecordSet rs(client->frame->GetDatabase());
     ASSERT_TRUE(rs.Open(QStringLiteral("select MsgData from WLLog where MsgDataType=1 order by WLLogID desc limit 1")));

@@ -47,6 +47,8 @@ struct Session {
 
     Session()
     {
+        // A login opens the account's database, made from the template beside the program.
+        testenv::EnsureShippedTemplate();
         EXPECT_TRUE(server.Listen());
         standin::InstallDefaultHandlers(server, SessionAccounts());
         frame = new CMainFrame;

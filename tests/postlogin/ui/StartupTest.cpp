@@ -13,6 +13,8 @@ using testlink::WaitUntil;
 
 TEST(PostLoginStartup, TheAddinHearsHowTheLoginEnded)
 {
+    // A login opens the account's database, made from the template beside the program.
+    testenv::EnsureShippedTemplate();
     struct Sent {
         int64_t window;
         unsigned message;

@@ -251,6 +251,13 @@ TEST_P(CloseGivenUp, TheWindowStaysAndTheListIsFreeToSend)
     kept.reset();
     Start();   // a request reaches the platform
     EXPECT_FALSE(testui::MessagesPrompted().contains(SendListDialog::kHeldForCloseText));
+
+    // The case ends its window: the send runs to its end and the window closes, so that
+    // nothing of it (the send's time-out) is left to fire in a later case.
+    RunToEnd();
+    if (mms)
+        mms->SetChanged(false, false);
+    ASSERT_TRUE(frame->OnClose());
 }
 
 std::vector<GivenUpCase> GivenUpCases()

@@ -1,6 +1,7 @@
 // The exports of the list pages and logs: rows read by the list row's item value, missing
 // records, the cleaning rules, header lines and the selected-only option; and the refusals
 // every export dialog shares.
+#include "DiskFault.h"
 #include "ExportTestUtil.h"
 
 #include "transfer/export/ui/DLG_Send_Inport.h"
@@ -8,7 +9,12 @@
 #include "transfer/export/ui/ListExportDialogs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -182,6 +188,75 @@ TEST_F(ListExport, SendListsTakeTheirColumnsByKind)
         EXPECT_EQ(ReadAll(path), Gbk(QStringLiteral(";撰写时间,号码数量,%1\r\n%2\r\nr2c1,r2c2,%3\r\nr3c1,r3c2,%4\r\n")
                                          .arg(QString::fromUtf8(c.third), c.row1, third.arg(2), third.arg(3))))
             << c.kind;
+    }
+}
+
+// The disk refuses one write or flush of an export, at each in turn, once (EIO) or from then on
+// (a full disk): the user is told the file could not be made, the dialog stays open and the old
+// file is as it was byte for byte; or the export is told done and the file is whole.
+TEST_F(ListExport, AnExportTheDiskRefusesKeepsTheOldFile)
+{
+    using testenv::DiskFault;
+    Rows();
+    // Lines longer than the file's buffer, so that the export takes several writes, and a short
+    // last line, which stays in the buffer until the file is put in place.
+    Log(1, QString(12000, QChar(0x4e01)), 11);
+    Log(2, QString(12000, QChar(0x4e02)), 11);
+    Log(3, QStringLiteral("short"), 11);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    const auto exportLog = [&] {
+        platform::Prompts::ResetScript();
+        DLG_SMSLog_Export dialog;
+        dialog.SetSource(&data.rs, &list, 0);
+        Export(&dialog, DLG_SMSLog_Export::IDC_FILE, path);
+        return dialog.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(exportLog());
+    const QByteArray whole = ReadAll(path);
+    const QString done = Done("发送日志", 3, whole.size(), path);
+    ASSERT_EQ(LastText(), done);
+    const QByteArray old("old export\r\n");
+
+    for (const testenv::Refusal& f : testenv::kRefusals) {
+        int calls = 0;
+        {
+            const DiskFault count(folder.path(), f.call, DiskFault::kNever, f.error, f.lasting);
+            ASSERT_TRUE(exportLog());
+            calls = count.Seen();
+        }
+        if (f.call == DiskFault::Call::Write) {
+            ASSERT_GT(calls, 2);
+        }
+        for (int at = 0; at < calls; ++at) {
+            SCOPED_TRACE(testing::Message() << int(f.call) << " " << std::strerror(f.error) << " at " << at);
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(file.write(old), old.size());
+            }
+            bool accepted = false;
+            {
+                const DiskFault fault(folder.path(), f.call, at, f.error, f.lasting);
+                accepted = exportLog();
+                ASSERT_TRUE(fault.Struck());
+            }
+            ASSERT_EQ(RecordedPrompts().size(), 1);
+            if (f.call == DiskFault::Call::Write) {
+                EXPECT_FALSE(accepted);
+            }
+            const QByteArray now = ReadAll(path);
+            if (accepted) {
+                EXPECT_EQ(LastText(), done);
+                EXPECT_TRUE(now == whole) << now.size() << " bytes";
+            } else {
+                EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(path));
+                EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
+                EXPECT_TRUE(now == old) << now.size() << " bytes";
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
+        }
     }
 }
 
