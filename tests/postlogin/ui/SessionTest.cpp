@@ -2,6 +2,9 @@
 // gaddress, the tree and the page on show.
 #include "SessionFixture.h"
 
+#include "DiskFault.h"
+#include "platform/DataFolder.h"
+
 #include "platform/Prompt.h"
 #include "shell/ShellCommands.h"
 #include "shell/net/CommandCodes.h"
@@ -17,13 +20,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 
-#include <atomic>
 #include <cerrno>
-#include <string>
-#include <string_view>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 using platform::Prompts;
 using session::Node;
@@ -38,31 +35,6 @@ QStringList Children(QTreeWidgetItem* item)
         names.append(item->child(i)->text(0));
     return names;
 }
-
-// While set, every write into a database's roll-back journal fails with this error number.
-std::atomic<int> g_journalWriteErrno{0};
-
-bool IsJournal(int fd)
-{
-    char path[4096];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    return n > 8 && std::string_view(path, size_t(n)).ends_with("-journal");
-}
-
-}  // namespace
-
-extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at)
-{
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off64_t)>(dlsym(RTLD_NEXT, "pwrite64"));
-    const int refusal = g_journalWriteErrno.load();
-    if (refusal && IsJournal(fd)) {
-        errno = refusal;
-        return -1;
-    }
-    return real(fd, data, size, at);
-}
-
-namespace {
 
 QStringList CopyTold()
 {
@@ -214,7 +186,8 @@ TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldWithTheCauseOfTheWriteThatFa
     EXPECT_TRUE(texts[0].contains(QStringLiteral("journal write refused"))) << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("rolled back"))) << texts[0].toStdString();
 
-    // A piece whose journal cannot be written: a write that fails, a full disk.
+    // A piece whose journal cannot be written (every write of the data folder refused): a write
+    // that fails, a full disk.
     GAddressRecord extra = EmptyGAddressRecord();
     extra.UserID = 999;
     shell::SetWide(extra.UserType, u"1");
@@ -228,9 +201,11 @@ TEST(PostLoginSession, ABookCopyLeftIncompleteIsToldWithTheCauseOfTheWriteThatFa
         SCOPED_TRACE(d.cause.toStdString());
         Prompts::ResetScript();
         f.m_bSyncWait = 1;
-        g_journalWriteErrno = d.error;
-        f.OnServerReply({CMD_SYNC_PUBLIC_BOOK, nullptr, body});
-        g_journalWriteErrno = 0;
+        {
+            const testenv::DiskFault disk(platform::AppFolder(), testenv::DiskFault::Call::Write, 0, d.error, true);
+            f.OnServerReply({CMD_SYNC_PUBLIC_BOOK, nullptr, body});
+            ASSERT_TRUE(disk.Struck());
+        }
         f.m_bSyncWait = 0;
         f.m_bLoginStoreHeld = false;
         f.TellCopyFailure(QStringLiteral("公用通讯录"));
