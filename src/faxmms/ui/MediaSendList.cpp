@@ -341,7 +341,7 @@ void MediaSendList::EmptyRows()
     ClearRows();
     // Another program holding the database does not hold the window's thread meanwhile. The
     // outcome is the mirror's own to keep, as when it was emptied directly.
-    (void)sendlistui::WriteWithWindowLive(Database(), [this] { return Mirror().Clear(); });
+    (void)sendlistui::WriteWithWindowLive(this, Database(), [this] { return Mirror().Clear(); });
     UpdateCountCaption();
 }
 
@@ -373,7 +373,7 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
     // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
     if (!sendlistui::WriteWithWindowLive(
-            db, [&] { return sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace); })) {
+            this, db, [&] { return sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace); })) {
         // A list the store does not take is not sent: its results would find no rows.
         Warn(this, sendlistui::kListNotSavedText.arg(ado::ReasonOf(*db)));
         return 0;
@@ -408,7 +408,7 @@ void MediaSendList::StopStatusThread()
     m_runFlag = false;
     // The window goes: its last save is joined here, not waited for in a loop of its own.
     JoinRowsSave();
-    ApplyPendingIds();
+    TakePendingIds();
     m_statuses.Stop();
 }
 
@@ -568,7 +568,7 @@ void MediaSendList::OnSendButton()
     // The run starts once the rows carry the ItemIDs they were saved under, and takes them by
     // those ItemIDs.
     FinishItemsSave();
-    if (TellSaveFailure())
+    if (TakeSaveFailure())
         return;
     std::optional<std::vector<int32_t>> order = sendlistui::SendOrder(m_list);
     if (!order) {
