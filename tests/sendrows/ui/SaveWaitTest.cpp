@@ -374,6 +374,46 @@ std::vector<InputCase> InputCases()
 
 INSTANTIATE_TEST_SUITE_P(Lists, InputDuringWait, testing::ValuesIn(InputCases()), PrintedName());
 
+// A fax or MMS list mirrors its numbers in a table of the database. 1,000 numbers added while
+// another program holds the database's write lock (the busy time an hour): the window goes on
+// taking its events, the lock goes at its first turn, and then each number is in the list and
+// in the mirror once. A mirror written on the window's thread with the whole busy time would
+// wait until the guard lets go from a thread of its own.
+class MirrorBehindLock : public HeldSave, public testing::WithParamInterface<Kind> {
+protected:
+    Kind kind() const override { return GetParam(); }
+    QStringList Mirrored() const
+    {
+        QStringList numbers;
+        for (const QStringList& row : readback::Rows(
+                 Db(), QStringLiteral("select Mobile from %1").arg(fax ? QStringLiteral("faxsendtemp") : QStringLiteral("mmssendtemp"))))
+            numbers << row.value(0);
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+};
+
+TEST_P(MirrorBehindLock, AddedNumbersAreInTheListAndTheMirrorOnceWithTheWindowLive)
+{
+    constexpr int kAdded = 1000;
+    Add(0, 1);   // the mirror is on the list's database already
+    ASSERT_EQ(Mirrored(), AllNumbers(1));
+    HoldLock();
+    testenv::LetGoUnlessDone guard([this] { LetLockGo(); }, std::chrono::seconds(10));
+    QTimer::singleShot(0, list, [this] { LetLockGo(); });
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Add(1, kAdded - 1);
+    guard.Done();
+    EXPECT_FALSE(guard.LetGo()) << "the window's thread waited for the lock";
+    EXPECT_EQ(testui::MessagesPrompted().mid(shownBefore), QStringList());
+    QStringList numbers = Numbers();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, AllNumbers(kAdded));
+    EXPECT_EQ(Mirrored(), AllNumbers(kAdded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MirrorBehindLock, testing::Values(Kind::Fax, Kind::Mms), PrintedName());
+
 // The kept retry does not tick while a close asks its questions: a list's save question
 // finds it stopped, and it goes on once the close is given up.
 class KeptRetryAtClose : public SendListOfKind {
