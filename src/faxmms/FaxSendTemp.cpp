@@ -4,6 +4,8 @@
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
+#include <utility>
+
 namespace faxmms {
 
 QString FaxSendTemp::Sql(const char* before, const char* after) const
@@ -15,52 +17,42 @@ FaxSendTemp::FaxSendTemp(const char* table) : m_table(QLatin1String(table)) {}
 
 FaxSendTemp::~FaxSendTemp()
 {
-    m_batchDepth = 0;
-    PauseBatch();
+    // The writer belongs to a window that is going: what is left is written as it is.
+    Flush(true);
 }
 
 void FaxSendTemp::SetDatabase(CAdoConnection* db)
 {
     if (db == m_db)
         return;
-    PauseBatch();
-    m_insert.reset();
+    Flush();
+    m_kept.clear();
     m_db = db;
     m_stale = false;
 }
 
 bool FaxSendTemp::Clear()
 {
-    m_insert.reset();
-    if (!m_db)
-        return false;
-    OpenBatch();
-    // Without a condition the whole table goes at once rather than row by row.
-    const bool cleared = m_db->Execute(Sql("delete from ", "")) != nullptr;
-    if (cleared)
-        m_stale = false;
-    return cleared;
+    // The changes kept before would be emptied with the rest; what follows makes the table
+    // again (a failed write leaves it stale once more).
+    m_kept.clear();
+    m_stale = false;
+    return Keep({Op::Clear, {}, {}});
 }
 
 bool FaxSendTemp::Insert(const QString& number)
 {
-    if (!m_db)
-        return false;
-    OpenBatch();
-    if (!m_insert) {
-        auto rs = std::make_unique<CAdoRecordSet>(m_db);
-        if (!rs->Open(Sql("select Mobile from ", " where 0=1"), adCmdText, adOpenStatic,
-                      adLockOptimistic))
-            return false;
-        m_insert = std::move(rs);
-    }
-    if (!m_insert->AddNew() || !m_insert->PutCollect(0, CAdoVariant(number)))
-        return false;
-    if (!m_insert->Update()) {
-        m_insert.reset();
-        return false;
-    }
-    return true;
+    return Keep({Op::Insert, number, {}});
+}
+
+bool FaxSendTemp::Rename(const QString& number, const QString& newNumber)
+{
+    return Keep({Op::Rename, number, newNumber});
+}
+
+bool FaxSendTemp::Remove(const QString& number)
+{
+    return Keep({Op::Remove, number, {}});
 }
 
 int FaxSendTemp::FirstItemId(const QString& number)
@@ -69,27 +61,10 @@ int FaxSendTemp::FirstItemId(const QString& number)
         return -1;
     CAdoRecordSet rs(m_db);
     int32_t id = -1;
-    if (!rs.OpenWith(Sql("select ItemID from ", " where Mobile=? order by Mobile limit 1"),
-                     {CAdoVariant(number)})
+    if (!rs.OpenWith(Sql("select ItemID from ", " where Mobile=? order by Mobile limit 1"), {CAdoVariant(number)})
         || rs.IsEOF() || !rs.GetCollect(0, id))
         return -1;
     return id;
-}
-
-bool FaxSendTemp::Rename(const QString& number, const QString& newNumber)
-{
-    OpenBatch();
-    const int id = FirstItemId(number);
-    return id >= 0
-           && m_db->Execute(Sql("update ", " set Mobile=? where ItemID=?"),
-                            {CAdoVariant(newNumber), CAdoVariant(int32_t(id))});
-}
-
-bool FaxSendTemp::Remove(const QString& number)
-{
-    OpenBatch();
-    const int id = FirstItemId(number);
-    return id >= 0 && m_db->Execute(Sql("delete from ", " where ItemID=?"), {CAdoVariant(int32_t(id))});
 }
 
 bool FaxSendTemp::Contains(const QString& number)
@@ -97,18 +72,17 @@ bool FaxSendTemp::Contains(const QString& number)
     return FirstItemId(number) >= 0;
 }
 
+bool FaxSendTemp::Keep(Change change)
+{
+    if (!m_db)
+        return false;
+    m_kept.push_back(std::move(change));
+    return m_batchDepth > 0 || Flush();
+}
+
 void FaxSendTemp::BeginBatch()
 {
     ++m_batchDepth;
-}
-
-void FaxSendTemp::OpenBatch()
-{
-    if (m_batchDepth == 0 || m_transaction || !m_db)
-        return;
-    m_transaction = std::make_unique<CAdoTransaction>(*m_db);
-    if (!m_transaction->IsOpen())
-        m_transaction.reset();   // the batch's writes go on one by one
 }
 
 bool FaxSendTemp::EndBatch()
@@ -117,20 +91,75 @@ bool FaxSendTemp::EndBatch()
         return true;
     if (--m_batchDepth > 0)
         return true;
-    return PauseBatch();
+    return Flush();
 }
 
 bool FaxSendTemp::PauseBatch()
 {
-    if (!m_transaction)
+    return Flush();
+}
+
+bool FaxSendTemp::Flush(bool direct)
+{
+    // A change made while the writer lets the window's events run waits for the next pass, so
+    // that the changes reach the table in the order they were made.
+    if (m_flushing)
         return true;
-    // The prepared insert is made again inside the next transaction.
-    m_insert.reset();
-    const bool committed = m_transaction->Commit();
-    m_transaction.reset();
-    if (!committed)
-        m_stale = true;
-    return committed;
+    m_flushing = true;
+    bool written = true;
+    while (!m_kept.empty() && m_db) {
+        const std::vector<Change> changes = std::exchange(m_kept, {});
+        const auto write = [this, &changes] { return WriteChanges(changes); };
+        if (!((direct || !m_writer) ? write() : m_writer(write))) {
+            m_stale = true;
+            written = false;
+        }
+    }
+    m_flushing = false;
+    return written;
+}
+
+bool FaxSendTemp::WriteChanges(const std::vector<Change>& changes)
+{
+    CAdoTransaction transaction(*m_db);
+    if (!transaction.IsOpen())
+        return false;
+    std::unique_ptr<CAdoRecordSet> insert;
+    for (const Change& c : changes) {
+        switch (c.op) {
+        case Op::Clear:
+            // Without a condition the whole table goes at once rather than row by row.
+            if (!m_db->Execute(Sql("delete from ", "")))
+                return false;
+            break;
+        case Op::Insert:
+            if (!insert) {
+                insert = std::make_unique<CAdoRecordSet>(m_db);
+                if (!insert->Open(Sql("select Mobile from ", " where 0=1"), adCmdText, adOpenStatic, adLockOptimistic))
+                    return false;
+            }
+            if (!insert->AddNew() || !insert->PutCollect(0, CAdoVariant(c.number)) || !insert->Update())
+                return false;
+            break;
+        case Op::Rename:
+        case Op::Remove: {
+            const int id = FirstItemId(c.number);
+            if (id < 0)
+                break;   // no row holds it
+            const bool done = c.op == Op::Rename
+                                  ? m_db->Execute(Sql("update ", " set Mobile=? where ItemID=?"),
+                                                  {CAdoVariant(c.newNumber), CAdoVariant(int32_t(id))})
+                                        != nullptr
+                                  : m_db->Execute(Sql("delete from ", " where ItemID=?"), {CAdoVariant(int32_t(id))})
+                                        != nullptr;
+            if (!done)
+                return false;
+            break;
+        }
+        }
+    }
+    insert.reset();
+    return transaction.Commit();
 }
 
 }  // namespace faxmms

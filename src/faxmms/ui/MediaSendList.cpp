@@ -65,6 +65,19 @@ MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, u
       m_statuses(m_kind.writeStatuses)
 {
     m_statuses.SetKeptKind(media == faxmms::MediaKind::Fax ? faxmms::kFaxKeptKind : faxmms::kMmsKeptKind);
+    // Another program holding the database does not hold the window's thread while the
+    // mirror is written. A write that fails in the end is told (once until one succeeds), and
+    // the mirror made again from the rows at its next change.
+    m_mirror.SetWriter([this](const std::function<bool()>& write) {
+        CAdoConnection* db = m_mirror.Database();
+        if (sendlistui::WriteWithWindowLive(this, db, write)) {
+            m_mirrorFailureTold = false;
+            return true;
+        }
+        if (!std::exchange(m_mirrorFailureTold, true))
+            Warn(this, sendlistui::kListNotSavedText.arg(db ? ado::ReasonOf(*db) : QStringLiteral("本地数据库未打开")));
+        return false;
+    });
 }
 
 QString MediaSendList::Text(const char16_t* pattern) const
@@ -107,8 +120,8 @@ faxmms::FaxSendTemp& MediaSendList::Mirror()
     if (db != m_mirror.Database() || (db && m_mirror.Stale())) {
         m_mirror.SetDatabase(db);
         if (db) {
-            m_mirror.Clear();
             m_mirror.BeginBatch();
+            m_mirror.Clear();
             for (int row = 0; row < RowCount(); ++row)
                 m_mirror.Insert(m_list->GetItemText(row, m_kind.numberColumn));
             m_mirror.EndBatch();
@@ -339,9 +352,7 @@ void MediaSendList::ImportRows(int importKind)
 void MediaSendList::EmptyRows()
 {
     ClearRows();
-    // Another program holding the database does not hold the window's thread meanwhile. The
-    // outcome is the mirror's own to keep, as when it was emptied directly.
-    (void)sendlistui::WriteWithWindowLive(Database(), [this] { return Mirror().Clear(); });
+    Mirror().Clear();
     UpdateCountCaption();
 }
 
@@ -373,7 +384,7 @@ int MediaSendList::StoreBox(CAdoConnection* db, const QString& updateSql, const 
     // A box row deleted meanwhile is not written again; the rows still are.
     bool replace = false;
     if (!sendlistui::WriteWithWindowLive(
-            db, [&] { return sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace); })) {
+            this, db, [&] { return sendlistui::WriteBox(db, updateSql, insertSql, values, m_boxId, replace); })) {
         // A list the store does not take is not sent: its results would find no rows.
         Warn(this, sendlistui::kListNotSavedText.arg(ado::ReasonOf(*db)));
         return 0;
@@ -408,7 +419,7 @@ void MediaSendList::StopStatusThread()
     m_runFlag = false;
     // The window goes: its last save is joined here, not waited for in a loop of its own.
     JoinRowsSave();
-    ApplyPendingIds();
+    TakePendingIds();
     m_statuses.Stop();
 }
 
@@ -568,7 +579,7 @@ void MediaSendList::OnSendButton()
     // The run starts once the rows carry the ItemIDs they were saved under, and takes them by
     // those ItemIDs.
     FinishItemsSave();
-    if (TellSaveFailure())
+    if (TakeSaveFailure())
         return;
     std::optional<std::vector<int32_t>> order = sendlistui::SendOrder(m_list);
     if (!order) {

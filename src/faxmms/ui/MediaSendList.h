@@ -122,7 +122,7 @@ protected:
     MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, unsigned resendTimer);
 
     faxmms::FaxSendTemp& Mirror();
-    // The mirror's batch is committed before a question: the next row begins a new one.
+    // The mirror holds the rows added so far before a question is asked.
     void BeforeAddQuestion() override { m_mirror.PauseBatch(); }
     faxmms::FaxDatabaseFile WorkerFile() const;
 
@@ -237,6 +237,7 @@ protected:
 
     Kind m_kind;
     faxmms::FaxSendTemp m_mirror;
+    bool m_mirrorFailureTold = false;   // a write of the mirror failed and the user was told
     QGroupBox* m_fieldsGroup = nullptr;
     QLineEdit* m_title = nullptr;
     bool m_preloadBulk = false;

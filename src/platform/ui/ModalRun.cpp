@@ -2,10 +2,108 @@
 
 #include "platform/NestedLoops.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
 
 namespace platform {
+namespace {
+
+bool IsUserInput(const QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::Gesture:
+    case QEvent::NativeGesture:
+        return true;
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseMove:
+        // A move is input only while a button is held: a drag or a selection.
+        return static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
+}
+
+// Drops the user's input while the innermost pause's own loop runs; a loop opened inside it (a
+// message box, a dialog) lies deeper and takes its input.
+class InputDropper : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        return !depths.empty() && NestedLoopDepth() <= depths.back() + 1 && IsUserInput(e);
+    }
+    std::vector<int> depths;   // NestedLoopDepth() as each living pause began
+};
+
+InputDropper* g_dropper = nullptr;
+
+}  // namespace
+
+InputPause::InputPause(QWidget* window) : m_window(window)
+{
+    if (!g_dropper) {
+        g_dropper = new InputDropper;
+        QCoreApplication::instance()->installEventFilter(g_dropper);
+    }
+    g_dropper->depths.push_back(NestedLoopDepth());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (window) {
+        m_wasEnabled = window->isEnabled();
+        m_focus = window->focusWidget();
+        window->setEnabled(false);
+    }
+}
+
+InputPause::~InputPause()
+{
+    if (m_window) {
+        m_window->setEnabled(m_wasEnabled);
+        if (m_focus && m_wasEnabled)
+            m_focus->setFocus();
+    }
+    QApplication::restoreOverrideCursor();
+    g_dropper->depths.pop_back();
+    if (g_dropper->depths.empty()) {
+        QCoreApplication::instance()->removeEventFilter(g_dropper);
+        delete std::exchange(g_dropper, nullptr);
+    }
+}
+
+int RunLoopWithoutInput(QEventLoop& loop, QWidget* window)
+{
+    const InputPause pause(window);
+    return RunLoop(loop);
+}
 
 int RunModal(QDialog& dialog)
 {

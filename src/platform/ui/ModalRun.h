@@ -3,10 +3,12 @@
 // work which closes windows waits until they have returned (platform/NestedLoops.h).
 #include <QEventLoop>
 #include <QPoint>
+#include <QPointer>
 
 class QAction;
 class QDialog;
 class QMenu;
+class QWidget;
 
 namespace platform {
 
@@ -16,5 +18,28 @@ int RunModal(QDialog& dialog);
 QAction* RunMenu(QMenu& menu, const QPoint& at, QAction* atAction = nullptr);
 // QEventLoop::exec.
 int RunLoop(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+// While one lives, a wait of the window's thread goes on with the window live (repainted, its
+// timers, replies and a close still handled) but the client takes no input: every click, key,
+// wheel turn, touch, drag or context menu made meanwhile, on any of its windows, is dropped as on
+// a disabled window, never kept for after the wait. `window` (when given) is greyed and the busy
+// cursor shown; both come back as they were with the object. A message box or dialog that runs
+// inside the wait takes its input as usual. Nested ones add up. User-interface thread only.
+class InputPause {
+public:
+    explicit InputPause(QWidget* window);
+    ~InputPause();
+    InputPause(const InputPause&) = delete;
+    InputPause& operator=(const InputPause&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+    bool m_wasEnabled = true;
+};
+
+// The event loop of such a wait: `loop` runs under an InputPause of `window`, taking every event
+// and dropping the user's input.
+int RunLoopWithoutInput(QEventLoop& loop, QWidget* window);
 
 }  // namespace platform

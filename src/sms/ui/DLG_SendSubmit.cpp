@@ -146,7 +146,7 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
         int32_t changed = 0;
         AdoParams p = values;
         p << CAdoVariant(int32_t(m_boxId));
-        if (!sendlistui::WriteWithWindowLive(db, [&] {
+        if (!sendlistui::WriteWithWindowLive(this, db, [&] {
                 return db->Execute(QStringLiteral("update smsbox set BoxType=?, Msg=?, Timer=?, Task=?, LongSms=?, FD=? "
                                                   "where BoxID=?"),
                                    p, &changed) != nullptr;
@@ -159,14 +159,14 @@ int DLG_Send::SaveBoxChecked(int force, bool checkSchedule, bool tellFailure)
     if (m_boxId == 0) {
         AdoParams p = values;
         p << CAdoVariant(COleDateTime::FromQDateTime(platform::Clock::Now()));
-        if (!sendlistui::WriteWithWindowLive(db, [&] {
+        if (!sendlistui::WriteWithWindowLive(this, db, [&] {
                 return db->Execute(QStringLiteral("insert into smsbox (BoxType, Msg, Timer, Task, LongSms, FD, CreateTime) "
                                                   "values (?, ?, ?, ?, ?, ?, ?)"),
                                    p) != nullptr;
             }))
             return refused();
         CAdoRecordSet rs(db);
-        if (!sendlistui::WriteWithWindowLive(db, [&] { return rs.Open(QStringLiteral("select max(BoxID) from smsbox")); })
+        if (!sendlistui::WriteWithWindowLive(this, db, [&] { return rs.Open(QStringLiteral("select max(BoxID) from smsbox")); })
             || rs.IsEOF())
             return refused();
         CAdoVariant id;
@@ -490,7 +490,7 @@ void DLG_Send::OnSendButton()
     // The send starts once the rows carry the keys they were saved under, and takes them by
     // those keys.
     FinishItemsSave();
-    if (TellSaveFailure())
+    if (TakeSaveFailure())
         return;
     std::optional<std::vector<int32_t>> order;
     if (!IsTaskMode()) {

@@ -174,12 +174,25 @@ TEST_P(SaveRefused, TheUserIsToldAndTheListStaysUntilItIsSaved)
     EXPECT_FALSE(LeaveList());
     const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
     EXPECT_EQ(shown.count(kQuestionOfChanges), 1) << shown.join(u'|').toStdString();
+    // A failure whose outcome the leave's wait took first is told then, before the question;
+    // the failure of 是's own save after it.
+    const bool pending = GetParam().outcome == Outcome::Pending;
     const QStringList told = NotSavedMessages(shownBefore);
-    ASSERT_EQ(told.size(), 1) << shown.join(u'|').toStdString();
-    if (!locked) {
-        EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘已满"))) << told[0].toStdString();
+    ASSERT_EQ(told.size(), pending ? 2 : 1) << shown.join(u'|').toStdString();
+    if (pending) {
+        ASSERT_EQ(shown.size(), 3) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].startsWith(kNotSavedStart)) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown[1], kQuestionOfChanges);
     }
-    EXPECT_FALSE(told[0].contains(QStringLiteral("本地数据库未打开"))) << told[0].toStdString();
+    for (const QString& t : told) {
+        if (!locked) {
+            EXPECT_TRUE(t.contains(QStringLiteral("磁盘已满"))) << t.toStdString();
+        }
+        EXPECT_FALSE(t.contains(QStringLiteral("本地数据库未打开"))) << t.toStdString();
+    }
+    // Neither is told again when the copy of the outcome the writer posted arrives.
+    WaitWriter();
+    EXPECT_EQ(NotSavedMessages(shownBefore).size(), told.size());
     EXPECT_EQ(Numbers().size(), kRows);
     EXPECT_EQ(list->RowCount(), kRows);
 

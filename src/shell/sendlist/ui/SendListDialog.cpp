@@ -370,13 +370,12 @@ void SendListDialog::EnablePickers()
 bool SendListDialog::ApplySavedIds(const sendlist::SavedIds& saved)
 {
     m_saveFailure.reset();
-    m_saveFailureTold = false;
     if (!saved.ids)
         m_saveFailure = saved.error.isEmpty() ? QStringLiteral("本地数据库未打开") : saved.error;
     return sendlistui::SetRowIds(m_list, saved);
 }
 
-bool SendListDialog::ApplyPendingIds()
+bool SendListDialog::TakePendingIds()
 {
     const std::optional<sendlist::SavedIds> saved = TakeRowsSaved();
     if (!saved)
@@ -387,14 +386,22 @@ bool SendListDialog::ApplyPendingIds()
     return true;
 }
 
+bool SendListDialog::ApplyPendingIds()
+{
+    if (!TakePendingIds())
+        return false;
+    // Each outcome is taken once, by the writer's posted call or by a wait that came first:
+    // its failure is told here and nowhere else.
+    if (m_saveFailure)
+        sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*m_saveFailure));
+    return true;
+}
+
 void SendListDialog::WaitRowsSave()
 {
     if (!RowsSaveEnded()) {
-        // The window is repainted, its timers and replies handled; a click or a key waits until
-        // the step that waits here has finished, and the window's own controls take none.
-        const bool enabled = isEnabled();
-        QPointer<QWidget> focus = focusWidget();
-        setEnabled(false);
+        // The window is repainted, its timers and replies handled; it is greyed and a click or
+        // a key made meanwhile is dropped, never run once the wait is over.
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(kRowsSavePollMs);
@@ -403,32 +410,19 @@ void SendListDialog::WaitRowsSave()
                 loop.quit();
         });
         poll.start();
-        platform::RunLoop(loop, QEventLoop::ExcludeUserInputEvents);
-        setEnabled(enabled);
-        if (focus)
-            focus->setFocus();
+        platform::RunLoopWithoutInput(loop, this);
     }
     JoinRowsSave();   // over: returns at once
 }
 
 void SendListDialog::OnRowsSaveEnded()
 {
-    // Only an outcome this call takes is told here: one a wait took first is the waiter's to
-    // tell, and a failure kept from an earlier save was the question's business.
-    if (ApplyPendingIds() && m_saveFailure && !m_saveFailureTold) {
-        m_saveFailureTold = true;
-        sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*m_saveFailure));
-    }
+    ApplyPendingIds();
 }
 
-bool SendListDialog::TellSaveFailure()
+bool SendListDialog::TakeSaveFailure()
 {
-    const std::optional<QString> error = std::exchange(m_saveFailure, std::nullopt);
-    if (!error)
-        return false;
-    if (!std::exchange(m_saveFailureTold, false))
-        sendlistui::Warn(this, sendlistui::kListNotSavedText.arg(*error));
-    return true;
+    return std::exchange(m_saveFailure, std::nullopt).has_value();
 }
 
 int SendListDialog::SaveAndSettle(const std::function<int()>& save)
@@ -436,7 +430,7 @@ int SendListDialog::SaveAndSettle(const std::function<int()>& save)
     if (!save())
         return 0;
     FinishItemsSave();
-    return TellSaveFailure() ? 0 : 1;
+    return TakeSaveFailure() ? 0 : 1;
 }
 
 int SendListDialog::AskSaveList(const std::function<int()>& save, const std::function<void()>& discard)

@@ -122,34 +122,36 @@ protected:
     virtual bool RowsSaveEnded() const = 0;
     virtual void JoinRowsSave() = 0;
     // Waits for the running save of the rows without holding the window's thread: until the row
-    // writer has ended, a loop of its own handles every event but the user's input (kept until
-    // after), and the window takes no command meanwhile. Then the writer is joined.
+    // writer has ended, a loop of its own handles every event while the window is greyed and
+    // the user's input dropped (platform::RunLoopWithoutInput). Then the writer is joined.
     void WaitRowsSave();
     virtual std::optional<sendlist::SavedIds> TakeRowsSaved() = 0;
     // After a save's outcome reached the rows.
     virtual void AfterRowsSaved() {}
     // Gives the rows the ItemIDs of a finished save, if one waits: a save that failed, or that
-    // no longer matches the rows, leaves the list changed. Whether an outcome was waiting.
+    // no longer matches the rows, leaves the list changed. Whether an outcome was waiting. A
+    // failure is told with its cause, here only: each outcome is taken once, by whichever of the
+    // writer's posted call and a wait comes first.
     bool ApplyPendingIds();
-    // The row writer's outcome, posted to the window as the save ends: given to the rows, and a
-    // failure told at once with its cause (once: a wait that took the outcome first tells it
-    // itself). The list stays changed, so that leaving or sending it still asks to save.
+    // The same without a word, for a window that goes.
+    bool TakePendingIds();
+    // The row writer's outcome, posted to the window as the save ends (ApplyPendingIds). The
+    // list stays changed, so that leaving or sending it still asks to save.
     void OnRowsSaveEnded();
     // Gives the rows the ItemIDs a finished save of them handed back, each row found by the key
     // it was copied with (sendlistui::SetRowIds). False when the list must be saved again before
     // it is sent: the save failed (its reason is kept for TakeSaveFailure), or rows were added
     // or removed since the copy.
     bool ApplySavedIds(const sendlist::SavedIds& saved);
-    // Whether the last save of the rows failed, once: its failure is told with its cause, unless
-    // it was told already when its outcome came back (OnRowsSaveEnded).
-    bool TellSaveFailure();
+    // Whether the last save of the rows failed (told as its outcome was taken), once.
+    bool TakeSaveFailure();
+
     // Before the rows are replaced whole (a load, a new list, once the user chose so): an earlier
     // save is waited for and its ids taken, and its failure no longer concerns the list.
     void SettleItemsSave()
     {
         FinishItemsSave();
         m_saveFailure.reset();
-        m_saveFailureTold = false;
     }
     // Runs `save` (1 when the box was stored and the rows' save started) and waits for the rows:
     // 1 when every row is stored; 0 when the store refused them, told to the user with its cause.
@@ -263,8 +265,7 @@ protected:
 
     bool m_sending = false;
     bool m_changed = false;   // the list differs from what the store holds: saved before it is left or sent
-    std::optional<QString> m_saveFailure;   // why the last save of the rows failed
-    bool m_saveFailureTold = false;         // and the user was told so
+    std::optional<QString> m_saveFailure;   // why the last save of the rows failed (told already)
     bool m_heldForClose = false;   // the main window's close holds the sends (HoldSends)
     bool m_backAskAgain = true, m_backAllow = false;
     bool m_dupAskAgain = true, m_dupAllow = false;

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 using platform::Prompts;
@@ -125,7 +126,7 @@ void ShowSendButton(QPushButton* send, bool sending)
     send->setIcon(sendlistart::Icon(sending ? sendlistart::StopArt : sendlistart::SendArt));
 }
 
-bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write)
+bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write)
 {
     // How long one try waits for the lock, and the window's turn between two tries.
     constexpr int kTryMs = 100;
@@ -135,6 +136,8 @@ bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write)
     const int busy = ado::BusyTimeoutMs();
     db->SetBusyTimeout(std::min(busy, kTryMs));
     const auto restore = qScopeGuard([db] { db->SetBusyTimeout(-1); });
+    // From the first try the lock refused until the last, the window takes no input.
+    std::optional<platform::InputPause> pause;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -142,9 +145,11 @@ bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write)
             return true;
         if (!db->LastFailureIsLock() || waited.elapsed() >= busy)
             return false;
+        if (!pause)
+            pause.emplace(window);
         QEventLoop turn;
         QTimer::singleShot(kTurnMs, &turn, &QEventLoop::quit);
-        platform::RunLoop(turn, QEventLoop::ExcludeUserInputEvents);
+        platform::RunLoop(turn);
     }
 }
 

@@ -61,10 +61,12 @@ void ShowSendButton(QPushButton* send, bool sending);
 
 // Runs `write`, statements of the window's own connection `db`, so that a lock another program
 // holds does not hold the window's thread: each try waits a moment for the lock, and between
-// tries the window's events but the user's input are handled, until the busy time-out is over.
-// The outcome of the last try. A failed try must have written nothing (one statement, or
+// tries the window's events are handled, until the busy time-out is over. From the first try the
+// lock refused, `window` is greyed and the user's input dropped (platform::InputPause). Only a
+// refusal for the lock is tried again; the connection's own busy time comes back on every way
+// out. The outcome of the last try. A failed try must have written nothing (one statement, or
 // statements that may run again).
-bool WriteWithWindowLive(CAdoConnection* db, const std::function<bool()>& write);
+bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write);
 
 // Updates box `boxId` with `values` and the id, or (no box yet) inserts it with `values` and
 // the time now and sets `boxId`. `replace` tells whether a stored box was written again.
