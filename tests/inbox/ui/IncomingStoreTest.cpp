@@ -545,6 +545,29 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     EXPECT_EQ(copies(), copied);
 }
 
+// A login beside a held database with nothing kept: the user hears that the database is held,
+// and nothing more once it is free (no count of records stored: none were).
+TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseWithNothingKeptTellsNoCountOnceItIsFree)
+{
+    const Case c = GetParam();
+    const QString path = DatabasePath();
+    client.reset();
+    ASSERT_TRUE(block.Take(c.block, path));
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+    testenv::LetGoUnlessDone guard([this] { block.Release(); });
+    const int before = int(Prompts::Recorded().size());
+    LogIn();
+    guard.Done();
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+    ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
+    ASSERT_TRUE(block.Release());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !client->frame->Timers().IsArmed(postlogin::kTimerKeptRetry); }, 20000));
+    QStringList told;
+    for (qsizetype i = before; i < Prompts::Recorded().size(); ++i)
+        told << Prompts::Recorded()[i].text;
+    EXPECT_EQ(told, c.block == Block::NoJournal ? QStringList{} : QStringList{CMainFrame::kDatabaseHeldText});
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
                          testing::Values(Case{Way::Pushed, Block::WriteLock}, Case{Way::Fetched, Block::ReadLock},
                                          Case{Way::Pushed, Block::NoJournal}),
