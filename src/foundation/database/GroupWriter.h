@@ -600,9 +600,10 @@ private:
     // the write reports of them is told once that transaction is committed.
     bool WriteTakingCopies(CAdoConnection& db, const std::vector<Result>& results, const std::vector<LiveCopy>& copies)
     {
+        // A store gone meanwhile (removed from outside) holds no copy to take out.
         QStringList stores;
         for (const LiveCopy& c : copies) {
-            if (c.row != 0 && !stores.contains(c.store))
+            if (c.row != 0 && !stores.contains(c.store) && QFileInfo::exists(c.store))
                 stores << c.store;
         }
         if (stores.isEmpty())
@@ -611,8 +612,7 @@ private:
         bool ok = true;
         for (const QString& store : stores) {
             const QString schema = QStringLiteral("livecopy%1").arg(attached.size());
-            // A store gone meanwhile (nothing attaches in its place) fails the write: tried again.
-            if (!QFileInfo::exists(store) || !db.AttachKeyed(store, schema)) {
+            if (!db.AttachKeyed(store, schema)) {
                 ok = false;
                 break;
             }
@@ -623,7 +623,7 @@ private:
             CAdoTransaction transaction(db);
             ok = transaction.IsOpen() && m_write(db, results);
             for (const LiveCopy& c : copies) {
-                if (ok && c.row != 0)
+                if (ok && c.row != 0 && stores.contains(c.store))
                     ok = db.Execute(QStringLiteral("delete from %1.keptresult where id=?")
                                         .arg(attached[stores.indexOf(c.store)]),
                                     {CAdoVariant(c.row)})

@@ -89,6 +89,9 @@ void ReleaseLive(const std::vector<LiveCopy>& copies);
 void ForgetLive(const QString& databasePath, const QString& password, const std::vector<LiveCopy>& copies);
 // Whether row `row` of the kept store at `store` is a running writer's live copy.
 bool IsLive(const QString& store, int64_t row);
+// Whether another thread is using the kept stores now (a writer copying records or taking
+// copies out): an apply asked now would wait for it.
+bool KeptStoreBusy();
 
 // How many results the kept store beside `databasePath` holds (0 when none, or unreadable);
 // live copies are not counted.

@@ -485,6 +485,13 @@ void ForgetLive(const QString& databasePath, const QString& password, const std:
     }
 }
 
+bool KeptStoreBusy()
+{
+    using namespace kept;
+    std::unique_lock lock(StoreLock(), std::try_to_lock);
+    return !lock.owns_lock();
+}
+
 bool IsLive(const QString& store, int64_t row)
 {
     using namespace kept;
