@@ -15,9 +15,10 @@
 // kRetryMs until it is stored: such a result is never counted as written, and never dropped
 // while the worker runs. With a kind, each such result is copied into the kept store beside the
 // database at its first failed try (a live copy, KeptResults.h), so that a kill while the lock
-// lasts loses none; the write that stores it takes its copy out in the same transaction. A result the store refuses alone, for a reason of its own, is kept at
-// once beside the database (KeptResults.h, under the file's own key, as a record of the
-// writer's kind) and reported with the store's reason (SetRefusedHook); it holds back no other.
+// lasts loses none; the write that stores it takes its copy out in the same transaction.
+// A result the store refuses alone, for a reason of its own, is kept at once beside the
+// database (KeptResults.h, under the file's own key, as a record of the writer's kind) and
+// reported with the store's reason (SetRefusedHook); it holds back no other.
 // While the kept store cannot take it either, it waits in the writer (counted by Pending) and
 // keeping it is tried again every kRetryMs.
 // Stop writes what is queued and ends; a store that still fails then is given kStopGraceMs.
@@ -33,9 +34,8 @@
 #include "public/ado/AdoTransaction.h"
 
 #include <QFileInfo>
-#include <QStringList>
-
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
