@@ -293,7 +293,7 @@ public:
     {
         std::unique_lock lock(m_lock);
         return m_wake.wait_for(lock, std::chrono::milliseconds(ms),
-                               [this] { return m_queue.empty() && m_inFlight == 0; });
+                               [this] { return m_queue.empty() && m_inFlight == 0 && !m_writing; });
     }
 
 protected:
@@ -363,6 +363,7 @@ private:
             }
             m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
             m_inFlight = group.size();
+            m_writing = true;
             lock.unlock();
             QString failure;
             if (!open && !(open = connect()))
@@ -387,6 +388,7 @@ private:
             m_queue.insert(m_queue.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
             m_failure = kept > 0 ? failure : QString();
             m_inFlight = refused.size();
+            m_writing = false;
             m_wake.notify_all();
             lock.unlock();
             KeepRefused(std::move(refused), std::move(refusedCopies));
@@ -580,7 +582,6 @@ private:
                     std::lock_guard lock(m_lock);
                     m_written += n;
                     m_inFlight -= std::min(m_inFlight, n);
-                    m_wake.notify_all();
                 }
                 return ok;
             },
@@ -669,7 +670,8 @@ private:
     mutable std::condition_variable m_wake;
     std::deque<Queued> m_queue;
     std::deque<Result> m_held;   // refused alone, waiting for the kept file
-    size_t m_inFlight = 0;
+    size_t m_inFlight = 0;   // taken from the queue and neither stored nor back in it, kept or held
+    bool m_writing = false;  // a group is being written: its outcome (the failure among it) not known yet
     bool m_stop = false;
     bool m_endSoon = false;  // end once the write in progress is over, without the grace
     bool m_ended = false;    // the thread has done its work
