@@ -2,7 +2,8 @@
 // log and book backups, compaction) reaches the disk. The definitions of fsync, fdatasync,
 // rename, link and unlink below stand in front of the C library's for this test program and
 // everything it loads; while a test records, each of these calls the test's thread makes on a
-// file in the test's data folder is noted, in order, after it succeeded.
+// file in the test's data folder is noted, in order, after it succeeded. A test may have the
+// syncs of one file of the folder fail as a disk that refuses the write does (EIO).
 #include "DbTestUtil.h"
 
 #include "foundation/database/TemplateDatabase.h"
@@ -29,6 +30,7 @@ std::mutex g_stepsMutex;
 std::thread::id g_recordedThread;
 QString g_folder;   // canonical, with a trailing '/'
 QStringList g_steps;
+QString g_refusedSync;   // the file of the folder whose syncs fail while recording
 
 // The name of `path` inside the recorded folder ("." for the folder itself); empty outside it.
 QString Inside(const QString& canonical)
@@ -81,6 +83,15 @@ int Synced(int rc, int fd)
     return rc;
 }
 
+// Whether the sync of `fd` is to fail: it names the file the test has the disk refuse.
+bool SyncRefused(int fd)
+{
+    if (!Recorded())
+        return false;
+    std::lock_guard lock(g_stepsMutex);
+    return !g_refusedSync.isEmpty() && Inside(FileOf(fd)) == g_refusedSync;
+}
+
 // A rename's or link's result, noted when it succeeded.
 int Moved(const char* step, int rc, const char* from, const char* to)
 {
@@ -101,12 +112,20 @@ Fn Real(const char* name)
 extern "C" int fsync(int fd)
 {
     static auto real = copysteps::Real<int (*)(int)>("fsync");
+    if (copysteps::SyncRefused(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return copysteps::Synced(real(fd), fd);
 }
 
 extern "C" int fdatasync(int fd)
 {
     static auto real = copysteps::Real<int (*)(int)>("fdatasync");
+    if (copysteps::SyncRefused(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return copysteps::Synced(real(fd), fd);
 }
 
@@ -149,7 +168,18 @@ public:
         g_recordedThread = std::this_thread::get_id();
         g_recording = true;
     }
-    ~Steps() { g_recording = false; }
+    ~Steps()
+    {
+        g_recording = false;
+        std::lock_guard lock(g_stepsMutex);
+        g_refusedSync.clear();
+    }
+    // The syncs of `file` (a name in the folder) fail from now on.
+    void RefuseSyncOf(const QString& file)
+    {
+        std::lock_guard lock(g_stepsMutex);
+        g_refusedSync = file;
+    }
     Steps(const Steps&) = delete;
     Steps& operator=(const Steps&) = delete;
 
@@ -320,6 +350,23 @@ TEST_F(DatabaseCopy, ACopyThatIsNotWholeLeavesNothingInPlace)
         EXPECT_FALSE(run.Run());
         ado::SetBeforeCopyCheck({});
         EXPECT_EQ(damaged, 1);
+        EXPECT_EQ(Digest(run.Target()), before);
+        EXPECT_EQ(FolderNames(), names);
+    });
+}
+
+// A copy the disk refuses to sync (an I/O error) is reported as not made and never put in place:
+// the target stays what it was, and no part of the copy stays beside it.
+TEST_F(DatabaseCopy, ACopyTheDiskRefusesToSyncIsNeverPutInPlace)
+{
+    ForEachWay([](const CopyCase& c, const CopyRun& run) {
+        const QString before = Digest(run.Target());
+        const QStringList names = FolderNames();
+        Steps steps;
+        steps.RefuseSyncOf(c.temp);
+        EXPECT_FALSE(run.Run());
+        const QStringList moves = steps.SyncsAndMoves().filter(QLatin1String(c.place));
+        EXPECT_EQ(moves, QStringList{}) << "put in place";
         EXPECT_EQ(Digest(run.Target()), before);
         EXPECT_EQ(FolderNames(), names);
     });

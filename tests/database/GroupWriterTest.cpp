@@ -364,7 +364,8 @@ TEST(GroupWriter, ADamagedKeptFileIsMovedAsideAndNamed)
 // With a kind, a result the store refuses alone is kept beside the database at once, for the
 // next login to try again, and reported as kept; it is no longer counted as waiting. While the
 // kept store cannot take it either (another connection holds it), it waits in the writer,
-// counted by Pending, and is kept once the kept store lets it.
+// counted by Pending (once, from the moment it is reported), and is kept once the kept store
+// lets it.
 TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
 {
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
@@ -381,11 +382,14 @@ TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
 
     std::mutex lock;
     std::vector<foundation::GroupWriter<int>::Refusal> refused;
+    std::vector<size_t> pendingAtReport;   // as the close would count them while the writer reports
     foundation::GroupWriter<int> writer(InsertGroup);
     writer.SetKeptKind(QStringLiteral("test-int"));
     writer.SetRefusedHook([&](std::vector<foundation::GroupWriter<int>::Refusal> r) {
+        const size_t pending = writer.Pending();
         std::lock_guard guard(lock);
         refused.insert(refused.end(), r.begin(), r.end());
+        pendingAtReport.push_back(pending);
     });
     ASSERT_TRUE(writer.Start(path, dbtest::kPassword));
     writer.Push({40, 41, 42, 43});
@@ -403,6 +407,11 @@ TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
     }
     EXPECT_EQ(writer.Pending(), 1u);
     EXPECT_FALSE(writer.KeepFailure().isEmpty());
+    {
+        // Counted once while it is reported: neither as in flight with the three stored nor twice.
+        std::lock_guard guard(lock);
+        EXPECT_EQ(pendingAtReport, std::vector<size_t>{1});
+    }
 
     held->Release();
     ASSERT_TRUE(testlink::WaitUntil([&] { return writer.Pending() == 0; }, 10000));
@@ -415,6 +424,10 @@ TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
     ASSERT_TRUE(testlink::WaitUntil([&] { return writer.Kept() == 2u; }, 10000));
     EXPECT_EQ(writer.Pending(), 0u);
     EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(pendingAtReport, (std::vector<size_t>{1, 0}));
+    }
     writer.Stop();
     EXPECT_EQ(writer.Pending(), 0u);
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), ado::kDefaultBusyTimeoutMs);

@@ -13,9 +13,12 @@
 // (another connection's lock outlasting the busy time-out, a file or journal that cannot be
 // written, a connection that cannot be opened) is kept, in its order, and tried again every
 // kRetryMs until it is stored: such a result is never counted as written, and never dropped
-// while the worker runs. A result the store refuses alone, for a reason of its own, is kept at
-// once beside the database (KeptResults.h, under the file's own key, as a record of the
-// writer's kind) and reported with the store's reason (SetRefusedHook); it holds back no other.
+// while the worker runs. With a kind, each such result is copied into the kept store beside the
+// database at its first failed try (a live copy, KeptResults.h), so that a kill while the lock
+// lasts loses none; the write that stores it takes its copy out in the same transaction.
+// A result the store refuses alone, for a reason of its own, is kept at once beside the
+// database (KeptResults.h, under the file's own key, as a record of the writer's kind) and
+// reported with the store's reason (SetRefusedHook); it holds back no other.
 // While the kept store cannot take it either, it waits in the writer (counted by Pending) and
 // keeping it is tried again every kRetryMs.
 // Stop writes what is queued and ends; a store that still fails then is given kStopGraceMs.
@@ -28,8 +31,11 @@
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoReason.h"
+#include "public/ado/AdoTransaction.h"
 
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +53,44 @@
 #include <vector>
 
 namespace foundation {
+
+// What a write tells of the records it stored, held while the writer's own transaction holds
+// that write, and told once it is committed (dropped when it is rolled back): a write never
+// reports records that a later failure of the same transaction leaves unstored.
+class AfterCommit {
+public:
+    AfterCommit() : m_outer(Current()) { Current() = this; }
+    ~AfterCommit() { Current() = m_outer; }
+    AfterCommit(const AfterCommit&) = delete;
+    AfterCommit& operator=(const AfterCommit&) = delete;
+    // Runs `report` now, or once the transaction of the writer on this thread is committed.
+    static void Tell(std::function<void()> report)
+    {
+        if (AfterCommit* held = Current())
+            held->m_reports.push_back(std::move(report));
+        else
+            report();
+    }
+    // The transaction ended: its reports are told when it was committed.
+    void Ended(bool committed)
+    {
+        Current() = m_outer;
+        std::vector<std::function<void()>> reports = std::exchange(m_reports, {});
+        if (committed) {
+            for (const std::function<void()>& r : reports)
+                Tell(r);
+        }
+    }
+
+private:
+    static AfterCommit*& Current()
+    {
+        static thread_local AfterCommit* current = nullptr;
+        return current;
+    }
+    AfterCommit* m_outer;
+    std::vector<std::function<void()>> m_reports;
+};
 
 template <class Result>
 class GroupWriter {
@@ -151,7 +195,7 @@ public:
         {
             std::lock_guard lock(m_lock);
             for (Result& r : results)
-                m_queue.push_back(std::move(r));
+                m_queue.push_back({std::move(r), {}});
         }
         m_wake.notify_all();
     }
@@ -249,7 +293,7 @@ public:
     {
         std::unique_lock lock(m_lock);
         return m_wake.wait_for(lock, std::chrono::milliseconds(ms),
-                               [this] { return m_queue.empty() && m_inFlight == 0; });
+                               [this] { return m_queue.empty() && m_inFlight == 0 && !m_writing; });
     }
 
 protected:
@@ -308,29 +352,47 @@ private:
                 if (m_endSoon)
                     break;
             }
-            const auto end = m_queue.begin() + std::ptrdiff_t(std::min(kMaxGroup, m_queue.size()));
-            std::vector<Result> group(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(end));
-            m_queue.erase(m_queue.begin(), end);
+            const size_t n = std::min(kMaxGroup, m_queue.size());
+            std::vector<Result> group;
+            std::vector<LiveCopy> copies;
+            group.reserve(n);
+            copies.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                group.push_back(std::move(m_queue[i].result));
+                copies.push_back(std::move(m_queue[i].copy));
+            }
+            m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
             m_inFlight = group.size();
+            m_writing = true;
             lock.unlock();
             QString failure;
             if (!open && !(open = connect()))
                 failure = StoreError(db);
             size_t kept = 0;
             std::vector<Refusal> refused;
+            std::vector<LiveCopy> refusedCopies;
             if (open)
-                kept = WriteGroup(db, group, &failure, &refused);
+                kept = WriteGroup(db, group, copies, &failure, &refused, &refusedCopies);
             else
                 kept = group.size();
-            KeepRefused(std::move(refused));
-            lock.lock();
-            // What the store could not take goes back to the head of the queue, in its order.
+            // What the store could not take now is copied to the disk before it waits again.
             if (kept > 0)
-                m_queue.insert(m_queue.begin(), std::make_move_iterator(group.end() - std::ptrdiff_t(kept)),
-                               std::make_move_iterator(group.end()));
+                CopyUnstored(group, copies, group.size() - kept);
+            lock.lock();
+            // What the store could not take goes back to the head of the queue, in its order;
+            // the refused are counted as in flight until they are kept or held.
+            std::vector<Queued> back;
+            back.reserve(kept);
+            for (size_t i = group.size() - kept; i < group.size(); ++i)
+                back.push_back({std::move(group[i]), std::move(copies[i])});
+            m_queue.insert(m_queue.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
             m_failure = kept > 0 ? failure : QString();
-            m_inFlight = 0;
+            m_inFlight = refused.size();
+            m_writing = false;
             m_wake.notify_all();
+            lock.unlock();
+            KeepRefused(std::move(refused), std::move(refusedCopies));
+            lock.lock();
         }
         m_ended = true;
         m_wake.notify_all();
@@ -341,6 +403,7 @@ private:
     void KeepQueued()
     {
         std::vector<Result> held, queued;
+        std::vector<Queued> copied;   // queued with a live copy already: it becomes a kept record
         QString path, password;
         {
             std::lock_guard lock(m_lock);
@@ -354,10 +417,15 @@ private:
                 return;
             }
             held.assign(std::make_move_iterator(m_held.begin()), std::make_move_iterator(m_held.end()));
-            queued.assign(std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
+            for (Queued& q : m_queue) {
+                if (q.copy.row != 0)
+                    copied.push_back(std::move(q));
+                else
+                    queued.push_back(std::move(q.result));
+            }
             m_held.clear();
             m_queue.clear();
-            m_inFlight = held.size() + queued.size();
+            m_inFlight = held.size() + queued.size() + copied.size();
             path = m_path;
             password = m_password;
         }
@@ -370,10 +438,16 @@ private:
         QString error;
         std::vector<int64_t> ids;
         const bool kept = KeepResults(path, password, m_kind, records, &error, &ids);
+        // The live copies are kept records from now on, whatever became of the others.
+        std::vector<LiveCopy> released;
+        for (const Queued& q : copied)
+            released.push_back(q.copy);
+        ReleaseLive(released);
         std::vector<Moved> moved;
         {
             std::lock_guard lock(m_lock);
             m_inFlight = 0;
+            m_kept += copied.size();
             if (kept) {
                 m_kept += held.size() + queued.size();
                 m_keepFailure.clear();
@@ -387,8 +461,12 @@ private:
             } else {
                 m_keepFailure = error;
                 m_held.insert(m_held.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
-                m_queue.insert(m_queue.begin(), std::make_move_iterator(queued.begin()),
-                               std::make_move_iterator(queued.end()));
+                for (auto r = queued.rbegin(); r != queued.rend(); ++r)
+                    m_queue.push_front({std::move(*r), {}});
+            }
+            if (m_keptHook) {
+                for (Queued& q : copied)
+                    moved.push_back({std::move(q.result), q.copy.id, false});
             }
             m_wake.notify_all();
         }
@@ -430,8 +508,10 @@ private:
         }
     }
     // Keeps the results the store refused alone beside the database (with a kind; else they are
-    // given up) and reports them. What the kept file cannot take waits in the writer.
-    void KeepRefused(std::vector<Refusal> refused)
+    // given up) and reports them. What the kept file cannot take waits in the writer. A refused
+    // result with a live copy is kept by that copy. They are counted as in flight (once) until
+    // they are kept or held.
+    void KeepRefused(std::vector<Refusal> refused, std::vector<LiveCopy> copies)
     {
         if (refused.empty())
             return;
@@ -441,66 +521,157 @@ private:
             path = m_path;
             password = m_password;
         }
+        ReleaseLive(copies);
         bool kept = false;
         QString error;
         std::vector<int64_t> ids;
         if (!m_kind.isEmpty() && !path.isEmpty()) {
             QList<QByteArray> records;
             records.reserve(qsizetype(refused.size()));
-            for (const Refusal& r : refused)
-                records << KeptRecordOf(r.result);
+            for (size_t i = 0; i < refused.size(); ++i) {
+                if (copies[i].row == 0)
+                    records << KeptRecordOf(refused[i].result);
+            }
             kept = KeepResults(path, password, m_kind, records, &error, &ids);
+        }
+        size_t at = 0;
+        for (size_t i = 0; i < refused.size(); ++i) {
+            refused[i].kept = kept || copies[i].row != 0;
+            if (copies[i].row != 0)
+                refused[i].keptId = copies[i].id;
+            else if (kept)
+                refused[i].keptId = ids[at++];
         }
         {
             std::lock_guard lock(m_lock);
             m_givenUp += refused.size();
             m_givenUpReason = refused.back().reason;
-            if (kept) {
-                m_kept += refused.size();
-                m_keepFailure.clear();
-            } else if (!m_kind.isEmpty()) {
-                m_keepFailure = error;
-                for (const Refusal& r : refused)
+            m_inFlight -= std::min(m_inFlight, refused.size());
+            for (const Refusal& r : refused) {
+                if (r.kept)
+                    ++m_kept;
+                else if (!m_kind.isEmpty())
                     m_held.push_back(r.result);
             }
-        }
-        for (size_t i = 0; i < refused.size(); ++i) {
-            refused[i].kept = kept;
             if (kept)
-                refused[i].keptId = ids[i];
+                m_keepFailure.clear();
+            else if (!m_kind.isEmpty())
+                m_keepFailure = error;
+            m_wake.notify_all();
         }
         if (m_refusedHook)
             m_refusedHook(std::move(refused));
     }
     // Writes the group; the count of results at its end that the store could not take now. The
     // results it refused alone go to `refused`, with the store's reason.
-    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, QString* failure,
-                      std::vector<Refusal>* refused)
+    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, const std::vector<LiveCopy>& copies,
+                      QString* failure, std::vector<Refusal>* refused, std::vector<LiveCopy>* refusedCopies)
     {
         const WrittenInOrder written = WriteRecordByRecord(
             group.size(),
             [&](size_t from, size_t n) {
+                const std::vector<LiveCopy> slice(copies.begin() + std::ptrdiff_t(from),
+                                                  copies.begin() + std::ptrdiff_t(from + n));
                 const bool ok = from == 0 && n == group.size()
-                                    ? m_write(db, group)
-                                    : m_write(db, std::vector<Result>(group.begin() + std::ptrdiff_t(from),
-                                                                      group.begin() + std::ptrdiff_t(from + n)));
-                if (ok)
+                                    ? WriteTakingCopies(db, group, slice)
+                                    : WriteTakingCopies(db, std::vector<Result>(group.begin() + std::ptrdiff_t(from),
+                                                                                group.begin() + std::ptrdiff_t(from + n)),
+                                                        slice);
+                if (ok) {
+                    ForgetLive(m_path, m_password, slice);
+                    std::lock_guard lock(m_lock);
                     m_written += n;
+                    m_inFlight -= std::min(m_inFlight, n);
+                }
                 return ok;
             },
             [&] { return db.LastFailureIsStore(); },
-            [&](size_t at) { refused->push_back({group[at], ado::ReasonOf(db), false}); });
+            [&](size_t at) {
+                refused->push_back({group[at], ado::ReasonOf(db), false});
+                refusedCopies->push_back(copies[at]);
+            });
         if (!written.storeFailed)
             return 0;
         *failure = StoreError(db);
         return group.size() - written.done;
     }
 
+    // Writes `results` in one transaction that also takes their live copies (`copies`, in the
+    // same order) out of the kept store: a kill leaves each stored or copied, never both. What
+    // the write reports of them is told once that transaction is committed.
+    bool WriteTakingCopies(CAdoConnection& db, const std::vector<Result>& results, const std::vector<LiveCopy>& copies)
+    {
+        // A store gone meanwhile (removed from outside) holds no copy to take out.
+        QStringList stores;
+        for (const LiveCopy& c : copies) {
+            if (c.row != 0 && !stores.contains(c.store) && QFileInfo::exists(c.store))
+                stores << c.store;
+        }
+        if (stores.isEmpty())
+            return m_write(db, results);
+        QStringList attached;
+        bool ok = true;
+        for (const QString& store : stores) {
+            const QString schema = QStringLiteral("livecopy%1").arg(attached.size());
+            if (!db.AttachKeyed(store, schema)) {
+                ok = false;
+                break;
+            }
+            attached << schema;
+        }
+        if (ok) {
+            AfterCommit reports;
+            CAdoTransaction transaction(db);
+            ok = transaction.IsOpen() && m_write(db, results);
+            for (const LiveCopy& c : copies) {
+                if (ok && c.row != 0 && stores.contains(c.store))
+                    ok = db.Execute(QStringLiteral("delete from %1.keptresult where id=?")
+                                        .arg(attached[stores.indexOf(c.store)]),
+                                    {CAdoVariant(c.row)})
+                         != nullptr;
+            }
+            ok = ok && transaction.Commit();   // else rolled back as it leaves scope
+            reports.Ended(ok);
+        }
+        for (const QString& schema : attached)
+            db.Detach(schema);
+        return ok;
+    }
+    // Copies the results from `from` on that have no live copy yet into the kept store (with a
+    // kind): they wait for a store that cannot take them now. A copy that cannot be made now is
+    // tried at the next failed try.
+    void CopyUnstored(const std::vector<Result>& group, std::vector<LiveCopy>& copies, size_t from)
+    {
+        if (m_kind.isEmpty() || m_path.isEmpty())
+            return;
+        QList<QByteArray> records;
+        std::vector<size_t> at;
+        for (size_t i = from; i < group.size(); ++i) {
+            if (copies[i].row == 0) {
+                records << KeptRecordOf(group[i]);
+                at.push_back(i);
+            }
+        }
+        std::vector<LiveCopy> made;
+        QString error;
+        if (records.isEmpty() || !KeepLive(m_path, m_password, m_kind, records, &made, &error))
+            return;
+        for (size_t i = 0; i < at.size(); ++i)
+            copies[at[i]] = made[i];
+    }
+
+    // A result waiting in the queue, with its live copy once it has one.
+    struct Queued {
+        Result result;
+        LiveCopy copy;
+    };
+
     mutable std::mutex m_lock;
     mutable std::condition_variable m_wake;
-    std::deque<Result> m_queue;
+    std::deque<Queued> m_queue;
     std::deque<Result> m_held;   // refused alone, waiting for the kept file
-    size_t m_inFlight = 0;
+    size_t m_inFlight = 0;   // taken from the queue and neither stored nor back in it, kept or held
+    bool m_writing = false;  // a group is being written: its outcome (the failure among it) not known yet
     bool m_stop = false;
     bool m_endSoon = false;  // end once the write in progress is over, without the grace
     bool m_ended = false;    // the thread has done its work
@@ -534,7 +705,7 @@ typename GroupWriter<Result>::Write ReportingWrite(StoreOf<Result, Outcome> stor
         if (!done)
             return false;
         if (stored)
-            stored(std::move(*done));
+            AfterCommit::Tell([stored, done = std::move(*done)]() mutable { stored(std::move(done)); });
         return true;
     };
 }

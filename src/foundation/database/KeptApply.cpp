@@ -119,14 +119,22 @@ public:
             ReadFailed();
             return m_visit;
         }
-        for (const Record& r : *records)
+        // A running writer's live copies are its own to store: the store stays for them.
+        std::vector<Record> kept;
+        bool live = false;
+        for (const Record& r : *records) {
             NoteGiven(m_path, r.id);
+            if (IsLive(m_path, r.id))
+                live = true;
+            else
+                kept.push_back(r);
+        }
         m_visit.foreign = shape->foreign;
         m_visit.ours = shape->results;
         m_aside = shape->aside;
         const int leftBefore = m_outcome.left;
-        StoreRecords(*records);
-        Finish(*shape, beside, m_outcome.left == leftBefore);
+        StoreRecords(kept);
+        Finish(*shape, beside, m_outcome.left == leftBefore && !live);
         return m_visit;
     }
 

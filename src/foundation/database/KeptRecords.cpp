@@ -204,7 +204,8 @@ std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const Shape& 
     return records;
 }
 
-// The records of `kind` the kept store at `path` holds (none when it is missing); nothing
+// The records of `kind` the kept store at `path` holds (none when it is missing; a running
+// writer's live copies left out); nothing
 // when it cannot be read now (`error` says why).
 std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QString& path, const QString& kind,
                                                  QString* error)
@@ -218,6 +219,8 @@ std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QStri
     std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
     if (!records)
         *error = ErrorOf(apply, kNotReadWhy.arg(path));
+    else
+        std::erase_if(*records, [&](const Record& r) { return IsLive(path, r.id); });   // a running writer's
     return records;
 }
 

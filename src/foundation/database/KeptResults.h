@@ -66,7 +66,35 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
 // The same under the local database password (LocalDatabasePassword), the account database's.
 bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error);
 
-// How many results the kept store beside `databasePath` holds (0 when none, or unreadable).
+// A copy on disk of records a running writer holds while the database cannot take them now
+// (another program holds it), so that a kill loses none of them. While the writer runs, its
+// copies are its own: no apply of this process stores them, counts them or lists them, and the
+// writer takes each out in the very transaction that stores its record, so that a kill at any
+// moment leaves it either stored or copied, never both. A writer that ends with records unstored
+// hands their copies over as kept records (ReleaseLive). Another process finds them as any kept
+// record.
+struct LiveCopy {
+    QString store;      // the kept store's file
+    int64_t row = 0;    // its row there (0: no copy)
+    int64_t id = 0;     // its id as KeepResults gives it
+};
+// Copies `records` of `kind` into the kept store beside `databasePath` as live copies (in the
+// order given, in `copies`); false with the reason when they could not be copied.
+bool KeepLive(const QString& databasePath, const QString& password, const QString& kind,
+              const QList<QByteArray>& records, std::vector<LiveCopy>* copies, QString* error);
+// The copies become kept records, for an apply (the next login's) to store.
+void ReleaseLive(const std::vector<LiveCopy>& copies);
+// Forgets copies their writer took out of the store with their records stored, and removes the
+// store once it keeps nothing.
+void ForgetLive(const QString& databasePath, const QString& password, const std::vector<LiveCopy>& copies);
+// Whether row `row` of the kept store at `store` is a running writer's live copy.
+bool IsLive(const QString& store, int64_t row);
+// Whether another thread is using the kept stores now (a writer copying records or taking
+// copies out): an apply asked now would wait for it.
+bool KeptStoreBusy();
+
+// How many results the kept store beside `databasePath` holds (0 when none, or unreadable);
+// live copies are not counted.
 int KeptResultCount(const QString& databasePath, const QString& password);
 int KeptResultCount(const QString& databasePath);
 

@@ -115,7 +115,8 @@ KeptRecordInfo InfoOf(const Kind& kind, const QByteArray& bytes);
 // The records of the kept store attached to `db` (of `kind` only, unless empty), in their
 // order, each with its format version first.
 std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const Shape& shape, const QString& kind = {});
-// The records of `kind` the kept store at `path` holds (none when it is missing); nothing
+// The records of `kind` the kept store at `path` holds (none when it is missing; a running
+// writer's live copies left out); nothing
 // when it cannot be read now (`error` says why).
 std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QString& path, const QString& kind,
                                                  QString* error);

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+
+#include <utility>
 
 #include <algorithm>
 
@@ -138,6 +141,93 @@ bool OpenStore(const QString& databasePath, const QString& password, CAdoConnect
     }
     *error = kOtherShapeWhy.arg(own);
     return false;
+}
+
+// The live copies of running writers, by their store's file and row (under LiveLock).
+QSet<std::pair<QString, int64_t>>& LiveRows()
+{
+    static QSet<std::pair<QString, int64_t>> rows;
+    return rows;
+}
+
+std::mutex& LiveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// A store's file as the live copies know it, whatever form of its path a caller has.
+QString LiveKey(const QString& store)
+{
+    return QFileInfo(store).absoluteFilePath();
+}
+
+bool HasLive(const QString& store)
+{
+    const QString key = LiveKey(store);
+    std::lock_guard lock(LiveLock());
+    for (const auto& [path, row] : LiveRows()) {
+        if (path == key)
+            return true;
+    }
+    return false;
+}
+
+// Adds `records` of `kind` to the kept store beside `databasePath`, each one's place in
+// `copies`; `live`: as live copies, noted so before any other user of the store can see them.
+bool Keep(const QString& databasePath, const QString& password, const QString& kind, const QList<QByteArray>& records,
+          QString* error, std::vector<LiveCopy>* copies, bool live)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    copies->clear();
+    if (records.isEmpty())
+        return true;
+    if (KeepFaultHook()) {
+        if (const QString why = KeepFaultHook()(); !why.isEmpty()) {
+            *error = why;
+            return false;
+        }
+    }
+    std::lock_guard lock(StoreLock());
+    CAdoConnection store;
+    QString storePath;
+    if (!OpenStore(databasePath, password, store, error, &storePath))
+        return false;
+    CAdoTransaction transaction(store);
+    if (!transaction.IsOpen() || !StartAboveGiven(store, QString(), storePath)) {
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+        return false;
+    }
+    std::vector<int64_t> rowIds;
+    for (const QByteArray& r : records) {
+        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
+            *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+            return false;   // rolled back as the transaction leaves scope
+        }
+        rowIds.push_back(store.GetLastInsertId());
+    }
+    if (live) {
+        // Noted before the commit: an apply waiting for the store's lock never takes them.
+        std::lock_guard noted(LiveLock());
+        for (int64_t id : rowIds)
+            LiveRows().insert({LiveKey(storePath), id});
+    }
+    if (!transaction.Commit()) {
+        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
+        if (live) {
+            std::lock_guard noted(LiveLock());
+            for (int64_t id : rowIds)
+                LiveRows().remove({LiveKey(storePath), id});
+        }
+        return false;
+    }
+    for (int64_t id : rowIds) {
+        NoteGiven(storePath, id);
+        copies->push_back({storePath, id, KeptIdIn(storePath, databasePath, id)});
+    }
+    return true;
 }
 
 }  // namespace
@@ -330,47 +420,84 @@ bool KeepResults(const QString& databasePath, const QString& password, const QSt
                  const QList<QByteArray>& records, QString* error, std::vector<int64_t>* ids)
 {
     using namespace kept;
-    QString ignored;
-    if (!error)
-        error = &ignored;
-    if (records.isEmpty())
-        return true;
-    if (KeepFaultHook()) {
-        if (const QString why = KeepFaultHook()(); !why.isEmpty()) {
-            *error = why;
-            return false;
-        }
-    }
-    std::lock_guard lock(StoreLock());
-    CAdoConnection store;
-    QString storePath;
-    if (!OpenStore(databasePath, password, store, error, &storePath))
+    std::vector<LiveCopy> copies;
+    if (!Keep(databasePath, password, kind, records, error, &copies, false))
         return false;
-    CAdoTransaction transaction(store);
-    if (!transaction.IsOpen() || !StartAboveGiven(store, QString(), storePath)) {
-        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
-        return false;
-    }
-    std::vector<int64_t> rowIds;
-    for (const QByteArray& r : records) {
-        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
-            *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
-            return false;   // rolled back as the transaction leaves scope
-        }
-        rowIds.push_back(store.GetLastInsertId());
-    }
-    if (!transaction.Commit()) {
-        *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
-        return false;
-    }
-    for (int64_t id : rowIds)
-        NoteGiven(storePath, id);
     if (ids) {
         ids->clear();
-        for (int64_t id : rowIds)
-            ids->push_back(KeptIdIn(storePath, databasePath, id));
+        for (const LiveCopy& c : copies)
+            ids->push_back(c.id);
     }
     return true;
+}
+
+bool KeepLive(const QString& databasePath, const QString& password, const QString& kind,
+              const QList<QByteArray>& records, std::vector<LiveCopy>* copies, QString* error)
+{
+    using namespace kept;
+    return Keep(databasePath, password, kind, records, error, copies, true);
+}
+
+void ReleaseLive(const std::vector<LiveCopy>& copies)
+{
+    using namespace kept;
+    std::lock_guard lock(LiveLock());
+    for (const LiveCopy& c : copies) {
+        if (c.row != 0)
+            LiveRows().remove({LiveKey(c.store), c.row});
+    }
+}
+
+void ForgetLive(const QString& databasePath, const QString& password, const std::vector<LiveCopy>& copies)
+{
+    using namespace kept;
+    if (std::none_of(copies.begin(), copies.end(), [](const LiveCopy& c) { return c.row != 0; }))
+        return;
+    std::lock_guard lock(StoreLock());
+    QStringList stores;
+    {
+        std::lock_guard live(LiveLock());
+        for (const LiveCopy& c : copies) {
+            if (c.row == 0)
+                continue;
+            LiveRows().remove({LiveKey(c.store), c.row});
+            if (!stores.contains(c.store))
+                stores << c.store;
+        }
+    }
+    // A store that keeps nothing else (no record, none set aside, no note, no table of another
+    // shape, no live copy) goes, as an apply that emptied it would remove it.
+    for (const QString& path : stores) {
+        if (HasLive(path) || QFile::exists(OldKeptResultsPath(databasePath)))
+            continue;
+        CAdoConnection store;
+        QString error;
+        const std::optional<Shape> shape = OpenStoreAt(path, password, false, store, &error);
+        if (!shape || shape->aside || shape->marks || shape->foreign)
+            continue;
+        const std::optional<CAdoVariant> n =
+            shape->results ? Scalar(store, QStringLiteral("select count(*) from keptresult")) : CAdoVariant(int32_t(0));
+        const std::optional<CAdoVariant> moved =
+            Scalar(store, QStringLiteral("select count(*) from sqlite_master where name='keptmoved'"));
+        store.Close();
+        if (n && n->Integer() == 0 && moved && moved->Integer() == 0)
+            (void)RemoveStore(path, &error);   // an empty store left is removed by the next apply
+    }
+}
+
+bool KeptStoreBusy()
+{
+    using namespace kept;
+    std::unique_lock lock(StoreLock(), std::try_to_lock);
+    return !lock.owns_lock();
+}
+
+bool IsLive(const QString& store, int64_t row)
+{
+    using namespace kept;
+    const QString key = LiveKey(store);
+    std::lock_guard lock(LiveLock());
+    return LiveRows().contains({key, row});
 }
 
 bool KeepResults(const QString& databasePath, const QString& kind, const QList<QByteArray>& records, QString* error)
@@ -389,8 +516,14 @@ int KeptResultCount(const QString& databasePath, const QString& password)
         const std::optional<Shape> shape = OpenStoreAt(path, password, false, store, &error);
         if (!shape || !shape->results)
             continue;
-        const std::optional<CAdoVariant> n = Scalar(store, QStringLiteral("select count(*) from keptresult"));
-        count += n ? int(n->Integer()) : 0;
+        CAdoRecordSet rs(&store);
+        if (!rs.Open(QStringLiteral("select id from keptresult")))
+            continue;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            CAdoVariant id;
+            if (rs.GetCollect(0, id) && !IsLive(path, id.Integer()))
+                ++count;
+        }
     }
     return count;
 }

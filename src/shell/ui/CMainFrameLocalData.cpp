@@ -155,8 +155,9 @@ void CMainFrame::OnKeptRetryTimer()
         KillTimer(postlogin::kTimerKeptRetry);
         return;
     }
-    // Asked without waiting: while the other program holds on, a tick costs the window nothing.
-    if (localdata::HeldByAnother(*m_pDatabase, 0))
+    // Asked without waiting: while the other program holds on, or a writer copies what it cannot
+    // store into the kept store (or takes its copies out), a tick costs the window nothing.
+    if (localdata::HeldByAnother(*m_pDatabase, 0) || foundation::KeptStoreBusy())
         return;
     if (m_bCleanupLeft) {
         m_bCleanupLeft = false;

@@ -336,7 +336,22 @@ INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStore,
                                          Case{Way::Pushed, Block::NoJournal}, Case{Way::Fetched, Block::NoJournal}),
                          NameOf);
 
-class IncomingStoreClose : public IncomingStore {};
+class IncomingStoreClose : public IncomingStore {
+protected:
+    // Logs in while the block holds the database; `before`: the prompts recorded before it. A
+    // statement of the login that waits for the lock waits until the lock goes: a guard lets it
+    // go if the login has not completed within a minute, and the test then fails.
+    void LogInBesideTheBlock(int& before)
+    {
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+        testenv::LetGoUnlessDone guard([this] { block.Release(); });
+        before = int(Prompts::Recorded().size());
+        LogIn();
+        guard.Done();
+        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+        ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
+    }
+};
 
 // The user closes while the messages wait: the close counts them with the results it asks
 // about, and keeps them beside the database. The next login stores each once and takes them
@@ -503,15 +518,8 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     ASSERT_TRUE(foundation::KeepResults(path, sms::kKeptKind, {foundation::KeptRecordOf(result)}, nullptr));
 
     client.reset();
-    // A statement of the login that waits for the lock waits until the lock goes: a guard lets
-    // it go if the login has not completed within a minute, and the test then fails.
-    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
-    testenv::LetGoUnlessDone guard([this] { block.Release(); });
-    const int before = int(Prompts::Recorded().size());
-    LogIn();
-    guard.Done();
-    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
-    ASSERT_FALSE(guard.LetGo()) << "the login waited for the lock";
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(LogInBesideTheBlock(before));
     // Told once: that the database is held or, when its writes fail, what the apply left (the
     // results, then the received records, one message each), to be stored in this session.
     const auto head = [](const QString& text) { return text.section(QLatin1Char('\r'), 0, 0); };
@@ -543,6 +551,24 @@ TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseCompletesAndStoresTheKeptMes
     EXPECT_EQ(WindowInserts(), 0);
     // The local copies of the account list and the public book are whole, and once each.
     EXPECT_EQ(copies(), copied);
+}
+
+// A login beside a held database with nothing kept: the user hears that the database is held,
+// and nothing more once it is free (no count of records stored: none were).
+TEST_P(IncomingStoreClose, ALoginBesideAHeldDatabaseWithNothingKeptTellsNoCountOnceItIsFree)
+{
+    const Case c = GetParam();
+    const QString path = DatabasePath();
+    client.reset();
+    ASSERT_TRUE(block.Take(c.block, path));
+    int before = 0;
+    ASSERT_NO_FATAL_FAILURE(LogInBesideTheBlock(before));
+    ASSERT_TRUE(block.Release());
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !client->frame->Timers().IsArmed(postlogin::kTimerKeptRetry); }, 20000));
+    QStringList told;
+    for (qsizetype i = before; i < Prompts::Recorded().size(); ++i)
+        told << Prompts::Recorded()[i].text;
+    EXPECT_EQ(told, c.block == Block::NoJournal ? QStringList{} : QStringList{CMainFrame::kDatabaseHeldText});
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, IncomingStoreClose,
