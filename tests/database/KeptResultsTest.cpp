@@ -341,7 +341,9 @@ bool HasLatinWords(QStringList told, QStringList files)
 // build that stores its kind stores it.
 TEST_F(KeptResults, ARecordOfAKindThisBuildDoesNotStoreIsSetAsideAndNamedOnce)
 {
-    const QString kind = QStringLiteral("voice-unknown");
+    // A kind of its own at each run: a writer, once registered, stays for the whole program.
+    static int runs = 0;
+    const QString kind = QStringLiteral("voice-unknown-%1").arg(++runs);
     ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, kind, {QByteArray("\0\0\0\1voice", 9)}, nullptr));
     ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind, SmsRecords(1, 2), nullptr));
     const QString file = foundation::KeptResultsPath(path);
