@@ -178,8 +178,9 @@ TEST_F(WorkbookImport, TheProgressShowsATotalOnlyOnceItIsKnown)
     const int rows = bookfix::kLongRows;
     const struct {
         const char* book;
-        bool stated;   // the total is known from the first row
-    } cases[] = {{"nodim.xlsx", false}, {"underdim.xlsx", false}, {"dim.xlsx", true}, {"long.xls", true}};
+        bool stated;     // the total is known from the first row
+        int shortStated; // the rows a sheet states that holds more, shown while the count is below them
+    } cases[] = {{"nodim.xlsx", false, 0}, {"underdim.xlsx", false, 5}, {"dim.xlsx", true, 0}, {"long.xls", true, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.book);
         Prompts::ResetScript();
@@ -206,8 +207,13 @@ TEST_F(WorkbookImport, TheProgressShowsATotalOnlyOnceItIsKnown)
         EXPECT_EQ(shown.first(), QStringLiteral("0/?"));
         EXPECT_EQ(shown.last(), QStringLiteral("%1/%2").arg(rows).arg(rows + 1));
         const QString before = c.stated ? QStringLiteral("/%1").arg(rows + 1) : QStringLiteral("/?");
-        for (const QString& text : shown.mid(1, shown.size() - 2))
-            EXPECT_TRUE(text.endsWith(before)) << text.toStdString();
+        for (const QString& text : shown.mid(1, shown.size() - 2)) {
+            // How many rows a batch holds depends on the machine's speed: a sheet that states
+            // too few rows shows its stated total until the count passes it.
+            const bool shortTotal = c.shortStated > 0 && text.endsWith(QStringLiteral("/%1").arg(c.shortStated + 1))
+                                    && text.section(QLatin1Char('/'), 0, 0).toInt() <= c.shortStated;
+            EXPECT_TRUE(text.endsWith(before) || shortTotal) << text.toStdString();
+        }
     }
 }
 
