@@ -14,24 +14,13 @@ import sys
 import tempfile
 
 import source_check
-from check_transactions import code_of
-from source_check import source_lines
 
 CALL = re.compile(r'(?:\.|->)\s*commit\s*\(')
 ALLOWED = ("platform", "FileSync.cpp")
 
 
 def bare_commits(src):
-    found = []
-    in_comment = False
-    current = None
-    for named, number, line in source_lines(src, lambda relative: relative.parts == ALLOWED):
-        if named != current:
-            current, in_comment = named, False
-        code, in_comment = code_of(line, in_comment)
-        if CALL.search(code):
-            found.append(f"{named}:{number}: {line.strip()}")
-    return found
+    return source_check.calls_outside(src, CALL, ALLOWED)
 
 
 def self_test():

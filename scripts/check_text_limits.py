@@ -14,29 +14,11 @@ import tempfile
 import source_check
 
 CALL = re.compile(r'\bsetMaxLength\s*\(')
-ALLOWED = {pathlib.PurePosixPath("platform/ui/TextLimit.cpp")}
-SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
-
-
-def without_comments(text):
-    """The text with its comments blanked, its lines kept."""
-    text = re.sub(r'/\*.*?\*/', lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
-    return [line.split("//", 1)[0] for line in text.splitlines()]
+ALLOWED = ("platform", "ui", "TextLimit.cpp")
 
 
 def unit_limits(src):
-    found = []
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in SUFFIXES or not path.is_file():
-            continue
-        if pathlib.PurePosixPath(path.relative_to(src).as_posix()) in ALLOWED:
-            continue
-        text = path.read_text(encoding="utf-8", errors="replace")
-        lines = text.splitlines()
-        for number, code in enumerate(without_comments(text), 1):
-            if CALL.search(code):
-                found.append(f"{path.relative_to(src.parent)}:{number}: {lines[number - 1].strip()}")
-    return found
+    return source_check.calls_outside(src, CALL, ALLOWED)
 
 
 def self_test():

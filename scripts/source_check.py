@@ -16,6 +16,22 @@ def source_lines(src, skip=lambda relative: False):
             yield named, number, line
 
 
+def calls_outside(src, call, allowed):
+    """Every line of code under src (comments left out) where `call` matches, outside the one
+    file whose path parts relative to src are `allowed`."""
+    from check_transactions import code_of
+    found = []
+    in_comment = False
+    current = None
+    for named, number, line in source_lines(src, lambda relative: relative.parts == allowed):
+        if named != current:
+            current, in_comment = named, False
+        code, in_comment = code_of(line, in_comment)
+        if call.search(code):
+            found.append(f"{named}:{number}: {line.strip()}")
+    return found
+
+
 def run(argv, find, failed, passed):
     """Runs find() over the folder given (src/ by default) and prints each finding, then a
     summary: failed(count) when anything was found (exit code 1), passed otherwise (0); 2 when
