@@ -424,6 +424,11 @@ TEST(GroupWriter, AResultRefusedAloneIsKeptAndCountedUntilItIs)
     ASSERT_TRUE(testlink::WaitUntil([&] { return writer.Kept() == 2u; }, 10000));
     EXPECT_EQ(writer.Pending(), 0u);
     EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 3);
+    // The refusal is reported after it is kept: its report is waited for.
+    ASSERT_TRUE(testlink::WaitUntil([&] {
+        std::lock_guard guard(lock);
+        return refused.size() == 2u;
+    }, 10000));
     {
         std::lock_guard guard(lock);
         EXPECT_EQ(pendingAtReport, (std::vector<size_t>{1, 0}));
