@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 #include <QList>
 #include <QMenu>
 #include <QStringList>
@@ -17,6 +21,15 @@
 #include <memory>
 
 namespace testui {
+
+// A click of the mouse on a list's column heading, as the user sorts (the list must be shown).
+inline void ClickHeading(CReportCtrl* list, int column)
+{
+    QHeaderView* header = list->View()->horizontalHeader();
+    list->View()->horizontalScrollBar()->setValue(header->sectionPosition(column));
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
 
 inline QStringList Column(const CReportCtrl* list, int column)
 {
