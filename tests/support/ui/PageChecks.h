@@ -22,6 +22,14 @@
 
 namespace testui {
 
+// A click of the mouse on a row of a list, as the user selects it (the list must be shown).
+inline void ClickRow(CReportCtrl* list, int row)
+{
+    QTableView* view = list->View();
+    view->scrollTo(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+}
+
 // A click of the mouse on a list's column heading, as the user sorts (the list must be shown).
 inline void ClickHeading(CReportCtrl* list, int column)
 {
