@@ -8,6 +8,7 @@
 #include "services/reminders/ui/CFCalendar.h"
 #include "services/reminders/ui/DLG_Calendar_Add.h"
 #include "ui/NextModal.h"
+#include "ui/PageChecks.h"
 #include "platform/RecordBytes.h"
 
 #include <QCheckBox>
@@ -151,6 +152,34 @@ TEST_F(Calendar, AChangeReplyRewritesOnlyTheRowThatStillShowsItsReminder)
     client->server.Push(standin::Reply::Packet(CMD_MODIFY_REMINDER, reply));
     ASSERT_TRUE(testlink::WaitUntil([&] { return client->Count(QStringLiteral("select count(*) from calendar where Msg='改过'")) == 1; }));
     EXPECT_EQ(page->List()->GetItemText(0, 3), QStringLiteral("晨会"));
+}
+
+// The list sorted (a click on a heading) and a delete answered while a change is on its way:
+// the change's reply rewrites the reminder's own row, wherever it stands now.
+TEST_F(Calendar, AChangeReplyAfterASortAndADeleteRewritesTheRemindersOwnRow)
+{
+    CFCalendar* page = ShowWith(ThreeReminders());
+    CReportCtrl* list = page->List();
+    testui::HeldReplies held(client->server, CMD_MODIFY_REMINDER);
+    list->SelectItem(1);   // 结婚纪念日, reminder 12
+    testui::OnNextModal([](QDialog* d) {
+        platform::GetDlgItem<QPlainTextEdit>(d, DLG_Calendar_Add::IDC_TEXT)->setPlainText(QStringLiteral("纪念日订花"));
+        d->accept();
+    });
+    page->OnListKey(Qt::Key_Space);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }));
+    page->resize(700, 300);
+    page->show();
+    testui::ClickHeading(list, 3);
+    testui::ClickHeading(list, 3);
+    ASSERT_EQ(Column(list, 3), (QStringList{"结婚纪念日", "未知类型", "晨会"}));
+    list->UnselectAll();
+    list->SelectItem(2);   // 晨会
+    page->OnListKey(Qt::Key_Delete);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->GetItemCount() == 2; }));
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Column(list, 3).contains(QStringLiteral("纪念日订花")); }));
+    EXPECT_EQ(Column(list, 3), (QStringList{"纪念日订花", "未知类型"}));
 }
 
 TEST_F(Calendar, WithoutTheRightNothingIsSentAndNoMenuOpens)
