@@ -197,32 +197,47 @@ void AccountList::Append(const UserRecord& user)
     m_rows.append({user.UserID, ImageOf(user), RowTexts(user, Count() + 1)});
 }
 
-bool AccountList::IsLocked(int row) const
+const AccountRow* AccountList::Find(int32_t userId) const
 {
-    return Valid(row) && m_rows[row].image == kImageLocked;
+    for (const AccountRow& row : m_rows) {
+        if (row.userId == userId)
+            return &row;
+    }
+    return nullptr;
 }
 
-void AccountList::Lock(int row)
+AccountRow* AccountList::At(int32_t userId)
 {
-    if (Valid(row))
-        m_rows[row].image = kImageLocked;
+    return userId == 0 ? nullptr : const_cast<AccountRow*>(Find(userId));
 }
 
-bool AccountList::ApplyModifyReply(CAdoConnection& connection, QByteArrayView body)
+bool AccountList::IsLocked(int32_t userId) const
+{
+    const AccountRow* row = Find(userId);
+    return row && row->image == kImageLocked;
+}
+
+void AccountList::Lock(int32_t userId)
+{
+    if (AccountRow* row = At(userId))
+        row->image = kImageLocked;
+}
+
+bool AccountList::ApplyModifyReply(CAdoConnection& connection, const EchoedAccount& echoed, QByteArrayView body)
 {
     const auto reply = ParseModifyUserReply(body);
     if (!reply)
         return false;
-    if (Valid(reply->row))
-        m_rows[reply->row].image = kImageNeutral;
+    AccountRow* row = At(echoed(reply->row));
+    if (row)
+        row->image = kImageNeutral;
     if (!reply->Accepted())
         return true;
-    if (Valid(reply->row) && m_rows[reply->row].userId == reply->user.UserID) {
-        AccountRow& row = m_rows[reply->row];
-        const QString number = row.texts.value(0);
-        row.image = ImageOf(reply->user);
-        row.texts = RowTexts(reply->user, 0);
-        row.texts[0] = number;
+    if (row && row->userId == reply->user.UserID) {
+        const QString number = row->texts.value(0);
+        row->image = ImageOf(reply->user);
+        row->texts = RowTexts(reply->user, 0);
+        row->texts[0] = number;
     }
     UpdateUserRow(connection, reply->user);
     return true;
@@ -238,18 +253,19 @@ bool AccountList::ApplyAddReply(CAdoConnection& connection, QByteArrayView body)
     return true;
 }
 
-void AccountList::ApplyDeleteReply(CAdoConnection& connection, QByteArrayView body)
+void AccountList::ApplyDeleteReply(CAdoConnection& connection, const EchoedAccount& echoed, QByteArrayView body)
 {
     const QList<DeleteSlot> entries = ParseDeleteUsersReply(body);
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
         const DeleteSlot& slot = entries[i];
-        if (slot.Row < 0 || !Valid(slot.Row))
+        if (slot.Row < 0)
             continue;
-        if (slot.UserID != 0 && m_rows[slot.Row].userId == slot.UserID) {
-            m_rows.removeAt(slot.Row);
+        const int32_t shown = echoed(slot.Row);
+        if (slot.UserID != 0 && shown == slot.UserID) {
+            m_rows.removeIf([id = slot.UserID](const AccountRow& row) { return row.userId == id; });
             DeleteUserRow(connection, slot.UserID);
-        } else {
-            m_rows[slot.Row].image = kImageNeutral;
+        } else if (AccountRow* row = At(shown)) {
+            row->image = kImageNeutral;
         }
     }
 }

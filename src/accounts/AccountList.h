@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class CAdoConnection;
@@ -46,27 +47,35 @@ struct AccountRow {
     QStringList texts;
 };
 
+// The accounts of the list in load order, each known by its UserID: the list's rows may stand in
+// any order (a sort), so a row reaches its account by the UserID it carries, never by its place.
 class AccountList {
 public:
+    // The UserID of the account a reply's echoed row field names now, 0 when none.
+    using EchoedAccount = std::function<int32_t(int32_t echoedRow)>;
+
     void Clear() { m_rows.clear(); }
     void Append(const UserRecord& user);
     const QList<AccountRow>& Rows() const { return m_rows; }
     int Count() const { return static_cast<int>(m_rows.size()); }
+    // The account with this UserID, or nullptr.
+    const AccountRow* Find(int32_t userId) const;
 
-    bool IsLocked(int row) const;
-    void Lock(int row);
+    bool IsLocked(int32_t userId) const;
+    void Lock(int32_t userId);
 
-    // Reply 31: unlocks the named row; when accepted rewrites it if it still shows the
-    // account, and updates the users row in any case. False for a body too short.
-    bool ApplyModifyReply(CAdoConnection& connection, QByteArrayView body);
+    // Reply 31: unlocks the account its row field names; when accepted rewrites it if that is
+    // still the account returned, and updates the users row in any case. False for a body too
+    // short.
+    bool ApplyModifyReply(CAdoConnection& connection, const EchoedAccount& echoed, QByteArrayView body);
     // Reply 32: an accepted account becomes a row and a users row. Returns whether it was added.
     bool ApplyAddReply(CAdoConnection& connection, QByteArrayView body);
-    // Reply 33: from the last slot to the first, a slot still matching its row deletes the
-    // row and its users row; any other slot with a row index unlocks its row.
-    void ApplyDeleteReply(CAdoConnection& connection, QByteArrayView body);
+    // Reply 33: from the last slot to the first, a slot whose row still holds its account
+    // deletes the account and its users row; any other slot unlocks the account its row holds.
+    void ApplyDeleteReply(CAdoConnection& connection, const EchoedAccount& echoed, QByteArrayView body);
 
 private:
-    bool Valid(int row) const { return row >= 0 && row < m_rows.size(); }
+    AccountRow* At(int32_t userId);
     QList<AccountRow> m_rows;
 };
 

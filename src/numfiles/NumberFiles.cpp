@@ -87,15 +87,24 @@ std::optional<RecipientRecord> RecipientOf(const _ANS_PLFile_SeeData& file)
                          QString::number(file.FileID));
 }
 
-bool NumberFileList::IsDescriptionUsed(const QString& description, int skip) const
+const _ANS_PLFile_SeeData* NumberFileList::Find(int32_t fileId) const
 {
-    for (int i = 0; i < Size(); ++i)
-        if (i != skip && DescriptionOf(m_files[size_t(i)]) == description)
+    for (const _ANS_PLFile_SeeData& f : m_files)
+        if (f.FileID == fileId)
+            return &f;
+    return nullptr;
+}
+
+bool NumberFileList::IsDescriptionUsed(const QString& description, int32_t skipFileId) const
+{
+    for (const _ANS_PLFile_SeeData& f : m_files)
+        if ((skipFileId == 0 || f.FileID != skipFileId) && DescriptionOf(f) == description)
             return true;
     return false;
 }
 
-bool NumberFileList::ApplyDeleteReply(const std::vector<FileRef>& entries, std::vector<int>* removed)
+bool NumberFileList::ApplyDeleteReply(const std::vector<FileRef>& entries, const EchoedFile& echoed,
+                                      std::vector<int32_t>* removed)
 {
     bool failed = false;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -104,21 +113,21 @@ bool NumberFileList::ApplyDeleteReply(const std::vector<FileRef>& entries, std::
             continue;
         }
         // A row that no longer holds this file (the list was reloaded meanwhile) is passed over.
-        if (it->row < 0 || it->row >= Size() || m_files[size_t(it->row)].FileID != it->fileId)
+        if (echoed(it->row) != it->fileId || !Find(it->fileId))
             continue;
-        m_files.erase(m_files.begin() + it->row);
+        std::erase_if(m_files, [id = it->fileId](const _ANS_PLFile_SeeData& f) { return f.FileID == id; });
         if (removed)
-            removed->push_back(it->row);
+            removed->push_back(it->fileId);
     }
     return failed;
 }
 
-std::vector<RecipientRecord> NumberFileList::Recipients(const std::vector<int>& rows) const
+std::vector<RecipientRecord> NumberFileList::Recipients(const std::vector<int32_t>& fileIds) const
 {
     std::vector<RecipientRecord> out;
-    for (int row : rows)
-        if (row >= 0 && row < Size())
-            if (auto r = RecipientOf(m_files[size_t(row)]))
+    for (int32_t id : fileIds)
+        if (const _ANS_PLFile_SeeData* f = Find(id))
+            if (auto r = RecipientOf(*f))
                 out.push_back(*r);
     return out;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -135,19 +136,26 @@ QString DescriptionOf(const _ANS_PLFile_SeeData& file);
 // A complete file with numbers becomes one task number group entry; nothing for the others.
 std::optional<RecipientRecord> RecipientOf(const _ANS_PLFile_SeeData& file);
 
-// The records of the listed rows, in row order.
+// The records of the listed files in load order, each known by its FileID: the list's rows may
+// stand in any order (a sort), so a row reaches its file by the FileID it carries.
 class NumberFileList {
 public:
+    // The FileID of the file a reply's echoed row field names now, 0 when none.
+    using EchoedFile = std::function<int32_t(int32_t echoedRow)>;
+
     void Reset(std::vector<_ANS_PLFile_SeeData> files) { m_files = std::move(files); }
     const std::vector<_ANS_PLFile_SeeData>& Files() const { return m_files; }
     int Size() const { return int(m_files.size()); }
-    // True when a record other than `skip` (a row, or -1) has exactly this description.
-    bool IsDescriptionUsed(const QString& description, int skip = -1) const;
-    // Applies a delete reply from its last entry to its first; removed rows go to *removed
-    // (descending). Returns true when any entry was refused.
-    bool ApplyDeleteReply(const std::vector<FileRef>& entries, std::vector<int>* removed = nullptr);
-    // Recipients of the eligible files among `rows`, in the order given.
-    std::vector<RecipientRecord> Recipients(const std::vector<int>& rows) const;
+    const _ANS_PLFile_SeeData* Find(int32_t fileId) const;
+    // True when a file other than `skipFileId` (0: none) has exactly this description.
+    bool IsDescriptionUsed(const QString& description, int32_t skipFileId = 0) const;
+    // Applies a delete reply from its last entry to its first: an entry whose row still holds
+    // its file removes that file, its FileID going to *removed. Returns true when any entry was
+    // refused.
+    bool ApplyDeleteReply(const std::vector<FileRef>& entries, const EchoedFile& echoed,
+                          std::vector<int32_t>* removed = nullptr);
+    // Recipients of the eligible files among `fileIds`, in the order given.
+    std::vector<RecipientRecord> Recipients(const std::vector<int32_t>& fileIds) const;
 
 private:
     std::vector<_ANS_PLFile_SeeData> m_files;

@@ -86,31 +86,33 @@ TEST_F(AccountListTest, ModifyReplyUnlocksItsRowAndRewritesItOnlyWhileItShowsThe
     accounts::AccountList list;
     for (const UserRecord& u : GroupAccounts(connection, {}))
         list.Append(u);
-    list.Lock(1);
-    EXPECT_TRUE(list.IsLocked(1));
+    // The page echoes row keys; here the echoed field names a place in load order.
+    const auto echoed = [&list](int32_t r) { return r >= 0 && r < list.Count() ? list.Rows()[r].userId : 0; };
+    list.Lock(11);
+    EXPECT_TRUE(list.IsLocked(11));
 
     UserRecord changed = ListAccount(11, QStringLiteral("b2"));
-    EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({1, 0}, changed)));
-    EXPECT_FALSE(list.IsLocked(1));
+    EXPECT_TRUE(list.ApplyModifyReply(connection, echoed, Reply({1, 0}, changed)));
+    EXPECT_FALSE(list.IsLocked(11));
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b")) << "a refusal keeps the old texts";
 
-    list.Lock(1);
-    EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({1, 1}, changed)));
+    list.Lock(11);
+    EXPECT_TRUE(list.ApplyModifyReply(connection, echoed, Reply({1, 1}, changed)));
     EXPECT_EQ(list.Rows()[1].texts[0], QStringLiteral("2"));
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b2"));
 
     // The row now shows another account: only the table changes.
     UserRecord other = ListAccount(10, QStringLiteral("a2"));
-    list.Lock(1);
-    EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({1, 1}, other)));
+    list.Lock(11);
+    EXPECT_TRUE(list.ApplyModifyReply(connection, echoed, Reply({1, 1}, other)));
     EXPECT_EQ(list.Rows()[1].texts[1], QStringLiteral("b2"));
     EXPECT_EQ(list.Rows()[1].image, kImageNeutral);
     EXPECT_EQ(Query(connection, QStringLiteral("select LoginName from users where UserID=10")), QStringList({"a2"}));
 
     // Row indexes outside the list and short bodies change nothing in it.
-    EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({99, 1}, changed)));
-    EXPECT_TRUE(list.ApplyModifyReply(connection, Reply({-5, 0}, changed)));
-    EXPECT_FALSE(list.ApplyModifyReply(connection, Reply({1, 1}, changed).chopped(1)));
+    EXPECT_TRUE(list.ApplyModifyReply(connection, echoed, Reply({99, 1}, changed)));
+    EXPECT_TRUE(list.ApplyModifyReply(connection, echoed, Reply({-5, 0}, changed)));
+    EXPECT_FALSE(list.ApplyModifyReply(connection, echoed, Reply({1, 1}, changed).chopped(1)));
     EXPECT_EQ(list.Count(), 2);
 }
 
@@ -138,9 +140,10 @@ TEST_F(AccountListTest, DeleteReplyRemovesConfirmedRowsAndUnlocksTheRest)
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[2].UserID, 0);
     EXPECT_EQ(sent[2].Row, -1);
-    list.Lock(0);
-    list.Lock(2);
-    list.ApplyDeleteReply(connection, MakeDeleteUsersRequest({{20, 0}, {0, 2}, {0, -1}}));
+    const auto echoed = [&list](int32_t r) { return r >= 0 && r < list.Count() ? list.Rows()[r].userId : 0; };
+    list.Lock(20);
+    list.Lock(22);
+    list.ApplyDeleteReply(connection, echoed, MakeDeleteUsersRequest({{20, 0}, {0, 2}, {0, -1}}));
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Rows()[0].userId, 21);
     EXPECT_EQ(list.Rows()[1].userId, 22);
@@ -148,7 +151,7 @@ TEST_F(AccountListTest, DeleteReplyRemovesConfirmedRowsAndUnlocksTheRest)
     EXPECT_EQ(Ids(), QStringList({"21", "22"}));
 
     // A slot whose row now shows another account deletes nothing.
-    list.ApplyDeleteReply(connection, MakeDeleteUsersRequest({{22, 0}}));
+    list.ApplyDeleteReply(connection, echoed, MakeDeleteUsersRequest({{22, 0}}));
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(Ids(), QStringList({"21", "22"}));
 }

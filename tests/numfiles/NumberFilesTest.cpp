@@ -112,22 +112,25 @@ TEST(NumberFiles, DeleteReplyRemovesAcceptedRowsAndReportsARefusal)
     NumberFileList list;
     list.Reset({File(1, 1, 1, QStringLiteral("a")), File(2, 1, 1, QStringLiteral("b")), File(3, 1, 1, QStringLiteral("c")),
                 File(4, 1, 1, QStringLiteral("d"))});
-    std::vector<int> removed;
+    // The page echoes row keys; here the echoed field names a place in the files as loaded.
+    const std::vector<int32_t> shown{1, 2, 3, 4};
+    const auto echoed = [&shown](int32_t r) { return r >= 0 && r < int(shown.size()) ? shown[size_t(r)] : 0; };
+    std::vector<int32_t> removed;
     // The middle of three refused; a stale entry (row 3 now holds another file) passed over.
     const auto entries = ReadDeleteReply(DeleteReply({{1, 0}, {0, 1}, {3, 2}, {99, 3}}, 4));
-    EXPECT_TRUE(list.ApplyDeleteReply(entries, &removed));
-    EXPECT_EQ(removed, (std::vector<int>{2, 0}));
+    EXPECT_TRUE(list.ApplyDeleteReply(entries, echoed, &removed));
+    EXPECT_EQ(removed, (std::vector<int32_t>{3, 1}));
     ASSERT_EQ(list.Size(), 2);
     EXPECT_EQ(list.Files()[0].FileID, 2);
     EXPECT_EQ(list.Files()[1].FileID, 4);
     EXPECT_FALSE(list.IsDescriptionUsed(QStringLiteral("a")));
     EXPECT_TRUE(list.IsDescriptionUsed(QStringLiteral("b")));
     EXPECT_FALSE(list.IsDescriptionUsed(QStringLiteral("B")));
-    EXPECT_FALSE(list.IsDescriptionUsed(QStringLiteral("b"), 0));
+    EXPECT_FALSE(list.IsDescriptionUsed(QStringLiteral("b"), 2));
 
     // A count beyond the body is cut to the entries present.
     EXPECT_EQ(ReadDeleteReply(DeleteReply({{4, 1}}, 1000)).size(), 1u);
-    EXPECT_FALSE(list.ApplyDeleteReply(ReadDeleteReply(DeleteReply({{4, 1}}, 1))));
+    EXPECT_FALSE(list.ApplyDeleteReply(ReadDeleteReply(DeleteReply({{4, 3}}, 1)), echoed));
     EXPECT_EQ(list.Size(), 1);
 }
 
@@ -137,7 +140,7 @@ TEST(NumberFiles, OnlyCompleteFilesWithNumbersBecomeTaskEntries)
     const QString longText = QStringLiteral("号码文件描述号码文件描述号码文件描述号码文件描述号码文件描述");
     list.Reset({File(11, 1, 200, longText), File(12, 0, 50, QStringLiteral("x")), File(13, 1, 0, QStringLiteral("y")),
                 File(14, 1, 3, QStringLiteral("z"))});
-    const auto recipients = list.Recipients({3, 1, 2, 0});
+    const auto recipients = list.Recipients({14, 12, 13, 11});
     ASSERT_EQ(recipients.size(), 2u);
     const RecipientRecord& z = recipients[0];
     EXPECT_EQ(PRAVLEN_WIDE(z, RecipientRecord, Name), QStringLiteral("z"));
@@ -146,7 +149,7 @@ TEST(NumberFiles, OnlyCompleteFilesWithNumbersBecomeTaskEntries)
     EXPECT_EQ(PRAVLEN_WIDE(z, RecipientRecord, GroupID), QStringLiteral("号码文件"));
     EXPECT_EQ(PRAVLEN_WIDE(z, RecipientRecord, BZ), QStringLiteral("14"));
     EXPECT_EQ(PRAVLEN_WIDE(recipients[1], RecipientRecord, Name), longText.left(23));
-    EXPECT_TRUE(list.Recipients({1, 2}).empty());
+    EXPECT_TRUE(list.Recipients({12, 13}).empty());
 }
 
 TEST(NumberFiles, ReplyReadersTakeTheirFields)

@@ -101,9 +101,8 @@ bool CFGAddress::Send(uint32_t code, QByteArray body)
 // ---------------------------------------------------------------------------------------
 // Rows
 
-void CFGAddress::WriteRow(int row)
+void CFGAddress::WriteRow(int row, const accounts::AccountRow& source)
 {
-    const accounts::AccountRow& source = m_rows.Rows()[row];
     for (int column = 1; column < source.texts.size(); ++column) {
         if (m_list->GetItemText(row, column) != source.texts[column])
             m_list->SetItemText(row, column, source.texts[column]);
@@ -111,13 +110,18 @@ void CFGAddress::WriteRow(int row)
     m_list->SetItemImage(row, source.image);
 }
 
-void CFGAddress::AppendAccount(const UserRecord& user)
+int CFGAddress::InsertAccountRow(const accounts::AccountRow& source)
 {
-    m_rows.Append(user);
-    const accounts::AccountRow& source = m_rows.Rows().last();
     const int row = m_list->InsertItemEx(m_list->GetItemCount(), source.texts);
     m_list->SetItemImage(row, source.image);
     m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(source.userId)));
+    return row;
+}
+
+void CFGAddress::AppendAccount(const UserRecord& user)
+{
+    m_rows.Append(user);
+    InsertAccountRow(m_rows.Rows().last());
 }
 
 void CFGAddress::FillRows(const QList<UserRecord>& users)
@@ -130,24 +134,36 @@ void CFGAddress::FillRows(const QList<UserRecord>& users)
     m_list->show();
 }
 
+int32_t CFGAddress::AccountOfRow(int row) const
+{
+    return row < 0 ? 0 : int32_t(uint32_t(m_list->GetItemData(row)));
+}
+
+int32_t CFGAddress::AccountOfEchoedRow(int32_t key) const
+{
+    return AccountOfRow(m_list->FindRowKey(CReportCtrl::RowKey(key)));
+}
+
 void CFGAddress::SyncList()
 {
-    // Replies only rewrite, unlock, remove or append rows: a list row whose account the rows
-    // no longer hold at that place was removed.
-    const QList<accounts::AccountRow>& rows = m_rows.Rows();
-    int row = 0;
-    for (const accounts::AccountRow& source : rows) {
-        while (row < m_list->GetItemCount() && int32_t(m_list->GetItemData(row)) != source.userId)
+    // Each list row follows its account wherever the user's sort has put it: a row whose
+    // account is gone goes, the others are rewritten in place, and accounts new to the list
+    // are added and sorted in with the others.
+    for (int row = m_list->GetItemCount() - 1; row >= 0; --row) {
+        if (const accounts::AccountRow* source = m_rows.Find(AccountOfRow(row)))
+            WriteRow(row, *source);
+        else
             m_list->DeleteItem(row);
-        if (row >= m_list->GetItemCount()) {
-            const int added = m_list->InsertItemEx(row, source.texts);
-            m_list->SetItemData(added, CReportCtrl::ItemValue(uint32_t(source.userId)));
-        }
-        WriteRow(row);
-        ++row;
     }
-    while (m_list->GetItemCount() > row)
-        m_list->DeleteItem(row);
+    bool added = false;
+    for (const accounts::AccountRow& source : m_rows.Rows()) {
+        if (m_list->FindItem(CReportCtrl::ItemValue(uint32_t(source.userId))) < 0) {
+            InsertAccountRow(source);
+            added = true;
+        }
+    }
+    if (added)
+        m_list->Resort();
 }
 
 bool CFGAddress::ShowGroup(int userId)
@@ -192,7 +208,7 @@ int CFGAddress::SelectedRow() const
 
 bool CFGAddress::IsRowLocked(int row, bool showMessage)
 {
-    if (!m_rows.IsLocked(row))
+    if (row < 0 || !m_rows.IsLocked(AccountOfRow(row)))
         return false;
     if (showMessage)
         Prompts::MessageBox(this, QString::fromUtf16(accounts::kLockedMessage), QStringLiteral("锁定中"),
@@ -333,7 +349,7 @@ void CFGAddress::OnModify()
     const int row = SelectedRow();
     if (row < 0 || IsRowLocked(row, true))
         return;
-    const UserRecord user = GetUserRecord(int32_t(m_list->GetItemData(row)));
+    const UserRecord user = GetUserRecord(AccountOfRow(row));
     if (IsAdministrator(user) && !HasRight(RIGHT_ADMIN_ACCOUNTS, false)) {
         Prompts::MessageBox(this, QStringLiteral("对不起，你没有权限修改管理员帐号！"), QStringLiteral("警告"),
                             platform::MB_OK | platform::MB_ICONWARNING);
@@ -346,12 +362,19 @@ void CFGAddress::OnModify()
                    g_pMainFrame->m_nUserID, g_pMainFrame->m_strConnectedServer, path, 0);
     if (editor.DoModal() != QDialog::Accepted)
         return;
-    // The list may have changed while the editor was open.
-    if (row >= m_rows.Count() || m_rows.Rows()[row].userId != user.UserID)
+    // A reply may have changed the list while the editor was open: the edit goes for the
+    // account the editor showed, wherever its row stands now, or is refused with the reason.
+    const int now = m_list->FindItem(CReportCtrl::ItemValue(uint32_t(user.UserID)));
+    if (now < 0) {
+        Prompts::MessageBox(this, kAccountGoneText, QStringLiteral("错误"), platform::MB_OK | platform::MB_ICONWARNING);
         return;
-    m_rows.Lock(row);
-    m_list->SetItemImage(row, accounts::kImageLocked);
-    Send(CMD_MODIFY_USER, accounts::MakeModifyUserRequest(g_pMainFrame->m_nCorpID, row, editor.GetUser()));
+    }
+    if (IsRowLocked(now, true))
+        return;
+    m_rows.Lock(user.UserID);
+    m_list->SetItemImage(now, accounts::kImageLocked);
+    Send(CMD_MODIFY_USER, accounts::MakeModifyUserRequest(g_pMainFrame->m_nCorpID, int32_t(m_list->GetRowKey(now)),
+                                                          editor.GetUser()));
 }
 
 void CFGAddress::OnDelete()
@@ -362,15 +385,23 @@ void CFGAddress::OnDelete()
                             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
         != platform::IDYES)
         return;
-    const QList<int> rows = m_list->GetSelectedRows();
+    // The accounts chosen, taken before the questions below: a reply landing while one is
+    // asked moves rows, not the accounts chosen.
+    struct Chosen {
+        int32_t userId;
+        CReportCtrl::RowKey key;
+    };
+    QList<Chosen> chosen;
+    for (int row : m_list->GetSelectedRows())
+        chosen.append({AccountOfRow(row), m_list->GetRowKey(row)});
     QList<accounts::DeleteSlot> agreed;
     const auto ask = [this](const QString& text) {
         return Prompts::MessageBox(this, text, QStringLiteral("提问"),
                                    platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
             == platform::IDYES;
     };
-    for (int row : rows) {
-        const UserRecord user = GetUserRecord(int32_t(m_list->GetItemData(row)));
+    for (const Chosen& c : chosen) {
+        const UserRecord user = GetUserRecord(c.userId);
         if (user.UserID == g_pMainFrame->m_nUserID
             && !ask(QStringLiteral("要删除的用户中包含当前登录用户，删除后你将不能通过本帐号登录！\r\n是否真的删除本帐号？")))
             continue;
@@ -384,11 +415,13 @@ void CFGAddress::OnDelete()
             if (!ask(QStringLiteral("要删除的用户中包含管理员帐号:%1，是否真的删除此帐号？").arg(login)))
                 continue;
         }
-        agreed.append({user.UserID, row});
-        m_rows.Lock(row);
-        m_list->SetItemImage(row, accounts::kImageLocked);
+        agreed.append({user.UserID, int32_t(c.key)});
+        m_rows.Lock(user.UserID);
+        const int row = m_list->FindRowKey(c.key);
+        if (row >= 0)
+            m_list->SetItemImage(row, accounts::kImageLocked);
     }
-    Send(CMD_DELETE_USERS, accounts::MakeDeleteUsersRequest(accounts::DeleteSlots(agreed, int(rows.size()))));
+    Send(CMD_DELETE_USERS, accounts::MakeDeleteUsersRequest(accounts::DeleteSlots(agreed, int(chosen.size()))));
 }
 
 void CFGAddress::OnAddGroup()
@@ -525,9 +558,11 @@ void CFGAddress::OnPaste()
 int CFGAddress::OnServerReply(const dispatch::Reply& reply)
 {
     CAdoConnection* db = Database();
+    // Requests 31 and 33 carry each row's key in their row field; the reply brings it back.
+    const auto echoed = [this](int32_t key) { return AccountOfEchoedRow(key); };
     switch (reply.code) {
     case CMD_MODIFY_USER:
-        if (db && m_rows.ApplyModifyReply(*db, reply.body))
+        if (db && m_rows.ApplyModifyReply(*db, echoed, reply.body))
             SyncList();
         return 1;
     case CMD_ADD_USER:
@@ -543,7 +578,7 @@ int CFGAddress::OnServerReply(const dispatch::Reply& reply)
     case CMD_DELETE_USERS:
         m_list->hide();
         if (db) {
-            m_rows.ApplyDeleteReply(*db, reply.body);
+            m_rows.ApplyDeleteReply(*db, echoed, reply.body);
             SyncList();
         }
         m_list->show();

@@ -30,6 +30,8 @@ public:
     static inline const QString kColumns = QStringLiteral(
         "序号,50;登录名,80;特服号,80;可用短信,80;可用彩信,80;帐号类型,90;登录次数,80;  姓名,80;  昵称,80;手机,100;"
         "电话,80;  生日,90;职务,80;Email,80;");
+    static inline const QString kAccountGoneText =
+        QStringLiteral("该帐号已不在列表中（已被删除或列表已重新载入），修改未发送！");
     static inline const QString kGroupsFullText = QStringLiteral("对不起，组的数量已满，此目录下已不能新建用户组!");
     // Rights of a new account: those of role 1.
     static constexpr int32_t kNewAccountRights = 0x3C583;
@@ -91,7 +93,11 @@ private:
     void AppendAccount(const UserRecord& user);
     // Brings the list in line with the rows after a reply changed them.
     void SyncList();
-    void WriteRow(int row);
+    void WriteRow(int row, const accounts::AccountRow& source);
+    int InsertAccountRow(const accounts::AccountRow& source);
+    // The UserID a row carries (0 for none), and that of the row whose key a reply echoes.
+    int32_t AccountOfRow(int row) const;
+    int32_t AccountOfEchoedRow(int32_t key) const;
     int SelectedRow() const;
 
     accounts::AccountList m_rows;

@@ -57,6 +57,8 @@ public:
 
     // ---- Changes asked of the server (their replies change gaddress and the list).
     static inline const QString kLockedText = QStringLiteral("正录被锁定，请等待服务器返回后再操作!");
+    static inline const QString kContactGoneText =
+        QStringLiteral("该联系人已不在列表中（已被删除或列表已重新载入），修改未发送！");
     static inline const QString kLockedCaption = QStringLiteral("锁定中");
     // Where requests go (the main frame's SendRequest unless set, e.g. by tests).
     using RequestSender = std::function<bool(uint32_t code, QByteArray body)>;

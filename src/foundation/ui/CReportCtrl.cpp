@@ -397,6 +397,36 @@ CReportCtrl::RowKey CReportCtrl::GetRowKey(int row) const
     return ValidRow(row) ? m_model->Row(row).key : 0;
 }
 
+int CReportCtrl::FindItem(ItemValue value) const
+{
+    for (int row = 0, n = GetItemCount(); row < n; ++row) {
+        if (m_model->Row(row).value == value)
+            return row;
+    }
+    return -1;
+}
+
+int CReportCtrl::FindRowKey(RowKey key) const
+{
+    if (key == 0)
+        return -1;
+    for (int row = 0, n = GetItemCount(); row < n; ++row) {
+        if (m_model->Row(row).key == key)
+            return row;
+    }
+    return -1;
+}
+
+QList<CReportCtrl::ItemValue> CReportCtrl::GetSelectedItems() const
+{
+    QList<ItemValue> values;
+    for (const auto& [first, last] : SelectedRuns()) {
+        for (int row = first; row <= last; ++row)
+            values.append(m_model->Row(row).value);
+    }
+    return values;
+}
+
 int CReportCtrl::GetItemImage(int row) const
 {
     return ValidRow(row) ? m_model->Row(row).image : -1;
@@ -446,6 +476,9 @@ int CReportCtrl::DeleteAllItems(const RowFilter& filter)
     ++m_rowsVersion;
     if (!filter) {
         m_model->RemoveAll();
+        m_sortColumn = -1;
+        m_sortAscending = true;
+        m_view->horizontalHeader()->setSortIndicatorShown(false);
         return before;
     }
     // From the last row to the first; adjacent deleted rows go in one step.
@@ -611,6 +644,12 @@ void CReportCtrl::SortByColumn(int column, bool ascending)
     WaitCursor wait(GetItemCount() > kLongList);
     m_model->Sort(column, ascending);
     ++m_rowsVersion;
+}
+
+void CReportCtrl::Resort()
+{
+    if (m_sortColumn >= 0)
+        SortByColumn(m_sortColumn, m_sortAscending);
 }
 
 void CReportCtrl::OnBeginDrag()

@@ -104,6 +104,14 @@ public:
     bool SetItemData(int row, ItemValue value);
     ItemValue GetItemData(int row) const;                 // 0 for a row that does not exist
     RowKey GetRowKey(int row) const;                      // 0 for a row that does not exist
+    // Where a row is now, found by what it carries, never by where it stood: a command on a
+    // row reads its row's item value or key when it acts, and one that outlives a dialog, a
+    // question or a request looks the row up again after it (-1: the row has gone). Sorts,
+    // inserts and deletes never change which row these find.
+    int FindItem(ItemValue value) const;     // the first row holding this item value, or -1
+    int FindRowKey(RowKey key) const;        // the row holding this key, or -1 (also for 0)
+    // The item values of the selected rows, in list order.
+    QList<ItemValue> GetSelectedItems() const;
     // Rises whenever a row is inserted, deleted, moved by a sort or given another item value:
     // a caller that noted where rows stood knows whether that still holds.
     uint64_t RowsVersion() const { return m_rowsVersion; }
@@ -115,6 +123,8 @@ public:
     // selected.
     bool DeleteItem(int row, bool selectNext = false, const RowFilter& filter = {});
     // Deletes every row the filter lets go (all without a filter); returns the row count before.
+    // Without a filter the list is empty and forgets its sort: rows filled in again come in the
+    // order they are given, and the heading shows no sort.
     int DeleteAllItems(const RowFilter& filter = {});
     bool EnsureVisible(int row);
 
@@ -136,6 +146,9 @@ public:
     // indicator on its heading. Rows added later are not sorted until the next sort.
     void SortByColumn(int column, bool ascending);
     int GetSortColumn() const { return m_sortColumn; }   // -1 before the first sort
+    // Sorts again by the column and order last chosen (nothing when the list is not sorted):
+    // after rows were added or changed, the list keeps the order the user chose.
+    void Resort();
     // Asked when a heading is clicked, before the rows are sorted: false leaves the rows and
     // the heading as they are (a list whose rows are being worked through by place).
     void SetSortGuard(std::function<bool()> guard) { m_sortGuard = std::move(guard); }

@@ -124,6 +124,7 @@ void CFPLFile::FillList(std::vector<_ANS_PLFile_SeeData> files)
                              {StatusText(f), DescriptionOf(f), PRAVLEN_WIDE(f, _ANS_PLFile_SeeData, User),
                               UploadTimeText(f), QString::number(f.Count)});
         m_list->SetItemImage(row, 0);
+        m_list->SetItemData(row, CReportCtrl::ItemValue(uint32_t(f.FileID)));
     }
     m_files.Reset(std::move(files));
     m_list->show();
@@ -131,10 +132,15 @@ void CFPLFile::FillList(std::vector<_ANS_PLFile_SeeData> files)
 
 void CFPLFile::OnDeleteReply(QByteArrayView body)
 {
-    std::vector<int> removed;
-    const bool failed = m_files.ApplyDeleteReply(ReadDeleteReply(body), &removed);
-    for (int row : removed)   // descending: the rows still to go keep their index
-        m_list->DeleteItem(row);
+    // Request 2061 carries each row's key in its row field; the reply brings it back.
+    const auto echoed = [this](int32_t key) {
+        const int row = m_list->FindRowKey(CReportCtrl::RowKey(key));
+        return row < 0 ? 0 : int32_t(uint32_t(m_list->GetItemData(row)));
+    };
+    std::vector<int32_t> removed;
+    const bool failed = m_files.ApplyDeleteReply(ReadDeleteReply(body), echoed, &removed);
+    for (int32_t fileId : removed)
+        m_list->DeleteItem(m_list->FindItem(CReportCtrl::ItemValue(uint32_t(fileId))));
     if (failed)
         Prompts::MessageBox(this, QStringLiteral("删除号码文件失败，请检查号码文件是否已定义在未发送任务中!"),
                             QStringLiteral("错误"), platform::MB_OK | platform::MB_ICONWARNING);
@@ -206,9 +212,11 @@ void CFPLFile::Delete()
         != platform::IDYES)
         return;
     std::vector<FileRef> refs;
-    for (int row : m_list->GetSelectedRows())
-        if (row < m_files.Size())
-            refs.push_back({m_files.Files()[size_t(row)].FileID, row});
+    for (int row : m_list->GetSelectedRows()) {
+        const auto fileId = int32_t(uint32_t(m_list->GetItemData(row)));
+        if (m_files.Find(fileId))
+            refs.push_back({fileId, int32_t(m_list->GetRowKey(row))});
+    }
     if (refs.empty())
         return;
     Send(CMD_DELETE_NUMBER_FILES, MakeDeleteRequest(refs));
@@ -216,8 +224,10 @@ void CFPLFile::Delete()
 
 std::vector<RecipientRecord> CFPLFile::SelectedRecipients() const
 {
-    const QList<int> rows = m_list->GetSelectedRows();
-    return m_files.Recipients(std::vector<int>(rows.begin(), rows.end()));
+    std::vector<int32_t> fileIds;
+    for (CReportCtrl::ItemValue value : m_list->GetSelectedItems())
+        fileIds.push_back(int32_t(uint32_t(value)));
+    return m_files.Recipients(fileIds);
 }
 
 void CFPLFile::SendToList(bool mms)

@@ -82,11 +82,16 @@ void ForwardUserList::Modify()
         return;
     DLG_ZFUser editor(m_owner);
     editor.SetUser(MakeForwardUser(m_list->GetItemText(row, 1), m_list->GetItemText(row, 2)));
+    const CReportCtrl::RowKey key = m_list->GetRowKey(row);
     if (editor.DoModal() != platform::IDOK)
         return;
+    // The edit goes to the row chosen, wherever the list has put it meanwhile.
+    const int now = m_list->FindRowKey(key);
+    if (now < 0)
+        return;
     const ForwardUserRecord r = editor.GetUser();
-    m_list->SetItemText(row, 1, ForwardName(r));
-    m_list->SetItemText(row, 2, ForwardMobile(r));
+    m_list->SetItemText(now, 1, ForwardName(r));
+    m_list->SetItemText(now, 2, ForwardMobile(r));
 }
 
 void ForwardUserList::Delete()

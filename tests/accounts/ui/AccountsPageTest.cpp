@@ -175,7 +175,7 @@ TEST_F(AccountsPage, DeleteSkipsAnAdministratorWithoutTheRightAndLocksTheRestUnt
 {
     frame()->m_nRights &= ~RIGHT_ADMIN_ACCOUNTS;
     Select({"staff", "boss", "lost"});
-    const int staff = RowOf("staff"), lost = RowOf("lost");
+    const auto staff = int32_t(List()->GetRowKey(RowOf("staff"))), lost = int32_t(List()->GetRowKey(RowOf("lost")));
     // The platform no longer knows "lost": its slot comes back declined.
     desk->Rows(kCorp).removeIf([](const UserRecord& r) { return r.UserID == 1003; });
     Prompts::QueueAnswer(platform::IDYES);
@@ -184,13 +184,13 @@ TEST_F(AccountsPage, DeleteSkipsAnAdministratorWithoutTheRightAndLocksTheRestUnt
     EXPECT_EQ(Prompted(), (QStringList{QStringLiteral("确实要删除选中的用户吗？"),
                                        QStringLiteral("要删除的用户中包含管理员帐号:boss，无法删除！")}));
     EXPECT_EQ(Prompts::Recorded()[1].caption, QStringLiteral("提示"));
-    EXPECT_EQ(List()->GetItemImage(staff), accounts::kImageLocked) << "until the reply";
+    EXPECT_EQ(List()->GetItemImage(RowOf("staff")), accounts::kImageLocked) << "until the reply";
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_DELETE_USERS).size() == 1; }, 20000));
     const QByteArray body = Bodies(CMD_DELETE_USERS).first();
     ASSERT_EQ(body.size(), 4 + 3 * 8);
     EXPECT_EQ(Int(body, 0), 3);
     EXPECT_EQ((QList<int32_t>{Int(body, 4), Int(body, 8), Int(body, 12), Int(body, 16), Int(body, 20), Int(body, 24)}),
-              (QList<int32_t>{1002, staff, 1003, lost, 0, -1}));
+              (QList<int32_t>{1002, staff, 1003, lost, 0, -1})) << "each row's key";
     EXPECT_NE(List()->GetItemImage(RowOf("boss")), accounts::kImageLocked);
 
     ASSERT_TRUE(testlink::WaitUntil([&] { return Column(List(), 1) == (QStringList{"Admin", "lost", "pub", "boss"}); }, 20000));
@@ -536,7 +536,7 @@ TEST_F(AccountsPage, ModifySendsTheRowAndLocksItUntilTheReply)
     const QByteArray body = Bodies(CMD_MODIFY_USER).first();
     ASSERT_EQ(body.size(), 697);
     EXPECT_EQ(Int(body, 0), kCorp);
-    EXPECT_EQ(Int(body, 4), row);
+    EXPECT_EQ(Int(body, 4), int32_t(List()->GetRowKey(row))) << "the row's key, which the reply brings back";
     EXPECT_EQ(Int(body, 8), 1);
     EXPECT_EQ(Int(body, 12 + offsetof(UserRecord, UserID)), 1002);
 
@@ -553,6 +553,77 @@ TEST_F(AccountsPage, ModifySendsTheRowAndLocksItUntilTheReply)
     Prompts::ResetScript();
     EXPECT_EQ(Opens([&] { page->OnCommand(CFGAddress::ID_MODIFY); }), QString());
     EXPECT_EQ(Prompted(), QStringList{QStringLiteral("对不起，你没有权限修改管理员帐号！")});
+}
+
+// After a click on a heading the list's rows no longer stand in load order: 修改 and 删除 reach
+// the account chosen, the replies change that account's row and keep the sort, and a delete
+// reply landing while the editor is open leaves the editor's account the one the edit goes to.
+TEST_F(AccountsPage, AfterASortModifyAndDeleteReachTheChosenAccountAndKeepTheSort)
+{
+    const auto rename = [this](const QString& name, const std::function<void()>& whileOpen = {}) {
+        testui::OnNextModal([&](QDialog* dialog) {
+            if (whileOpen)
+                whileOpen();
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_NAME)->setText(name);
+            platform::GetDlgItem<QLineEdit>(dialog, DLG_User_Modify::IDC_SMS_NUMBER)->setText(QStringLiteral("77"));
+            dialog->accept();
+        });
+        page->OnCommand(CFGAddress::ID_MODIFY);
+    };
+    const auto modifiedIds = [this] {
+        QList<int32_t> ids;
+        for (const QByteArray& body : Bodies(CMD_MODIFY_USER))
+            ids << Int(body, 12 + offsetof(UserRecord, UserID));
+        return ids;
+    };
+    testui::ClickHeading(List(), 1);   // 登录名, ascending
+    const QStringList sorted{"Admin", "boss", "lost", "pub", "staff"};
+    ASSERT_EQ(Column(List(), 1), sorted);
+
+    Select({"staff"});
+    rename(QStringLiteral("新名字"));
+    ASSERT_TRUE(testlink::WaitUntil([&] { return List()->GetItemText(RowOf("staff"), 7) == QStringLiteral("新名字"); }, 20000));
+    EXPECT_EQ(modifiedIds(), QList<int32_t>{1002});
+    EXPECT_NE(List()->GetItemImage(RowOf("staff")), accounts::kImageLocked);
+    EXPECT_EQ(Column(List(), 1), sorted) << "the reply keeps the sort";
+    EXPECT_EQ(List()->GetSortColumn(), 1);
+
+    Select({"lost"});
+    Prompts::QueueAnswer(platform::IDYES);
+    page->OnCommand(CFGAddress::ID_DELETE);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return !Column(List(), 1).contains(QStringLiteral("lost")); }, 20000));
+    ASSERT_EQ(Bodies(CMD_DELETE_USERS).size(), 1);
+    EXPECT_EQ(Int(Bodies(CMD_DELETE_USERS).first(), 4), 1003);
+    EXPECT_EQ(Column(List(), 1), (QStringList{"Admin", "boss", "pub", "staff"}));
+    EXPECT_FALSE(InUsers(1003));
+    EXPECT_TRUE(InUsers(3002));
+
+    // The editor of staff is open when the delete of boss (a row above it) comes back.
+    const QString pubName = List()->GetItemText(RowOf("pub"), 7);
+    Select({"staff"});
+    rename(QStringLiteral("又一个名字"), [&] {
+        Select({"boss"});
+        Prompts::QueueAnswer(platform::IDYES);
+        Prompts::QueueAnswer(platform::IDYES);   // boss is an administrator
+        page->OnCommand(CFGAddress::ID_DELETE);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return RowOf("boss") < 0; }, 20000));
+    });
+    ASSERT_TRUE(testlink::WaitUntil([&] { return List()->GetItemText(RowOf("staff"), 7) == QStringLiteral("又一个名字"); }, 20000));
+    EXPECT_EQ(modifiedIds(), (QList<int32_t>{1002, 1002}));
+    EXPECT_EQ(Column(List(), 1), (QStringList{"Admin", "pub", "staff"}));
+    EXPECT_EQ(List()->GetItemText(RowOf("pub"), 7), pubName) << "no other row took the edit";
+    EXPECT_EQ(List()->GetItemImage(RowOf("pub")), accounts::kImageNeutral);
+
+    // The editor's account itself deleted meanwhile: the edit is refused with the reason.
+    Prompts::ResetScript();
+    Select({"staff"});
+    rename(QStringLiteral("不会发送"), [&] {
+        Prompts::QueueAnswer(platform::IDYES);
+        page->OnCommand(CFGAddress::ID_DELETE);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return RowOf("staff") < 0; }, 5000));
+    });
+    EXPECT_EQ(modifiedIds().size(), 2);
+    EXPECT_TRUE(testui::MessagesPrompted().contains(CFGAddress::kAccountGoneText));
 }
 
 TEST_F(AccountsPage, BatchUploadSendsEachPendingAccountWithTheDefaultPasswordAfterTheLastReply)

@@ -227,11 +227,57 @@ TEST_F(Tasks, EachStateOffersItsCommands)
     EXPECT_EQ(Entries(page->BuildContextMenu()), refresh);
 }
 
+// The list is filled again, in another order, while the question of 审核通过 is open: the state
+// asked for goes to the task asked about, and its reply reaches that task's row.
+TEST_F(Tasks, ARefillDuringTheQuestionLeavesTheCommandOnTheTaskAskedAbout)
+{
+    using T = standin::SmsTaskTable;
+    tasks->SetTasks({T::Task(41, 1, 10, 0, {}, {}), T::Task(42, 9, 10, 0, {}, {})});
+    CFSmsTask* page = Show();
+    page->List()->SelectItem(1);   // task 42, waiting for approval
+    class RefillWhileAsking : public platform::PromptBackend {
+    public:
+        explicit RefillWhileAsking(std::function<void()> refill) : m_refill(std::move(refill)) {}
+        int MessageBox(QObject*, const QString&, const QString&, unsigned) override
+        {
+            m_refill();
+            return platform::IDYES;
+        }
+        QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+        QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+        QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+
+    private:
+        std::function<void()> m_refill;
+    };
+    RefillWhileAsking asking([&] {
+        tasks->SetTasks({T::Task(42, 9, 10, 0, {}, {}), T::Task(41, 1, 10, 0, {}, {})});
+        const qsizetype lists = Bodies(CMD_LIST_SMS_TASKS).size();
+        page->OnListKey(Qt::Key_R);
+        ASSERT_TRUE(testlink::WaitUntil([&] {
+            return Bodies(CMD_LIST_SMS_TASKS).size() > lists && page->List()->GetItemCount() == 2
+                && page->List()->GetItemText(0, 1) == QStringLiteral("内部审核");
+        }));
+    });
+    Prompts::SetBackend(&asking);
+    Prompts::SetScripted(false);
+    page->OnCommand(ID_TASK_APPROVE);
+    Prompts::SetScripted(true);
+    Prompts::SetBackend(nullptr);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemText(0, 1) == QStringLiteral("管理员审核"); }));
+    const QByteArray request = Bodies(CMD_SET_SMS_TASK_STATE).value(0);
+    ASSERT_EQ(request.size(), 4268);
+    EXPECT_EQ(Int(request, 8), 42);
+    EXPECT_EQ(Int(request, 20), int32_t(page->List()->GetRowKey(0)));
+    EXPECT_EQ(page->List()->GetItemText(1, 1), QStringLiteral("待发送")) << "task 41 keeps its state";
+}
+
 TEST_F(Tasks, ApprovingSendsTheNewStateAndTheReplyShowsIt)
 {
     tasks->SetTasks({standin::SmsTaskTable::Task(41, 1, 10, 0, {}, {}), standin::SmsTaskTable::Task(42, 9, 10, 0, {}, {})});
     CFSmsTask* page = Show();
     page->List()->SelectItem(1);
+    const auto key1 = int32_t(page->List()->GetRowKey(1));
     Prompts::QueueAnswer(platform::IDYES);
     page->OnCommand(ID_TASK_APPROVE);
     EXPECT_EQ(Prompted(), QStringList{QStringLiteral("此任务将审核通过？")});
@@ -243,7 +289,7 @@ TEST_F(Tasks, ApprovingSendsTheNewStateAndTheReplyShowsIt)
     EXPECT_EQ(Int(request, 8), 42);
     EXPECT_EQ(Int(request, 12), 9);
     EXPECT_EQ(Int(request, 16), 2);
-    EXPECT_EQ(Int(request, 20), 1);
+    EXPECT_EQ(Int(request, 20), key1) << "the row's key";
     // The icon and the menu stay as listed until the next listing.
     EXPECT_EQ(page->List()->GetItemImage(1), 0);
     EXPECT_EQ(Entries(page->BuildContextMenu()), (QStringList{" 审核通过 ", " 审核失败 ", "-", " 刷 新 "}));

@@ -336,12 +336,14 @@ TEST_F(BridgeNumbers, ListAddModifyAndDeleteAgainstTheServer)
     EXPECT_EQ(Lmr()->RowId(2), 501);
 
     Lmr()->List()->SelectItem(1);
+    const auto key1 = int32_t(Lmr()->List()->GetRowKey(1));
     Lmr()->OnCommand(CFLMRMobile::ID_MODIFY);
     ASSERT_TRUE(testlink::WaitUntil([this] { return Lmr()->List()->GetItemText(1, 2) == QStringLiteral("王编辑新"); }));
     const QByteArray modify = Sent(CMD_MODIFY_LMR_MOBILE).value(0);
     ASSERT_EQ(modify.size(), 148);
     EXPECT_EQ((std::vector<int32_t>{Int(modify, 0), Int(modify, 4), Int(modify, 8), Int(modify, 12)}),
-              (std::vector<int32_t>{0, 1, 302, 1001}));
+              (std::vector<int32_t>{0, key1, 302, 1001}))
+        << "the row's key";
     EXPECT_EQ(Row(1), (QStringList{"2", " 启用", "王编辑新", "13700003333"}));
 
     // A modify reply with +4 not 0, or naming a row that holds another number, changes nothing.
@@ -352,7 +354,7 @@ TEST_F(BridgeNumbers, ListAddModifyAndDeleteAgainstTheServer)
     other[4] = 1;
     Lmr()->OnServerReply({CMD_MODIFY_LMR_MOBILE, nullptr, other});
     other[4] = 0;
-    other[8] = 1;   // row 1 holds 302
+    std::memcpy(other.data() + 8, &key1, 4);   // row 1 holds 302
     Lmr()->OnServerReply({CMD_MODIFY_LMR_MOBILE, nullptr, other});
     EXPECT_EQ(Row(0), (QStringList{"1", " 启用", "张站长", "13900001111"}));
     EXPECT_EQ(Row(1), (QStringList{"2", " 启用", "王编辑新", "13700003333"}));

@@ -315,6 +315,44 @@ TEST(ReportSort, StableOrderSelectionFollowsAndHeadingClicks)
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
+// A row is found by what it carries wherever sorts, inserts and deletes have put it; a list
+// filled again forgets its sort, and Resort sorts in rows added since.
+TEST(ReportRows, FoundByItemValueAndKeyAndARefillForgetsTheSort)
+{
+    DpiReport list(96);
+    list.SetColumns(QStringLiteral("n,40;"));
+    for (int i = 0; i < 4; ++i) {
+        list.InsertItem(i, QString::number(10 + i));
+        list.SetItemData(i, CReportCtrl::ItemValue(100 + i));
+    }
+    const CReportCtrl::RowKey key101 = list.GetRowKey(1);
+    list.SelectItem(1);
+    list.SelectItem(3);
+    list.SortByColumn(0, false);   // 13 12 11 10
+    EXPECT_EQ(list.FindItem(101), 2);
+    EXPECT_EQ(list.FindRowKey(key101), 2);
+    EXPECT_EQ(list.GetSelectedItems(), (QList<CReportCtrl::ItemValue>{103, 101}));
+    list.DeleteItem(0);
+    EXPECT_EQ(list.FindItem(101), 1);
+    EXPECT_EQ(list.FindRowKey(key101), 1);
+    EXPECT_EQ(list.FindItem(103), -1);
+    EXPECT_EQ(list.FindRowKey(0), -1);
+
+    list.InsertItem(list.GetItemCount(), QStringLiteral("99"));
+    list.Resort();
+    EXPECT_EQ(Column(list, 0), QStringList({"99", "12", "11", "10"}));
+    EXPECT_EQ(list.GetSortColumn(), 0);
+
+    EXPECT_EQ(list.DeleteAllItems(), 4);
+    EXPECT_EQ(list.GetSortColumn(), -1);
+    EXPECT_FALSE(list.View()->horizontalHeader()->isSortIndicatorShown());
+    EXPECT_EQ(list.FindRowKey(key101), -1);
+    list.InsertItem(0, QStringLiteral("1"));
+    list.InsertItem(1, QStringLiteral("2"));
+    list.Resort();   // no sort: the load order stays
+    EXPECT_EQ(Column(list, 0), QStringList({"1", "2"}));
+}
+
 TEST(ReportSelection, SelectionWalkAndClamping)
 {
     DpiReport list(96);

@@ -3,6 +3,9 @@
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
 #include "ui/Shot.h"
+#include <QHeaderView>
+#include <QTableView>
+#include "ui/PageChecks.h"
 #include "support/BodyFields.h"
 #include "postlogin/ui/SessionFixture.h"
 
@@ -581,6 +584,70 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
     log->OnCommand(CFWLBox_Log::ID_DELETE);
     EXPECT_EQ(Rows(QStringLiteral("Rtx_GroupTaskID=60")), 0);
     EXPECT_EQ(log->List()->GetItemCount(), 449);
+}
+
+// The file chooser of 下载成功号码 stays open while the log reloads (back in load order, its
+// heading showing no sort): the numbers written are those of the task chosen before it.
+TEST_F(GroupPages, NumbersDownloadedAreTheChosenTasksAfterASortAndAReloadDuringTheFileChooser)
+{
+    CAdoConnection* db = client->frame->GetDatabase();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int32_t task : {2, 3, 4}) {
+        WLMessageRecord r = platform::ZeroRecord<WLMessageRecord>();
+        r.Rtx_GroupTaskID = task;
+        r.Rtx_GroupID = 500 + task;
+        PRAVLEN_SET_WIDE(r, WLMessageRecord, Sender, QStringLiteral("Admin"));
+        PRAVLEN_SET_WIDE(r, WLMessageRecord, GroupName, QStringLiteral("组%1").arg(task));
+        r.MobileAll = 1;
+        r.SubTime = platform::ToSystemTime(now.addSecs(-task));
+        ASSERT_TRUE(groupmsg::InsertSent(*db, r, QStringLiteral("消息%1").arg(task)));
+        desk->SetTaskNumbers(task, 0, {{QStringLiteral("任务%1").arg(task), QStringLiteral("1380000000%1").arg(task)}}, 1);
+    }
+    client->frame->GetBaseView()->ShowPage(67);
+    CReportCtrl* list = log->List();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const QList<CReportCtrl::ItemValue> loaded{list->GetItemData(0), list->GetItemData(1), list->GetItemData(2)};
+    testui::ClickHeading(list, 0);   // 序号 ascending: the other way round from the load order
+    ASSERT_NE(list->GetItemData(0), loaded[0]);
+    const int row = list->FindItem(2);
+    ASSERT_GE(row, 0);
+    SelectOnly(list, {row});
+
+    class ReloadWhileChoosing : public platform::PromptBackend {
+    public:
+        ReloadWhileChoosing(CFWLBox_Log* page, QString path) : m_page(page), m_path(std::move(path)) {}
+        int MessageBox(QObject*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
+        QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+        QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override
+        {
+            m_page->OnCommand(CFWLBox_Log::ID_REFRESH);
+            return m_path;
+        }
+        QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+
+    private:
+        CFWLBox_Log* m_page;
+        QString m_path;
+    };
+    const QString path = testenv::Path(QStringLiteral("Chosen.txt"));
+    QFile::remove(path);
+    const int from = Mark();
+    {
+        ReloadWhileChoosing chooser(log, path);
+        Prompts::SetBackend(&chooser);
+        Prompts::SetScripted(false);
+        log->OnCommand(CFWLBox_Log::ID_DOWNLOAD_SENT);
+        Prompts::SetScripted(true);
+        Prompts::SetBackend(nullptr);
+    }
+    EXPECT_EQ((QList<CReportCtrl::ItemValue>{list->GetItemData(0), list->GetItemData(1), list->GetItemData(2)}), loaded)
+        << "reloaded in load order";
+    EXPECT_FALSE(list->View()->horizontalHeader()->isSortIndicatorShown());
+    ASSERT_EQ(Bodies(CMD_GET_CHAT_TASK_NUMBERS, from).size(), 1);
+    EXPECT_EQ(Int(Bodies(CMD_GET_CHAT_TASK_NUMBERS, from).front(), 12), 2);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("13800000002\r\n"));
 }
 
 TEST_F(GroupPages, PreviewCapOffersEveryRowOnce)

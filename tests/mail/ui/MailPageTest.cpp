@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include "ui/PageChecks.h"
 
 #include <cstring>
 
@@ -205,7 +206,7 @@ TEST_F(MailPage, ACheckBoxClickSendsTheStateOnly)
     expected.CorpID = kCorp;
     expected.UserID = kUser;
     expected.Status = 1;
-    EXPECT_EQ(body, mail::ModifyAccountRequest(1, 1, expected));
+    EXPECT_EQ(body, mail::ModifyAccountRequest(1, int32_t(accounts()->GetRowKey(1)), expected));
     ASSERT_TRUE(testlink::WaitUntil([&] {
         return client->Count(QStringLiteral("select Status from email where EmailID=") + QString::number(b)) == 1;
     }));
@@ -246,9 +247,10 @@ TEST_F(MailPage, DeletingRowsTwoAndFourRemovesExactlyThose)
     Loaded(5);
     accounts()->SelectItem(1);
     accounts()->SelectItem(3);
+    const auto key1 = int32_t(accounts()->GetRowKey(1)), key3 = int32_t(accounts()->GetRowKey(3));
     page->OnCommand(CFSmsEmail::ID_DELETE_ACCOUNTS);
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_DELETE_MAIL_ACCOUNTS).size() == 1; }));
-    EXPECT_EQ(Bodies(CMD_DELETE_MAIL_ACCOUNTS)[0], mail::DeleteRequest({{1, ids[1]}, {3, ids[3]}}));
+    EXPECT_EQ(Bodies(CMD_DELETE_MAIL_ACCOUNTS)[0], mail::DeleteRequest({{key1, ids[1]}, {key3, ids[3]}}));
     ASSERT_TRUE(testlink::WaitUntil([&] { return accounts()->GetItemCount() == 3; }));
     EXPECT_EQ(Ids(accounts()), (QList<int>{ids[0], ids[2], ids[4]}));
     EXPECT_EQ(TableIds(QStringLiteral("select EmailID from email order by EmailID")), (QList<int>{ids[0], ids[2], ids[4]}));
@@ -264,11 +266,59 @@ TEST_F(MailPage, DeletingRowsTwoAndFourRemovesExactlyThose)
     marked.EmailID = ids[2];
     QByteArray modified(4, '\0');
     modified[0] = 1;
-    client->server.Push(standin::Reply::Packet(CMD_MODIFY_MAIL_ACCOUNT, modified + mail::ModifyAccountRequest(0, 1, marked)));
+    client->server.Push(standin::Reply::Packet(CMD_MODIFY_MAIL_ACCOUNT,
+                                               modified + mail::ModifyAccountRequest(0, int32_t(accounts()->GetRowKey(1)), marked)));
     ASSERT_TRUE(testlink::WaitUntil([&] { return accounts()->GetItemText(1, 1) == QStringLiteral("marker"); }));
     EXPECT_EQ(Ids(accounts()), (QList<int>{ids[0], ids[2], ids[4]}));
     EXPECT_EQ(TableIds(QStringLiteral("select EmailID from email order by EmailID")), (QList<int>{ids[0], ids[2], ids[4]}));
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from email where Name='marker'")), 1);
+}
+
+// After a sort of the accounts (two clicks on 名称), a click on another account at the row the
+// last one stood at shows that account's conditions, and 删除 of one deletes that account's
+// condition; 添加条件 while a delete reply moves the rows adds to the account chosen.
+TEST_F(MailPage, AfterASortTheConditionsShownDeletedAndAddedAreTheChosenAccounts)
+{
+    const int a = desk->AddAccount(kCorp, kUser, Account(QStringLiteral("工作"), 300, 1));
+    const int b = desk->AddAccount(kCorp, kUser, Account(QStringLiteral("私人"), 300, 1));
+    const int z = desk->AddAccount(kCorp, kUser, Account(QStringLiteral("附加"), 300, 1));
+    desk->AddCondition(kCorp, kUser, a, QStringLiteral("所有"), 1);
+    desk->AddCondition(kCorp, kUser, b, QStringLiteral("bank"), 1);
+    const int extra = desk->AddCondition(kCorp, kUser, z, QStringLiteral("附加条件"), 1);
+    Open();
+    Loaded(3);
+    page->show();
+    testui::ClickRow(accounts(), 0);   // 工作
+    ASSERT_TRUE(testlink::WaitUntil([&] { return testui::Column(conditions(), 1) == QStringList{"所有"}; }));
+    testui::ClickHeading(accounts(), 1);
+    testui::ClickHeading(accounts(), 1);
+    ASSERT_EQ(testui::Column(accounts(), 1), (QStringList{"附加", "私人", "工作"}));
+
+    // 附加 now stands at the row 工作 stood at.
+    testui::ClickRow(accounts(), 0);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return testui::Column(conditions(), 1) == QStringList{"附加条件"}; }));
+    EXPECT_EQ(IntAt(Bodies(CMD_LIST_MAIL_RULES).last(), 8), z);
+    conditions()->SelectItem(0);
+    page->OnCommand(CFSmsEmail::ID_DELETE_CONDITIONS);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return conditions()->GetItemCount() == 0; }));
+    EXPECT_EQ(IntAt(Bodies(CMD_DELETE_MAIL_RULES).value(0), 16), extra);
+    EXPECT_EQ(desk->Conditions(kCorp, kUser, a).size(), 1);
+
+    testui::ClickRow(accounts(), 1);   // 私人
+    ASSERT_TRUE(testlink::WaitUntil([&] { return testui::Column(conditions(), 1) == QStringList{"bank"}; }));
+    // The editor of a condition for 私人 is open when the delete of 附加 (the row above) lands.
+    testui::OnNextModal([&](QDialog* d) {
+        const QByteArray reply = QByteArray(4, '\0') + mail::DeleteRequest({{int32_t(accounts()->GetRowKey(0)), z}}).mid(8);
+        client->server.Push(standin::Reply::Packet(CMD_DELETE_MAIL_ACCOUNTS, reply));
+        ASSERT_TRUE(testlink::WaitUntil([&] { return accounts()->GetItemCount() == 2; }));
+        d->findChild<QLineEdit*>()->setText(QStringLiteral("工资"));
+        d->accept();
+    });
+    page->OnCommand(CFSmsEmail::ID_ADD_CONDITION);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_ADD_MAIL_RULE).size() == 1; }));
+    EXPECT_EQ(IntAt(Bodies(CMD_ADD_MAIL_RULE)[0], 0), b);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return desk->Conditions(kCorp, kUser, b).size() == 2; }));
+    EXPECT_EQ(desk->Conditions(kCorp, kUser, a).size(), 1);
 }
 
 TEST_F(MailPage, AnAccountAddedAgainstARealMailbox)

@@ -154,6 +154,54 @@ TEST_F(NumberFilesPage, SendsCompleteFilesToTheSmsListAsTaskEntries)
     EXPECT_EQ(entries, (QStringList{"甲|任务号码组|10|号码文件|7", "乙|任务号码组|5|号码文件|9"}));
 }
 
+// Sorted by 号码数 (descending, two clicks on the heading), each command on the selected file 丙
+// reaches 丙: the delete the platform receives, the rows left, the numbers handed to the SMS list
+// (the MMS list and a drag take the same selected files).
+TEST_F(NumberFilesPage, AfterASortEachCommandReachesTheSelectedFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CFPLFile*)> run;
+    };
+    const Case cases[] = {
+        {"删除", [](CFPLFile* page) { Prompts::QueueAnswer(platform::IDYES); page->OnDelete(); }},
+        {"发送短信", [](CFPLFile* page) { page->OnSendSms(); }},
+    };
+    CFPLFile* page = Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table->SetFiles({T::File(1, 1, 10, QStringLiteral("甲"), {}), T::File(2, 1, 20, QStringLiteral("乙"), {}),
+                         T::File(3, 1, 30, QStringLiteral("丙"), {})});
+        page->OnCommand(CFPLFile::ID_REFRESH);
+        ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == 3; }));
+        testui::ClickHeading(page->List(), 5);
+        testui::ClickHeading(page->List(), 5);
+        ASSERT_EQ(testui::Column(page->List(), 2), (QStringList{"丙", "乙", "甲"}));
+        page->List()->UnselectAll();
+        page->List()->SelectItem(0);
+        const qsizetype deletes = Bodies(CMD_DELETE_NUMBER_FILES).size();
+        c.run(page);
+        if (std::string(c.name) == "删除") {
+            ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == 2; }));
+            const auto sent = ReadDeleteRequest(Bodies(CMD_DELETE_NUMBER_FILES).value(deletes));
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].fileId, 3);
+            EXPECT_EQ(testui::Column(page->List(), 2), (QStringList{"乙", "甲"}));
+            QStringList kept;
+            for (const auto& f : table->Files())
+                kept << DescriptionOf(f);
+            EXPECT_EQ(kept, (QStringList{"甲", "乙"}));
+            continue;
+        }
+        auto* list = dynamic_cast<DLG_Send*>(client->frame->GetFuncView()->SendList(ISendList::SMS));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->RowCount(), 1);
+        const RecipientRecord r = list->GetRecipientAt(list->RowCount() - 1);
+        EXPECT_EQ(shell::GetWide(r.Name), QStringLiteral("丙"));
+        EXPECT_EQ(shell::GetWide(r.Mobile), QStringLiteral("30"));
+    }
+}
+
 TEST_F(NumberFilesPage, UploadsTheFileInChunksAndReloadsTheList)
 {
     CFPLFile* page = Show();

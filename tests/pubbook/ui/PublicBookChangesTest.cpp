@@ -13,6 +13,13 @@
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
 
+#include "books/ui/DLG_User_ModifyP.h"
+#include "platform/ControlId.h"
+#include "ui/NextModal.h"
+#include "ui/PageChecks.h"
+
+#include <QLineEdit>
+
 #include <cstring>
 
 using booktest::Column;
@@ -106,7 +113,7 @@ TEST_F(PublicBookChanges, ModifyLocksTheRowUntilItsReplyWhichRewritesRowAndTable
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].code, CMD_MODIFY_PUBLIC_CONTACT);
     ASSERT_EQ(sent[0].body.size(), 1456);
-    EXPECT_EQ(IntAt(sent[0].body, 4), 1);
+    EXPECT_EQ(IntAt(sent[0].body, 4), int32_t(List()->GetRowKey(1))) << "the row's key";
     EXPECT_EQ(IntAt(sent[0].body, 8), 1);
     EXPECT_EQ(IntAt(sent[0].body, 140), 102);
     EXPECT_EQ(List()->GetItemImage(1), books::IMAGE_LOCKED);
@@ -121,7 +128,7 @@ TEST_F(PublicBookChanges, ModifyLocksTheRowUntilItsReplyWhichRewritesRowAndTable
     EXPECT_EQ(Prompts::Recorded()[0].caption, QStringLiteral("锁定中"));
 
     QByteArray reply(136 + kGAddressRecordSize, '\0');
-    PutInt(reply, 0, 1);
+    PutInt(reply, 0, int32_t(List()->GetRowKey(1)));
     PutInt(reply, 4, 1);
     reply.replace(136, kGAddressRecordSize, ToBytes(edited));
     EXPECT_EQ(page->OnServerReply(CMD_MODIFY_PUBLIC_CONTACT, reply), 1);
@@ -129,6 +136,40 @@ TEST_F(PublicBookChanges, ModifyLocksTheRowUntilItsReplyWhichRewritesRowAndTable
     EXPECT_EQ(List()->GetItemText(1, 1), QStringLiteral("王芳芳"));
     EXPECT_EQ(Names(QStringLiteral("UserID=102 and Sex='女' and Mobile='13912345678'")),
               QStringList{QStringLiteral("王芳芳")});
+}
+
+// Sorted by 姓名 (two clicks on the heading), 修改 of 王芳 while the reply to a delete of the row
+// above lands: the request and the lock are 王芳's, and the reply rewrites 王芳's row only.
+TEST_F(PublicBookChanges, AModifyWhileADeleteReplyLandsLocksAndRewritesTheContactsOwnRow)
+{
+    page->resize(760, 300);
+    page->show();
+    testui::ClickHeading(List(), 1);
+    testui::ClickHeading(List(), 1);
+    ASSERT_EQ(testui::Column(List(), 1), (QStringList{"赵磊", "王芳", "张伟"}));
+    List()->SelectItem(1);
+    testui::OnNextModal([&](QDialog* dialog) {
+        const QByteArray deleted = pubbook::MakeDeleteRequest({{103, int32_t(List()->GetRowKey(0))}});
+        page->OnServerReply(CMD_DELETE_PUBLIC_CONTACTS, deleted);
+        ASSERT_EQ(testui::Column(List(), 1), (QStringList{"王芳", "张伟"}));
+        platform::GetDlgItem<QLineEdit>(dialog, DLG_User_ModifyP::IDC_NAME)->setText(QStringLiteral("王芳芳"));
+        dialog->accept();
+    });
+    page->OnCommand(CFGAddress2::ID_MODIFY);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(IntAt(sent[0].body, 4), int32_t(List()->GetRowKey(0)));
+    EXPECT_EQ(IntAt(sent[0].body, 140), 102);
+    EXPECT_EQ(List()->GetItemImage(0), books::IMAGE_LOCKED) << "王芳's row";
+    EXPECT_NE(List()->GetItemImage(1), books::IMAGE_LOCKED) << "张伟's row";
+
+    QByteArray reply(136 + kGAddressRecordSize, '\0');
+    PutInt(reply, 0, IntAt(sent[0].body, 4));
+    PutInt(reply, 4, 1);
+    reply.replace(136, kGAddressRecordSize, ToBytes(Contact(102, QStringLiteral("("), QStringLiteral("王芳芳"))));
+    page->OnServerReply(CMD_MODIFY_PUBLIC_CONTACT, reply);
+    EXPECT_EQ(testui::Column(List(), 1), (QStringList{"王芳芳", "张伟"}));
+    EXPECT_NE(List()->GetItemImage(0), books::IMAGE_LOCKED);
+    EXPECT_EQ(Names(QStringLiteral("UserID=102")), QStringList{QStringLiteral("王芳芳")});
 }
 
 TEST_F(PublicBookChanges, DeletingThreeRowsWithTheMiddleRefusedRemovesTwoAndUnlocksOne)
@@ -143,7 +184,7 @@ TEST_F(PublicBookChanges, DeletingThreeRowsWithTheMiddleRefusedRemovesTwoAndUnlo
     EXPECT_EQ(IntAt(body, 0), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(IntAt(body, 132 + 168 * i), 101 + i);
-        EXPECT_EQ(IntAt(body, 136 + 168 * i), i);
+        EXPECT_EQ(IntAt(body, 136 + 168 * i), int32_t(List()->GetRowKey(i)));
         EXPECT_EQ(List()->GetItemImage(i), books::IMAGE_LOCKED);
     }
 

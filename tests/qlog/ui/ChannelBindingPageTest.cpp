@@ -4,6 +4,7 @@
 #include "QlogFixture.h"
 
 #include "TestEnv.h"
+#include "ui/PageChecks.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
 #include "platform/RecordBytes.h"
@@ -149,6 +150,7 @@ TEST_F(Channels, ModifyingTwoRowsSendsBothAndReloads)
     CFTDSet* page = Show(5);
     page->List()->SelectItem(1);
     page->List()->SelectItem(3);
+    const auto key1 = int32_t(page->List()->GetRowKey(1)), key3 = int32_t(page->List()->GetRowKey(3));
     platform::Prompts::QueueAnswer(platform::IDYES);
     ModalScript script;
     script.Then([](QDialog* dialog) {
@@ -162,13 +164,13 @@ TEST_F(Channels, ModifyingTwoRowsSendsBothAndReloads)
     ASSERT_TRUE(client->Settled());
     const QByteArray modify = Bodies(CMD_MODIFY_CHANNEL_BINDING).value(0);
     ASSERT_EQ(modify.size(), 1048);
-    EXPECT_EQ(Int(modify, 4 + 4), 1);   // the first selected row
+    EXPECT_EQ(Int(modify, 4 + 4), key1);   // the first selected row's key
     EXPECT_EQ(Int(modify, 4 + 8), Corp());
     EXPECT_EQ(Int(modify, 744), 2);
     EXPECT_EQ(Int(modify, 1000), 12);
-    EXPECT_EQ(Int(modify, 1004), 1);
+    EXPECT_EQ(Int(modify, 1004), key1);
     EXPECT_EQ(Int(modify, 1024), 14);
-    EXPECT_EQ(Int(modify, 1028), 3);
+    EXPECT_EQ(Int(modify, 1028), key3);
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemText(3, 6) == QStringLiteral("电信五号"); }));
     EXPECT_EQ(page->List()->GetItemText(1, 6), QStringLiteral("电信五号"));
 }
@@ -194,12 +196,62 @@ TEST_F(Channels, ModifyingOneRowRewritesItInPlace)
     EXPECT_FALSE(page->IsNumberBound(QStringLiteral("13900000003")));
 }
 
+// Sorted by 手机号码 with a click on the heading, 修改 of one binding while the reply to a delete
+// of another lands: the request names the binding the dialog showed, and the list shows the
+// edit on that binding's row only.
+TEST_F(Channels, AfterASortAnEditReachesTheBindingTheDialogShowedWhileADeleteReplyLands)
+{
+    FiveBindings();
+    CFTDSet* page = Show(5);
+    testui::ClickHeading(page->List(), 2);
+    ASSERT_EQ(Column(page->List(), 2),
+              (QStringList{"13700000005", "13800000001", "13800000002", "13900000003", "13900000004"}));
+    page->List()->SelectItem(3);   // 13900000003, binding 13
+    ModalScript script;
+    script.Then([&](QDialog* dialog) {
+        auto* editor = qobject_cast<DLG_TDSet_Modify*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        // Meanwhile 13800000001 (a row above) is deleted and its reply lands.
+        const int other = int(Column(page->List(), 2).indexOf(QStringLiteral("13800000001")));
+        dispatch::ReplyBlock block;
+        block.Code = CMD_DELETE_CHANNEL_BINDINGS;
+        page->OnServerReply(block, channels::MakeDeleteRequest(0, {{11, int32_t(page->List()->GetRowKey(other))}}));
+        ASSERT_EQ(page->List()->GetItemCount(), 4);
+        editor->MobileEdit()->setText(QStringLiteral("13900000033"));
+        editor->OnOK();
+    });
+    page->OnCommand(CFTDSet::ID_MODIFY);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Column(page->List(), 2).contains(QStringLiteral("13900000033")); }));
+    const QByteArray modify = Bodies(CMD_MODIFY_CHANNEL_BINDING).value(0);
+    ASSERT_EQ(modify.size(), 1024);
+    EXPECT_EQ(Int(modify, 1000), 13) << "the binding the dialog showed";
+    EXPECT_EQ(Column(page->List(), 2), (QStringList{"13700000005", "13800000002", "13900000033", "13900000004"}));
+    EXPECT_TRUE(page->IsNumberBound(QStringLiteral("13900000004")));
+
+    // The binding itself gone while its dialog is open: the edit is refused with the reason.
+    page->List()->UnselectAll();
+    page->List()->SelectItem(0);   // 13700000005, binding 15
+    ModalScript again;
+    again.Then([&](QDialog* dialog) {
+        auto* editor = qobject_cast<DLG_TDSet_Modify*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        dispatch::ReplyBlock block;
+        block.Code = CMD_DELETE_CHANNEL_BINDINGS;
+        page->OnServerReply(block, channels::MakeDeleteRequest(0, {{15, int32_t(page->List()->GetRowKey(0))}}));
+        editor->OnOK();
+    });
+    page->OnCommand(CFTDSet::ID_MODIFY);
+    EXPECT_EQ(Bodies(CMD_MODIFY_CHANNEL_BINDING).size(), 1);
+    EXPECT_TRUE(Prompted().contains(CFTDSet::kBindingGoneText));
+}
+
 TEST_F(Channels, DeletingRowsTwoAndFiveRemovesBoth)
 {
     FiveBindings();
     CFTDSet* page = Show(5);
     page->List()->SelectItem(1);
     page->List()->SelectItem(4);
+    const auto key1 = int32_t(page->List()->GetRowKey(1)), key4 = int32_t(page->List()->GetRowKey(4));
     page->OnListKey(Qt::Key_Delete);
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemCount() == 3; }));
     const QByteArray del = Bodies(CMD_DELETE_CHANNEL_BINDINGS).value(0);
@@ -207,9 +259,9 @@ TEST_F(Channels, DeletingRowsTwoAndFiveRemovesBoth)
     EXPECT_EQ(Int(del, 0), Corp());
     EXPECT_EQ(Int(del, 8), 2);
     EXPECT_EQ(Int(del, 268), 12);
-    EXPECT_EQ(Int(del, 268 + 4), 1);
+    EXPECT_EQ(Int(del, 268 + 4), key1);   // each row's key
     EXPECT_EQ(Int(del, 268 + 264), 15);
-    EXPECT_EQ(Int(del, 268 + 264 + 4), 4);
+    EXPECT_EQ(Int(del, 268 + 264 + 4), key4);
     EXPECT_TRUE(Prompted().isEmpty());
     EXPECT_EQ(Column(page->List(), 2), (QStringList{"13800000001", "13900000003", "13900000004"}));
     EXPECT_EQ(Column(page->List(), 0), (QStringList{"1", "3", "4"}));   // old numbers kept
@@ -218,7 +270,7 @@ TEST_F(Channels, DeletingRowsTwoAndFiveRemovesBoth)
     // A reply naming rows that no longer hold its bindings (or none at all) changes nothing.
     dispatch::ReplyBlock block;
     block.Code = CMD_DELETE_CHANNEL_BINDINGS;
-    page->OnServerReply(block, channels::MakeDeleteRequest(0, {{11, 2}, {13, 7}, {14, -1}}));
+    page->OnServerReply(block, channels::MakeDeleteRequest(0, {{11, int32_t(page->List()->GetRowKey(1))}, {13, 7777}, {14, -1}}));
     EXPECT_EQ(page->List()->GetItemCount(), 3);
 }
 

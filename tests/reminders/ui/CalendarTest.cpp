@@ -8,6 +8,8 @@
 #include "services/reminders/ui/CFCalendar.h"
 #include "services/reminders/ui/DLG_Calendar_Add.h"
 #include "ui/NextModal.h"
+#include "ui/PageChecks.h"
+#include "platform/RecordBytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,13 +104,16 @@ TEST_F(Calendar, ListAddAndDeleteGoThroughTheServer)
     list->SelectItem(3);
     list->SelectItem(0);
     list->SelectItem(1);
+    const auto key = [list](int row) { return int32_t(list->GetRowKey(row)); };
+    const QList<int32_t> keys{key(0), key(1), key(3)};
     page->OnListKey(Qt::Key_Delete);
     ASSERT_TRUE(testlink::WaitUntil([&] { return list->GetItemCount() == 2; }));
     const QByteArray del = Bodies(CMD_DELETE_REMINDERS).value(0);
     ASSERT_EQ(del.size(), 36);
     EXPECT_EQ(del.first(12), QByteArray(8, '\0') + QByteArray("\x03\0\0\0", 4));
     EXPECT_EQ((QList<int32_t>{Int(del, 12), Int(del, 16), Int(del, 20), Int(del, 24), Int(del, 28), Int(del, 32)}),
-              (QList<int32_t>{0, 11, 1, 12, 3, added}));
+              (QList<int32_t>{keys[0], 11, keys[1], 12, keys[2], added}))
+        << "each row's key";
     EXPECT_EQ(Column(list, 3), (QStringList{"结婚纪念日", "未知类型"}));
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from calendar")), 2);
     EXPECT_TRUE(Prompted().isEmpty());
@@ -120,6 +125,7 @@ TEST_F(Calendar, AChangeReplyRewritesOnlyTheRowThatStillShowsItsReminder)
     // Modifying the yearly reminder on another month keeps its own month and day.
     platform::Clock::Freeze(QDateTime(QDate(2026, 7, 1), QTime(10, 0)));
     page->List()->SelectItem(1);
+    const auto key1 = int32_t(page->List()->GetRowKey(1));
     testui::OnNextModal([](QDialog* d) {
         EXPECT_EQ(platform::GetDlgItem<QComboBox>(d, DLG_Calendar_Add::IDC_MONTH)->currentText(), QStringLiteral("3月"));
         EXPECT_EQ(platform::GetDlgItem<QComboBox>(d, DLG_Calendar_Add::IDC_DAY)->currentText(), QStringLiteral("12"));
@@ -130,7 +136,7 @@ TEST_F(Calendar, AChangeReplyRewritesOnlyTheRowThatStillShowsItsReminder)
     ASSERT_TRUE(testlink::WaitUntil([&] { return page->List()->GetItemText(1, 3) == QStringLiteral("纪念日订花"); }));
     const QByteArray change = Bodies(CMD_MODIFY_REMINDER).value(0);
     ASSERT_EQ(change.size(), 1708);
-    EXPECT_EQ(change.first(12), QByteArray(4, '\0') + QByteArray("\x01\0\0\0", 4) + QByteArray("\x0c\0\0\0", 4));
+    EXPECT_EQ(change.first(12), QByteArray(4, '\0') + platform::RecordBytes(key1) + QByteArray("\x0c\0\0\0", 4));
     SYSTEMTIME alarm{};
     std::memcpy(&alarm, change.constData() + 8 + 144, 16);
     EXPECT_EQ(alarm.wMonth, 3);
@@ -138,13 +144,42 @@ TEST_F(Calendar, AChangeReplyRewritesOnlyTheRowThatStillShowsItsReminder)
     EXPECT_EQ(page->List()->GetItemText(1, 4), QStringLiteral("每年3月12日 09:00:00 提醒"));
     EXPECT_EQ(client->Count(QStringLiteral("select count(*) from calendar where CalendarID=12 and Msg='纪念日订花'")), 1);
 
-    // A reply naming row 0 for reminder 12 (the list was rebuilt meanwhile) leaves row 0 alone
+    // A reply naming row 0's key for reminder 12 (the list was rebuilt meanwhile) leaves row 0 alone
     // but still updates the stored reminder.
     auto record = ReminderServer::Reminder(12, DAILY, {}, kAnniversary, QStringLiteral("改过"));
-    QByteArray reply = QByteArray("\x01\0\0\0", 4) + QByteArray(8, '\0') + platform::RecordBytes(record);
+    QByteArray reply = QByteArray("\x01\0\0\0", 4) + QByteArray(4, '\0')
+                       + platform::RecordBytes(int32_t(page->List()->GetRowKey(0))) + platform::RecordBytes(record);
     client->server.Push(standin::Reply::Packet(CMD_MODIFY_REMINDER, reply));
     ASSERT_TRUE(testlink::WaitUntil([&] { return client->Count(QStringLiteral("select count(*) from calendar where Msg='改过'")) == 1; }));
     EXPECT_EQ(page->List()->GetItemText(0, 3), QStringLiteral("晨会"));
+}
+
+// The list sorted (a click on a heading) and a delete answered while a change is on its way:
+// the change's reply rewrites the reminder's own row, wherever it stands now.
+TEST_F(Calendar, AChangeReplyAfterASortAndADeleteRewritesTheRemindersOwnRow)
+{
+    CFCalendar* page = ShowWith(ThreeReminders());
+    CReportCtrl* list = page->List();
+    testui::HeldReplies held(client->server, CMD_MODIFY_REMINDER);
+    list->SelectItem(1);   // 结婚纪念日, reminder 12
+    testui::OnNextModal([](QDialog* d) {
+        platform::GetDlgItem<QPlainTextEdit>(d, DLG_Calendar_Add::IDC_TEXT)->setPlainText(QStringLiteral("纪念日订花"));
+        d->accept();
+    });
+    page->OnListKey(Qt::Key_Space);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return held.Count() == 1; }));
+    page->resize(700, 300);
+    page->show();
+    testui::ClickHeading(list, 3);
+    testui::ClickHeading(list, 3);
+    ASSERT_EQ(Column(list, 3), (QStringList{"结婚纪念日", "未知类型", "晨会"}));
+    list->UnselectAll();
+    list->SelectItem(2);   // 晨会
+    page->OnListKey(Qt::Key_Delete);
+    ASSERT_TRUE(testlink::WaitUntil([&] { return list->GetItemCount() == 2; }));
+    held.Release();
+    ASSERT_TRUE(testlink::WaitUntil([&] { return Column(list, 3).contains(QStringLiteral("纪念日订花")); }));
+    EXPECT_EQ(Column(list, 3), (QStringList{"纪念日订花", "未知类型"}));
 }
 
 TEST_F(Calendar, WithoutTheRightNothingIsSentAndNoMenuOpens)

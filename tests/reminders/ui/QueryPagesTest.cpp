@@ -11,6 +11,7 @@
 #include "shell/login/Rights.h"
 #include "shell/login/ui/DLG_GetUser.h"
 #include "ui/NextModal.h"
+#include "platform/RecordBytes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -96,7 +97,9 @@ TEST_F(QueryPages, AddLimitAndKeywordChecks)
     ASSERT_TRUE(testlink::WaitUntil([&] { return Bodies(CMD_MODIFY_QUERY_COMMAND).size() == 1; }));
     const QByteArray change = Bodies(CMD_MODIFY_QUERY_COMMAND)[0];
     ASSERT_EQ(change.size(), 1176);
-    EXPECT_EQ(change.first(12), QByteArray(4, '\0') + QByteArray("\x07\0\0\0", 4) + QByteArray("\x6b\0\0\0", 4));
+    EXPECT_EQ(change.first(12), QByteArray(4, '\0') + platform::RecordBytes(int32_t(page->List()->GetRowKey(7)))
+                                    + QByteArray("\x6b\0\0\0", 4))
+        << "the row's key";
     EXPECT_EQ(platform::ReadWide(change.constData() + 8 + 144, 256), QStringLiteral("回复7"));
 }
 

@@ -2,6 +2,7 @@
 // answer opens, its checks and submission, the question after a registered referral, the
 // gift choice and the list of referrals and redemptions.
 #include "small/ui/SmallFixture.h"
+#include "ui/PageChecks.h"
 
 #include "foundation/ui/CReportCtrl.h"
 #include "platform/Clock.h"
@@ -110,6 +111,34 @@ TEST_F(Referral, TheFormChecksItsFieldsSubmitsAndEmptiesTheCustomerOnYes)
     std::memcpy(&sent, c.constData() + 2080, sizeof sent);
     const QDate today = platform::Clock::Now().date();
     EXPECT_EQ(QDate(sent.wYear, sent.wMonth, sent.wDay), today);
+}
+
+// Sorted by 所需积分 with a click on the heading, the gift asked about and redeemed is the one
+// selected, not the one the row's place held before the sort.
+TEST_F(Referral, AfterASortTheGiftAskedAboutAndRedeemedIsTheOneSelected)
+{
+    desk->SetUserInfo(QStringLiteral("王五六"), {}, QStringLiteral("13912345678"), {});
+    desk->SetBalance(600);
+    desk->AddGift(QStringLiteral("电饭煲"), 500);
+    desk->AddGift(QStringLiteral("保温杯"), 300);
+    ASSERT_TRUE(InForm([&](DLG_Commend* d) {
+        bool chose = false;
+        OnModalOf<DLG_Commend_DH>([&](DLG_Commend_DH* gifts) {
+            testui::ClickHeading(gifts->List(), 1);
+            EXPECT_EQ(testui::Column(gifts->List(), 2), (QStringList{"保温杯", "电饭煲"}));
+            gifts->List()->SelectItem(0);
+            Prompts::QueueAnswer(platform::IDYES);
+            gifts->OnOK();
+            chose = true;
+        });
+        Click(d, {400, 310});   // area 3: the gift list
+        ASSERT_TRUE(testlink::WaitUntil([&] { return chose && !d->isVisible(); }, 30000));
+    }));
+    EXPECT_EQ(Boxes().value(0), QStringLiteral("提问|你选择兑换的礼品是[保温杯]需要扣减300积分，是否继续！"));
+    const QByteArray c = Sent(CMD_COMMEND).value(0);
+    ASSERT_EQ(c.size(), 2496);
+    EXPECT_EQ(platform::ReadWide(c.constData() + 536, 64), QStringLiteral("保温杯"));
+    EXPECT_EQ(Int(c, 1564), -300);
 }
 
 TEST_F(Referral, AGiftCostingTheWholeBalanceIsRedeemedAndListedWithMinusItsPoints)

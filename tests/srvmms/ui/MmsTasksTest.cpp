@@ -90,6 +90,7 @@ TEST_F(MmsTasks, PassOnStateNineAsksForStateTwoAndTheReplySetsOnlyTheStateCell)
     tasks->SetTasks({T::Task(41, 8, 10, 0, {}, {}), T::Task(42, 9, 10, 0, {}, {})});
     CFMmsTask* page = Show();
     page->List()->SelectItem(1);
+    const auto key1 = int32_t(page->List()->GetRowKey(1));
     Prompts::QueueAnswer(platform::IDYES);
     page->OnPass();
     EXPECT_EQ(Prompted(), QStringList{QStringLiteral("此任务将审核通过？")});
@@ -98,7 +99,8 @@ TEST_F(MmsTasks, PassOnStateNineAsksForStateTwoAndTheReplySetsOnlyTheStateCell)
     ASSERT_EQ(request.size(), 428);
     EXPECT_EQ((QList<int32_t>{Int(request, 0), Int(request, 4), Int(request, 8), Int(request, 12), Int(request, 16),
                               Int(request, 20)}),
-              (QList<int32_t>{421, 422, 42, 9, 2, 1}));
+              (QList<int32_t>{421, 422, 42, 9, 2, key1}))
+        << "the row's key";
     EXPECT_EQ(request.mid(24), QByteArray(404, '\0'));
     // The icon and the menu stay as listed until the next listing.
     EXPECT_EQ(page->List()->GetItemImage(1), 0);

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 #include <QList>
 #include <QMenu>
 #include <QStringList>
@@ -17,6 +21,23 @@
 #include <memory>
 
 namespace testui {
+
+// A click of the mouse on a row of a list, as the user selects it (the list must be shown).
+inline void ClickRow(CReportCtrl* list, int row)
+{
+    QTableView* view = list->View();
+    view->scrollTo(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+}
+
+// A click of the mouse on a list's column heading, as the user sorts (the list must be shown).
+inline void ClickHeading(CReportCtrl* list, int column)
+{
+    QHeaderView* header = list->View()->horizontalHeader();
+    list->View()->horizontalScrollBar()->setValue(header->sectionPosition(column));
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
 
 inline QStringList Column(const CReportCtrl* list, int column)
 {

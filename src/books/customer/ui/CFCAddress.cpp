@@ -130,8 +130,10 @@ void CFCAddress::OnModifyContact()
     const QList<int> rows = m_list->GetSelectedRows();
     if (!db || rows.isEmpty())
         return;
-    const int row = rows.first();
-    const CAddressRecord car = custbook::ReadCAddress(*db, int32_t(m_list->GetItemData(row)));
+    // The contact chosen, by the value its row carries: the list may change while the editor
+    // is open, and the edited texts go to the contact's row wherever it is then.
+    const CReportCtrl::ItemValue chosen = m_list->GetItemData(rows.first());
+    const CAddressRecord car = custbook::ReadCAddress(*db, int32_t(chosen));
     if (!car.Name[0])
         return;
     QString path;
@@ -142,7 +144,8 @@ void CFCAddress::OnModifyContact()
         return;
     const CAddressRecord edited = dialog.GetContact();
     const QStringList texts = custbook::CarOwnerListTexts(edited);
-    for (int column = 0; column < texts.size(); ++column)
+    const int row = m_list->FindItem(chosen);
+    for (int column = 0; row >= 0 && column < texts.size(); ++column)
         m_list->SetItemText(row, column + 1, texts[column]);
     custbook::UpdateCAddress(*db, edited);
 }

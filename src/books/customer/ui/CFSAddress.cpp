@@ -124,8 +124,10 @@ void CFSAddress::OnModifyContact()
     const QList<int> rows = m_list->GetSelectedRows();
     if (!db || rows.isEmpty())
         return;
-    const int row = rows.first();
-    const SAddressRecord member = custbook::ReadSAddress(*db, int32_t(m_list->GetItemData(row)));
+    // The contact chosen, by the value its row carries: the list may change while the editor
+    // is open, and the edited texts go to the contact's row wherever it is then.
+    const CReportCtrl::ItemValue chosen = m_list->GetItemData(rows.first());
+    const SAddressRecord member = custbook::ReadSAddress(*db, int32_t(chosen));
     if (member.UserID == 0)
         return;
     QString path;
@@ -140,7 +142,8 @@ void CFSAddress::OnModifyContact()
     for (SYSTEMTIME* date : {&edited.Birthday, &edited.InDate, &edited.OutDate})
         date->wHour = date->wMinute = date->wSecond = date->wMilliseconds = 0;
     const QStringList texts = custbook::MemberListTexts(edited);
-    for (int column = 0; column < texts.size(); ++column)
+    const int row = m_list->FindItem(chosen);
+    for (int column = 0; row >= 0 && column < texts.size(); ++column)
         m_list->SetItemText(row, column + 1, texts[column]);
 }
 

@@ -239,8 +239,7 @@ void CFGAddress2::OnModify()
     const QList<int> selected = m_list->GetSelectedRows();
     if (selected.isEmpty() || RefuseLocked(selected.first()))
         return;
-    const int row = selected.first();
-    const auto contact = ReadContactRow(Database(), int32_t(m_list->GetItemData(row)));
+    const auto contact = ReadContactRow(Database(), int32_t(m_list->GetItemData(selected.first())));
     if (!contact || !HasRight(RIGHT_MODIFY, false))
         return;
     QString path;
@@ -255,7 +254,14 @@ void CFGAddress2::OnModify()
     std::copy(std::begin(contact->UserType), std::end(contact->UserType), edited.UserType);
     std::copy(std::begin(contact->GroupID), std::end(contact->GroupID), edited.GroupID);
     edited.CreateTime = contact->CreateTime;
-    SendModify(row, edited);
+    // A reply may have moved or removed rows while the editor was open: the edit goes for the
+    // contact the editor showed, wherever its row is now, or is refused with the reason.
+    const int now = m_list->FindItem(CReportCtrl::ItemValue(uint32_t(contact->UserID)));
+    if (now < 0) {
+        platform::Prompts::MessageBox(this, kContactGoneText, QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return;
+    }
+    SendModify(now, edited);
 }
 
 void CFGAddress2::SendToList(int kind)

@@ -136,7 +136,8 @@ bool CFGAddress2::SendModify(int row, const GAddressRecord& edited)
     if (!ValidListRow(row) || RefuseLocked(row))
         return false;
     SetRowLocked(row, true);
-    return Send(CMD_MODIFY_PUBLIC_CONTACT, pubbook::MakeModifyRequest(CorpId(), row, edited));
+    // The row field carries the row's key, which the reply brings back.
+    return Send(CMD_MODIFY_PUBLIC_CONTACT, pubbook::MakeModifyRequest(CorpId(), int32_t(m_list->GetRowKey(row)), edited));
 }
 
 bool CFGAddress2::DeleteSelected()
@@ -147,7 +148,7 @@ bool CFGAddress2::DeleteSelected()
         return false;
     QList<pubbook::DeleteEntry> entries;
     for (int row : m_list->GetSelectedRows()) {
-        entries.append({int32_t(m_list->GetItemData(row)), row});
+        entries.append({int32_t(m_list->GetItemData(row)), int32_t(m_list->GetRowKey(row))});
         SetRowLocked(row, true);
     }
     return Send(CMD_DELETE_PUBLIC_CONTACTS, pubbook::MakeDeleteRequest(entries));
@@ -239,7 +240,7 @@ void CFGAddress2::OnModifyReply(QByteArrayView body)
     const auto reply = pubbook::ParseModifyReply(body);
     if (!reply)
         return;
-    const int row = reply->row;
+    const int row = m_list->FindRowKey(CReportCtrl::RowKey(reply->row));
     SetRowLocked(row, false);
     if (reply->result != 1)
         return;
@@ -375,11 +376,11 @@ void CFGAddress2::OnDeleteReply(QByteArrayView body)
     int kept = 0;
     QString reason;
     m_list->hide();
-    // From the last entry back, so that the indexes still to come stay valid. A row leaves the
+    // From the last entry back; each entry finds its row by the key it carries. A row leaves the
     // list once it has left the book; after the first that could not, the rest stay as well
     // (each would wait for the same lock).
     for (auto it = reply->entries.crbegin(); it != reply->entries.crend(); ++it) {
-        const int row = it->row;
+        const int row = m_list->FindRowKey(CReportCtrl::RowKey(it->row));
         if (!ValidListRow(row))
             continue;
         if (it->userId != 0 && int32_t(m_list->GetItemData(row)) == it->userId) {

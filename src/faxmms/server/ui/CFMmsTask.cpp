@@ -110,9 +110,10 @@ void CFMmsTask::OnStateReply(QByteArrayView body)
     if (!reply)
         return;
     // The row may hold another task by now: only the task the request named changes.
-    const _ANS_PLTaskMms_SeeData* task = TaskAt(reply->row);
+    const int row = m_list->FindRowKey(CReportCtrl::RowKey(reply->row));
+    const _ANS_PLTaskMms_SeeData* task = TaskAt(row);
     if (task && task->TaskID == reply->taskId)
-        m_list->SetItemText(reply->row, 1, sms::boxes::TaskStateText(reply->newState));
+        m_list->SetItemText(row, 1, sms::boxes::TaskStateText(reply->newState));
 }
 
 std::optional<std::vector<int>> CFMmsTask::SelectedTaskCommands() const
@@ -140,5 +141,7 @@ void CFMmsTask::ChangeState(int command)
     const _ANS_PLTaskMms_SeeData* task = TaskAt(row);
     if (!task)
         return;
-    Send(CMD_SET_MMS_TASK_STATE, MakeMmsTaskStateRequest(*task, sms::boxes::TaskCommandState(command, task->State), row));
+    // The row field carries the row's key, which the reply brings back.
+    Send(CMD_SET_MMS_TASK_STATE, MakeMmsTaskStateRequest(*task, sms::boxes::TaskCommandState(command, task->State),
+                                                         int32_t(m_list->GetRowKey(row))));
 }

@@ -272,7 +272,7 @@ void CFTDSet::OnModifyReply(QByteArrayView body)
         return;
     }
     // Only a row that still holds the binding the reply names changes.
-    const int row = reply->record.Row;
+    const int row = m_list->FindRowKey(CReportCtrl::RowKey(reply->record.Row));
     const _ANS_TDSet_Data* held = RecordAt(row);
     if (!held || held->BindID != reply->record.BindID)
         return;
@@ -286,11 +286,12 @@ void CFTDSet::OnDeleteReply(QByteArrayView body)
     const std::vector<channels::RowRef> entries = channels::ReadDeleteEntries(body);
     m_list->hide();
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        const _ANS_TDSet_Data* held = RecordAt(it->row);
-        if (it->row < 0 || !held || held->BindID != it->bindId)
+        const int row = m_list->FindRowKey(CReportCtrl::RowKey(it->row));
+        const _ANS_TDSet_Data* held = RecordAt(row);
+        if (!held || held->BindID != it->bindId)
             continue;
-        Forget(quintptr(m_list->GetItemData(it->row)));
-        m_list->DeleteItem(it->row);
+        Forget(quintptr(m_list->GetItemData(row)));
+        m_list->DeleteItem(row);
     }
     m_list->show();
 }
@@ -360,27 +361,35 @@ void CFTDSet::OnAdd()
 
 void CFTDSet::OnModify()
 {
-    const QList<int> rows = m_list->GetSelectedRows();
-    if (rows.isEmpty())
+    // The bindings chosen, by the values their rows carry: a reply landing while the dialog is
+    // open moves rows, not the bindings chosen.
+    const QList<CReportCtrl::ItemValue> chosen = m_list->GetSelectedItems();
+    if (chosen.isEmpty())
         return;
-    const _ANS_TDSet_Data* first = RecordAt(rows.first());
+    const _ANS_TDSet_Data* first = RecordAt(m_list->FindItem(chosen.first()));
     if (!first)
         return;
     DLG_TDSet_Modify dialog(this);
     const QByteArray header = m_catalog ? m_catalog->Header() : QByteArray();
     const QByteArray entries = m_catalog ? m_catalog->Entries() : QByteArray();
-    dialog.SetData(header, entries, *first, int(rows.size()));
+    dialog.SetData(header, entries, *first, int(chosen.size()));
     dialog.SetNumberCheck([this](const QString& number) { return IsNumberBound(number); });
     if (dialog.DoModal() != platform::IDOK)
         return;
-    _ANS_TDSet_Data record = dialog.GetBinding();
-    record.Row = rows.first();
-    record.CorpID = CorpId();
     std::vector<channels::RowRef> refs;
-    for (int row : rows) {
+    for (CReportCtrl::ItemValue value : chosen) {
+        const int row = m_list->FindItem(value);
         const _ANS_TDSet_Data* held = RecordAt(row);
-        refs.push_back({held ? held->BindID : 0, row});
+        if (!held) {
+            Warn(this, kBindingGoneText);
+            return;
+        }
+        // The row field carries the row's key, which the reply brings back.
+        refs.push_back({held->BindID, int32_t(m_list->GetRowKey(row))});
     }
+    _ANS_TDSet_Data record = dialog.GetBinding();
+    record.Row = refs.front().row;
+    record.CorpID = CorpId();
     Send(CMD_MODIFY_CHANNEL_BINDING, channels::MakeModifyRequest(record, refs));
 }
 
@@ -389,7 +398,7 @@ void CFTDSet::OnDelete()
     std::vector<channels::RowRef> refs;
     for (int row : m_list->GetSelectedRows()) {
         const _ANS_TDSet_Data* held = RecordAt(row);
-        refs.push_back({held ? held->BindID : 0, row});
+        refs.push_back({held ? held->BindID : 0, int32_t(m_list->GetRowKey(row))});
     }
     Send(CMD_DELETE_CHANNEL_BINDINGS, channels::MakeDeleteRequest(CorpId(), refs));
 }

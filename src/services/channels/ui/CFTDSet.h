@@ -35,6 +35,8 @@ public:
     static inline const QString kColumns = QStringLiteral(
         "序号,50; 状态,60; 手机号码,100; 移动通道,100; 联通通道,100; 小灵通通道,100; 电信通道,100;通道标识,80;是否全网,80;说明,250;");
 
+    static inline const QString kBindingGoneText =
+        QStringLiteral("要修改的绑定已不在列表中（已被删除或列表已重新载入），修改未发送！");
     explicit CFTDSet(QWidget* parent = nullptr);
     ~CFTDSet() override;
 

@@ -81,8 +81,8 @@ int CFLMRMobile::OnServerReply(const dispatch::Reply& reply)
     case CMD_MODIFY_LMR_MOBILE:
         // Only the row that still holds the number changes.
         if (const auto changed = ReadLmrChanged(reply.body);
-            changed && changed->result != 0 && changed->mode == 0 && RowHolds(changed->row, changed->record.ID))
-            FillRow(changed->row, changed->record);
+            changed && changed->result != 0 && changed->mode == 0 && ReplyRow(changed->row, changed->record.ID) >= 0)
+            FillRow(ReplyRow(changed->row, changed->record.ID), changed->record);
         return 1;
     case CMD_DELETE_LMR_MOBILES:
         ApplyDeleteReply(reminders::ReadDeleteReply(reply.body));
@@ -114,9 +114,10 @@ void CFLMRMobile::OnModify()
         return;
     LmrMobileRecord r = RecordFromRow(row);
     const int32_t id = r.ID;
+    const int32_t field = RowField(row);   // taken now: the row may move while the dialog is open
     if (!Dialog()(this, r, false))
         return;
-    Send(CMD_MODIFY_LMR_MOBILE, MakeLmrModify(row, MakeLmrMobile(id, UserId(), LmrName(r), LmrMobileNumber(r), r.Enabled)));
+    Send(CMD_MODIFY_LMR_MOBILE, MakeLmrModify(field, MakeLmrMobile(id, UserId(), LmrName(r), LmrMobileNumber(r), r.Enabled)));
 }
 
 void CFLMRMobile::OnGetCode()

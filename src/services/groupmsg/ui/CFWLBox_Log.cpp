@@ -304,7 +304,8 @@ void CFWLBox_Log::RequestStatusRefresh(int restart)
          row < n && int(taken.size()) < groupmsg::kQueryMaxEntries; ++row) {
         const int state = GetRowStatus(row, now);
         if (groupmsg::IsPendingState(state))
-            taken.push_back({int32_t(uint32_t(m_list->GetItemData(row))), row, state});
+            // The row field carries the row's key, which the reply brings back.
+            taken.push_back({int32_t(uint32_t(m_list->GetItemData(row))), int32_t(m_list->GetRowKey(row)), state});
     }
     if (taken.empty())
         return;
@@ -336,11 +337,12 @@ void CFWLBox_Log::OnStatusReply(QByteArrayView body)
     for (const groupmsg::TaskStatus& e : *entries) {
         if (e.state == -1)
             continue;
-        if (e.row >= 0 && e.row < m_list->GetItemCount() && int32_t(uint32_t(m_list->GetItemData(e.row))) == e.taskId) {
-            m_list->SetItemText(e.row, 1, groupmsg::TaskStateText(e.state));
-            m_list->SetItemImage(e.row, groupmsg::TaskIconAfterRefresh(e.state));
-            m_list->SetItemText(e.row, 7, QString::number(e.mobileAll));
-            m_list->SetItemText(e.row, 8, QString::number(e.mobileSent));
+        const int row = m_list->FindRowKey(CReportCtrl::RowKey(e.row));
+        if (row >= 0 && int32_t(uint32_t(m_list->GetItemData(row))) == e.taskId) {
+            m_list->SetItemText(row, 1, groupmsg::TaskStateText(e.state));
+            m_list->SetItemImage(row, groupmsg::TaskIconAfterRefresh(e.state));
+            m_list->SetItemText(row, 7, QString::number(e.mobileAll));
+            m_list->SetItemText(row, 8, QString::number(e.mobileSent));
         }
     }
     RequestStatusRefresh(0);
@@ -351,6 +353,8 @@ void CFWLBox_Log::DownloadNumbers(int kind)
     const int row = m_list->FindNextSelected(-1);
     if (row < 0 || !m_frame)
         return;
+    // The task chosen, taken before the file chooser: the list may reload while it is open.
+    const auto taskId = int32_t(uint32_t(m_list->GetItemData(row)));
     QString path = platform::Prompts::GetSaveFileName(
         this, QStringLiteral("选择保存的文件名"), kind == 0 ? QStringLiteral("Success.txt") : QStringLiteral("Fail.txt"),
         QStringLiteral("txt文本文件 (*.txt);;Excel csv 文件 (*.csv);;所有文件 (*.*)"));
@@ -360,7 +364,7 @@ void CFWLBox_Log::DownloadNumbers(int kind)
         path += QStringLiteral(".txt");
     m_numbersPath = path;
     CAdoConnection* db = Database();
-    const auto task = db ? groupmsg::TaskRow(*db, int32_t(uint32_t(m_list->GetItemData(row)))) : std::nullopt;
+    const auto task = db ? groupmsg::TaskRow(*db, taskId) : std::nullopt;
     if (!task || task->groupId <= 0)
         return;
     m_frame->SendRequest(CMD_GET_CHAT_TASK_NUMBERS, groupmsg::MakeNumbersRequest(m_frame->m_nCorpID, m_frame->m_nUserID,

@@ -55,6 +55,25 @@ QList<int> SelectedRows(const CReportCtrl* list)
     return rows;
 }
 
+// The id the first selected row carries, 0 for none.
+int32_t SelectedId(const CReportCtrl* list)
+{
+    return int32_t(uint32_t(list->GetItemData(list->FindNextSelected(-1))));
+}
+
+// What a request's row field carries: the row's key, which the reply brings back.
+int32_t RowField(const CReportCtrl* list, int row)
+{
+    return int32_t(list->GetRowKey(row));
+}
+
+// The row a reply's echoed row field names, when it still holds `id`; -1 otherwise.
+int RowOfReply(const CReportCtrl* list, int32_t echoed, int32_t id)
+{
+    const int row = list->FindRowKey(CReportCtrl::RowKey(echoed));
+    return row >= 0 && int32_t(uint32_t(list->GetItemData(row))) == id ? row : -1;
+}
+
 // Hides a list while a reply rebuilds or deletes its rows.
 class HiddenWhile {
 public:
@@ -235,7 +254,7 @@ void CFSmsEmail::OnAccountsReply(QByteArrayView body)
         HiddenWhile hideConditions(m_conditions);
         m_accounts->DeleteAllItems();
         m_conditions->DeleteAllItems();
-        m_selectedAccount = -1;
+        m_selectedAccount = 0;
         mail::MirrorAccounts(Database(), *accounts);
         for (int i = 0; i < accounts->size(); ++i)
             InsertAccountRow(i, (*accounts)[i]);
@@ -264,8 +283,8 @@ void CFSmsEmail::OnAccountModified(QByteArrayView body)
     const auto changed = mail::ReadAccountModified(body);
     if (!changed || changed->result == 0)
         return;
-    const int row = changed->row;
-    if (changed->mode == 0 && row >= 0 && row < m_accounts->GetItemCount()) {
+    const int row = RowOfReply(m_accounts, changed->row, changed->record.EmailID);
+    if (changed->mode == 0 && row >= 0) {
         SetRowCheck(true, row, changed->record.Status != 0);
         SetAccountTexts(row, changed->record);
     }
@@ -282,16 +301,17 @@ void CFSmsEmail::OnDeleted(bool accounts, QByteArrayView body)
     // Backwards: the rows of the entries not yet handled keep their numbers.
     for (qsizetype i = entries->size() - 1; i >= 0; --i) {
         const mail::RowId& entry = (*entries)[i];
-        if (entry.id == 0 || entry.row < 0 || entry.row >= list->GetItemCount() || int32_t(list->GetItemData(entry.row)) != entry.id)
+        const int row = entry.id == 0 ? -1 : RowOfReply(list, entry.row, entry.id);
+        if (row < 0)
             continue;
-        list->DeleteItem(entry.row);
+        list->DeleteItem(row);
         if (accounts)
             mail::DeleteAccount(Database(), entry.id);
         else
             mail::DeleteCondition(Database(), entry.id);
     }
     if (accounts)
-        m_selectedAccount = m_accounts->GetSelectedCount() == 1 ? m_accounts->FindNextSelected(-1) : -1;
+        m_selectedAccount = m_accounts->GetSelectedCount() == 1 ? SelectedId(m_accounts) : 0;
 }
 
 void CFSmsEmail::OnConditionAdded(QByteArrayView body)
@@ -308,9 +328,10 @@ void CFSmsEmail::OnConditionModified(QByteArrayView body)
     const auto changed = mail::ReadConditionModified(body);
     if (!changed || changed->result == 0)
         return;
-    if (changed->mode == 0 && changed->row >= 0 && changed->row < m_conditions->GetItemCount()) {
-        SetRowCheck(false, changed->row, changed->status != 0);
-        m_conditions->SetItemText(changed->row, 1, changed->name);
+    const int row = RowOfReply(m_conditions, changed->row, changed->filtId);
+    if (changed->mode == 0 && row >= 0) {
+        SetRowCheck(false, row, changed->status != 0);
+        m_conditions->SetItemText(row, 1, changed->name);
     }
     mail::UpdateCondition(Database(), *changed);
 }
@@ -334,6 +355,14 @@ void CFSmsEmail::OnConditionsReply(QByteArrayView body)
 }
 
 // ---- commands ---------------------------------------------------------------------------
+
+int CFSmsEmail::RowStillShowing(const CReportCtrl* list, int32_t id)
+{
+    const int row = id == 0 ? -1 : list->FindItem(CReportCtrl::ItemValue(uint32_t(id)));
+    if (row < 0)
+        Prompts::MessageBox(this, kRecordGoneText, QStringLiteral("错误"), platform::MB_ICONWARNING);
+    return row;
+}
 
 void CFSmsEmail::OnCommand(int id)
 {
@@ -422,13 +451,17 @@ EmailAccountRecord CFSmsEmail::ReadAccountRow(int row)
 
 void CFSmsEmail::OnModifyAccount()
 {
-    const int row = m_accounts->FindNextSelected(-1);
-    if (row < 0)
+    const int chosen = m_accounts->FindNextSelected(-1);
+    if (chosen < 0)
         return;
-    EmailAccountRecord record = ReadAccountRow(row);
+    EmailAccountRecord record = ReadAccountRow(chosen);
     DLG_SmsEmail_Add editor(this);
     editor.SetItem(m_mobile, record);
     if (editor.DoModal() != QDialog::Accepted)
+        return;
+    // A reply may have moved or removed rows while the editor was open.
+    const int row = RowStillShowing(m_accounts, record.EmailID);
+    if (row < 0)
         return;
     record.CorpID = m_frame->m_nCorpID;
     record.UserID = m_frame->m_nUserID;
@@ -438,7 +471,7 @@ void CFSmsEmail::OnModifyAccount()
     shell::SetWide(record.IP, editor.Server());
     shell::SetWide(record.UserName, editor.Account());
     shell::SetWide(record.Passwd, editor.PasswordHex());
-    Send(CMD_MODIFY_MAIL_ACCOUNT, mail::ModifyAccountRequest(0, row, record));
+    Send(CMD_MODIFY_MAIL_ACCOUNT, mail::ModifyAccountRequest(0, RowField(m_accounts, row), record));
 }
 
 void CFSmsEmail::OnDeleteRows(bool accounts)
@@ -446,7 +479,7 @@ void CFSmsEmail::OnDeleteRows(bool accounts)
     CReportCtrl* list = accounts ? m_accounts : m_conditions;
     QList<mail::RowId> entries;
     for (int row : SelectedRows(list))
-        entries.append({row, int32_t(list->GetItemData(row))});
+        entries.append({RowField(list, row), int32_t(list->GetItemData(row))});
     Send(accounts ? CMD_DELETE_MAIL_ACCOUNTS : CMD_DELETE_MAIL_RULES, mail::DeleteRequest(entries));
 }
 
@@ -458,26 +491,33 @@ void CFSmsEmail::OnAddCondition()
                             platform::MB_ICONWARNING);
         return;
     }
+    const auto emailId = int32_t(m_accounts->GetItemData(row));
     DLG_SmsEmailFilt_Add editor(this);
     editor.SetCondition(QString(), true);
     if (editor.DoModal() != QDialog::Accepted)
         return;
-    Send(CMD_ADD_MAIL_RULE, mail::AddConditionRequest(int32_t(m_accounts->GetItemData(row)), m_frame->m_nCorpID,
+    // The condition goes to the account chosen before the editor, wherever its row is now.
+    if (RowStillShowing(m_accounts, emailId) < 0)
+        return;
+    Send(CMD_ADD_MAIL_RULE, mail::AddConditionRequest(emailId, m_frame->m_nCorpID,
                                                       m_frame->m_nUserID, editor.Condition(), editor.Enabled() ? 1 : 0));
 }
 
 void CFSmsEmail::OnModifyCondition()
 {
-    const int row = m_conditions->FindNextSelected(-1);
-    if (row < 0)
+    const int chosen = m_conditions->FindNextSelected(-1);
+    if (chosen < 0)
         return;
-    const auto filtId = int32_t(m_conditions->GetItemData(row));
+    const auto filtId = int32_t(m_conditions->GetItemData(chosen));
     const auto stored = mail::ReadCondition(Database(), filtId).value_or(mail::ConditionChange{});
     DLG_SmsEmailFilt_Add editor(this);
     editor.SetCondition(stored.name, stored.status != 0);
     if (editor.DoModal() != QDialog::Accepted)
         return;
-    Send(CMD_MODIFY_MAIL_RULE, mail::ModifyConditionRequest(0, row, filtId, m_frame->m_nCorpID, m_frame->m_nUserID,
+    const int row = RowStillShowing(m_conditions, filtId);
+    if (row < 0)
+        return;
+    Send(CMD_MODIFY_MAIL_RULE, mail::ModifyConditionRequest(0, RowField(m_conditions, row), filtId, m_frame->m_nCorpID, m_frame->m_nUserID,
                                                             editor.Condition(), editor.Enabled() ? 1 : 0));
 }
 
@@ -505,10 +545,10 @@ void CFSmsEmail::OnCheckToggled(bool accounts, int row, bool checked)
         record.CorpID = m_frame->m_nCorpID;
         record.UserID = m_frame->m_nUserID;
         record.Status = status;
-        Send(CMD_MODIFY_MAIL_ACCOUNT, mail::ModifyAccountRequest(1, row, record));
+        Send(CMD_MODIFY_MAIL_ACCOUNT, mail::ModifyAccountRequest(1, RowField(list, row), record));
     } else {
         Send(CMD_MODIFY_MAIL_RULE,
-             mail::ModifyConditionRequest(1, row, id, m_frame->m_nCorpID, m_frame->m_nUserID, QString(), status));
+             mail::ModifyConditionRequest(1, RowField(list, row), id, m_frame->m_nCorpID, m_frame->m_nUserID, QString(), status));
     }
 }
 
@@ -519,13 +559,14 @@ void CFSmsEmail::OnAccountSelection()
     const int count = m_accounts->GetSelectedCount();
     if (count > 1)
         return;
-    const int row = count == 1 ? m_accounts->FindNextSelected(-1) : -1;
-    const bool newlySelected = row >= 0 && row != m_selectedAccount;
-    m_selectedAccount = row;
+    // The account is remembered by its EmailID: after a sort another account may stand at the
+    // row the last one stood at.
+    const int32_t emailId = count == 1 ? SelectedId(m_accounts) : 0;
+    const bool newlySelected = emailId != 0 && emailId != m_selectedAccount;
+    m_selectedAccount = emailId;
     if (!newlySelected || !Right())
         return;
-    Send(CMD_LIST_MAIL_RULES, mail::ListConditionsRequest(m_frame->m_nCorpID, m_frame->m_nUserID,
-                                                          int32_t(m_accounts->GetItemData(row))));
+    Send(CMD_LIST_MAIL_RULES, mail::ListConditionsRequest(m_frame->m_nCorpID, m_frame->m_nUserID, emailId));
     m_conditions->DeleteAllItems();
 }
 

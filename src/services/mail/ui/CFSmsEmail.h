@@ -35,6 +35,9 @@ public:
         ID_ADD_CONDITION = 1254, ID_MODIFY_CONDITION = 1255, ID_DELETE_CONDITIONS = 1256, ID_REFRESH_CONDITIONS = 1257,
     };
 
+    static inline const QString kRecordGoneText =
+        QStringLiteral("所选的记录已不在列表中（已被删除或列表已重新载入），修改未发送！");
+
     explicit CFSmsEmail(QWidget* parent = nullptr);
 
     // Binds the page to the frame: its database, its requests, replies 54-60 and 77.
@@ -75,6 +78,8 @@ private:
     void SetAccountTexts(int row, const mail::EmailAccountRecord& record);
     void InsertConditionRow(int row, const QString& name, int32_t status, int32_t filtId);
     mail::EmailAccountRecord ReadAccountRow(int row);
+    // The row holding `id` now; -1, and the user told why, when a reply removed it.
+    int RowStillShowing(const CReportCtrl* list, int32_t id);
     void DoLayout();
 
     void OnAccountsReply(QByteArrayView body);
@@ -93,7 +98,7 @@ private:
     QLabel* m_chargeNotice = nullptr;
     QLabel* m_mobileNotice = nullptr;
     QString m_mobile;
-    int m_selectedAccount = -1;   // the single selected account row last told, -1 none
+    int32_t m_selectedAccount = 0;   // the EmailID of the single selected account last told, 0 none
     bool m_listLoaded = false;
     bool m_busy = false;
     bool m_initialised = false;

@@ -134,8 +134,8 @@ int CFCalendar::OnServerReply(const dispatch::ReplyBlock& block, QByteArrayView 
             return 1;
         // Only the row that still shows this reminder changes (the list may have been
         // rebuilt since the request left).
-        if (reply->mode == 0 && RowHolds(reply->row, reply->record.CalendarID))
-            FillRow(reply->row, reply->record);
+        if (const int row = ReplyRow(reply->row, reply->record.CalendarID); reply->mode == 0 && row >= 0)
+            FillRow(row, reply->record);
         UpdateCalendarRow(Database(), reply->mode, reply->record);
         return 1;
     }
@@ -180,8 +180,9 @@ void CFCalendar::OnModify()
     if (row < 0)
         return;
     CalendarItemRecord record = LoadCalendarRow(Database(), RowId(row)).value_or(platform::ZeroRecord<CalendarItemRecord>());
+    const int32_t field = RowField(row);   // taken now: the row may move while the editor is open
     if (Edit(record))
-        Send(CMD_MODIFY_REMINDER, MakeModifyReminderRequest(row, record));
+        Send(CMD_MODIFY_REMINDER, MakeModifyReminderRequest(field, record));
 }
 
 void CFCalendar::OnDelete()

@@ -77,9 +77,9 @@ int CFQuery::OnServerReply(const dispatch::Reply& reply)
     case CMD_MODIFY_QUERY_COMMAND:
         // Only the row that still holds the command changes.
         if (const auto changed = ReadQueryCommandChanged(reply.body);
-            changed && changed->result != 0 && changed->mode == 0 && RowHolds(changed->row, changed->record.QueryID)) {
+            changed && changed->result != 0 && changed->mode == 0 && ReplyRow(changed->row, changed->record.QueryID) >= 0) {
             const QueryCommandRecord& r = changed->record;
-            FillRow(changed->row, r.Status, shell::GetWide(r.Keyword), shell::GetWide(r.RetMsg), shell::GetWide(r.BZ));
+            FillRow(ReplyRow(changed->row, r.QueryID), r.Status, shell::GetWide(r.Keyword), shell::GetWide(r.RetMsg), shell::GetWide(r.BZ));
         }
         return 1;
     case CMD_DELETE_QUERY_COMMANDS:
@@ -127,8 +127,9 @@ void CFQuery::OnModify()
         shell::SetWide(command.RetMsg, m_list->ItemTextView(row, 4));
         shell::SetWide(command.BZ, m_list->ItemTextView(row, 5));
     }
+    const int32_t field = RowField(row);   // taken now: the row may move while the editor is open
     if (Edit(command))
-        Send(CMD_MODIFY_QUERY_COMMAND, MakeModifyRequest(row, ToRecord(command, CorpId(), UserId())));
+        Send(CMD_MODIFY_QUERY_COMMAND, MakeModifyRequest(field, ToRecord(command, CorpId(), UserId())));
 }
 
 void CFQuery::OnCommand(int id)

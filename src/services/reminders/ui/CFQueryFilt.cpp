@@ -105,9 +105,9 @@ int CFQueryFilt::OnServerReply(const dispatch::Reply& reply)
     case CMD_MODIFY_QUERY_AUTH:
         // Only the row that still holds the entry changes.
         if (const auto changed = ReadQueryFiltChanged(reply.body);
-            changed && changed->result != 0 && changed->mode == 0 && RowHolds(changed->row, changed->record.FiltID)) {
+            changed && changed->result != 0 && changed->mode == 0 && ReplyRow(changed->row, changed->record.FiltID) >= 0) {
             const QueryFiltRecord& r = changed->record;
-            FillRow(changed->row, r.Status, r.Type, shell::GetWide(r.Name), shell::GetWide(r.Mobile), shell::GetWide(r.BZ));
+            FillRow(ReplyRow(changed->row, r.FiltID), r.Status, r.Type, shell::GetWide(r.Name), shell::GetWide(r.Mobile), shell::GetWide(r.BZ));
         }
         return 1;
     case CMD_DELETE_QUERY_AUTH:
@@ -151,8 +151,9 @@ void CFQueryFilt::OnModify()
         shell::SetWide(entry.Mobile, m_list->ItemTextView(row, 4));
         shell::SetWide(entry.BZ, m_list->ItemTextView(row, 5));
     }
+    const int32_t field = RowField(row);   // taken now: the row may move while the editor is open
     if (Edit(entry))
-        Send(CMD_MODIFY_QUERY_AUTH, MakeModifyRequest(row, ToRecord(entry, CorpId(), UserId())));
+        Send(CMD_MODIFY_QUERY_AUTH, MakeModifyRequest(field, ToRecord(entry, CorpId(), UserId())));
 }
 
 void CFQueryFilt::OnImport()

@@ -72,9 +72,15 @@ int32_t CServiceListPage::RowId(int row) const
     return int32_t(uint32_t(m_list->GetItemData(row)));
 }
 
-bool CServiceListPage::RowHolds(int row, int32_t id) const
+int32_t CServiceListPage::RowField(int row) const
 {
-    return row >= 0 && row < m_list->GetItemCount() && RowId(row) == id;
+    return int32_t(m_list->GetRowKey(row));
+}
+
+int CServiceListPage::ReplyRow(int32_t echoed, int32_t id) const
+{
+    const int row = m_list->FindRowKey(CReportCtrl::RowKey(echoed));
+    return row >= 0 && RowId(row) == id ? row : -1;
 }
 
 int CServiceListPage::AppendRow(int32_t id)
@@ -93,7 +99,7 @@ std::vector<RowRef> CServiceListPage::SelectedRefs() const
 {
     std::vector<RowRef> refs;
     for (int row : m_list->GetSelectedRows())
-        refs.push_back({row, RowId(row)});
+        refs.push_back({RowField(row), RowId(row)});
     return refs;
 }
 
@@ -101,9 +107,10 @@ void CServiceListPage::ApplyDeleteReply(const std::vector<RowRef>& refs, const s
 {
     m_list->setVisible(false);
     for (auto it = refs.crbegin(); it != refs.crend(); ++it) {
-        if (it->id == 0 || !RowHolds(it->row, it->id))
+        const int row = it->id == 0 ? -1 : ReplyRow(it->row, it->id);
+        if (row < 0)
             continue;
-        m_list->DeleteItem(it->row);
+        m_list->DeleteItem(row);
         if (removed)
             removed(it->id);
     }

@@ -58,11 +58,13 @@ protected:
     int AppendRow(int32_t id);
     // The selected rows as {row, key}, in list order.
     std::vector<RowRef> SelectedRefs() const;
-    // Removes, from the last pair to the first, each row whose key equals the pair's non-zero
-    // key; `removed` is told each key removed.
+    // Removes, from the last pair to the first, each row the pair's echoed row field names while
+    // it carries the pair's non-zero id; `removed` is told each id removed.
     void ApplyDeleteReply(const std::vector<RowRef>& refs, const std::function<void(int32_t id)>& removed = {});
-    // True when the row exists and carries `id`.
-    bool RowHolds(int row, int32_t id) const;
+    // What a request's row field carries for a row: the row's key, which the reply brings back.
+    int32_t RowField(int row) const;
+    // The row a reply's echoed row field names, when it still carries `id`; -1 otherwise.
+    int ReplyRow(int32_t echoed, int32_t id) const;
     // Whether a row other than the one carrying `ownId` shows `key` in `column` (exact).
     bool OtherRowHolds(int column, const QString& key, int32_t ownId) const;
     // A pop-up menu of {text, command, needs a selected row}; an empty text is a separator.

@@ -372,11 +372,13 @@ void DLG_Commend_DH::SetGiftList(QByteArrayView body)
     m_gifts = small::ReadGiftList(body);
     m_balance->setText(QString::number(m_gifts.balance));
     m_list->DeleteAllItems();
+    m_giftOfRow.clear();
     int row = 0;
     for (const small::GiftRecord& g : m_gifts.gifts) {
         m_list->InsertItemEx(row, QStringList{QString::number(row + 1), QString::number(g.Points),
                                               PRAVLEN_WIDE(g, small::GiftRecord, Name)});
         m_list->SetItemData(row, CReportCtrl::ItemValue(quint32(g.ID)));
+        m_giftOfRow.insert(m_list->GetRowKey(row), size_t(row));
         ++row;
     }
 }
@@ -384,11 +386,12 @@ void DLG_Commend_DH::SetGiftList(QByteArrayView body)
 void DLG_Commend_DH::OnOK()
 {
     const int row = m_list->FindNextSelected(-1);
-    if (row < 0 || size_t(row) >= m_gifts.gifts.size()) {
+    const auto at = m_giftOfRow.constFind(m_list->GetRowKey(row));
+    if (row < 0 || at == m_giftOfRow.constEnd() || *at >= m_gifts.gifts.size()) {
         Prompts::MessageBox(this, QStringLiteral("请先在左边列表选择你要兑换的礼品！"), kPrompt, platform::MB_ICONINFORMATION);
         return;
     }
-    const small::GiftRecord& gift = m_gifts.gifts[size_t(row)];
+    const small::GiftRecord gift = m_gifts.gifts[*at];
     if (gift.Points > m_gifts.balance) {
         Prompts::MessageBox(this, QStringLiteral("你选择兑换的礼品需要%1积分，而你的积分余额不足，请重新选择！").arg(gift.Points),
                             kPrompt, platform::MB_ICONINFORMATION);

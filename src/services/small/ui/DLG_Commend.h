@@ -5,6 +5,7 @@
 #include "services/small/Referral.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -115,5 +116,7 @@ private:
     QLineEdit* m_balance = nullptr;
     CReportCtrl* m_list = nullptr;
     small::GiftList m_gifts;
+    // The gift each row shows, by the row's key (the rows may be sorted).
+    QHash<uint32_t, size_t> m_giftOfRow;
     std::optional<small::GiftRecord> m_chosen;
 };

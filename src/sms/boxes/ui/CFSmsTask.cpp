@@ -3,6 +3,7 @@
 #include "foundation/ui/CReportCtrl.h"
 #include "foundation/ui/ListPageSupport.h"
 #include "platform/OleDateTime.h"
+#include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
 #include "shell/dispatch/ReplyRouter.h"
 #include "shell/login/Rights.h"
@@ -112,9 +113,10 @@ void CFSmsTask::OnStateReply(QByteArrayView body)
     if (!reply)
         return;
     // The row may have been refilled meanwhile: only the task it was sent for changes.
-    const _ANS_PLTaskSms_SeeData* task = TaskAt(reply->row);
+    const int row = m_list->FindRowKey(CReportCtrl::RowKey(reply->row));
+    const _ANS_PLTaskSms_SeeData* task = TaskAt(row);
     if (task && task->TaskID == reply->taskId)
-        m_list->SetItemText(reply->row, 1, TaskStateText(reply->newState));
+        m_list->SetItemText(row, 1, TaskStateText(reply->newState));
 }
 
 std::optional<std::vector<int>> CFSmsTask::SelectedTaskCommands() const
@@ -142,10 +144,22 @@ void CFSmsTask::OnCommand(int id)
     const std::vector<int> offered = TaskCommands(*task, MayApprove());
     if (std::find(offered.begin(), offered.end(), id) == offered.end())
         return;
+    // The task asked about, by its TaskID: a reply refilling the list while the question is
+    // open leaves another task at this row.
+    const int32_t taskId = task->TaskID;
     if (!Confirm(question))
         return;
-    task = TaskAt(row);
-    if (!task)
+    int now = -1;
+    for (int r = 0; r < m_list->GetItemCount() && now < 0; ++r) {
+        if (const _ANS_PLTaskSms_SeeData* t = TaskAt(r); t && t->TaskID == taskId)
+            now = r;
+    }
+    task = TaskAt(now);
+    if (!task) {
+        platform::Prompts::MessageBox(this, kTaskGoneText, QStringLiteral("错误"), platform::MB_ICONWARNING);
         return;
-    Send(CMD_SET_SMS_TASK_STATE, MakeSetSmsTaskStateRequest(*task, TaskCommandState(id, *task), row));
+    }
+    // The row field carries the row's key, which the reply brings back.
+    Send(CMD_SET_SMS_TASK_STATE,
+         MakeSetSmsTaskStateRequest(*task, TaskCommandState(id, *task), int32_t(m_list->GetRowKey(now))));
 }

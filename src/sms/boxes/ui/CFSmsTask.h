@@ -24,6 +24,8 @@ public:
     static inline const QString kColumns = QStringLiteral(
         "序号,50;状态,80;提交用户,90; 号码数,70;已发号码,70;提交时间,150;定时时间,130;短信内容,300;");
 
+    static inline const QString kTaskGoneText =
+        QStringLiteral("该任务已不在列表中（列表已重新载入），操作未发送！");
     explicit CFSmsTask(QWidget* parent = nullptr);
     ~CFSmsTask() override;
 

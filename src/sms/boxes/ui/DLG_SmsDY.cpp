@@ -216,10 +216,13 @@ void DLG_SmsDY::OnModifyPhrase()
         return;
     }
     QString text = m_phrases->GetItemText(row, 0);
+    const CReportCtrl::RowKey key = m_phrases->GetRowKey(row);
     if (!Edit(false, text))
         return;
-    if (ChangePhrase(*db, RowId(m_phrases, row), text))
-        m_phrases->SetItemText(row, 0, text);
+    // The phrase chosen, wherever its row is after the editor.
+    const int now = m_phrases->FindRowKey(key);
+    if (now >= 0 && ChangePhrase(*db, RowId(m_phrases, now), text))
+        m_phrases->SetItemText(now, 0, text);
 }
 
 void DLG_SmsDY::OnDeletePhrase()
@@ -263,10 +266,12 @@ void DLG_SmsDY::OnModifyCategory()
     if (!db)
         return;
     QString title = m_categories->GetItemText(row, 0);
+    const CReportCtrl::RowKey key = m_categories->GetRowKey(row);
     if (!Edit(true, title))
         return;
-    if (RenameCategory(*db, RowId(m_categories, row), title))
-        m_categories->SetItemText(row, 0, title);
+    const int now = m_categories->FindRowKey(key);
+    if (now >= 0 && RenameCategory(*db, RowId(m_categories, now), title))
+        m_categories->SetItemText(now, 0, title);
 }
 
 void DLG_SmsDY::OnDeleteCategory()
