@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "platform/FileSync.h"
 #include "platform/Prompt.h"
 #include "public/des/Des.h"
 #include "shell/SettingsFile.h"
@@ -604,7 +605,9 @@ TEST(SettingsFile, ASaveTheDiskRefusesKeepsTheOldFile)
                 EXPECT_TRUE(now == old) << now.size() << " bytes";
                 ASSERT_EQ(log.size(), logged + 1);
                 EXPECT_TRUE(log.last().contains("PravlenW.dat")) << log.last().toStdString();
-                EXPECT_TRUE(log.last().contains(std::strerror(f.error))) << log.last().toStdString();
+                // The cause in the user's words, not the toolkit's English.
+                EXPECT_TRUE(log.last().contains(platform::ToAnsi(platform::FileErrorCause(f.error))))
+                    << log.last().toStdString();
             }
             EXPECT_EQ(QDir(testenv::Home()).entryList(QDir::Files), QStringList{QStringLiteral("PravlenW.dat")});
         }
