@@ -62,12 +62,9 @@ QString FileErrorCause(int error)
     }
 }
 
-namespace {
-
-// The cause of a failed step of `file` whose call left `error` in errno: the device's own kind
-// of error where it tells a full disk (a write that failed before the caller looked), else the
-// system's error.
-QString CauseOf(const QFileDevice& file, int error)
+// The device's own kind of error tells a full disk even when the write failed before the
+// caller looked (errno is gone by then).
+QString FileErrorCause(const QFileDevice& file, int error)
 {
     if (file.error() == QFileDevice::ResourceError)
         return FileErrorCause(ENOSPC);
@@ -75,6 +72,8 @@ QString CauseOf(const QFileDevice& file, int error)
         return FileErrorCause(error);
     return QStringLiteral("写文件出错（%1）").arg(file.errorString());
 }
+
+namespace {
 
 bool Placed(const QString& path, FolderEntry entry)
 {
@@ -85,32 +84,37 @@ bool Placed(const QString& path, FolderEntry entry)
 
 }  // namespace
 
+void CancelWhole(QSaveFile& file)
+{
+    file.cancelWriting();
+    // Committing a cancelled file closes and removes the draft.
+    if (file.isOpen())
+        file.commit();
+}
+
 bool CommitWhole(QSaveFile& file, bool written, QString* why, FolderEntry entry)
 {
     errno = 0;
     const auto fail = [&file, why](const QString& reason) {
         if (why)
             *why = reason;
-        // Committing a cancelled file closes and removes the draft now, not when the file
-        // object goes: the disk it filled is free as soon as the user is told.
-        file.cancelWriting();
-        if (file.isOpen())
-            file.commit();
+        CancelWhole(file);
         return false;
     };
     if (!file.isOpen())
-        return fail(CauseOf(file, 0));
+        return fail(FileErrorCause(file, 0));
     // A write the device took into its buffer fails only when the buffer goes to the disk; the
     // save file's own commit() would rename the file even then.
+    // A write to a file that takes fewer bytes than it was given without an error ran out of
+    // room on the disk.
     if (!written)
-        return fail(file.error() != QFileDevice::NoError ? CauseOf(file, 0)
-                                                         : QStringLiteral("写文件出错（不是每个字节都已写入）"));
+        return fail(file.error() != QFileDevice::NoError ? FileErrorCause(file, 0) : FileErrorCause(ENOSPC));
     while (file.error() == QFileDevice::NoError && file.bytesToWrite() > 0) {
         if (!file.flush())
-            return fail(CauseOf(file, errno));
+            return fail(FileErrorCause(file, errno));
     }
     if (file.error() != QFileDevice::NoError)
-        return fail(CauseOf(file, errno));
+        return fail(FileErrorCause(file, errno));
     // A full disk or a failed write-back shows at the latest here.
     if (::fsync(file.handle()) != 0)
         return fail(FileErrorCause(errno));
@@ -118,10 +122,28 @@ bool CommitWhole(QSaveFile& file, bool written, QString* why, FolderEntry entry)
     errno = 0;
     if (!file.commit()) {
         if (why)
-            *why = CauseOf(file, errno);
+            *why = FileErrorCause(file, errno);
         return false;
     }
     return Placed(path, entry);
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* why, FolderEntry entry, bool ownerOnly)
+{
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (why)
+            *why = FileErrorCause(file, errno);
+        return false;
+    }
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (why)
+            *why = FileErrorCause(file, errno);
+        CancelWhole(file);
+        return false;
+    }
+    return CommitWhole(file, file.write(bytes) == bytes.size(), why, entry);
 }
 
 bool CommitWhole(const QString& draft, const QString& path, QString* why, FolderEntry entry)

@@ -5,6 +5,7 @@
 // file: written whole as a draft beside it, checked, flushed and only then renamed over it.
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 namespace platform {
@@ -19,6 +20,9 @@ bool SyncFolderOf(const QString& file);
 // The cause of a failed step on a file, as the user reads it: the system error `error`
 // (an errno value) in Chinese words, "磁盘已满" for a full disk.
 QString FileErrorCause(int error);
+// The cause of a failed step on `file` whose call left `error` in errno (0: none known): a full
+// disk where the device tells one, else FileErrorCause(error).
+QString FileErrorCause(const QFileDevice& file, int error);
 
 // Whether the folder's entry of the renamed file is flushed too: a backup or the settings must
 // still be there after a power cut soon after the user was told it was saved; an export is
@@ -34,6 +38,14 @@ enum class FolderEntry { Unsynced, Synced };
 // Every QSaveFile of the client is committed here, never by its own commit().
 bool CommitWhole(QSaveFile& file, bool written, QString* why = nullptr,
                  FolderEntry entry = FolderEntry::Unsynced);
+// Writes `bytes` as the whole file at `path` through CommitWhole: the file is the new bytes or,
+// on any failure (`why` then tells the cause), the old file as it was. A new file is readable
+// by the owner only with `ownerOnly`.
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* why = nullptr,
+                FolderEntry entry = FolderEntry::Unsynced, bool ownerOnly = false);
+// Gives up what was written through `file`: the draft is closed and removed now (not when the
+// file object goes, holding the disk it filled till then); the old file stays as it was.
+void CancelWhole(QSaveFile& file);
 // The same for a draft a library wrote and closed at `draft` (beside `path`), which the caller
 // has read back whole: flushed to disk and renamed over `path`. On any failure the draft is
 // removed and the old file stays as it was; `why` gets the cause.

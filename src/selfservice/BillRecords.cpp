@@ -4,7 +4,6 @@
 #include "platform/FileSync.h"
 #include "platform/RecordBytes.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -291,11 +290,7 @@ QString RenderShortUserBill(const UserBill& bill, const BillContext& c)
 
 bool WriteBillFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = platform::ToAnsi(text);
-    return platform::CommitWhole(file, file.write(bytes) == bytes.size());
+    return platform::WriteWhole(path, platform::ToAnsi(text));
 }
 
 }  // namespace selfservice

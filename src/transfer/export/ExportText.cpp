@@ -85,7 +85,7 @@ bool ExportTextFile::Commit()
 void ExportTextFile::Cancel()
 {
     if (m_open)
-        m_file.cancelWriting();
+        platform::CancelWhole(m_file);
     m_open = false;
 }
 
