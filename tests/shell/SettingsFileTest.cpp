@@ -613,3 +613,16 @@ TEST(SettingsFile, ASaveTheDiskRefusesKeepsTheOldFile)
         }
     }
 }
+
+// The folder's entry of a saved settings file is flushed to disk too: the file saved is there
+// after a power cut. Counted on the folder that holds the data folder, where the data folder
+// itself is the one entry flushed.
+TEST(SettingsFile, ASaveFlushesItsFolderEntry)
+{
+    using testenv::DiskFault;
+    ConnectionSettings s = Sample();
+    AccountList accounts = SampleAccounts();
+    const DiskFault count(QFileInfo(testenv::Home()).absolutePath(), DiskFault::Call::Sync, DiskFault::kNever, EIO, false);
+    ASSERT_TRUE(SaveSettingsFile(FilePath(), s, accounts));
+    EXPECT_EQ(count.Seen(), 1);
+}
