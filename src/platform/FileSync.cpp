@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,22 +129,29 @@ bool CommitWhole(QSaveFile& file, bool written, QString* why, FolderEntry entry)
     return Placed(path, entry);
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString* why, FolderEntry entry, bool ownerOnly)
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* why, FolderEntry entry)
 {
-    QSaveFile file(path);
+    // A draft of its own beside the file (readable by the owner only), not a save file: the save
+    // file's commit flushes the file once more, a wait on the disk the draft does not need.
+    QTemporaryFile draft(path + QStringLiteral(".XXXXXX"));
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!draft.open()) {
         if (why)
-            *why = FileErrorCause(file, errno);
+            *why = FileErrorCause(draft, errno);
         return false;
     }
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    errno = 0;
+    const bool written = draft.write(bytes) == bytes.size() && draft.flush();
+    const int error = errno;
+    draft.close();
+    if (!written || draft.error() != QFileDevice::NoError) {
+        // A write that took fewer bytes without an error ran out of room.
         if (why)
-            *why = FileErrorCause(file, errno);
-        CancelWhole(file);
+            *why = draft.error() != QFileDevice::NoError || error != 0 ? FileErrorCause(draft, error) : FileErrorCause(ENOSPC);
         return false;
     }
-    return CommitWhole(file, file.write(bytes) == bytes.size(), why, entry);
+    draft.setAutoRemove(false);   // from here the draft is put in place or removed by CommitWhole
+    return CommitWhole(draft.fileName(), path, why, entry);
 }
 
 bool CommitWhole(const QString& draft, const QString& path, QString* why, FolderEntry entry)

@@ -38,11 +38,11 @@ enum class FolderEntry { Unsynced, Synced };
 // Every QSaveFile of the client is committed here, never by its own commit().
 bool CommitWhole(QSaveFile& file, bool written, QString* why = nullptr,
                  FolderEntry entry = FolderEntry::Unsynced);
-// Writes `bytes` as the whole file at `path` through CommitWhole: the file is the new bytes or,
-// on any failure (`why` then tells the cause), the old file as it was. A new file is readable
-// by the owner only with `ownerOnly`.
+// Writes `bytes` as the whole file at `path` (readable by the owner only) through CommitWhole:
+// the file is the new bytes or, on any failure (`why` then tells the cause), the old file as
+// it was.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* why = nullptr,
-                FolderEntry entry = FolderEntry::Unsynced, bool ownerOnly = false);
+                FolderEntry entry = FolderEntry::Unsynced);
 // Gives up what was written through `file`: the draft is closed and removed now (not when the
 // file object goes, holding the disk it filled till then); the old file stays as it was.
 void CancelWhole(QSaveFile& file);

@@ -240,7 +240,7 @@ bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const A
     // The passwords in it are only enciphered with keys anyone can know: owner only. Its
     // folder's entry goes to the disk too, so that what was saved is there after a power cut.
     QString why;
-    if (platform::WriteWhole(path, EncodeSettingsFile(settings, accounts), &why, platform::FolderEntry::Synced, true))
+    if (platform::WriteWhole(path, EncodeSettingsFile(settings, accounts), &why, platform::FolderEntry::Synced))
         return true;
     if (cause)
         *cause = why;

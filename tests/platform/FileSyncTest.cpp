@@ -33,14 +33,21 @@ void Put(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// The two forms, each writing `bytes` over `path`: through a save file, and as a draft a
-// library wrote beside it.
+// The forms, each writing `bytes` over `path`: through a save file, as bytes at once, and as a
+// draft a library wrote beside it.
 struct Form {
     const char* name;
     bool (*commit)(const QString& path, const QByteArray& bytes, QString* why, platform::FolderEntry entry);
 };
 const Form kForms[] = {
     {"save file",
+     [](const QString& path, const QByteArray& bytes, QString* why, platform::FolderEntry entry) {
+         QSaveFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return false;
+         return platform::CommitWhole(file, file.write(bytes) == bytes.size(), why, entry);
+     }},
+    {"bytes",
      [](const QString& path, const QByteArray& bytes, QString* why, platform::FolderEntry entry) {
          return platform::WriteWhole(path, bytes, why, entry);
      }},
