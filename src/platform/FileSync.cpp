@@ -71,6 +71,13 @@ QString FileErrorCause(const QFileDevice& file, int error)
         return FileErrorCause(ENOSPC);
     if (error != 0)
         return FileErrorCause(error);
+    // The device keeps the system's text of the error it met (errno is gone by now): the cause
+    // is found again by that text.
+    for (const int known : {ENOSPC, EDQUOT, EFBIG, EIO, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG,
+                            EMFILE, ENFILE}) {
+        if (file.errorString() == QString::fromLocal8Bit(std::strerror(known)))
+            return FileErrorCause(known);
+    }
     return QStringLiteral("写文件出错（%1）").arg(file.errorString());
 }
 

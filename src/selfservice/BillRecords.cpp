@@ -288,9 +288,9 @@ QString RenderShortUserBill(const UserBill& bill, const BillContext& c)
     return s;
 }
 
-bool WriteBillFile(const QString& path, const QString& text)
+bool WriteBillFile(const QString& path, const QString& text, QString* why)
 {
-    return platform::WriteWhole(path, platform::ToAnsi(text));
+    return platform::WriteWhole(path, platform::ToAnsi(text), why);
 }
 
 }  // namespace selfservice

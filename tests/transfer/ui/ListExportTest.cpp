@@ -5,6 +5,7 @@
 #include "ExportTestUtil.h"
 #include "lib/SmallDisk.h"
 
+#include "platform/FileSync.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/DLG_User_Inport2.h"
 #include "transfer/export/ui/ListExportDialogs.h"
@@ -271,7 +272,7 @@ TEST_F(ListExport, AnExportTheDiskRefusesKeepsTheOldFile)
                 EXPECT_EQ(LastText(), done);
                 EXPECT_TRUE(now == whole) << now.size() << " bytes";
             } else {
-                EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(path));
+                EXPECT_EQ(LastText(), transfer::CreateFailedText(path, platform::FileErrorCause(f.error)));
                 EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
                 EXPECT_TRUE(now == old) << now.size() << " bytes";
             }
@@ -306,7 +307,7 @@ TEST_F(ListExport, AnExportTheFullDiskRefusesHoldsNoRoomAtItsMessage)
     platform::Prompts::SetScripted(true);
     platform::Prompts::SetBackend(nullptr);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(atMessage.texts, QStringList{QStringLiteral("创建文件:%1\n产生错误!").arg(path)});
+    EXPECT_EQ(atMessage.texts, QStringList{QStringLiteral("创建文件:%1\n产生错误!\n错误原因：磁盘已满").arg(path)});
     EXPECT_EQ(atMessage.free, QList<qint64>{before});
     EXPECT_EQ(ReadAll(path), old);
 }
@@ -344,7 +345,7 @@ TEST_F(ListExport, RefusalsLeaveTheDialogOpen)
         EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
 
         Export(dialog.get(), d.edit, missing);
-        EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(missing));
+        EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!\n错误原因：文件夹不存在").arg(missing));
         EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
         EXPECT_EQ(RecordedPrompts().last().type, platform::MB_ICONWARNING);
         EXPECT_EQ(RecordedPrompts().size(), 3);
