@@ -111,12 +111,12 @@ bool CommitWhole(QSaveFile& file, bool written, QString* why, FolderEntry entry)
     };
     if (!file.isOpen())
         return fail(FileErrorCause(file, 0));
-    // A write the device took into its buffer fails only when the buffer goes to the disk; the
-    // save file's own commit() would rename the file even then.
-    // A write to a file that takes fewer bytes than it was given without an error ran out of
+    // A write of the caller that took fewer bytes than it was given without an error ran out of
     // room on the disk.
     if (!written)
         return fail(file.error() != QFileDevice::NoError ? FileErrorCause(file, 0) : FileErrorCause(ENOSPC));
+    // A write the device took into its buffer fails only when the buffer goes to the disk; the
+    // save file's own commit() would rename the file even then.
     while (file.error() == QFileDevice::NoError && file.bytesToWrite() > 0) {
         if (!file.flush())
             return fail(FileErrorCause(file, errno));
