@@ -21,7 +21,6 @@ import tempfile
 import source_check
 
 CALL = re.compile(r'(?<![\w])(?:BeginTrans|CommitTrans|RollbackTrans)\s*\(')
-STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
 NAME = r'(?:[A-Za-z_][\w$]*|"[^"]*"|\[[^\]]*\]|`[^`]*`)'
 # A transaction statement at the start of the text, followed by nothing, a ";" or a format
 # argument (%1) standing for a name.
@@ -39,39 +38,6 @@ WRAPPED = re.compile(r'(?:(?:QStringLiteral|QLatin1String|QLatin1StringView|QByt
                      r'|QString::fromUtf8|QByteArray|QString)\s*\(\s*)?(?:u8|u|U|L)?$')
 HANDED_ON = re.compile(r'(?:[(,={?:]|\breturn)\s*$')
 ALLOWED = ("public", "ado")
-SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
-
-
-def code_of(line, in_comment, literals=None):
-    """The line without its comments and string literals, and whether a /* comment goes on.
-    Each literal's text goes to `literals` with the code before it."""
-    out = []
-    i = 0
-    while i < len(line):
-        if in_comment:
-            end = line.find("*/", i)
-            if end < 0:
-                return "".join(out), True
-            i = end + 2
-            in_comment = False
-            continue
-        rest = line[i:]
-        if rest.startswith("//"):
-            break
-        if rest.startswith("/*"):
-            in_comment = True
-            i += 2
-            continue
-        m = STRING.match(rest)
-        if m:
-            if literals is not None:
-                literals.append(("".join(out), re.sub(r'\\(.)', r'\1', m.group(0)[1:-1])))
-            out.append('""')
-            i += m.end()
-            continue
-        out.append(line[i])
-        i += 1
-    return "".join(out), in_comment
 
 
 def is_transaction_text(before, text):
@@ -87,14 +53,14 @@ def is_transaction_text(before, text):
 def bare_transactions(src):
     found = []
     for path in sorted(src.rglob("*")):
-        if path.suffix not in SUFFIXES or not path.is_file():
+        if path.suffix not in source_check.SUFFIXES or not path.is_file():
             continue
         if path.relative_to(src).parts[:2] == ALLOWED:
             continue
         in_comment = False
         for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
             literals = []
-            code, in_comment = code_of(line, in_comment, literals)
+            code, in_comment = source_check.code_of(line, in_comment, literals)
             if CALL.search(code) or any(is_transaction_text(before, text) for before, text in literals):
                 found.append(f"{path.relative_to(src.parent)}:{number}: {line.strip()}")
     return found

@@ -1,8 +1,44 @@
-"""What the checks of src/ share: the folder they read and how they report what they found."""
+"""What the checks of src/ share: the folder they read, the C++ files in it, their code without
+comments and string literals, and how they report what they found."""
 import pathlib
+import re
 import sys
 
-SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
+# Every kind of C++ file: headers, sources and the files included as parts of them.
+SUFFIXES = {".h", ".hpp", ".hh", ".hxx", ".inl", ".cpp", ".cc", ".cxx"}
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+def code_of(line, in_comment, literals=None):
+    """The line without its comments and string literals (each becomes ""), and whether a /*
+    comment goes on past it. Each literal's text goes to `literals` with the code before it."""
+    out = []
+    i = 0
+    while i < len(line):
+        if in_comment:
+            end = line.find("*/", i)
+            if end < 0:
+                return "".join(out), True
+            i = end + 2
+            in_comment = False
+            continue
+        rest = line[i:]
+        if rest.startswith("//"):
+            break
+        if rest.startswith("/*"):
+            in_comment = True
+            i += 2
+            continue
+        m = STRING.match(rest)
+        if m:
+            if literals is not None:
+                literals.append(("".join(out), re.sub(r'\\(.)', r'\1', m.group(0)[1:-1])))
+            out.append('""')
+            i += m.end()
+            continue
+        out.append(line[i])
+        i += 1
+    return "".join(out), in_comment
 
 
 def source_lines(src, skip=lambda relative: False):
@@ -17,13 +53,14 @@ def source_lines(src, skip=lambda relative: False):
 
 
 def calls_outside(src, call, allowed):
-    """Every line of code under src (comments left out) where `call` matches, outside the one
-    file whose path parts relative to src are `allowed`."""
-    from check_transactions import code_of
+    """Every line of code under src (comments and strings left out) where `call` matches,
+    outside the files whose path parts relative to src are `allowed` (one tuple of parts, or a
+    collection of them)."""
+    allowed = {allowed} if allowed and isinstance(allowed[0], str) else set(allowed)
     found = []
     in_comment = False
     current = None
-    for named, number, line in source_lines(src, lambda relative: relative.parts == allowed):
+    for named, number, line in source_lines(src, lambda relative: relative.parts in allowed):
         if named != current:
             current, in_comment = named, False
         code, in_comment = code_of(line, in_comment)

@@ -4,7 +4,6 @@
 #include "platform/FileSync.h"
 #include "platform/RecordBytes.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -289,13 +288,9 @@ QString RenderShortUserBill(const UserBill& bill, const BillContext& c)
     return s;
 }
 
-bool WriteBillFile(const QString& path, const QString& text)
+bool WriteBillFile(const QString& path, const QString& text, QString* why)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = platform::ToAnsi(text);
-    return platform::CommitWhole(file, file.write(bytes) == bytes.size());
+    return platform::WriteWhole(path, platform::ToAnsi(text), why);
 }
 
 }  // namespace selfservice

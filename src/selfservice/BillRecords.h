@@ -101,7 +101,8 @@ QString RenderUserBill(const UserBill& bill, const BillContext& context);
 QString RenderShortUserBill(const UserBill& bill, const BillContext& context);
 
 // Writes the bill text to `path` in the ANSI code page without byte-order mark, replacing an
-// existing file only once every byte was written. False when the file could not be written.
-bool WriteBillFile(const QString& path, const QString& text);
+// existing file only once every byte was written. False when the file could not be written;
+// `why` then tells the cause.
+bool WriteBillFile(const QString& path, const QString& text, QString* why = nullptr);
 
 }  // namespace selfservice

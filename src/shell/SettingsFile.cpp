@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -236,18 +235,15 @@ SettingsLoadResult LoadSettingsFile(const QString& path, ConnectionSettings& set
     return result;
 }
 
-bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const AccountList& accounts)
+bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const AccountList& accounts, QString* cause)
 {
-    const QByteArray bytes = EncodeSettingsFile(settings, accounts);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The passwords in it are only enciphered with keys anyone can know: owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written = file.write(bytes) == bytes.size();
+    // The passwords in it are only enciphered with keys anyone can know: owner only. Its
+    // folder's entry goes to the disk too, so that what was saved is there after a power cut.
     QString why;
-    if (platform::CommitWhole(file, written, &why))
+    if (platform::WriteWhole(path, EncodeSettingsFile(settings, accounts), &why, platform::FolderEntry::Synced))
         return true;
+    if (cause)
+        *cause = why;
     // The client saves on its own: the old file stays as it was, and the log tells why.
     LogSettingsProblem(QStringLiteral("Settings file %1 not saved, the old one kept: %2").arg(path, why));
     return false;

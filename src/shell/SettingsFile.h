@@ -48,7 +48,8 @@ bool DecodeSettingsFile(const QByteArray& bytes, ConnectionSettings& settings, A
 // Reads `path`; on any failure the outputs hold the defaults.
 SettingsLoadResult LoadSettingsFile(const QString& path, ConnectionSettings& settings, AccountList& accounts);
 // Writes `path` atomically (a crash leaves the old file or the new one, never a part).
-// False when it could not be written.
-bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const AccountList& accounts);
+// False when it could not be written; `cause` then tells why.
+bool SaveSettingsFile(const QString& path, ConnectionSettings& settings, const AccountList& accounts,
+                      QString* cause = nullptr);
 
 }  // namespace shell

@@ -260,12 +260,11 @@ bool COdbcSheet::WriteWorkbook()
 bool COdbcSheet::WriteText(const QString& path)
 {
     transfer::DelimitedFileWriter file(path, m_separator);
-    if (!file.Open())
-        return Fail(QStringLiteral("写文件时产生错误\n"));
-    for (const foundation::TextRow& row : m_rows)
-        file.Write(row);
-    if (!file.Commit())
-        return Fail(QStringLiteral("写文件时产生错误\n"));
+    bool written = file.Open();
+    for (size_t r = 0; written && r < m_rows.size(); ++r)
+        file.Write(m_rows[r]);
+    if (!written || !file.Commit())
+        return Fail(QStringLiteral("写文件时产生错误:%1\n").arg(file.ErrorString()));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "platform/FileSync.h"
 #include "transfer/SheetFile.h"
 
+#include <cerrno>
+
 namespace transfer {
 
 namespace {
@@ -43,6 +45,8 @@ void AppendDelimitedRow(QString& out, std::span<const QStringView> values, QStri
 bool DelimitedFileWriter::Open()
 {
     m_ok = OpenPrivate(m_file);
+    if (!m_ok)
+        m_error = platform::FileErrorCause(errno);
     return m_ok;
 }
 
@@ -56,7 +60,7 @@ void DelimitedFileWriter::Flush()
 bool DelimitedFileWriter::Commit()
 {
     Flush();
-    return platform::CommitWhole(m_file, m_ok);
+    return platform::CommitWhole(m_file, m_ok, &m_error);
 }
 
 // `i` is inside the text.

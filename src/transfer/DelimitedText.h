@@ -37,8 +37,10 @@ public:
         if (m_chunk.size() > 32768)
             Flush();
     }
-    // False when a write failed or the file could not be put in place.
+    // False when a write failed or the file could not be put in place; ErrorString() then
+    // tells why.
     bool Commit();
+    QString ErrorString() const { return m_error; }
 
 private:
     void Flush();
@@ -47,6 +49,7 @@ private:
     QStringView m_separator;
     QString m_chunk;
     bool m_ok = true;
+    QString m_error;
 };
 
 class DelimitedReader {

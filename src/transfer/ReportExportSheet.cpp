@@ -54,7 +54,10 @@ public:
         return m_ok;
     }
     bool WriteAll() override { return m_ok && (m_ok = m_file.Commit()); }
-    QString GetLastMessage() const override { return m_ok ? QString() : QStringLiteral("写文件时产生错误\n"); }
+    QString GetLastMessage() const override
+    {
+        return m_ok ? QString() : QStringLiteral("写文件时产生错误:%1\n").arg(m_file.ErrorString());
+    }
     int GetTruncatedCells() const override { return 0; }
 
 private:

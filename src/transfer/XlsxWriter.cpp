@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <sys/statvfs.h>
 
 namespace transfer {
 namespace {
@@ -81,9 +86,75 @@ qint64 EstimatedXml(const std::vector<foundation::TextRow>& rows)
     return bytes;
 }
 
+QString FileError(const QString& cause)
+{
+    return QStringLiteral("写文件时产生错误:%1\n").arg(cause);
+}
+
 QString LibraryError(lxw_error error)
 {
-    return QStringLiteral("写文件时产生错误:%1\n").arg(QString::fromUtf8(lxw_strerror(error)));
+    return FileError(QString::fromUtf8(lxw_strerror(error)));
+}
+
+qint64 FreeBytes(const QString& folder)
+{
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &s) != 0)
+        return 0;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
+
+// Reads every part of the zip container to its end (each part's checksum is checked at its
+// end) and walks the worksheet's XML to its end: true when the workbook is whole and its sheet
+// holds `rows` rows.
+bool ReadsWhole(const QString& path, qint64 rows)
+{
+    int openError = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    if (!zip)
+        return false;
+    bool whole = true;
+    bool sheetSeen = false;
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    std::vector<char> block(size_t(1) << 16);
+    for (zip_int64_t i = 0; whole && i < entries; ++i) {
+        const char* name = zip_get_name(zip, zip_uint64_t(i), 0);
+        zip_file_t* part = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!name || !part) {
+            whole = false;
+            break;
+        }
+        const bool sheet = std::strcmp(name, "xl/worksheets/sheet1.xml") == 0;
+        sheetSeen = sheetSeen || sheet;
+        QXmlStreamReader xml;
+        qint64 rowsSeen = 0;
+        for (;;) {
+            const zip_int64_t got = zip_fread(part, block.data(), block.size());
+            if (got < 0) {
+                whole = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (!sheet)
+                continue;
+            xml.addData(QByteArray(block.data(), qsizetype(got)));
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1StringView("row"))
+                    ++rowsSeen;
+            }
+            if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+                whole = false;
+                break;
+            }
+        }
+        zip_fclose(part);
+        // The sheet's XML must end where its document ends, with every row.
+        if (whole && sheet)
+            whole = !xml.hasError() && xml.tokenType() == QXmlStreamReader::EndDocument && rowsSeen == rows;
+    }
+    zip_discard(zip);
+    return whole && sheetSeen;
 }
 
 }  // namespace
@@ -128,7 +199,7 @@ SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName
     const QFileInfo target(path);
     QTemporaryFile temp(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!temp.open()) {
-        result.error = QStringLiteral("写文件时产生错误:%1\n").arg(temp.errorString());
+        result.error = FileError(platform::FileErrorCause(errno));
         return result;
     }
     temp.close();
@@ -156,14 +227,20 @@ SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName
         error = worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                      widths[static_cast<size_t>(c)], nullptr);
     std::string cell;
+    qint64 filledRows = 0;   // rows with a cell written: each is a row of the sheet
     for (size_t r = 0; error == LXW_NO_ERROR && r < rows.size(); ++r) {
         const foundation::TextRow& row = rows[r];
         if (r + 1 < rows.size())
             rows[r + 1].Prefetch();
+        bool filled = false;
         for (int c = 0; error == LXW_NO_ERROR && c < row.Count(); ++c) {
             const QStringView text = row.Cell(c);
             if (text.isEmpty())
                 continue;
+            if (!filled) {
+                filled = true;
+                ++filledRows;
+            }
             cell.clear();
             if (!AppendXlsxCell(cell, text))
                 ++result.truncatedCells;
@@ -172,19 +249,33 @@ SheetWriteResult WriteXlsxWorkbook(const QString& path, const QString& sheetName
         }
     }
     // Closing writes the file and frees the workbook; it runs even after a failed cell.
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int closeErrno = errno;
     if (error == LXW_NO_ERROR)
         error = closed;
     if (error != LXW_NO_ERROR) {
-        result.error = LibraryError(error);
+        // A file the library could not write is named by the system's cause where it had one.
+        result.error = closed != LXW_NO_ERROR && closeErrno != 0 ? FileError(platform::FileErrorCause(closeErrno))
+                                                                 : LibraryError(error);
         return result;
     }
-    if (!platform::SyncToDisk(temp.fileName())
-        || std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        result.error = QStringLiteral("写文件时产生错误:%1\n").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // The library does not see its own failed writes (its scratch files on a full disk): what
+    // it wrote is read back before it replaces the old file.
+    if (!ReadsWhole(temp.fileName(), filledRows)) {
+        // The library holds the sheet's XML twice while it closes (its rows' scratch file and the
+        // part it makes of them): a disk with less room than that, the draft's too, was full.
+        const bool full =
+            FreeBytes(target.absolutePath()) + QFileInfo(temp.fileName()).size() < 2 * EstimatedXml(rows);
+        result.error = FileError(full ? platform::FileErrorCause(ENOSPC) : QStringLiteral("写入的文件不完整"));
         return result;
     }
     temp.setAutoRemove(false);
+    QString why;
+    if (!platform::CommitWhole(temp.fileName(), target.absoluteFilePath(), &why)) {
+        result.error = FileError(why);
+        return result;
+    }
     result.ok = true;
     return result;
 }

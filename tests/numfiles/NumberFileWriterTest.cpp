@@ -3,6 +3,9 @@
 
 #include "TestEnv.h"
 #include "jet/MdbTools.h"
+#include "lib/SmallDisk.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +54,30 @@ TEST(NumberFileWriter, TwoHundredThousandNumbersWithoutMessages)
     ASSERT_EQ(exported.size(), 200000);
     EXPECT_EQ(exported.front(), "\x1d" "13000000000\x1d\x1f");
     EXPECT_EQ(exported.back(), "\x1d" "13000199999\x1d\x1f");
+}
+
+// A number file written over an older one on a disk that cannot hold it: the older file stays
+// byte for byte, the failure names the full disk, and no draft is left on the disk.
+TEST(NumberFileWriter, AFileTheDiskCannotHoldKeepsTheOldOne)
+{
+    std::vector<NumberRow> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({QString::number(13000000000LL + i), QStringLiteral("会议改到明天上午九点，请准时参加。")});
+    testenv::SmallDisk disk(256 * 1024);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString path = disk.FilePath(QStringLiteral("MobileFile.dat"));
+    QString error;
+    ASSERT_TRUE(WriteNumberFile({rows.begin(), rows.begin() + 10}, path, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    const qint64 free = disk.Free();
+
+    EXPECT_FALSE(WriteNumberFile(rows, path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("磁盘已满"))) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == old);
+    EXPECT_EQ(disk.Free(), free);
+    EXPECT_EQ(ExportRows(path, QStringLiteral("Mobile")).size(), 10);
 }

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Config.h"
+#include "platform/FileSync.h"
 #include "platform/Prompt.h"
 #include "public/des/Des.h"
 #include "shell/SettingsFile.h"
@@ -604,9 +605,24 @@ TEST(SettingsFile, ASaveTheDiskRefusesKeepsTheOldFile)
                 EXPECT_TRUE(now == old) << now.size() << " bytes";
                 ASSERT_EQ(log.size(), logged + 1);
                 EXPECT_TRUE(log.last().contains("PravlenW.dat")) << log.last().toStdString();
-                EXPECT_TRUE(log.last().contains(std::strerror(f.error))) << log.last().toStdString();
+                // The cause in the user's words, not the toolkit's English.
+                EXPECT_TRUE(log.last().contains(platform::ToAnsi(platform::FileErrorCause(f.error))))
+                    << log.last().toStdString();
             }
             EXPECT_EQ(QDir(testenv::Home()).entryList(QDir::Files), QStringList{QStringLiteral("PravlenW.dat")});
         }
     }
+}
+
+// The folder's entry of a saved settings file is flushed to disk too: the file saved is there
+// after a power cut. Counted on the folder that holds the data folder, where the data folder
+// itself is the one entry flushed.
+TEST(SettingsFile, ASaveFlushesItsFolderEntry)
+{
+    using testenv::DiskFault;
+    ConnectionSettings s = Sample();
+    AccountList accounts = SampleAccounts();
+    const DiskFault count(QFileInfo(testenv::Home()).absolutePath(), DiskFault::Call::Sync, DiskFault::kNever, EIO, false);
+    ASSERT_TRUE(SaveSettingsFile(FilePath(), s, accounts));
+    EXPECT_EQ(count.Seen(), 1);
 }

@@ -3,6 +3,7 @@
 #include "foundation/database/UpgradeDatabase.h"
 #include "foundation/jet/JetProcess.h"
 #include "foundation/jet/JetReader.h"
+#include "platform/FileSync.h"
 #include "public/ado/AdoConnection.h"
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoRecordSet.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -179,11 +179,10 @@ Result WriteBackup(CAdoConnection& live, const BookSpec& book, const QString& pa
         QFile::remove(temp);
         return {Status::WriteFailed, 0};
     }
-    // The finished file takes the chosen name in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
+    // The finished file takes the chosen name in one step, its folder's entry flushed after:
+    // the backup the user was told of is there after a power cut.
+    if (!platform::CommitWhole(temp, path, nullptr, platform::FolderEntry::Synced))
         return {Status::WriteFailed, 0};
-    }
     return {Status::Done, rows};
 }
 

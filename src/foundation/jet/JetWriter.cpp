@@ -1,9 +1,13 @@
 #include "foundation/jet/JetWriter.h"
 
+#include "platform/FileSync.h"
+
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace jet {
@@ -206,7 +210,9 @@ double ToOleDate(const QDateTime& time)
 }
 
 struct Writer::Impl {
-    QFile file;
+    // Written beside the file and put in place whole by Finish: until then an older file of
+    // that name stays as it was.
+    QSaveFile file;
     QString path;
     uint32_t nextPage = 0;
     std::vector<Table> tables;  // the catalog first
@@ -216,8 +222,9 @@ struct Writer::Impl {
 
     bool WritePage(uint32_t number, const QByteArray& bytes, QString* error)
     {
+        errno = 0;
         if (!file.seek(qint64(number) * kPage) || file.write(bytes) != kPage) {
-            *error = QStringLiteral("写入数据库文件错误：%1").arg(file.errorString());
+            *error = QStringLiteral("写入数据库文件错误：%1").arg(platform::FileErrorCause(file, errno));
             return false;
         }
         return true;
@@ -694,22 +701,16 @@ QByteArray Writer::Impl::Definition(const Table& t) const
 Writer::Writer() : d(std::make_unique<Impl>()) {}
 Writer::~Writer()
 {
-    if (d->file.isOpen()) {
-        d->file.close();
-        QFile::remove(d->path);
-    }
+    platform::CancelWhole(d->file);   // an unfinished file never takes the old one's place
 }
 
 bool Writer::Open(const QString& path)
 {
-    if (d->file.isOpen()) {  // an unfinished file is given up
-        d->file.close();
-        QFile::remove(d->path);
-    }
-    d->path = path;
+    platform::CancelWhole(d->file);   // an unfinished file is given up
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        m_error = QStringLiteral("无法创建数据库文件%1：%2").arg(path, d->file.errorString());
+    d->path = path;
+    if (!d->file.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("无法创建数据库文件%1：%2").arg(path, platform::FileErrorCause(d->file, errno));
         return false;
     }
     d->nextPage = kCatalogTdef + 1;  // header, maps, catalog definition
@@ -958,11 +959,11 @@ bool Writer::Finish()
     Rc4(kHeaderKey, 4, h + 0x18, 128);
     if (!d->WritePage(0, header, &m_error))
         return fail();
-    if (!d->file.flush()) {
-        m_error = QStringLiteral("写入数据库文件错误：%1").arg(d->file.errorString());
+    QString why;
+    if (!platform::CommitWhole(d->file, true, &why)) {
+        m_error = QStringLiteral("写入数据库文件错误：%1").arg(why);
         return fail();
     }
-    d->file.close();
     return true;
 }
 

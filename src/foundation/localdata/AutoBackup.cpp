@@ -18,10 +18,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace localdata {
 namespace {
 
@@ -169,19 +165,9 @@ bool AutoBackupBook(const AccountFiles& files, const QString& book, const std::a
         discard();   // the program closes: the copy is not whole, and nothing failed
         return false;
     }
-    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    if (made && !platform::SyncToDisk(draft)) {
-        why = systemError();
-        made = false;
-    }
-    if (made && std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(target).constData()) != 0) {
-        why = systemError();
-        made = false;
-    }
-    if (made) {
-        platform::SyncFolderOf(target);
+    // Flushed whole, then put in place with its folder's entry flushed too.
+    if (made && platform::CommitWhole(draft, target, &why, platform::FolderEntry::Synced))
         return true;
-    }
     discard();
     // One line of the log: the copy's cause may be a text of several.
     why.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));

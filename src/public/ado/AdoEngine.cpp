@@ -977,8 +977,10 @@ void ConnectionObject::Create(const QString& path, const QString& password, bool
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        throw CAdoError(errno == EEXIST ? QStringLiteral("Database already exists.")
-                                        : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        // A full disk in the driver's own words, as its other steps tell it.
+        throw CAdoError(errno == EEXIST                     ? QStringLiteral("Database already exists.")
+                        : errno == ENOSPC || errno == EDQUOT ? Utf8(sqlite3_errstr(SQLITE_FULL))
+                                                             : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     ::close(fd);
     sqlite3* db = nullptr;
@@ -1045,7 +1047,8 @@ void ConnectionObject::ExportTo(const QString& target, const QString& targetPass
         if (!whole)
             Fail(QStringLiteral("The copy of the database is not whole."), QStringLiteral("HY000"), SQLITE_CORRUPT);
         if (!platform::SyncToDisk(target))
-            Fail(QStringLiteral("The copy of the database cannot be written to disk."), QStringLiteral("08S01"), SQLITE_IOERR);
+            Fail(QStringLiteral("The copy of the database cannot be written to disk."), QStringLiteral("08S01"),
+                 errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_IOERR);
     } catch (...) {
         if (attached) {
             const std::vector<ErrorRecord> errors = m_errors;

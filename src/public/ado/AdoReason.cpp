@@ -45,6 +45,10 @@ QString CauseOf(int code)
 QString Reason(int code, const QString& detail)
 {
     const QString oneLine = detail.simplified();   // line breaks and runs of blanks become one space
+    // A statement run inside another (an export, a trigger) fails with a code of its own but
+    // keeps the driver's text of a full disk.
+    if (oneLine == QLatin1StringView(sqlite3_errstr(SQLITE_FULL)))
+        code = SQLITE_FULL;
     const QString cause = CauseOf(code);
     return oneLine.isEmpty() ? cause : QStringLiteral("%1（%2）").arg(cause, oneLine);
 }

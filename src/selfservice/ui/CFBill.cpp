@@ -217,8 +217,9 @@ void CFBill::OnExport()
     if (path.isEmpty())
         return;
     path = transfer::WithDefaultExtension(path, QStringLiteral("txt"));
-    if (!selfservice::WriteBillFile(path, m_strBill))
-        Prompts::MessageBox(this, QStringLiteral("创建文件:%1\n产生错误!").arg(path), kErrorCaption, platform::MB_ICONWARNING);
+    QString why;
+    if (!selfservice::WriteBillFile(path, m_strBill, &why))
+        Prompts::MessageBox(this, transfer::CreateFailedText(path, why), kErrorCaption, platform::MB_ICONWARNING);
 }
 
 void CFBill::resizeEvent(QResizeEvent* event)

@@ -512,9 +512,9 @@ void CMainFrame::LoadSettings()
     shell::LoadSettingsFile(SettingsPath(), m_settings, m_accounts);
 }
 
-bool CMainFrame::SaveSettings()
+bool CMainFrame::SaveSettings(QString* cause)
 {
-    return shell::SaveSettingsFile(SettingsPath(), m_settings, m_accounts);
+    return shell::SaveSettingsFile(SettingsPath(), m_settings, m_accounts, cause);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -104,8 +104,12 @@ public:
     // ---- Settings (PravlenW.dat in the program folder).
     void SetDefaultSettings();
     void LoadSettings();
-    // Writes the file; false when it could not be written (nothing is shown).
-    bool SaveSettings();
+    // Writes the file; false when it could not be written (nothing is shown; `cause` tells why).
+    bool SaveSettings(QString* cause = nullptr);
+    // What the user is told when the settings confirmed in the settings dialog could not be
+    // saved: they hold until the client ends, the file keeps the earlier ones.
+    static inline const QString kSettingsNotSavedText = QStringLiteral(
+        "系统设置未能保存，本次运行仍按新的设置工作，下次启动时将恢复原来的设置。\r\n错误原因：%1");
     QString SettingsPath() const;
     ConnectionSettings& Settings() { return m_settings; }
     const ConnectionSettings& Settings() const { return m_settings; }

@@ -1,6 +1,7 @@
 #include "transfer/export/BookExport.h"
 
 #include "public/ado/AdoRecordSet.h"
+#include "transfer/SheetFile.h"
 #include "transfer/export/ExportText.h"
 
 namespace transfer {
@@ -98,10 +99,8 @@ BookExportResult WriteBookExport(CAdoRecordSet& rs, int kind, const QString& gro
                 } else {
                     rs.GetValueString(column, value);
                 }
-                QStringView kept = QStringView(value).left(kMaxValueChars);
-                if (kept.size() < value.size() && kept.back().isHighSurrogate())
-                    kept.chop(1);   // a character is written whole or not at all
-                file.AddField(kept);
+                int cut = 0;   // a character is written whole or not at all
+                file.AddField(CutCell(value, kMaxValueChars, &cut));
             }
             result.bytes += file.EndLine();
             ++result.records;

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace transfer {
 
 ExportTextFile::ExportTextFile(const QString& path) : m_file(path) {}
@@ -19,8 +21,11 @@ ExportTextFile::~ExportTextFile()
 
 bool ExportTextFile::Open()
 {
-    if (!OpenPrivate(m_file))
+    errno = 0;
+    if (!OpenPrivate(m_file)) {
+        m_error = platform::FileErrorCause(m_file, errno);
         return false;
+    }
     m_open = true;
     const QByteArray name = platform::AnsiCodePage();
     m_utf8 = name.compare("UTF-8", Qt::CaseInsensitive) == 0;
@@ -85,7 +90,7 @@ bool ExportTextFile::Commit()
 void ExportTextFile::Cancel()
 {
     if (m_open)
-        m_file.cancelWriting();
+        platform::CancelWhole(m_file);
     m_open = false;
 }
 

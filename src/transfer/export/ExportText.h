@@ -34,7 +34,7 @@ public:
     // Puts the file in place; false (and nothing in place) when a write failed.
     bool Commit();
     void Cancel();
-    // Why the file could not be made or put in place.
+    // Why the file could not be made or put in place, in the user's words.
     QString ErrorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
     // How many characters the code page lacks were written as '?' so far.
     qsizetype Unmapped() const { return m_unmapped; }
@@ -66,6 +66,11 @@ QString BookDateText(const COleDateTime& date);
 inline const QString kNoFieldText = QStringLiteral("你必须从左边的字段列表中选择一个或多个导出字段。");
 inline const QString kNoFileText = QStringLiteral("你必须输入导出的文件名。");
 inline const QString kCreateFailedText = QStringLiteral("创建文件:%1\n产生错误!");
+// That text for the file `name`, with the cause after it.
+inline QString CreateFailedText(const QString& name, const QString& cause)
+{
+    return kCreateFailedText.arg(name) + QStringLiteral("\n错误原因：") + cause;
+}
 inline const QString kSelectErrorCaption = QStringLiteral("选择错误");
 inline const QString kErrorCaption = QStringLiteral("错误");
 inline const QString kDoneCaption = QStringLiteral("导出成功");

@@ -2,6 +2,7 @@
 // platform stand-in: the group list and the requests that change it, text and picture sends as
 // the platform receives them, received messages with the chat windows and the blinking tray,
 // the status refresh of a long log and the number download.
+#include "lib/SmallDisk.h"
 #include "ui/Shot.h"
 #include <QHeaderView>
 #include <QTableView>
@@ -579,6 +580,27 @@ TEST_F(GroupPages, LongLogRefreshesInWindowsAndNumbersDownloadInParts)
     log->OnServerReply(CMD_GET_CHAT_TASK_NUMBERS, groupmsg::MakeNumbersReply(1, 1, {reached[6]}));
     ASSERT_TRUE(failed.open(QIODevice::ReadOnly));
     EXPECT_EQ(failed.size(), 26);
+
+    // On a full disk the download is told failed, with the cause, and ends.
+    {
+        testenv::SmallDisk disk(8 * 1024);
+        SMALL_DISK_OR_SKIP(disk);
+        QFile filler(disk.FilePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(1024, 'f')) == 1024 && filler.flush()) {
+        }
+        filler.close();
+        const QString full = disk.FilePath(QStringLiteral("Success.csv"));
+        Prompts::ResetScript();
+        Prompts::QueuePath(full);
+        log->OnCommand(CFWLBox_Log::ID_DOWNLOAD_SENT);
+        QStringList told;
+        for (const platform::PromptRecord& p : Prompts::Recorded()) {
+            if (p.kind == platform::PromptKind::Message)
+                told << p.text;
+        }
+        EXPECT_EQ(told, QStringList{QStringLiteral("写入文件%1失败,请检查!\r\n错误原因：磁盘已满").arg(full)});
+    }
 
     // Deleting asks nothing and takes every row of the task.
     log->OnCommand(CFWLBox_Log::ID_DELETE);

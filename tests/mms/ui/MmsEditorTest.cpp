@@ -5,6 +5,7 @@
 #include "faxmms/mms/ui/CMmsHtmlCtrl.h"
 #include "faxmms/mms/ui/DLG_SendMms_Input.h"
 #include "lib/Pictures.h"
+#include "lib/SmallDisk.h"
 #include "support/ui/NextModal.h"
 
 #include <QComboBox>
@@ -100,6 +101,30 @@ TEST_F(MmsEditor, ChoosingAndDeletingMediaUpdatesLinksSizeAndFlags)
     EXPECT_TRUE(list->Preview()->toPlainText().contains(QStringLiteral("本帧空白，请点击右边按扭添加相关素材！")));
 }
 
+// Saved over an older .mms file on a disk that cannot hold the new one: the older file stays
+// byte for byte and the user is told why.
+TEST_F(MmsEditor, ASaveTheFullDiskRefusesKeepsTheOldFileAndSaysSo)
+{
+    SetMaxKb(200);
+    Choose(DLG_SendMms::ID_PICTURE_INSERT, MakeFile(QStringLiteral("big.jpg"), QByteArray(100 * 1024, 'p')));
+    Item<QLineEdit>(DLG_SendMms::IDC_TITLE)->setText(QStringLiteral("大彩信"));
+    testenv::SmallDisk disk(64 * 1024);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString path = disk.FilePath(QStringLiteral("greeting.mms"));
+    const QByteArray old(3666, 'o');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    }
+    platform::Prompts::ResetScript();
+    platform::Prompts::QueuePath(path);
+    list->OnSaveMmsFile();
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("创建彩信文件失败，%1\r\n错误原因：磁盘已满").arg(path)});
+    EXPECT_TRUE(ReadAll(path) == old) << ReadAll(path).size() << " bytes";
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("greeting.mms")});
+}
+
 TEST_F(MmsEditor, SavedFilesOpenToTheSameBytes)
 {
     testpictures::Solid(QStringLiteral("blue"), 20, 20, QStringLiteral("p.png"));
@@ -118,7 +143,7 @@ TEST_F(MmsEditor, SavedFilesOpenToTheSameBytes)
     const QString nowhere = testenv::Path(QStringLiteral("no/such/folder/x.mms"));
     platform::Prompts::QueuePath(nowhere);
     list->OnSaveMmsFile();
-    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("创建彩信文件失败，%1").arg(nowhere)});
+    EXPECT_EQ(Prompted(), QStringList{QStringLiteral("创建彩信文件失败，%1\r\n错误原因：文件夹不存在").arg(nowhere)});
 
     DLG_SendMms other;
     other.SetMainFrame(frame.get());

@@ -116,12 +116,12 @@ TEST_F(BillSession, QueriesTheChosenMonthAndShowsTheBusinessBill)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(bytes.contains("\xC6\xF3\xD2\xB5ID:100000\r\n"));   // 企业ID in GBK
 
-    // A file that cannot be made is reported with its path.
+    // A file that cannot be made is reported with its path and cause.
     platform::Prompts::ResetScript();
     const QString bad = dir.filePath(QStringLiteral("none/Bill.txt"));
     platform::Prompts::QueuePath(bad);
     platform::GetDlgItem<QPushButton>(bills, CFBill::IDC_EXPORT)->click();
-    EXPECT_EQ(Boxes().value(1), QStringLiteral("错误|创建文件:%1\n产生错误!").arg(bad));
+    EXPECT_EQ(Boxes().value(1), QStringLiteral("错误|创建文件:%1\n产生错误!\n错误原因：文件夹不存在").arg(bad));
 }
 
 TEST_F(BillSession, UserBillsReplaceTheTextAndReplyFiftyTwoIsIgnored)

@@ -1,4 +1,5 @@
 // The system settings dialog and command, and the feedback form with request 83.
+#include "DiskFault.h"
 #include "postlogin/ui/SessionFixture.h"
 #include "service/ui/Boxes.h"
 
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -153,6 +155,34 @@ TEST(SystemSettings, CleanNowSavesCleansTellsAndCloses)
     EXPECT_EQ(saved.PreviewRows, 99999999);
     EXPECT_NE(saved.LastCleanup.wYear, 0);
     EXPECT_EQ(service::AddinRegistered(), std::optional<bool>(true));
+}
+
+// Settings confirmed on a disk that refuses the file: the user is told why, the file keeps the
+// earlier settings, and the new ones hold for the session.
+TEST(SystemSettings, ASaveTheDiskRefusesIsTold)
+{
+    Client c;
+    ASSERT_TRUE(c.LogInSettled(100000, QStringLiteral("Admin"), QStringLiteral("demo123")));
+    c.frame->Settings().PreviewRows = 200;
+    ASSERT_TRUE(c.frame->SaveSettings());
+    const QString path = c.frame->SettingsPath();
+    testui::OnNextModal([](QDialog* dialog) {
+        ASSERT_TRUE(qobject_cast<DLG_SendSetup*>(dialog));
+        GetDlgItem<QLineEdit>(dialog, DLG_SendSetup::IDC_PREVIEW_ROWS)->setText(QStringLiteral("300"));
+        dialog->accept();
+    });
+    Prompts::ResetScript();
+    {
+        const testenv::DiskFault full(QFileInfo(path).absolutePath(), testenv::DiskFault::Call::Write, 0, ENOSPC, true);
+        c.frame->OnCommand(shell::cmd::ID_SYSTEM_SETUP);
+        ASSERT_TRUE(full.Struck());
+    }
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("错误|") + CMainFrame::kSettingsNotSavedText.arg(QStringLiteral("磁盘已满"))});
+    EXPECT_EQ(c.frame->Settings().PreviewRows, 300);
+    ConnectionSettings saved{};
+    AccountList accounts;
+    shell::LoadSettingsFile(path, saved, accounts);
+    EXPECT_EQ(saved.PreviewRows, 200);
 }
 
 TEST(Feedback, TypesFillTheirTemplatesAndAnEmptyDescriptionIsRefused)

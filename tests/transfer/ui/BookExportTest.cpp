@@ -122,6 +122,19 @@ TEST_F(BookExport, BirthdaysRemarksAndLongValues)
     Export(&dialog, DLG_User_Inport2::IDC_FILE, path);
     // A null birthday is an empty value; a value keeps 255 characters; a comma is not quoted.
     EXPECT_EQ(ReadAll(path), Gbk(QStringLiteral("甲,1990-05-06,1,%1\r\n乙,,2,a,b\r\n").arg(longRemark.left(255))));
+
+    // A character across the 255th unit is left out whole: no half of it becomes a '?' the
+    // user is told the code page lacked.
+    ASSERT_TRUE(data.Run(QStringLiteral("update gaddress set BZ=? where Name='乙'"),
+                         {CAdoVariant(QString(254, QLatin1Char('y')) + QStringLiteral("😀z"))}));
+    platform::Prompts::ResetScript();
+    DLG_User_Inport2 again;
+    again.SetSource(&data.rs, QStringLiteral("G1"), 2, 0);
+    TickOnly(Fields(again), {0, 12});
+    Export(&again, DLG_User_Inport2::IDC_FILE, path);
+    const QByteArray cut = Gbk(QStringLiteral("甲,%1\r\n乙,%2\r\n").arg(longRemark.left(255), QString(254, QLatin1Char('y'))));
+    EXPECT_EQ(ReadAll(path), cut);
+    EXPECT_FALSE(LastText().contains(transfer::kUnmappedText.arg(1))) << LastText().toStdString();
 }
 
 TEST_F(BookExport, RootTakesNullGroupRowsOfAnyTypeAndEmptyGroupContacts)

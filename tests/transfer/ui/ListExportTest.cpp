@@ -3,7 +3,9 @@
 // every export dialog shares.
 #include "DiskFault.h"
 #include "ExportTestUtil.h"
+#include "lib/SmallDisk.h"
 
+#include "platform/FileSync.h"
 #include "transfer/export/ui/DLG_Send_Inport.h"
 #include "transfer/export/ui/DLG_User_Inport2.h"
 #include "transfer/export/ui/ListExportDialogs.h"
@@ -22,6 +24,24 @@
 using namespace exporttest;
 
 namespace {
+
+// Answers each message box with OK, noting its text and the room left on a disk at that moment.
+struct DiskAtMessage final : platform::PromptBackend {
+    explicit DiskAtMessage(const testenv::SmallDisk& watched) : disk(watched) {}
+    int MessageBox(QObject*, const QString& text, const QString&, unsigned) override
+    {
+        texts << text;
+        free << disk.Free();
+        return platform::IDOK;
+    }
+    QString OpenFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QObject*, const QString&, const QString&, const QString&) override { return {}; }
+    QString FolderName(QObject*, const QString&, const QString&) override { return {}; }
+
+    const testenv::SmallDisk& disk;
+    QStringList texts;
+    QList<qint64> free;
+};
 
 class ListExport : public Fixture {
 protected:
@@ -243,7 +263,8 @@ TEST_F(ListExport, AnExportTheDiskRefusesKeepsTheOldFile)
                 ASSERT_TRUE(fault.Struck());
             }
             ASSERT_EQ(RecordedPrompts().size(), 1);
-            if (f.call == DiskFault::Call::Write) {
+            // A refused write, or the draft's own flush to disk (the first), is never taken for done.
+            if (f.call == DiskFault::Call::Write || at == 0) {
                 EXPECT_FALSE(accepted);
             }
             const QByteArray now = ReadAll(path);
@@ -251,13 +272,44 @@ TEST_F(ListExport, AnExportTheDiskRefusesKeepsTheOldFile)
                 EXPECT_EQ(LastText(), done);
                 EXPECT_TRUE(now == whole) << now.size() << " bytes";
             } else {
-                EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(path));
+                EXPECT_EQ(LastText(), transfer::CreateFailedText(path, platform::FileErrorCause(f.error)));
                 EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
                 EXPECT_TRUE(now == old) << now.size() << " bytes";
             }
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
         }
     }
+}
+
+// On a real full disk the export is refused and, while the user reads why, the draft it wrote
+// (a file without a name until it is put in place) no longer holds the room it took.
+TEST_F(ListExport, AnExportTheFullDiskRefusesHoldsNoRoomAtItsMessage)
+{
+    Rows();
+    for (int id = 1; id <= 3; ++id)
+        Log(id, QString(12000, QChar(0x4e00 + id)), 11);
+    testenv::SmallDisk disk(48 * 1024);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString path = disk.FilePath(QStringLiteral("log.txt"));
+    const QByteArray old("old export\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    const qint64 before = disk.Free();
+    DiskAtMessage atMessage(disk);
+    platform::Prompts::SetBackend(&atMessage);
+    platform::Prompts::SetScripted(false);
+    DLG_SMSLog_Export dialog;
+    dialog.SetSource(&data.rs, &list, 0);
+    Export(&dialog, DLG_SMSLog_Export::IDC_FILE, path);
+    platform::Prompts::SetScripted(true);
+    platform::Prompts::SetBackend(nullptr);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(atMessage.texts, QStringList{QStringLiteral("创建文件:%1\n产生错误!\n错误原因：磁盘已满").arg(path)});
+    EXPECT_EQ(atMessage.free, QList<qint64>{before});
+    EXPECT_EQ(ReadAll(path), old);
 }
 
 // Every export dialog refuses the same way and stays open with nothing written.
@@ -293,7 +345,7 @@ TEST_F(ListExport, RefusalsLeaveTheDialogOpen)
         EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
 
         Export(dialog.get(), d.edit, missing);
-        EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!").arg(missing));
+        EXPECT_EQ(LastText(), QStringLiteral("创建文件:%1\n产生错误!\n错误原因：文件夹不存在").arg(missing));
         EXPECT_EQ(LastCaption(), QStringLiteral("错误"));
         EXPECT_EQ(RecordedPrompts().last().type, platform::MB_ICONWARNING);
         EXPECT_EQ(RecordedPrompts().size(), 3);

@@ -52,7 +52,8 @@ TEST_F(SendListExport, OpensWithOnlyTheNumberTickedUnderTheExportTitle)
 TEST_F(SendListExport, WritesTheTickedColumnsUnquotedAndCountsFileBytes)
 {
     Row(QStringLiteral("张三"), QStringLiteral("小张"), QStringLiteral("13900000001"), QString(300, QLatin1Char('m')));
-    Row(QStringLiteral("a,b"), {}, QStringLiteral("13900000002"), QStringLiteral("memo"));
+    // A character across the 255th unit is left out whole, not half of it written as a '?'.
+    Row(QStringLiteral("a,b"), {}, QStringLiteral("13900000002"), QString(254, QLatin1Char('n')) + QStringLiteral("😀z"));
     DLG_Send_Inport dialog(nullptr, &list);
     dialog.SetImport(0);
     CSortList* fields = dialog.FieldList();
@@ -60,8 +61,8 @@ TEST_F(SendListExport, WritesTheTickedColumnsUnquotedAndCountsFileBytes)
     fields->MoveDraggedRow(RowOf(fields, 3), 0);   // 备 注 first
     const QString path = testenv::Path(QStringLiteral("send.txt"));
     Export(&dialog, DLG_Send_Inport::IDC_FILE, path);
-    const QByteArray expected = Gbk(QStringLiteral("%1,张三,13900000001,小张\r\nmemo,a,b,13900000002,\r\n")
-                                        .arg(QString(255, QLatin1Char('m'))));
+    const QByteArray expected = Gbk(QStringLiteral("%1,张三,13900000001,小张\r\n%2,a,b,13900000002,\r\n")
+                                        .arg(QString(255, QLatin1Char('m')), QString(254, QLatin1Char('n'))));
     EXPECT_EQ(ReadAll(path), expected);
     EXPECT_EQ(LastText(), Done("发送列表", 2, expected.size(), path));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

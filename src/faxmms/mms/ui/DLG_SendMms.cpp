@@ -8,6 +8,7 @@
 #include "foundation/TextHelpers.h"
 #include "foundation/ui/controls/CPictureCtrl.h"
 #include "foundation/ui/controls/VeskButton.h"
+#include "platform/FileSync.h"
 #include "platform/Clock.h"
 #include "platform/ControlId.h"
 #include "platform/ui/ModalRun.h"
@@ -464,13 +465,10 @@ void DLG_SendMms::OnSaveMmsFile()
     if (path.isEmpty())
         return;
     path = transfer::WithDefaultExtension(path, QStringLiteral("mms"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Refuse(this, QStringLiteral("创建彩信文件失败，%1").arg(path));
-        return;
-    }
-    file.write(m_mms.Blob());
-    file.close();
+    // Written whole beside an older file of that name, which stays as it was on a failure.
+    QString why;
+    if (!platform::WriteWhole(path, m_mms.Blob(), &why))
+        Refuse(this, QStringLiteral("创建彩信文件失败，%1\r\n错误原因：%2").arg(path, why));
 }
 
 // ---- Commands.

@@ -1,6 +1,7 @@
 #include "services/groupmsg/ui/CFWLBox_Log.h"
 
 #include "foundation/ui/CReportCtrl.h"
+#include "platform/FileSync.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
@@ -34,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -403,9 +405,23 @@ void CFWLBox_Log::OnNumbersReply(QByteArrayView body)
     QString lines;
     for (const auto& [name, number] : part->entries)
         lines += csv ? name + QLatin1Char(',') + number + QStringLiteral("\r\n") : number + QStringLiteral("\r\n");
-    file.seek(file.size());
-    file.write(platform::ToAnsi(lines));
+    // Every part's bytes are on the file before the next comes; a part the disk refuses ends
+    // the download, told with its cause, and the parts after it are not written.
+    const QByteArray bytes = platform::ToAnsi(lines);
+    errno = 0;
+    const bool written = file.seek(file.size()) && file.write(bytes) == bytes.size() && file.flush();
+    const QString why = written ? QString() : platform::FileErrorCause(file, errno);
     file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        m_awaitingNumbers = false;
+        m_wait->SetProgress(100, 100);
+        platform::Prompts::MessageBox(
+            this,
+            QStringLiteral("写入文件%1失败,请检查!\r\n错误原因：%2")
+                .arg(m_numbersPath, why.isEmpty() ? platform::FileErrorCause(file, 0) : why),
+            QStringLiteral("错误"), platform::MB_ICONWARNING);
+        return;
+    }
     m_wait->SetProgress(part->parts, part->part);
 }
 

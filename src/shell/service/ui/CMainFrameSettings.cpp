@@ -30,7 +30,10 @@ void CMainFrame::OnSystemSetup()
     m_settings = dialog.GetSettings();
     if (m_settings.LastCleanup.wYear == 0)
         m_settings.LastCleanup = platform::ToSystemTime(platform::Clock::Now());
-    SaveSettings();
+    // The choices hold for this session either way; a file that kept the old ones is told.
+    QString why;
+    if (!SaveSettings(&why))
+        Prompts::MessageBox(this, kSettingsNotSavedText.arg(why), QStringLiteral("错误"), platform::MB_ICONWARNING);
     if (dialog.CleanNow()) {
         CleanupLocalData(true);
         Prompts::MessageBox(this, QStringLiteral("数据维护成功完成，现将退出本软件，请手工重新启动！"), QStringLiteral("信息"),

@@ -5,6 +5,7 @@
 #include "foundation/ui/CSortList.h"
 #include "platform/Prompt.h"
 #include "platform/TextFile.h"
+#include "transfer/SheetFile.h"
 #include "transfer/export/SendListText.h"
 
 #include <QApplication>
@@ -131,10 +132,11 @@ bool DLG_Send_Inport::WriteFile(transfer::ExportTextFile& file, const QList<int>
                 columns.push_back(f.column);
     }
     const int count = m_list->GetItemCount();
+    int cut = 0;   // a cell keeps its first 255 units, by whole characters
     for (int row = 0; row < count; ++row) {
         file.BeginLine();
         for (int column : columns)
-            file.AddField(m_list->ItemTextView(row, column).left(kMaxCellChars));
+            file.AddField(transfer::CutCell(m_list->ItemTextView(row, column), kMaxCellChars, &cut));
         *bytes += file.EndLine();
         ++*records;
     }

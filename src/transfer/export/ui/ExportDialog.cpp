@@ -181,7 +181,7 @@ void ExportDialog::RunExport()
     }
     ExportTextFile file(name);
     if (!file.Open()) {
-        Prompts::MessageBox(this, kCreateFailedText.arg(name), kErrorCaption, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, CreateFailedText(name, file.ErrorString()), kErrorCaption, platform::MB_ICONWARNING);
         return;
     }
     int records = 0;
@@ -197,7 +197,7 @@ void ExportDialog::RunExport()
         return;
     }
     if (!committed) {
-        Prompts::MessageBox(this, kCreateFailedText.arg(name), kErrorCaption, platform::MB_ICONWARNING);
+        Prompts::MessageBox(this, CreateFailedText(name, file.ErrorString()), kErrorCaption, platform::MB_ICONWARNING);
         return;
     }
     Prompts::MessageBox(this, WithUnmappedCount(DoneText().arg(records).arg(bytes).arg(name), file.Unmapped()),
