@@ -1,6 +1,7 @@
 #include "platform/ui/TextLimit.h"
 
 #include "platform/Prompt.h"
+#include "platform/WholeCharacters.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -170,23 +171,6 @@ int Weight(QStringView text, int breakWeight)
     return int(text.size() + (breakWeight - 1) * text.count(QLatin1Char('\n')));
 }
 
-// The end of what is kept of the insertion text[start, end) when `room` is left for it: the
-// furthest boundary of a character as the user sees one (a surrogate pair, an emoji sequence, a
-// letter with its combining marks) up to which the insertion fits.
-qsizetype KeptEnd(const QString& text, qsizetype start, qsizetype end, int room, int breakWeight)
-{
-    QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, text);
-    chars.setPosition(start);
-    qsizetype kept = start;
-    for (qsizetype next = chars.toNextBoundary(); next != -1 && next <= end; next = chars.toNextBoundary()) {
-        room -= Weight(QStringView(text).mid(kept, next - kept), breakWeight);
-        if (room < 0)
-            break;
-        kept = next;
-    }
-    return kept;
-}
-
 // Whether text[start, end) holds more than one character as the user sees them.
 bool MoreThanOneCharacter(const QString& text, qsizetype start, qsizetype end)
 {
@@ -257,7 +241,7 @@ public:
         const int room = m_notice->limit - Weight(t.text, breakWeight);
         if (Weight(commit, breakWeight) <= room)
             return false;
-        input->setCommitString(commit.left(KeptEnd(commit, 0, commit.size(), room, breakWeight)),
+        input->setCommitString(commit.left(WholeCharactersEnd(commit, 0, commit.size(), room, breakWeight)),
                                input->replacementStart(), input->replacementLength());
         if (MoreThanOneCharacter(commit, 0, commit.size()))
             Tell(m_edit, m_notice);
@@ -290,7 +274,7 @@ std::optional<LineEditCut> LineCut(const QLineEdit* edit, int limit, const QStri
         return std::nullopt;
     const Change change = Changed(before, text, caret);
     const int room = limit - int(text.size() - (change.end - change.start));
-    const qsizetype kept = KeptEnd(text, change.start, change.end, room, 1);
+    const qsizetype kept = WholeCharactersEnd(text, change.start, change.end, room, 1);
     return LineEditCut{text.left(kept) + text.mid(change.end), int(kept),
                        MoreThanOneCharacter(text, change.start, change.end), change.start, change.end};
 }
@@ -423,7 +407,7 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
         const Change change = Changed(old, text, edit->textCursor().position());
         const int room = limit - Weight(text, breakWeight)
                          + Weight(QStringView(text).mid(change.start, change.end - change.start), breakWeight);
-        const qsizetype kept = KeptEnd(text, change.start, change.end, room, breakWeight);
+        const qsizetype kept = WholeCharactersEnd(text, change.start, change.end, room, breakWeight);
         // The cut joins the edit that brought the text in: one undo takes both back.
         QTextCursor cut(doc);
         cut.joinPreviousEditBlock();
@@ -433,7 +417,7 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
         // A text over the limit from before: its end goes too.
         const QString left = doc->toPlainText();
         if (Weight(left, breakWeight) > limit) {
-            cut.setPosition(int(KeptEnd(left, 0, left.size(), limit, breakWeight)));
+            cut.setPosition(int(WholeCharactersEnd(left, 0, left.size(), limit, breakWeight)));
             cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cut.removeSelectedText();
         }
@@ -447,11 +431,6 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
 int TextLimitOf(const QWidget* edit)
 {
     return edit->property(kTextLimitProperty).toInt();
-}
-
-QString WholeCharacters(const QString& text, int limit)
-{
-    return text.size() <= limit ? text : text.left(KeptEnd(text, 0, text.size(), limit, 1));
 }
 
 void LimitText(QLineEdit* edit, int limit, const QString& field)

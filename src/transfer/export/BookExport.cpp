@@ -1,5 +1,7 @@
 #include "transfer/export/BookExport.h"
 
+#include "platform/WholeCharacters.h"
+
 #include "public/ado/AdoRecordSet.h"
 #include "transfer/export/ExportText.h"
 
@@ -98,10 +100,8 @@ BookExportResult WriteBookExport(CAdoRecordSet& rs, int kind, const QString& gro
                 } else {
                     rs.GetValueString(column, value);
                 }
-                QStringView kept = QStringView(value).left(kMaxValueChars);
-                if (kept.size() < value.size() && kept.back().isHighSurrogate())
-                    kept.chop(1);   // a character is written whole or not at all
-                file.AddField(kept);
+                // A character is written whole or not at all.
+                file.AddField(platform::WholeCharacters(QStringView(value), kMaxValueChars));
             }
             result.bytes += file.EndLine();
             ++result.records;
