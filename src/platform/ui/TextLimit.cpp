@@ -264,15 +264,19 @@ struct LineEditCut {
     qsizetype end = 0;
 };
 
-// An edit that makes the text longer than the limit (and longer than it was: a stored longer
-// text may still be shortened) is cut. A change that undo or redo makes is a state the field
-// held before, and is left as it is.
+// An edit that leaves the text longer than the limit has what it put in cut to the room the
+// rest of the text leaves, also where it replaces part of a stored longer text (a paste over
+// all of it is held to the limit); an edit that only takes characters away is left as it is,
+// so a stored longer text may still be shortened. A change that undo or redo makes is a state
+// the field held before, and is left as it is.
 std::optional<LineEditCut> LineCut(const QLineEdit* edit, int limit, const QString& before, const QString& text,
                                    int caret)
 {
-    if (text.size() <= limit || text.size() <= before.size() || edit->isRedoAvailable())
+    if (text.size() <= limit || edit->isRedoAvailable())
         return std::nullopt;
     const Change change = Changed(before, text, caret);
+    if (change.end == change.start)
+        return std::nullopt;
     const int room = limit - int(text.size() - (change.end - change.start));
     const qsizetype kept = WholeCharactersEnd(text, change.start, change.end, room, 1);
     return LineEditCut{text.left(kept) + text.mid(change.end), int(kept),

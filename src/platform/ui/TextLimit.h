@@ -28,7 +28,8 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
 // A one-line field (a line edit, or the edit of an editable combo box) cuts what the user types,
 // pastes, drops or commits by an input method; a text the program sets with setText stays whole
 // (a stored value longer than the limit is shown as it is, and the field then takes no more
-// characters): where such a text must fit a record, the program cuts it with WholeCharacters
+// characters: what the user puts over part or all of it is held to the limit, and the user told
+// as of any other cut): where such a text must fit a record, the program cuts it with WholeCharacters
 // (platform/WholeCharacters.h), by the same rule.
 // A validator the field holds when it is limited is kept: an edit it refuses is refused whole,
 // and one it takes is held to the limit; give the field its validator before its limit (a field
