@@ -1,14 +1,23 @@
 #include "addin/AddinLink.h"
 
 #include "platform/DataFolder.h"
+#include "public/SAStatusLog/SAStatusLog.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace addin {
 
@@ -17,6 +26,59 @@ namespace {
 // Frames handled one inside another on one link; a peer that nests deeper is broken.
 constexpr int kMaxDepth = 16;
 constexpr int kProbeMs = 200;
+// The longest runtime folder taken for the socket's folder: the socket's path stays far below
+// the 107 bytes of a socket's address, with room for the toolkit's temporary name beside it.
+constexpr qsizetype kMaxRuntimeFolderBytes = 48;
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString SocketFolder()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!base.startsWith(QLatin1Char('/')) || QFile::encodeName(base).size() > kMaxRuntimeFolderBytes)
+        base = QStringLiteral("/tmp");
+    return base + QStringLiteral("/pravlen-") + QString::number(::getuid());
+}
+
+// Makes the socket's folder, or takes the one there when it is a folder of the user's own
+// (made the user's alone). False with the cause otherwise: a folder of a shared place that
+// another user made, or anything that is not a folder, is never used.
+bool MakeSocketFolder(const QString& folder, QString* why)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        *why = QStringLiteral("cannot make the folder %1: %2").arg(folder, SystemError(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        *why = QStringLiteral("cannot read the folder %1: %2").arg(folder, SystemError(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        *why = QStringLiteral("%1 is not a folder of the user's own").arg(folder);
+        return false;
+    }
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(name.constData(), S_IRWXU) != 0) {
+        *why = QStringLiteral("cannot make the folder %1 private: %2").arg(folder, SystemError(errno));
+        return false;
+    }
+    return true;
+}
+
+// Whether a running client answers at `path`.
+bool Answers(const QString& path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (!probe.waitForConnected(kProbeMs))
+        return false;
+    probe.abort();
+    return true;
+}
 
 }  // namespace
 
@@ -57,6 +119,15 @@ QString AddinSocketPath()
     return platform::AppFolder() + QStringLiteral("/run/addin");
 }
 
+QString AddinListenPath()
+{
+    const QString folder = platform::AppFolder();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? folder : canonical),
+                                                       QCryptographicHash::Sha256);
+    return SocketFolder() + QStringLiteral("/addin-") + QString::fromLatin1(digest.left(8).toHex());
+}
+
 struct AddinLink::Connection : QObject {
     QLocalSocket* socket = nullptr;
     QByteArray buffer;
@@ -79,21 +150,26 @@ bool AddinLink::IsListening() const
     return m_server && m_server->isListening();
 }
 
-bool AddinLink::Listen()
+bool AddinLink::Listen(QString* why)
 {
+    QString cause;
+    if (!why)
+        why = &cause;
     if (IsListening())
         return true;
-    const QString path = AddinSocketPath();
-    if (!platform::MakePrivateFolder(path.left(path.lastIndexOf(QLatin1Char('/')))))
+    const QString name = AddinSocketPath();
+    const QString run = QFileInfo(name).absolutePath();
+    if (!platform::MakePrivateFolder(run)) {
+        *why = QStringLiteral("cannot make the folder %1 private: %2").arg(run, SystemError(errno));
         return false;
-    {
-        // A client already running here keeps the add-in.
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(kProbeMs)) {
-            probe.abort();
-            return false;
-        }
+    }
+    const QString path = AddinListenPath();
+    if (!MakeSocketFolder(QFileInfo(path).absolutePath(), why))
+        return false;
+    // A client already running here keeps the add-in (one that listens in "run" itself too).
+    if (Answers(path) || Answers(name)) {
+        *why = QStringLiteral("another running client answers the add-in at %1").arg(name);
+        return false;
     }
     QLocalServer::removeServer(path);
     if (!m_server) {
@@ -101,23 +177,45 @@ bool AddinLink::Listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &AddinLink::OnNewConnection);
     }
-    return m_server->listen(path);
+    if (!m_server->listen(path)) {
+        *why = QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString());
+        return false;
+    }
+    // The add-in's name for the socket: whatever an earlier run left there gives way to it.
+    QFile::remove(name);
+    QFile socket(path);
+    if (!socket.link(name)) {
+        *why = QStringLiteral("cannot link %1 to %2: %3").arg(name, path, socket.errorString());
+        m_server->close();
+        return false;
+    }
+    return true;
 }
 
 void AddinLink::Close()
 {
-    if (m_server)
+    if (IsListening()) {
+        const QString name = AddinSocketPath();
+        if (QFileInfo(name).symLinkTarget() == m_server->fullServerName())
+            QFile::remove(name);
         m_server->close();
+    }
     while (!m_connections.empty())
         Drop(m_connections.back());
 }
 
 void AddinLink::SetListening(bool on)
 {
-    if (on)
-        Listen();
-    else
+    if (!on) {
         Close();
+        return;
+    }
+    QString why;
+    if (!Listen(&why)) {
+        SAStatusLog log;
+        log.Init(QStringLiteral("Log"), QStringLiteral("AppError"));
+        log.WriteText(QStringLiteral("The spreadsheet add-in's link does not listen: %1").arg(why));
+    }
 }
 
 void AddinLink::OnNewConnection()

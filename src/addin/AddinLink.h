@@ -1,7 +1,8 @@
 #pragma once
-// The spreadsheet add-in's link: a local socket "addin" in the folder "run" of the data folder
-// (the folder only the user may enter). The add-in is another program; the two sides exchange
-// window messages as frames, little-endian:
+// The spreadsheet add-in's link: a local socket that the add-in finds as "addin" in the folder
+// "run" of the data folder (the folder only the user may enter), a link to the socket itself,
+// which lies in a short folder of the user's own (see AddinListenPath). The add-in is another
+// program; the two sides exchange window messages as frames, little-endian:
 //
 //   u32 message, i64 wParam, i64 lParam, u32 dwData, u32 n, then n data bytes
 //
@@ -60,8 +61,15 @@ enum class FrameTake { Frame, More, Bad };
 // there yet; Bad: its head claims more than kMaxFrameData.
 FrameTake TakeFrame(QByteArray& buffer, AddinFrame& out);
 
-// The socket's path: "<data folder>/run/addin".
+// Where an add-in finds the socket: "<data folder>/run/addin", a symbolic link to
+// AddinListenPath().
 QString AddinSocketPath();
+// The socket itself: a short path whatever the length of the data folder's (a socket's address
+// holds at most 107 bytes): "<runtime folder>/pravlen-<user id>/addin-<16 hex digits>", the
+// digits from the data folder's canonical path, so that every client of one data folder finds
+// the one socket. The runtime folder is XDG_RUNTIME_DIR when it is set and short, else /tmp; the
+// folder "pravlen-<user id>" is made the user's alone (0700) and refused when it is not theirs.
+QString AddinListenPath();
 
 class AddinLink : public QObject {
     Q_OBJECT
@@ -75,13 +83,16 @@ public:
     ~AddinLink() override;
     void SetHandler(Handler handler) { m_handler = std::move(handler); }
 
-    // Listens on AddinSocketPath(), the folder "run" made (or set) to mode 0700. False when it
-    // cannot, or when another running client already answers there (it keeps the add-in).
-    bool Listen();
-    // Stops listening and closes every connection.
+    // Listens on AddinListenPath() and puts the link AddinSocketPath() to it in place, the
+    // folder "run" and the socket's folder made (or set) to mode 0700. False, with the cause in
+    // `why`, when it cannot, or when another running client already answers there (it keeps
+    // the add-in).
+    bool Listen(QString* why = nullptr);
+    // Stops listening and closes every connection; the link goes with the socket.
     void Close();
     bool IsListening() const;
-    // Listens (on) or closes (off); nothing when already so.
+    // Listens (on) or closes (off); nothing when already so. A link that cannot listen is
+    // logged with the cause (AppError).
     void SetListening(bool on);
 
     // Sends `frame` to the connection of `window` and waits up to kSendWaitMs for its answer;

@@ -4,6 +4,8 @@
 // declared with their size and offsets checked.
 #include <QByteArray>
 #include <QByteArrayView>
+#include "platform/WholeCharacters.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -47,8 +49,8 @@ QByteArray RecordBytes(const T& record)
 // Wide text fields (UTF-16, `chars` characters) of packed records, which may lie at odd
 // offsets: written byte-wise, and read through a char16_t pointer only where the field is
 // aligned for one. ReadWide stops at the first NUL or the field's end; WriteWide zero-fills
-// the field and cuts the text to chars - 1 characters (or, with `terminate` false, may fill
-// the whole field).
+// the field and cuts the text to chars - 1 units (or, with `terminate` false, may fill the
+// whole field) by whole characters as the user sees them.
 // The little-endian 32-bit integer at `at`; 0 when the bytes end before it.
 inline int32_t ReadInt32(QByteArrayView bytes, qsizetype at)
 {
@@ -95,9 +97,8 @@ inline void WriteWide(void* field, size_t chars, const QString& text, bool termi
         return;
     std::memset(field, 0, chars * sizeof(char16_t));
     const size_t room = terminate ? chars - 1 : chars;
-    size_t n = std::min<size_t>(room, static_cast<size_t>(text.size()));
-    if (n > 0 && n < static_cast<size_t>(text.size()) && text[qsizetype(n - 1)].isHighSurrogate())
-        --n;   // a text longer than the field is cut before a character, never through one
+    // A text longer than the field is cut before a character, never through one.
+    const size_t n = size_t(WholeCharactersLength(text, qsizetype(room)));
     if (n)
         std::memcpy(field, text.utf16(), n * sizeof(char16_t));
 }

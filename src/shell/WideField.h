@@ -1,6 +1,7 @@
 #pragma once
 // Fixed wide-character fields of records (char16_t[N], UTF-16LE, zero-terminated within the
-// array). Writing truncates to N - 1 units (never through a surrogate pair), terminates and
+// array). Writing truncates to N - 1 units by whole characters as the user sees them (never
+// through a surrogate pair, a flag, an emoji sequence or a letter and its marks), terminates and
 // zero-fills the rest; reading stops at the terminator or at the end of the array.
 #include <QString>
 #include <QStringView>

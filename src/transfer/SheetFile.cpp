@@ -1,5 +1,7 @@
 #include "transfer/SheetFile.h"
 
+#include "platform/WholeCharacters.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -48,11 +50,9 @@ QString WorkbookSheetName(const QString& name)
     // Excel refuses a name that begins or ends with an apostrophe.
     if (clean.startsWith(QLatin1Char('\'')))
         clean[0] = QLatin1Char('_');
-    clean = clean.left(31);
+    clean = platform::WholeCharacters(clean, 31);
     if (clean.endsWith(QLatin1Char('\'')))
         clean[clean.size() - 1] = QLatin1Char('_');
-    if (clean.size() == 31 && clean.at(30).isHighSurrogate())
-        clean.chop(1);
     if (clean.trimmed().isEmpty())
         clean = QStringLiteral("Sheet1");
     return clean;
@@ -63,10 +63,7 @@ QStringView CutCell(QStringView text, qsizetype maxChars, int* truncated)
     if (text.size() <= maxChars)
         return text;
     ++*truncated;
-    qsizetype keep = maxChars;
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep;   // never split a surrogate pair
-    return text.left(keep);
+    return platform::WholeCharacters(text, maxChars);   // never through a character
 }
 
 std::vector<int> ColumnWidths(const std::vector<foundation::TextRow>& rows, int columnCount, qsizetype maxChars)

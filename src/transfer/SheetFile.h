@@ -33,7 +33,7 @@ int FittingColumns(const std::vector<foundation::TextRow>& rows, const SheetLimi
 // apostrophe first or last, not empty; each character Excel refuses becomes "_".
 QString WorkbookSheetName(const QString& name);
 
-// `text` cut to `maxChars` UTF-16 units without splitting a surrogate pair; a cut counts
+// `text` cut to `maxChars` UTF-16 units by whole characters as the user sees them; a cut counts
 // in `truncated`.
 QStringView CutCell(QStringView text, qsizetype maxChars, int* truncated);
 

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "TestPaths.h"
 
+#include "addin/AddinLink.h"
 #include "foundation/database/DatabasePassword.h"
 #include "foundation/database/TemplateDatabase.h"
 #include "foundation/jet/JetProcess.h"
@@ -43,6 +44,10 @@ class Listener : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override
     {
         platform::Clock::UseSystem();
+        // The add-in socket of the test's data folder lies outside it: it goes with the folder,
+        // also where a window the test left open still listens there.
+        if (g_home)
+            QFile::remove(addin::AddinListenPath());
         g_home.reset();
     }
 };

@@ -355,6 +355,9 @@ TEST(COdbcSheetWorkbook, SheetNamesExcelAccepts)
         {QStringLiteral("'quoted'"), QStringLiteral("_quoted_")},
         {QString(), QStringLiteral("Sheet1")},
         {QString(40, QLatin1Char('x')), QString(31, QLatin1Char('x'))},
+        // A name longer than a sheet's is cut before a character that does not fit whole.
+        {QString(29, QLatin1Char('x')) + QStringLiteral("🇨🇳"), QString(29, QLatin1Char('x'))},
+        {QString(30, QLatin1Char('x')) + QStringLiteral("e\u0301"), QString(30, QLatin1Char('x'))},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(transfer::WorkbookSheetName(name), expected) << name.toStdString();

@@ -47,6 +47,11 @@ void PostToPopup(QWidget* popup, int code)
 
 }  // namespace
 
+CMainFrame* CallCentre::Frame() const
+{
+    return m_frame;
+}
+
 CallCentre::CallCentre(CMainFrame* frame) : QObject(frame), m_frame(frame), m_owner(frame)
 {
 }

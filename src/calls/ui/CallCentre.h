@@ -54,7 +54,7 @@ public:
 
     DLG_UBox_Dial* DialPad() const;
     void ShowDialPad();
-    CMainFrame* Frame() const { return m_frame; }
+    CMainFrame* Frame() const;
     // The frame, for the library's thread: it outlives the open box (its destructor closes
     // the box first).
     CMainFrame* Owner() const { return m_owner; }

@@ -181,6 +181,11 @@ DLG_UBoxPop::DLG_UBoxPop(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancelButton(); });
 }
 
+void DLG_UBoxPop::SetMainFrame(CMainFrame* frame)
+{
+    m_frame = frame;
+}
+
 DLG_UBoxPop::~DLG_UBoxPop()
 {
     if (m_frame)

@@ -69,7 +69,7 @@ public:
     ~DLG_UBoxPop() override;
 
     // Before OnInitDialog.
-    void SetMainFrame(CMainFrame* frame) { m_frame = frame; }
+    void SetMainFrame(CMainFrame* frame);
     void SetCallNumber(const QString& number) { m_number = number; }
     void SetCallSequence(int sequence) { m_sequence = sequence; }
     void SetCallDirection(int direction) { m_direction = direction; }

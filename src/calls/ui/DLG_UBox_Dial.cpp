@@ -106,6 +106,11 @@ DLG_UBox_Dial::DLG_UBox_Dial(QWidget* parent) : QDialog(parent)
 
 DLG_UBox_Dial::~DLG_UBox_Dial() = default;
 
+void DLG_UBox_Dial::SetMainFrame(CMainFrame* frame)
+{
+    m_frame = frame;
+}
+
 bool DLG_UBox_Dial::event(QEvent* e)
 {
     if (platform::DispatchMessageEvent(e, this))

@@ -39,7 +39,7 @@ public:
     explicit DLG_UBox_Dial(QWidget* parent = nullptr);
     ~DLG_UBox_Dial() override;
 
-    void SetMainFrame(CMainFrame* frame) { m_frame = frame; }
+    void SetMainFrame(CMainFrame* frame);
     void OnCallStarted();
     void OnCallEnded();
     // Shows the pad in front and puts `number` into it (also during a call, after the status).

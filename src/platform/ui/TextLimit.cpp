@@ -1,6 +1,7 @@
 #include "platform/ui/TextLimit.h"
 
 #include "platform/Prompt.h"
+#include "platform/WholeCharacters.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -170,23 +171,6 @@ int Weight(QStringView text, int breakWeight)
     return int(text.size() + (breakWeight - 1) * text.count(QLatin1Char('\n')));
 }
 
-// The end of what is kept of the insertion text[start, end) when `room` is left for it: the
-// furthest boundary of a character as the user sees one (a surrogate pair, an emoji sequence, a
-// letter with its combining marks) up to which the insertion fits.
-qsizetype KeptEnd(const QString& text, qsizetype start, qsizetype end, int room, int breakWeight)
-{
-    QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, text);
-    chars.setPosition(start);
-    qsizetype kept = start;
-    for (qsizetype next = chars.toNextBoundary(); next != -1 && next <= end; next = chars.toNextBoundary()) {
-        room -= Weight(QStringView(text).mid(kept, next - kept), breakWeight);
-        if (room < 0)
-            break;
-        kept = next;
-    }
-    return kept;
-}
-
 // Whether text[start, end) holds more than one character as the user sees them.
 bool MoreThanOneCharacter(const QString& text, qsizetype start, qsizetype end)
 {
@@ -257,7 +241,7 @@ public:
         const int room = m_notice->limit - Weight(t.text, breakWeight);
         if (Weight(commit, breakWeight) <= room)
             return false;
-        input->setCommitString(commit.left(KeptEnd(commit, 0, commit.size(), room, breakWeight)),
+        input->setCommitString(commit.left(WholeCharactersEnd(commit, 0, commit.size(), room, breakWeight)),
                                input->replacementStart(), input->replacementLength());
         if (MoreThanOneCharacter(commit, 0, commit.size()))
             Tell(m_edit, m_notice);
@@ -280,17 +264,21 @@ struct LineEditCut {
     qsizetype end = 0;
 };
 
-// An edit that makes the text longer than the limit (and longer than it was: a stored longer
-// text may still be shortened) is cut. A change that undo or redo makes is a state the field
-// held before, and is left as it is.
+// An edit that leaves the text longer than the limit has what it put in cut to the room the
+// rest of the text leaves, also where it replaces part of a stored longer text (a paste over
+// all of it is held to the limit); an edit that only takes characters away is left as it is,
+// so a stored longer text may still be shortened. A change that undo or redo makes is a state
+// the field held before, and is left as it is.
 std::optional<LineEditCut> LineCut(const QLineEdit* edit, int limit, const QString& before, const QString& text,
                                    int caret)
 {
-    if (text.size() <= limit || text.size() <= before.size() || edit->isRedoAvailable())
+    if (text.size() <= limit || edit->isRedoAvailable())
         return std::nullopt;
     const Change change = Changed(before, text, caret);
+    if (change.end == change.start)
+        return std::nullopt;
     const int room = limit - int(text.size() - (change.end - change.start));
-    const qsizetype kept = KeptEnd(text, change.start, change.end, room, 1);
+    const qsizetype kept = WholeCharactersEnd(text, change.start, change.end, room, 1);
     return LineEditCut{text.left(kept) + text.mid(change.end), int(kept),
                        MoreThanOneCharacter(text, change.start, change.end), change.start, change.end};
 }
@@ -423,7 +411,7 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
         const Change change = Changed(old, text, edit->textCursor().position());
         const int room = limit - Weight(text, breakWeight)
                          + Weight(QStringView(text).mid(change.start, change.end - change.start), breakWeight);
-        const qsizetype kept = KeptEnd(text, change.start, change.end, room, breakWeight);
+        const qsizetype kept = WholeCharactersEnd(text, change.start, change.end, room, breakWeight);
         // The cut joins the edit that brought the text in: one undo takes both back.
         QTextCursor cut(doc);
         cut.joinPreviousEditBlock();
@@ -433,7 +421,7 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
         // A text over the limit from before: its end goes too.
         const QString left = doc->toPlainText();
         if (Weight(left, breakWeight) > limit) {
-            cut.setPosition(int(KeptEnd(left, 0, left.size(), limit, breakWeight)));
+            cut.setPosition(int(WholeCharactersEnd(left, 0, left.size(), limit, breakWeight)));
             cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cut.removeSelectedText();
         }
@@ -447,11 +435,6 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
 int TextLimitOf(const QWidget* edit)
 {
     return edit->property(kTextLimitProperty).toInt();
-}
-
-QString WholeCharacters(const QString& text, int limit)
-{
-    return text.size() <= limit ? text : text.left(KeptEnd(text, 0, text.size(), limit, 1));
 }
 
 void LimitText(QLineEdit* edit, int limit, const QString& field)

@@ -9,10 +9,13 @@
 // "<field>最多<limit>个字，超出部分已删除。". An input method's preedit is not yet text: it counts
 // nothing and is never cut. One undo takes an insertion back with its cut. Whatever counts or
 // stores the text on the field's textChanged is left with what is kept.
+#include "platform/WholeCharacters.h"
+
 #include <QString>
 
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace platform {
 
@@ -25,7 +28,9 @@ void LimitText(QPlainTextEdit* edit, int limit, const QString& field, LineBreak 
 // A one-line field (a line edit, or the edit of an editable combo box) cuts what the user types,
 // pastes, drops or commits by an input method; a text the program sets with setText stays whole
 // (a stored value longer than the limit is shown as it is, and the field then takes no more
-// characters): where such a text must fit a record, the program cuts it with WholeCharacters.
+// characters: what the user puts over part or all of it is held to the limit, and the user told
+// as of any other cut): where such a text must fit a record, the program cuts it with WholeCharacters
+// (platform/WholeCharacters.h), by the same rule.
 // A validator the field holds when it is limited is kept: an edit it refuses is refused whole,
 // and one it takes is held to the limit; give the field its validator before its limit (a field
 // limited again takes in a validator it was given since). A field that is limited again takes the
@@ -44,9 +49,6 @@ void LimitText(QLineEdit* edit, int limit);
 // its dynamic property kTextLimitProperty.
 int TextLimitOf(const QWidget* edit);
 inline constexpr char kTextLimitProperty[] = "textLimit";
-
-// `text` cut to at most `limit` UTF-16 units by whole characters as the user sees them.
-QString WholeCharacters(const QString& text, int limit);
 
 // The words the user is told when `field` was cut to `limit` characters.
 QString TextCutMessage(const QString& field, int limit);

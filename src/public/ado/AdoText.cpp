@@ -1,6 +1,7 @@
 #include "public/ado/AdoText.h"
 
 #include "platform/CodePage.h"
+#include "platform/WholeCharacters.h"
 
 #include <cstring>
 
@@ -12,9 +13,7 @@ char16_t* AnsiToUnicode(const char* text, char16_t* buffer, int capacity)
     if (!text)
         return buffer;
     const QString wide = platform::FromAnsi(QByteArrayView(text, qsizetype(std::strlen(text))));
-    qsizetype n = std::min<qsizetype>(wide.size(), capacity - 1);
-    if (n > 0 && n < wide.size() && wide[n - 1].isHighSurrogate())
-        --n;   // never half a surrogate pair
+    const qsizetype n = platform::WholeCharactersLength(wide, capacity - 1);   // never through a character
     std::memcpy(buffer, wide.utf16(), size_t(n) * sizeof(char16_t));
     buffer[n] = 0;
     return buffer;

@@ -298,18 +298,27 @@ TEST_F(AddinLinkTest, ASilentOrVanishedAddinDoesNotHoldTheClient)
 
 TEST_F(AddinLinkTest, ItListensOnlyWhileTheAddinIsOnInAPrivateFolder)
 {
-    const QString path = addin::AddinSocketPath();
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    EXPECT_EQ(folder.fileName(), QStringLiteral("run"));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // "run/addin" in the data folder names the socket, which lies in a folder of its own.
+    const QFileInfo name(addin::AddinSocketPath());
+    EXPECT_EQ(QFileInfo(name.absolutePath()).fileName(), QStringLiteral("run"));
+    EXPECT_TRUE(name.isSymLink());
+    const QString path = addintest::AddinSocket();
+    EXPECT_EQ(path, addin::AddinListenPath());
+    for (const QString& folder : {name.absolutePath(), QFileInfo(path).absolutePath()}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
 
     AddinPeer peer;
     ASSERT_TRUE(peer.WaitConnected());
     service::RegisterAddin(false);
     EXPECT_FALSE(link->IsListening());
     EXPECT_TRUE(WaitUntil([&] { return peer.Closed(); }));
+    EXPECT_FALSE(QFileInfo(addin::AddinSocketPath()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path));
     AddinPeer refused;
     EXPECT_FALSE(refused.WaitConnected());
     service::RegisterAddin(true);

@@ -6,6 +6,7 @@
 #include "lib/LinkHelpers.h"
 #include "addin/AddinLink.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <atomic>
@@ -18,9 +19,17 @@
 
 namespace addintest {
 
+// The socket an add-in reaches by the client's "run/addin": the path the link names (the
+// link's own path may be too long for a socket's address).
+inline QString AddinSocket()
+{
+    const QFileInfo name(addin::AddinSocketPath());
+    return name.isSymLink() ? name.symLinkTarget() : name.filePath();
+}
+
 class AddinPeer {
 public:
-    explicit AddinPeer(const QString& path = addin::AddinSocketPath()) : m_path(path)
+    explicit AddinPeer(const QString& path = AddinSocket()) : m_path(path)
     {
         m_thread = std::thread([this] { Run(); });
     }

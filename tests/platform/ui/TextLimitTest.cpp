@@ -199,6 +199,40 @@ TEST(LineTextLimit, APasteIsCutAtItsEndAndAStoredLongerTextStaysWhole)
     EXPECT_EQ(line.text(), QString(25, QLatin1Char('k')));
 }
 
+// What the user pastes over part or all of a stored text longer than the limit is held to the
+// room the rest of the text leaves, and the user is told; one undo brings the stored text back.
+TEST(LineTextLimit, APasteOverAStoredLongerTextIsHeldToTheLimit)
+{
+    Prompts::SetScripted(true);
+    const QString stored(25, QLatin1Char('k'));
+    const QString told = QStringLiteral("警告|固定内容最多22个字，超出部分已删除。");
+    const struct {
+        const char* name;
+        int start, selected;
+        QString pasted, kept;
+        bool told;
+    } cases[] = {
+        {"over all of it", 0, 25, QString(24, QLatin1Char('q')), QString(22, QLatin1Char('q')), true},
+        {"over part of it", 3, 5, QStringLiteral("甲乙丙"), QStringLiteral("kkk甲乙") + QString(17, QLatin1Char('k')), true},
+        {"over too little of it for anything to fit", 0, 2, QStringLiteral("甲乙丙"), QString(23, QLatin1Char('k')), true},
+        {"over all of it, fitting", 0, 25, QStringLiteral("甲乙"), QStringLiteral("甲乙"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prompts::ResetScript();
+        QLineEdit line;
+        platform::LimitText(&line, 22, QStringLiteral("固定内容"));
+        line.setText(stored);
+        line.setSelection(c.start, c.selected);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        line.paste();
+        EXPECT_EQ(line.text(), c.kept);
+        EXPECT_EQ(Told(), c.told ? QStringList{told} : QStringList{});
+        line.undo();
+        EXPECT_EQ(line.text(), stored);
+    }
+}
+
 namespace {
 
 // One field of ten, in either form, shown and holding the keyboard focus: an input method's

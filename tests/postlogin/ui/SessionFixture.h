@@ -168,8 +168,21 @@ struct Client {
     // The blacklist is empty again afterwards, as the stand-in's own answer leaves it.
     bool LoginRepliesTaken()
     {
-        if (!testlink::WaitUntil([&] { return Codes().contains(CMD_SERVER_TIME); }))
-            return false;
+        return testlink::WaitUntil([&] { return Codes().contains(CMD_SERVER_TIME); }) && EverythingSentTaken();
+    }
+
+    // Waits until the stand-in has `count` requests from request `from` on and the frame has
+    // taken every answer to them and every reply pushed before (as LoginRepliesTaken does). Any
+    // reply counts for Settled, an unasked one too; this waits for the answers themselves.
+    bool RepliesTaken(int from, int count)
+    {
+        return testlink::WaitUntil([&] { return server.RequestCount() >= from + count; }) && EverythingSentTaken();
+    }
+
+    // Waits until the frame has taken everything the stand-in sent so far: a marked blacklist
+    // pushed now comes back in order behind it. The blacklist is empty again afterwards.
+    bool EverythingSentTaken()
+    {
         const QString marker = QStringLiteral("00000000000");
         server.Push(standin::Reply::Packet(CMD_GET_BLOCKED_NUMBERS, standin::BlockedNumbersBody({marker})));
         if (!testlink::WaitUntil([&] { return frame && frame->m_blockedNumberSet.contains(marker); }))

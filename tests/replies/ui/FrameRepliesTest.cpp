@@ -9,7 +9,6 @@
 #include "standin/StandinReplies.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 using platform::Prompts;
 using sessiontest::Client;
@@ -200,19 +199,21 @@ TEST(FrameRepliesSession, TheServerTimeIsAdoptedOnlyAfterTheUsersYes)
     standin::InstallServerTime(c.server, clock);
     Prompts::ResetScript();
 
-    // Unasked: a clock-set reply is ignored.
+    // Unasked: a clock-set reply is ignored. The query's own answer is waited for itself: the
+    // unasked reply ends the frame's wait for an answer as well, and the stand-in may not have
+    // read the query yet (the clock is moved on only once it has answered it).
     standin::PushReply(c.server, CMD_SERVER_TIME, standin::ServerTimeBody(1, platform::Clock::Now(), {}));
     clock->offsetSeconds = 9 * 3600;
     const int from = c.server.RequestCount();
     c.frame->RequestServerTime();
-    ASSERT_TRUE(c.Settled());
+    ASSERT_TRUE(c.RepliesTaken(from, 1));
     EXPECT_TRUE(Prompts::Recorded().isEmpty());
 
     clock->offsetSeconds = 11 * 3600;
     Prompts::QueueAnswer(platform::IDYES);
     c.frame->RequestServerTime();
-    ASSERT_TRUE(testlink::WaitUntil([&] { return Prompts::Recorded().size() >= 2; }, 15000))
-        << Texts().join(QLatin1Char('/')).toStdString() << " " << c.Codes(from).size();
+    // The query and the Yes's request to set the clock, both answered.
+    ASSERT_TRUE(c.RepliesTaken(from, 3)) << Texts().join(QLatin1Char('/')).toStdString();
     const QList<standin::Request> requests = c.server.Requests();
     ASSERT_EQ(c.Codes(from), (QList<uint32_t>{CMD_SERVER_TIME, CMD_SERVER_TIME, CMD_SERVER_TIME}));
     const QByteArray adopt = requests.last().body;
@@ -226,6 +227,7 @@ TEST(FrameRepliesSession, TheServerTimeIsAdoptedOnlyAfterTheUsersYes)
 
     // A later clock-set reply is unasked again.
     standin::PushReply(c.server, CMD_SERVER_TIME, standin::ServerTimeBody(1, platform::Clock::Now(), {}));
-    QTest::qWait(200);
+    ASSERT_TRUE(c.EverythingSentTaken());
     EXPECT_EQ(Prompts::Recorded().size(), 2);
+    EXPECT_EQ(c.Codes(from).size(), 3);
 }

@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 
 #include <array>
