@@ -30,21 +30,22 @@ int DoubleClickMs()
     return QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
-// Runs `call` whenever `button`'s tool tip changes (the send button turning into 停止发送).
-class OnToolTipChange : public QObject {
+// Runs `call` whenever `watched` gets an event of type `type` (before the object itself).
+class OnEvent : public QObject {
 public:
-    OnToolTipChange(QWidget* button, std::function<void()> call) : m_call(std::move(call))
+    OnEvent(QObject* watched, QEvent::Type type, std::function<void()> call) : m_type(type), m_call(std::move(call))
     {
-        button->installEventFilter(this);
+        watched->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::ToolTipChange && m_call)
+        if (e->type() == m_type && m_call)
             m_call();
         return false;
     }
 
 private:
+    QEvent::Type m_type;
     std::function<void()> m_call;
 };
 
@@ -247,23 +248,28 @@ TEST_P(ClicksDuringALargeStep, DoNotActAfterwards)
         drained.start();
     });
     // After the wait, while the step works on: as the rows are emptied, as the send starts.
-    // Long after the double-click interval, so that only the step's pause can hold them.
     bool emptied = false;
     auto onEmptied = [&] {
         if (emptied)
             return;
         emptied = true;
-        platform::Clock::Advance(DoubleClickMs() * 10);
         clickSend();
     };
     QAbstractItemModel* rows = list->List()->View()->model();
     const QMetaObject::Connection reset = QObject::connect(rows, &QAbstractItemModel::modelReset, list, onEmptied);
     const QMetaObject::Connection removed = QObject::connect(rows, &QAbstractItemModel::rowsRemoved, list, onEmptied);
-    OnToolTipChange started(SendButton(), [&] {
-        if (list->IsSending()) {
-            platform::Clock::Advance(DoubleClickMs() * 10);
+    bool atStart = false;
+    const OnEvent started(SendButton(), QEvent::ToolTipChange, [&] {
+        if (list->IsSending() && !atStart) {
+            atStart = true;
             clickSend();
         }
+    });
+    // A click that reaches the button once the send goes comes long after the one that started
+    // it: only the step's pause can keep it from stopping the send.
+    const OnEvent pressed(SendButton(), QEvent::MouseButtonPress, [&] {
+        if (list->IsSending())
+            platform::Clock::Advance(DoubleClickMs() * 10);
     });
     Click(c.step == LargeStep::Send ? SendButton() : NewButton());
     QObject::disconnect(reset);

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(WayOut, WindowLiveWrite,
 
 // A write asked from a turn of another on the same connection (a step run meanwhile) leaves the
 // outer one its short tries: behind a lock held again after it (the busy time an hour, the lock
-// let go at the outer write's next turn), the outer write is written with the window live.
+// let go at the turn after the outer write's next try), the outer write is written with the
+// window live.
 TEST(WindowLiveWriteInsideAnother, LeavesTheOuterOneItsShortTries)
 {
     platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
@@ -141,16 +142,21 @@ TEST(WindowLiveWriteInsideAnother, LeavesTheOuterOneItsShortTries)
     QTimer::singleShot(0, [&] {   // the outer write's first turn
         lock->Release();
         inner = sendlistui::WriteWithWindowLive(&window, &db, [&] { return insert("01088880003"); });
-        {
-            std::lock_guard held(locks);
-            again = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
-        }
-        QTimer::singleShot(0, [&] {   // the outer write's next turn
-            std::lock_guard held(locks);
-            again->Release();
-        });
+        std::lock_guard held(locks);
+        again = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
     });
-    const bool outer = sendlistui::WriteWithWindowLive(&window, &db, [&] { return insert("01088880004"); });
+    int outerTries = 0;
+    const bool outer = sendlistui::WriteWithWindowLive(&window, &db, [&] {
+        const bool written = insert("01088880004");
+        // The try after the inner write was refused within its moment: the lock goes at the
+        // next turn.
+        if (!written && ++outerTries == 2)
+            QTimer::singleShot(0, [&] {
+                std::lock_guard held(locks);
+                again->Release();
+            });
+        return written;
+    });
     guard.Done();
     EXPECT_FALSE(guard.LetGo()) << "the outer write waited the whole busy time on the window's thread";
     EXPECT_TRUE(inner);
