@@ -174,8 +174,13 @@ TEST_P(CloseBoxDuringWait, IsAskedOnceTheStepIsOverAndTheListIsStoredOnce)
     EXPECT_FALSE(closedDuringWait);
     // Once the step is over, the close is asked: the list goes.
     EXPECT_TRUE(testlink::WaitUntil([&] { return !list->isVisible(); }, 10000));
-    if (c.waiting == Waiting::Send)
+    if (c.waiting == Waiting::Send) {
         RunToEnd();
+    } else {
+        // The rows' writer (保存 hides the list before its rows are written) has ended.
+        ASSERT_TRUE(testlink::WaitUntil([&] { return list->ThreadsEnded(); }, 20000));
+        QCoreApplication::processEvents();
+    }
     const QStringList shown = testui::MessagesPrompted().mid(shownBefore);
     EXPECT_EQ(shown.count(kQuestionOfChanges), c.waiting == Waiting::YesAtNewList ? 1 : 0) << shown.join(u'|').toStdString();
     EXPECT_FALSE(shown.join(u'|').contains(QStringLiteral("未能保存"))) << shown.join(u'|').toStdString();
