@@ -11,6 +11,7 @@
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
@@ -95,6 +96,8 @@ int DLG_SendFax::QuerySaveList()
 
 int DLG_SendFax::LoadList(int boxId)
 {
+    // Loaded from a page as one step: what the user does while it waits acts on no half-loaded list.
+    const platform::InputStep step(this);
     int result = 0;
     const std::unique_ptr<CAdoRecordSet> found = OpenBoxToLoad(
         boxId, m_boxId, platform::MB_ICONWARNING,

@@ -99,13 +99,10 @@ int MediaSendList::UserId() const
 
 void MediaSendList::ConnectRunButtons()
 {
-    auto click = [this](int n, void (MediaSendList::*handler)()) {
-        connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, handler);
-    };
-    click(IDC_SEND, &MediaSendList::OnSendButton);
-    click(IDC_RESEND, &MediaSendList::OnResendButton);
-    click(IDC_SAVE, &MediaSendList::OnSaveButton);
-    connect(platform::GetDlgItem<QPushButton>(this, IDC_NEW), &QPushButton::clicked, this, [this] { NewList(); });
+    ConnectSendButton(IDC_SEND, [this] { OnSendButton(); });
+    ConnectCommand(IDC_RESEND, [this] { OnResendButton(); });
+    ConnectCommand(IDC_SAVE, [this] { OnSaveButton(); });
+    ConnectCommand(IDC_NEW, [this] { NewList(); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Prompt.h"
 #include "platform/WindowTimers.h"
+#include "platform/ui/RunButton.h"
 #include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/dispatch/ReplyRouter.h"
@@ -90,7 +91,7 @@ DLG_PLFile_Add::DLG_PLFile_Add(CFPLFile* owner) : QDialog(owner), m_owner(owner)
     m_progress->setTextVisible(false);
 
     connect(m_import, &QPushButton::clicked, this, &DLG_PLFile_Add::OnImportNumbers);
-    connect(m_upload, &QPushButton::clicked, this, &DLG_PLFile_Add::OnUpload);
+    platform::ConnectRunButton(m_upload, this, [this] { return m_uploading; }, [this] { OnUpload(); });
 
     ShowCount();
     m_timers = new platform::WindowTimers(this, [this](unsigned id) { OnTimer(id); });

@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -54,31 +56,122 @@ bool IsUserInput(const QEvent* e)
     }
 }
 
-// Drops the user's input while the innermost pause's own loop runs; a loop opened inside it (a
-// message box, a dialog) lies deeper and takes its input.
+// A close of a window by the window system (its close box), not one the program asks for.
+bool IsWindowClose(const QObject* o, const QEvent* e)
+{
+    return e->type() == QEvent::Close && e->spontaneous() && o->isWidgetType()
+           && static_cast<const QWidget*>(o)->isWindow();
+}
+
+// Drops the user's input while a wait's own loop is the innermost one running; a loop opened
+// inside it (a message box, a dialog) lies deeper and takes its input, and so does one opened
+// by the step after its wait.
 class InputDropper : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
-        return !depths.empty() && NestedLoopDepth() <= depths.back() + 1 && IsUserInput(e);
+        if (waits.empty() || NestedLoopDepth() != waits.back())
+            return false;
+        if (IsWindowClose(o, e)) {
+            Hold(static_cast<QWidget*>(o));
+            e->ignore();
+            return true;
+        }
+        return IsUserInput(e);
     }
-    std::vector<int> depths;   // NestedLoopDepth() as each living pause began
+    void Hold(QWidget* window)
+    {
+        if (std::find(ignoring.begin(), ignoring.end(), window) != ignoring.end())
+            return;
+        if (std::find(held.begin(), held.end(), window) == held.end())
+            held.emplace_back(window);
+    }
+    int pauses = 0;
+    std::vector<int> waits;                  // NestedLoopDepth() of each running wait's own loop
+    std::vector<const QWidget*> ignoring;    // windows whose pause drops a close asked meanwhile
+    std::vector<QPointer<QWidget>> held;     // windows whose close was asked during a wait, once each
 };
 
 InputDropper* g_dropper = nullptr;
+InputStep* g_step = nullptr;
+
+// Marks the loop about to run (one deeper than now) as a wait's own: its input is dropped.
+class WaitLoop {
+public:
+    WaitLoop() { g_dropper->waits.push_back(NestedLoopDepth() + 1); }
+    ~WaitLoop() { g_dropper->waits.pop_back(); }
+    WaitLoop(const WaitLoop&) = delete;
+    WaitLoop& operator=(const WaitLoop&) = delete;
+};
+
+// A turn of the event loop as a wait's: the events waiting now are handled, input dropped.
+void TakeEventsOfWait(const QString& what)
+{
+    const WaitLoop wait;
+    const NestedLoop nested(what);
+    QCoreApplication::processEvents();
+}
+
+// Asks the held close of `window` at the next turn of the loop at `depth` (the one that ran the
+// step or wait), not inside a box opened meanwhile.
+void CloseWhenBackAt(const QPointer<QWidget>& window, int depth, int afterMs)
+{
+    if (!window)
+        return;
+    QTimer::singleShot(afterMs, window, [window, depth] {
+        if (!window)
+            return;
+        if (NestedLoopDepth() > depth) {
+            CloseWhenBackAt(window, depth, 20);
+            return;
+        }
+        window->close();
+    });
+}
+
+// A box or menu opened while the input is paused shows the usual cursor over it.
+class UsualCursor {
+public:
+    UsualCursor() : m_on(g_dropper != nullptr)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~UsualCursor()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+    }
+    UsualCursor(const UsualCursor&) = delete;
+    UsualCursor& operator=(const UsualCursor&) = delete;
+
+private:
+    bool m_on;
+};
 
 }  // namespace
 
-InputPause::InputPause(QWidget* window) : m_window(window)
+InputPause::InputPause(QWidget* window, CloseAsked close) : m_window(window)
 {
+    // The step this pause is part of stays paused from here until it is done.
+    if (g_step && !g_step->m_pause) {
+        InputStep* step = std::exchange(g_step, nullptr);
+        step->m_pause = std::make_unique<InputPause>(step->m_window);
+        g_step = step;
+    }
     if (!g_dropper) {
         g_dropper = new InputDropper;
         QCoreApplication::instance()->installEventFilter(g_dropper);
     }
-    g_dropper->depths.push_back(NestedLoopDepth());
+    ++g_dropper->pauses;
+    if (close == CloseAsked::Ignored && window) {
+        m_ignoringClose = window->window();
+        g_dropper->ignoring.push_back(m_ignoringClose);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (window) {
-        m_wasEnabled = window->isEnabled();
+        // Its own attribute: a window disabled only with its owner follows the owner again.
+        m_wasEnabled = !window->testAttribute(Qt::WA_ForceDisabled);
         m_focus = window->focusWidget();
         window->setEnabled(false);
     }
@@ -86,27 +179,61 @@ InputPause::InputPause(QWidget* window) : m_window(window)
 
 InputPause::~InputPause()
 {
+    // What the user did while the window's thread was busy since the last turn is still queued:
+    // the last pause drops it before the input is taken again.
+    if (g_dropper->pauses == 1)
+        TakeEventsOfWait(QStringLiteral("the end of a wait"));
     if (m_window) {
         m_window->setEnabled(m_wasEnabled);
-        if (m_focus && m_wasEnabled)
+        if (m_focus && m_focus->isEnabled())
             m_focus->setFocus();
     }
     QApplication::restoreOverrideCursor();
-    g_dropper->depths.pop_back();
-    if (g_dropper->depths.empty()) {
+    if (m_ignoringClose) {
+        auto& ignoring = g_dropper->ignoring;
+        ignoring.erase(std::find(ignoring.begin(), ignoring.end(), m_ignoringClose));
+    }
+    if (--g_dropper->pauses == 0) {
         QCoreApplication::instance()->removeEventFilter(g_dropper);
+        const std::vector<QPointer<QWidget>> held = std::move(g_dropper->held);
         delete std::exchange(g_dropper, nullptr);
+        for (const QPointer<QWidget>& window : held)
+            CloseWhenBackAt(window, NestedLoopDepth(), 0);
     }
 }
 
-int RunLoopWithoutInput(QEventLoop& loop, QWidget* window)
+InputStep::InputStep(QWidget* window) : m_window(window)
+{
+    if (!g_step) {
+        g_step = this;
+        m_outermost = true;
+    }
+}
+
+InputStep::~InputStep()
+{
+    if (!m_outermost)
+        return;
+    g_step = nullptr;
+    m_pause.reset();
+}
+
+int RunLoopWithoutInput(QEventLoop& loop, QWidget* window, InputPause::CloseAsked close)
+{
+    const InputPause pause(window, close);
+    const WaitLoop wait;
+    return RunLoop(loop);
+}
+
+void TakeEventsWithoutInput(QWidget* window)
 {
     const InputPause pause(window);
-    return RunLoop(loop);
+    TakeEventsOfWait(QStringLiteral("a turn of a wait"));
 }
 
 int RunModal(QDialog& dialog)
 {
+    const UsualCursor cursor;
     const NestedLoop loop(QStringLiteral("modal dialog %1 \"%2\"")
                               .arg(QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle()));
     return dialog.exec();
@@ -114,6 +241,7 @@ int RunModal(QDialog& dialog)
 
 QAction* RunMenu(QMenu& menu, const QPoint& at, QAction* atAction)
 {
+    const UsualCursor cursor;
     const NestedLoop loop(QStringLiteral("pop-up menu \"%1\"").arg(menu.title()));
     return menu.exec(at, atAction);
 }

@@ -789,7 +789,8 @@ void CMainFrame::RunLoopUntil(const std::function<bool()>& done, int maxMs)
     poll.start();
     if (maxMs >= 0)
         QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
-    platform::RunLoop(loop);
+    // The user's input waits with the close: a list changed meanwhile would go unasked.
+    platform::RunLoopWithoutInput(loop, this, platform::InputPause::CloseAsked::Ignored);
     if (self)
         m_endingWorkers = false;
 }

@@ -187,11 +187,9 @@ void DLG_Send::InitControls()
     ConnectSchedule(&m_changed, [this] { OnScheduleClicked(); });
     connect(m_addNumbers, &QPushButton::clicked, this, &DLG_Send::OnAddTypedNumbers);
     connect(m_numbersEdit, &QLineEdit::returnPressed, this, &DLG_Send::OnAddTypedNumbers);
-    auto click = [this](int n, std::function<void()> f) {
-        connect(platform::GetDlgItem<QPushButton>(this, n), &QPushButton::clicked, this, std::move(f));
-    };
+    auto click = [this](int n, std::function<void()> f) { ConnectCommand(n, std::move(f)); };
     click(IDC_NEW, [this] { NewList(); });
-    click(IDC_SEND, [this] { OnSendButton(); });
+    ConnectSendButton(IDC_SEND, [this] { OnSendButton(); });
     click(IDC_SAVE, [this] {
         if (SaveBox(1))
             hide();

@@ -325,6 +325,38 @@ TEST_P(SendUnsaved, StopsAndIsToldOnce)
 
 INSTANTIATE_TEST_SUITE_P(Lists, SendUnsaved, testing::Values(Kind::Fax, Kind::Mms), PrintedName());
 
+class EarlierFailure : public RefusedListOfKind {};
+
+// A save refused for an earlier list concerns that list only: a stored list loaded after it
+// (unchanged, so its 发送 writes no rows) sends at its first 发送, each number once.
+TEST_P(EarlierFailure, DoesNotStopTheNextListsFirstSend)
+{
+    Prepare();
+    ClickSave();
+    WaitWriter();
+    const int stored = BoxId();
+    ASSERT_TRUE(list->NewList());
+    Prepare();
+    Refuse(QStringLiteral("磁盘已满"));
+    const qsizetype shownAtSave = testui::MessagesPrompted().size();
+    ClickSave();
+    WaitWriter();
+    ASSERT_EQ(NotSavedMessages(shownAtSave).size(), 1);
+    TakeAgain();
+    Prompts::QueueAnswer(platform::IDNO);   // the refused list is dropped
+    ASSERT_TRUE(list->LoadList(stored));
+    ASSERT_EQ(list->RowCount(), kRows);
+    const qsizetype shownBefore = testui::MessagesPrompted().size();
+    Press();
+    ASSERT_TRUE(list->IsSending()) << testui::MessagesPrompted().mid(shownBefore).join(u'|').toStdString();
+    RunToEnd();
+    QStringList submitted = Submitted();
+    std::sort(submitted.begin(), submitted.end());
+    EXPECT_EQ(submitted, AllNumbers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, EarlierFailure, testing::Values(Kind::Sms, Kind::Fax, Kind::Mms), PrintedName());
+
 class SaveTwice : public RefusedListOfKind {};
 
 // A second 保存 right after the first, its rows perhaps still being written: it waits for the

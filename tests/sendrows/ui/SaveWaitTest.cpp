@@ -5,17 +5,11 @@
 // A step that waits for the writer or the lock on the window's thread itself would wait until a
 // guard lets go from a thread of its own, and the test fails. Every outcome stays as it was: the
 // rows stored once, the list left as the user chose.
-#include "SendListOfKind.h"
+#include "HeldSave.h"
 
-#include "lib/ThreadLock.h"
 #include "ui/QueuedInput.h"
 
-#include "foundation/database/DatabasePassword.h"
-#include "platform/Config.h"
-#include "public/ado/AdoConnection.h"
-#include "public/ado/AdoEngine.h"
 #include "shell/postlogin/PostLogin.h"
-#include "shell/sendlist/SavedIds.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -23,9 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 // A namespace of its own: the folder's files are compiled together.
 namespace savewaittest {
@@ -36,9 +27,6 @@ const QString kQuestionOfChanges = QStringLiteral("发送列表已更改，是�
 
 // What the user does while the rows' save (or the lock) is held.
 enum class Step { NewList, Yes, LoadAnother, Close };
-// What holds the save: the row writer on its thread, or another program's write lock as the box
-// is written on the window's thread.
-enum class Hold { Writer, Lock };
 
 struct WaitCase {
     Kind kind;
@@ -51,84 +39,6 @@ std::ostream& operator<<(std::ostream& out, const WaitCase& c)
     static const char* steps[] = {"NewList", "Yes", "LoadAnother", "Close"};
     return out << c.kind << steps[int(c.step)] << (c.hold == Hold::Lock ? "Locked" : "");
 }
-
-// A list whose save the test holds: its row writer, or another program's lock on the database.
-class HeldSave : public SendListOfKind {
-protected:
-    void TearDown() override
-    {
-        sendlist::SetBeforeRowsWrite({});
-        LetWriterGo();
-        m_lock.reset();
-        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
-        SendListOfKind::TearDown();
-    }
-    CAdoConnection* Db() const { return client->frame->GetDatabase(); }
-
-    // The next save's row writer waits until LetWriterGo.
-    void HoldWriter()
-    {
-        {
-            std::lock_guard guard(m_gate);
-            m_open = false;
-        }
-        sendlist::SetBeforeRowsWrite([this] {
-            std::unique_lock guard(m_gate);
-            m_opened.wait(guard, [this] { return m_open; });
-        });
-    }
-    void LetWriterGo()
-    {
-        {
-            std::lock_guard guard(m_gate);
-            m_open = true;
-        }
-        m_opened.notify_all();
-    }
-    // Another connection holds the database's write lock; the busy time-out is an hour, so a
-    // statement that waited for it on the window's thread would wait until the guard lets go.
-    void HoldLock()
-    {
-        platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
-        m_lock = std::make_unique<testenv::ThreadLock>(Db()->Object()->Path(), foundation::LocalDatabasePassword(),
-                                                       "BEGIN IMMEDIATE");
-        ASSERT_TRUE(m_lock->Holding());
-    }
-    void LetLockGo()
-    {
-        if (m_lock)
-            m_lock->Release();
-    }
-    // The numbers stored for the list's box, sorted.
-    QStringList StoredNumbers(int box) const
-    {
-        QStringList numbers;
-        for (const QStringList& row : readback::Rows(
-                 Db(), QStringLiteral("select %1 from %2 where BoxID=%3").arg(ItemNumberColumn(), ItemTableName()).arg(box)))
-            numbers << row.value(0);
-        std::sort(numbers.begin(), numbers.end());
-        return numbers;
-    }
-
-    void LetAllGo()
-    {
-        LetLockGo();
-        LetWriterGo();
-    }
-    void LetGo(Hold hold)
-    {
-        if (hold == Hold::Lock)
-            LetLockGo();
-        else
-            LetWriterGo();
-    }
-
-private:
-    std::mutex m_gate;
-    std::condition_variable m_opened;
-    bool m_open = true;
-    std::unique_ptr<testenv::ThreadLock> m_lock;
-};
 
 class SaveWait : public HeldSave, public testing::WithParamInterface<WaitCase> {
 protected:
@@ -229,7 +139,7 @@ enum class Made {
     SecondSendAtRowsWait,    // 发送 again while the rows of the send's save are written
     SecondSendAtLockedBox,   // 发送 again while the box waits for another program's lock
     SendAtNewList,           // 发送 while 新建 waits for the save of 保存
-    CloseAtNewList,          // the list's close box while 新建 waits (asked after it, as ever)
+    CloseAtNewList,          // the list's close box while 新建 waits (held, asked after it)
     KeyAtLoad,               // C on the rows while another box is being loaded
     SendWithNothingWaiting,  // the same click with no wait: it arrives
 };
@@ -326,6 +236,10 @@ TEST_P(InputDuringWait, IsDroppedAndTheStepGoesOnAsIfNoneWasMade)
     guard.Done();
     testui::DeliverQueued();   // what a wait kept for later would run now
     EXPECT_FALSE(guard.LetGo()) << "the input was kept until the wait was over";
+    if (c.made == Made::CloseAtNewList) {
+        // The close asked during the wait is asked once the step is over.
+        EXPECT_TRUE(testlink::WaitUntil([&] { return !list->isVisible(); }, 10000));
+    }
     drained.stop();
     EXPECT_TRUE(waited);
     if (c.made != Made::SendWithNothingWaiting) {

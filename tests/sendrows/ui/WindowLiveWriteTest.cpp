@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 
@@ -109,5 +110,58 @@ INSTANTIATE_TEST_SUITE_P(WayOut, WindowLiveWrite,
                              name << info.param;
                              return name.str();
                          });
+
+// A write asked from a turn of another on the same connection (a step run meanwhile) leaves the
+// outer one its short tries: behind a lock held again after it (the busy time an hour, the lock
+// let go at the turn after the outer write's next try), the outer write is written with the
+// window live.
+TEST(WindowLiveWriteInsideAnother, LeavesTheOuterOneItsShortTries)
+{
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 3600000);
+    const QString path = testenv::Path(QStringLiteral("nested.dat"));
+    ASSERT_TRUE(foundation::CreateTemplateDatabase(path, foundation::LocalDatabasePassword()));
+    CAdoConnection db;
+    ASSERT_TRUE(db.ConnectAccess(path, foundation::LocalDatabasePassword()));
+    auto insert = [&db](const char* number) {
+        return db.Execute(QStringLiteral("insert into faxsendtemp (Mobile) values ('%1')").arg(QLatin1String(number)))
+               != nullptr;
+    };
+    auto lock = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(lock->Holding());
+    std::mutex locks;
+    std::unique_ptr<testenv::ThreadLock> again;
+    testenv::LetGoUnlessDone guard(
+        [&] {
+            std::lock_guard held(locks);
+            if (again)
+                again->Release();
+        },
+        std::chrono::seconds(10));
+    QWidget window;
+    bool inner = false;
+    QTimer::singleShot(0, [&] {   // the outer write's first turn
+        lock->Release();
+        inner = sendlistui::WriteWithWindowLive(&window, &db, [&] { return insert("01088880003"); });
+        std::lock_guard held(locks);
+        again = std::make_unique<testenv::ThreadLock>(path, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
+    });
+    int outerTries = 0;
+    const bool outer = sendlistui::WriteWithWindowLive(&window, &db, [&] {
+        const bool written = insert("01088880004");
+        // The try after the inner write was refused within its moment: the lock goes at the
+        // next turn.
+        if (!written && ++outerTries == 2)
+            QTimer::singleShot(0, [&] {
+                std::lock_guard held(locks);
+                again->Release();
+            });
+        return written;
+    });
+    guard.Done();
+    EXPECT_FALSE(guard.LetGo()) << "the outer write waited the whole busy time on the window's thread";
+    EXPECT_TRUE(inner);
+    EXPECT_TRUE(outer);
+    platform::Config::Set(QString::fromLatin1(ado::kBusyTimeoutSetting), 50);
+}
 
 }  // namespace windowlivewritetest

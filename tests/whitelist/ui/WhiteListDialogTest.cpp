@@ -6,6 +6,7 @@
 #include "support/BodyFields.h"
 #include "sms/ui/SendListFixture.h"
 
+#include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
@@ -17,11 +18,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <cstring>
@@ -290,7 +293,12 @@ TEST_F(WhiteDialog, AFailedBatchOrAStopEndsTheUploadAndKeepsTheNumbers)
     EXPECT_EQ(Int(sent[0].second, 16), 0);
     EXPECT_EQ(Int(sent[0].second, 8), 0);
     dialog->OnServerReply(CMD_UPLOAD_WHITELIST, UploadReply(1, 128, 120, 8));
+    // The stop is a click of its own: the second click of a double click would not stop it.
     Click(DLG_White2::IDC_UPLOAD);
+    EXPECT_TRUE(dialog->IsUploading());
+    platform::Clock::Advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
+    Click(DLG_White2::IDC_UPLOAD);
+    platform::Clock::UseSystem();
     EXPECT_EQ(Boxes(), QStringList{QStringLiteral("消息|上传白名单号码停止，已上传:128，成功:120，失败:8")});
     EXPECT_FALSE(dialog->IsUploading());
     // The answer to the batch that was in flight moves nothing.

@@ -3,14 +3,12 @@
 #include "books/ui/BookPage.h"
 #include "foundation/ui/CSortList.h"
 #include "platform/ControlId.h"
-#include "platform/NestedLoops.h"
 #include "platform/Prompt.h"
 #include "platform/ui/ModalRun.h"
 #include "sms/ui/RecipientDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,10 +104,13 @@ void CustomerTextDialog::OnBrowse()
 
 void CustomerTextDialog::accept()
 {
-    if (m_import)
+    if (m_import) {
+        // Once its progress has shown, the import takes no input until it is over.
+        const platform::InputStep step(this);
         RunImport();
-    else
+    } else {
         ExportDialog::accept();
+    }
 }
 
 bool CustomerTextDialog::WriteFile(transfer::ExportTextFile& file, const QList<int>& ids, int* records, qint64* bytes,
@@ -162,9 +163,9 @@ void CustomerTextDialog::ShowProgress(int read)
     // Shown every so often: a redraw per line would cost more than the line.
     if (read % kProgressStep == 0) {
         FileGroup()->setTitle(kProgressText.arg(read));
-        // The window's events run here: no transaction may be open (the import commits first).
-        platform::CheckNestedLoop(QStringLiteral("the text import's progress"));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The window's events run here, the user's input dropped: no transaction may be open
+        // (the import commits first).
+        platform::TakeEventsWithoutInput(this);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ControlId.h"
 #include "platform/OleDateTime.h"
 #include "platform/Prompt.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/RecordBytes.h"
 #include "platform/WindowTimers.h"
 #include "public/ado/AdoConnection.h"
@@ -128,6 +129,8 @@ int DLG_SendMms::QuerySaveList()
 
 int DLG_SendMms::LoadList(int boxId)
 {
+    // Loaded from a page as one step: what the user does while it waits acts on no half-loaded list.
+    const platform::InputStep step(this);
     // Every load reads the box again, the one loaded too.
     if (CheckLoad(boxId, 0, platform::MB_ICONWARNING) == 0)
         return 0;

@@ -150,7 +150,6 @@ void DLG_QueryFilt_Inport::accept()
     }
 
     // The file is read on a worker; the dialog keeps painting and counts, taking no input.
-    setEnabled(false);
     QEventLoop loop;
     QPointer<QGroupBox> group(m_fileGroup);
     AuthEntryList entries;
@@ -163,9 +162,8 @@ void DLG_QueryFilt_Inport::accept()
         });
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
-    platform::RunLoop(loop);
+    platform::RunLoopWithoutInput(loop, this);
     reader.join();
-    setEnabled(true);
     m_entries = std::move(entries);
     QDialog::accept();
 }

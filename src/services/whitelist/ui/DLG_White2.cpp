@@ -4,6 +4,7 @@
 #include "platform/ControlId.h"
 #include "platform/Prompt.h"
 #include "platform/RecordBytes.h"
+#include "platform/ui/RunButton.h"
 #include "platform/ui/TextLimit.h"
 #include "shell/WideField.h"
 #include "shell/net/CommandCodes.h"
@@ -105,7 +106,7 @@ DLG_White2::DLG_White2(WhiteListSession session, QWidget* parent) : QDialog(pare
     connect(m_delete, &QPushButton::clicked, this, &DLG_White2::OnDelete);
     connect(m_reset, &QPushButton::clicked, this, &DLG_White2::OnReset);
     connect(m_import, &QPushButton::clicked, this, &DLG_White2::OnImport);
-    connect(m_upload, &QPushButton::clicked, this, &DLG_White2::OnUpload);
+    platform::ConnectRunButton(m_upload, this, [this] { return m_uploading; }, [this] { OnUpload(); });
     connect(m_number, &QLineEdit::textChanged, this, &DLG_White2::OnNumberChange);
 
     // Opening: both boxes clear, delete and reset off, the totals of the opening reply.

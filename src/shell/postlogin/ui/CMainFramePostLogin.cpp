@@ -98,7 +98,7 @@ bool CMainFrame::FinishLogin()
     {
         QEventLoop settle;
         QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
-        platform::RunLoop(settle, QEventLoop::ExcludeUserInputEvents);
+        platform::RunLoopWithoutInput(settle, this);
     }
 
     if (!OpenLocalDatabase(false)) {

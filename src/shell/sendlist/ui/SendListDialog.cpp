@@ -8,6 +8,7 @@
 #include "platform/WindowTimers.h"
 #include "platform/ui/MenuCommand.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/RunButton.h"
 #include "public/ado/AdoRecordSet.h"
 #include "shell/sendlist/ui/AnswerDialogs.h"
 #include "shell/sendlist/ui/SendListArt.h"
@@ -61,6 +62,11 @@ bool SendListDialog::event(QEvent* e)
 {
     if (platform::DispatchMessageEvent(e, this))
         return true;
+    if (e->type() == QEvent::Close) {
+        // The close's save question and save are one step: nothing done meanwhile acts after.
+        const platform::InputStep step(this);
+        return QDialog::event(e);
+    }
     return QDialog::event(e);
 }
 
@@ -142,6 +148,21 @@ void SendListDialog::CreateList(int listId, bool rowIcons)
         m_list->SetImageList({sendlistart::Icon(sendlistart::RowArt), sendlistart::Icon(sendlistart::RowSentArt)});
     // While a run goes, a click on a heading is refused as every other change of the rows is.
     m_list->SetSortGuard([this] { return !RefuseWhileSending(); });
+}
+
+void SendListDialog::ConnectCommand(int id, std::function<void()> command)
+{
+    connect(platform::GetDlgItem<QPushButton>(this, id), &QPushButton::clicked, this,
+            [this, command = std::move(command)] {
+                const platform::InputStep step(this);
+                command();
+            });
+}
+
+void SendListDialog::ConnectSendButton(int id, std::function<void()> press)
+{
+    platform::ConnectRunButton(platform::GetDlgItem<QPushButton>(this, id), this, [this] { return m_sending; },
+                               std::move(press));
 }
 
 void SendListDialog::ConnectList(std::function<void()> modify)

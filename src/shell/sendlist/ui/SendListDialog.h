@@ -183,6 +183,11 @@ protected:
     void CreateList(int listId, bool rowIcons);
     // Address-book entries may be dropped on the window.
     void AcceptDrops();
+    // The clicks of button `id` run `command`, each a step of the user's (platform::InputStep).
+    void ConnectCommand(int id, std::function<void()> command);
+    // The same for the send button, which starts a run and stops it: the second click of a
+    // double click is no stop (platform::ConnectRunButton).
+    void ConnectSendButton(int id, std::function<void()> press);
     // The list's keys, double click (`modify`) and right click (the row menu).
     void ConnectList(std::function<void()> modify);
     // The schedule box's clicks, and every change of date or time, set `*changed`.

@@ -131,11 +131,23 @@ bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::functio
     // How long one try waits for the lock, and the window's turn between two tries.
     constexpr int kTryMs = 100;
     constexpr int kTurnMs = 20;
+    // The connections whose write runs now, further out: a write inside one (asked from its
+    // turn) keeps the outer one's short tries and leaves the busy time to it.
+    static QSet<const CAdoConnection*> writing;
     if (!db || !db->IsOpen())
         return write();
+    const bool outermost = !writing.contains(db);
     const int busy = ado::BusyTimeoutMs();
-    db->SetBusyTimeout(std::min(busy, kTryMs));
-    const auto restore = qScopeGuard([db] { db->SetBusyTimeout(-1); });
+    if (outermost) {
+        writing.insert(db);
+        db->SetBusyTimeout(std::min(busy, kTryMs));
+    }
+    const auto restore = qScopeGuard([db, outermost] {
+        if (!outermost)
+            return;
+        writing.remove(db);
+        db->SetBusyTimeout(-1);
+    });
     // From the first try the lock refused until the last, the window takes no input.
     std::optional<platform::InputPause> pause;
     QElapsedTimer waited;
@@ -149,7 +161,7 @@ bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::functio
             pause.emplace(window);
         QEventLoop turn;
         QTimer::singleShot(kTurnMs, &turn, &QEventLoop::quit);
-        platform::RunLoop(turn);
+        platform::RunLoopWithoutInput(turn, nullptr);
     }
 }
 
