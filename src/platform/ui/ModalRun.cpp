@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 #include <vector>
@@ -54,33 +55,65 @@ bool IsUserInput(const QEvent* e)
     }
 }
 
-// Drops the user's input while the innermost pause's own loop runs; a loop opened inside it (a
-// message box, a dialog) lies deeper and takes its input.
+// `o` is `ancestor` or lies inside it, in its window or in a window it owns.
+bool Within(const QObject* o, const QWidget* ancestor)
+{
+    for (; o; o = o->parent()) {
+        if (o == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// `receiver` is one of `controls` or inside one, or the window system's window that hands
+// their input on to them.
+bool IsControl(const QObject* receiver, const QList<QPointer<QWidget>>& controls)
+{
+    for (const QPointer<QWidget>& control : controls) {
+        if (!control)
+            continue;
+        if (receiver->isWindowType() ? control->window()->windowHandle() == receiver : Within(receiver, control))
+            return true;
+    }
+    return false;
+}
+
+// Drops the user's input while the innermost pause's own loop runs, but that of the controls
+// of its wait; a loop opened inside it (a message box, a dialog) lies deeper and takes its input.
 class InputDropper : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* receiver, QEvent* e) override
     {
-        return !depths.empty() && NestedLoopDepth() <= depths.back() + 1 && IsUserInput(e);
+        return !depths.empty() && NestedLoopDepth() <= depths.back() + 1 && IsUserInput(e)
+               && !IsControl(receiver, controls.back());
     }
     std::vector<int> depths;   // NestedLoopDepth() as each living pause began
+    std::vector<QList<QPointer<QWidget>>> controls;   // the controls each living pause lets through
 };
 
 InputDropper* g_dropper = nullptr;
 
 }  // namespace
 
-InputPause::InputPause(QWidget* window) : m_window(window)
+InputPause::InputPause(QWidget* window, const QList<QPointer<QWidget>>& controls) : m_window(window)
 {
     if (!g_dropper) {
         g_dropper = new InputDropper;
         QCoreApplication::instance()->installEventFilter(g_dropper);
     }
     g_dropper->depths.push_back(NestedLoopDepth());
+    g_dropper->controls.push_back(controls);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (window) {
         m_wasEnabled = window->isEnabled();
         m_focus = window->focusWidget();
         window->setEnabled(false);
+        // A window of the wait's own inside the greyed one takes its clicks still (it follows
+        // the greyed window again as that comes back).
+        for (const QPointer<QWidget>& control : controls) {
+            if (control && control->isWindow() && control != window && Within(control, window))
+                control->setEnabled(true);
+        }
     }
 }
 
@@ -93,6 +126,7 @@ InputPause::~InputPause()
     }
     QApplication::restoreOverrideCursor();
     g_dropper->depths.pop_back();
+    g_dropper->controls.pop_back();
     if (g_dropper->depths.empty()) {
         QCoreApplication::instance()->removeEventFilter(g_dropper);
         delete std::exchange(g_dropper, nullptr);

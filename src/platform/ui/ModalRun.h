@@ -2,6 +2,7 @@
 // The client's modal dialogs, pop-up menus and local event loops run through these, so that
 // work which closes windows waits until they have returned (platform/NestedLoops.h).
 #include <QEventLoop>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 
@@ -25,9 +26,12 @@ int RunLoop(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags = QEventLoop:
 // a disabled window, never kept for after the wait. `window` (when given) is greyed and the busy
 // cursor shown; both come back as they were with the object. A message box or dialog that runs
 // inside the wait takes its input as usual. Nested ones add up. User-interface thread only.
+// `controls` are those of the wait the pause is for (the progress window of a long run with its
+// 取消): their input and that of their children passes, and a window among them stays enabled
+// inside the greyed `window`, so that the user can still stop the wait.
 class InputPause {
 public:
-    explicit InputPause(QWidget* window);
+    explicit InputPause(QWidget* window, const QList<QPointer<QWidget>>& controls = {});
     ~InputPause();
     InputPause(const InputPause&) = delete;
     InputPause& operator=(const InputPause&) = delete;

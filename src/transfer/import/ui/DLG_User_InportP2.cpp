@@ -897,12 +897,9 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
         else if (sink)
             sink->ImportAddress(a, -1);
     }
-    for (const RecipientRecord& r : batch.recipients) {
-        if (!m_running.load())
-            break;
-        if (sink)
-            sink->ImportRecipient(r, -1);
-    }
+    if (sink && !batch.recipients.empty() && m_running.load())
+        sink->ImportRecipients(batch.recipients.data(), batch.recipients.size(),
+                               ImportWait{m_progress, [this] { return !m_running.load(); }});
     for (const NumberFileEntry& n : batch.numbers) {
         if (!m_running.load())
             break;
