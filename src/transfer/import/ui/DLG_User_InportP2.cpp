@@ -836,7 +836,8 @@ void DLG_User_InportP2::Work(std::shared_ptr<RunState> run)
             return;
         Post(run, std::move(batch));
         batch = std::make_unique<Batch>();
-        batchStart = now;
+        // From the moment the last batch was handled: the time it waited is no reading.
+        batchStart = Clock::now();
         rowsInBatch = 0;
     };
     import::RunResult result = import::RunResult::Finished;
