@@ -164,7 +164,12 @@ TEST_P(StoppedImport, BehindAHeldDatabaseTheProgressWindowStopsTheBlocksWait)
         if (n == 2)
             lock = std::make_unique<testenv::ThreadLock>(dbPath, foundation::LocalDatabasePassword(), "BEGIN IMMEDIATE");
     });
-    testenv::LetGoUnlessDone letGo([&] { lock->Release(); }, std::chrono::seconds(30));
+    testenv::LetGoUnlessDone letGo(
+        [&] {
+            if (lock)
+                lock->Release();
+        },
+        std::chrono::seconds(30));
     QString shownAtStop;
     int waits = 0;
     QTimer poll;
