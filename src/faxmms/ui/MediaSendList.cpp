@@ -233,7 +233,7 @@ void MediaSendList::AddMany(const RecipientRecord* entries, size_t count)
 
 bool MediaSendList::AddBatch(const RecipientRecord* entries, size_t count, const std::function<bool()>& stopped)
 {
-    const bool bulk = m_preloadBulk && count > size_t(kPreloadAbove);
+    const bool bulk = m_preloadBulk && !m_blacklistPreloaded && count > size_t(kPreloadAbove);
     if (bulk)
         PreloadBlacklist();
     // Begun before the mirror meets a new database, so that making it again joins the batch.
@@ -248,6 +248,11 @@ bool MediaSendList::AddBatch(const RecipientRecord* entries, size_t count, const
 
 void MediaSendList::ImportRecipients(const RecipientRecord* rows, size_t count, const ImportWait& wait)
 {
+    // A large import reads the blacklist once, for all its blocks.
+    if (m_preloadBulk && !m_blacklistPreloaded && count > size_t(kPreloadAbove)) {
+        PreloadBlacklist();
+        m_importPreloaded = true;
+    }
     m_importWait = &wait;
     m_rowsNotMirrored = 0;
     const bool written = AddBatch(rows, count, wait.stopped);
@@ -380,6 +385,8 @@ void MediaSendList::ImportRows(int importKind)
         wizard.SetFields(fields, 2, importKind);
         wizard.DoModal();
     }
+    if (std::exchange(m_importPreloaded, false))
+        ReleaseBlacklist();
     UpdateCountCaption();
     m_list->setVisible(true);
 }

@@ -250,6 +250,7 @@ protected:
     const ImportWait* m_importWait = nullptr;
     int m_rowsNotMirrored = 0;
     bool m_rowsOnTop = false;
+    bool m_importPreloaded = false;   // the import read the blacklist for its blocks
     QGroupBox* m_fieldsGroup = nullptr;
     QLineEdit* m_title = nullptr;
     bool m_preloadBulk = false;

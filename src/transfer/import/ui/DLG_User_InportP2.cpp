@@ -871,8 +871,13 @@ void DLG_User_InportP2::Post(const std::shared_ptr<RunState>& run, std::unique_p
     {
         std::unique_lock lock(run->mutex);
         // One batch at a time: the next is posted once the last has been handled, so that none
-        // arrives inside a question or message that handling the last one shows.
-        run->handled.wait(lock, [&] { return run->ended || run->pending == 0; });
+        // arrives inside a question or message that handling the last one shows. A batch that
+        // waited for it leaves the window's loop a moment of its own first (its timers, the
+        // user's input): batches ready one after the other never hold the loop for longer than one.
+        if (run->pending > 0) {
+            run->handled.wait(lock, [&] { return run->ended || run->pending == 0; });
+            run->handled.wait_for(lock, std::chrono::milliseconds(kTurnMs), [&] { return run->ended; });
+        }
         if (run->ended)
             return;
         ++run->pending;
