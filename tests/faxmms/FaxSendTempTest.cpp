@@ -132,3 +132,19 @@ TEST_F(FaxSendTemp, ATryTheLockRefusedWritesNothingAndAWriteThatFailsLeavesTheMi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FaxSendTemp, ABatchOfAThousandNumbersCommitsOnce)
+{
+    const uint64_t before = db.Object()->Commits();
+    mirror.BeginBatch();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(mirror.Insert(QStringLiteral("0108%1").arg(i, 7, 10, QLatin1Char('0'))));
+    EXPECT_EQ(db.Object()->Commits(), before);   // kept until the batch ends
+    EXPECT_TRUE(mirror.EndBatch());
+    EXPECT_EQ(db.Object()->Commits() - before, 1u);
+    EXPECT_EQ(Numbers(other).size(), 1000);
+}
+
+}  // namespace

@@ -68,12 +68,19 @@ MediaSendList::MediaSendList(QWidget* owner, int idd, faxmms::MediaKind media, u
     // Another program holding the database does not hold the window's thread while the
     // mirror is written. A write that fails in the end is told (once until one succeeds), and
     // the mirror made again from the rows at its next change.
+    // An import's block waits under the import's progress window, whose 取消 ends the wait.
     m_mirror.SetWriter([this](const std::function<bool()>& write) {
         CAdoConnection* db = m_mirror.Database();
-        if (sendlistui::WriteWithWindowLive(this, db, write)) {
+        sendlistui::OuterWait import;
+        if (m_importWait)
+            import = {{m_importWait->progress}, m_importWait->stopped};
+        if (sendlistui::WriteWithWindowLive(this, db, write, import)) {
             m_mirrorFailureTold = false;
+            m_rowsNotMirrored = 0;
             return true;
         }
+        if (m_importWait && m_importWait->stopped())
+            return false;   // the user stopped the import: its rows not written go
         if (!std::exchange(m_mirrorFailureTold, true))
             Warn(this, sendlistui::kListNotSavedText.arg(db ? ado::ReasonOf(*db) : QStringLiteral("本地数据库未打开")));
         return false;
@@ -187,6 +194,10 @@ int MediaSendList::PlaceRow(int row, bool onTop, const QString& name, const QStr
         row = m_list->InsertItem(onTop ? 0 : RowCount(), name);
         if (row < 0)
             return -1;
+        if (m_importWait) {
+            ++m_rowsNotMirrored;
+            m_rowsOnTop = onTop;
+        }
         mirror.Insert(number);
         CountNumber(number, 1);
     } else {
@@ -212,17 +223,46 @@ void MediaSendList::EndRow(int row, const RecipientRecord& r)
 void MediaSendList::AddMany(const RecipientRecord* entries, size_t count)
 {
     m_list->setVisible(false);
-    const bool bulk = m_preloadBulk && count > size_t(kPreloadAbove);
-    if (bulk)
-        PreloadBlacklist();
-    Mirror().BeginBatch();
-    for (size_t i = 0; i < count; ++i)
-        AddRecipient(entries[i], -1);
-    Mirror().EndBatch();
-    if (bulk)
-        ReleaseBlacklist();
+    AddBatch(entries, count);
     m_list->setVisible(true);
     UpdateCountCaption();
+}
+
+bool MediaSendList::AddBatch(const RecipientRecord* entries, size_t count, const std::function<bool()>& stopped)
+{
+    const bool bulk = m_preloadBulk && !m_blacklistPreloaded && count > size_t(kPreloadAbove);
+    if (bulk)
+        PreloadBlacklist();
+    // Begun before the mirror meets a new database, so that making it again joins the batch.
+    m_mirror.BeginBatch();
+    for (size_t i = 0; i < count && !(stopped && stopped()); ++i)
+        AddRecipient(entries[i], -1);
+    const bool written = m_mirror.EndBatch();
+    if (bulk)
+        ReleaseBlacklist();
+    return written;
+}
+
+void MediaSendList::ImportRecipients(const RecipientRecord* rows, size_t count, const ImportWait& wait)
+{
+    // A large import reads the blacklist once, for all its blocks.
+    if (m_preloadBulk && !m_blacklistPreloaded && count > size_t(kPreloadAbove)) {
+        PreloadBlacklist();
+        m_importPreloaded = true;
+    }
+    m_importWait = &wait;
+    m_rowsNotMirrored = 0;
+    const bool written = AddBatch(rows, count, wait.stopped);
+    m_importWait = nullptr;
+    const int left = std::exchange(m_rowsNotMirrored, 0);
+    if (written || left == 0 || !wait.stopped())
+        return;
+    // The import was stopped while the block waited for the store: the list keeps what its
+    // mirror holds, the rows of the blocks before.
+    const int first = m_rowsOnTop ? 0 : RowCount() - left;
+    for (int row = first; row < first + left; ++row)
+        CountNumber(m_list->GetItemText(row, m_kind.numberColumn), -1);
+    m_list->DeleteItems(first, left);
 }
 
 bool MediaSendList::BeginAdd(int count, const RecipientRecord* entries, int& result)
@@ -342,6 +382,8 @@ void MediaSendList::ImportRows(int importKind)
         wizard.SetFields(fields, 2, importKind);
         wizard.DoModal();
     }
+    if (std::exchange(m_importPreloaded, false))
+        ReleaseBlacklist();
     UpdateCountCaption();
     m_list->setVisible(true);
 }

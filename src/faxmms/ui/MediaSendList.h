@@ -69,6 +69,10 @@ public:
     int RowCount() const override { return SendListDialog::RowCount(); }
     bool OnUserDrop(const QMimeData* data) override { return OnDropRecipients(data) != 0; }
     void ImportRecipient(const RecipientRecord& record, int row) override { AddRecipient(record, row); }
+    // A block of imported rows goes in as one batch of the mirror. Behind another program's lock
+    // the block waits once, the import's progress window live: when the user stops the import
+    // meanwhile, the rows of the block that are not in the mirror go from the list again.
+    void ImportRecipients(const RecipientRecord* rows, size_t count, const ImportWait& wait) override;
     virtual int OnDropRecipients(const QMimeData* data) = 0;
     void SetStateText(int row, const QString& text) override;
     RecipientRecord ReadRow(int row) const override;
@@ -136,6 +140,9 @@ protected:
     void EndRow(int row, const RecipientRecord& r);
     // With m_preloadBulk the blacklist of a bulk add is read once.
     void AddMany(const RecipientRecord* entries, size_t count);
+    // The same without showing them: the entries and their mirror as one batch, until `stopped`
+    // holds; whether the mirror took them.
+    bool AddBatch(const RecipientRecord* entries, size_t count, const std::function<bool()>& stopped = {});
     // The checks before entries are added; false with `result` to return.
     bool BeginAdd(int count, const RecipientRecord* entries, int& result);
     // The entries of a drop; nothing with `result` to return when there are none to add.
@@ -238,6 +245,12 @@ protected:
     Kind m_kind;
     faxmms::FaxSendTemp m_mirror;
     bool m_mirrorFailureTold = false;   // a write of the mirror failed and the user was told
+    // While a block of imported rows goes in: the import's wait, and the rows added on top (or
+    // at the end) since the mirror was last written.
+    const ImportWait* m_importWait = nullptr;
+    int m_rowsNotMirrored = 0;
+    bool m_rowsOnTop = false;
+    bool m_importPreloaded = false;   // the import read the blacklist for its blocks
     QGroupBox* m_fieldsGroup = nullptr;
     QLineEdit* m_title = nullptr;
     bool m_preloadBulk = false;

@@ -469,6 +469,15 @@ bool CReportCtrl::DeleteItem(int row, bool selectNext, const RowFilter& filter)
     return true;
 }
 
+bool CReportCtrl::DeleteItems(int first, int count)
+{
+    if (count <= 0 || !ValidRow(first) || !ValidRow(first + count - 1))
+        return false;
+    m_model->RemoveRows(first, count);
+    ++m_rowsVersion;
+    return true;
+}
+
 int CReportCtrl::DeleteAllItems(const RowFilter& filter)
 {
     const int before = GetItemCount();

@@ -122,6 +122,8 @@ public:
     // Deletes a row (unless the filter keeps it); with selectNext the row then at `row` is
     // selected.
     bool DeleteItem(int row, bool selectNext = false, const RowFilter& filter = {});
+    // Deletes `count` rows from `first` in one step; false (nothing deleted) outside the list.
+    bool DeleteItems(int first, int count);
     // Deletes every row the filter lets go (all without a filter); returns the row count before.
     // Without a filter the list is empty and forgets its sort: rows filled in again come in the
     // order they are given, and the heading shows no sort.

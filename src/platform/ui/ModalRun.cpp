@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,29 @@ bool IsUserInput(const QEvent* e)
     }
 }
 
+// `o` is `ancestor` or lies inside it, in its window or in a window it owns.
+bool Within(const QObject* o, const QWidget* ancestor)
+{
+    for (; o; o = o->parent()) {
+        if (o == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// `receiver` is one of `controls` or inside one, or the window system's window that hands
+// their input on to them.
+bool IsControl(const QObject* receiver, const QList<QPointer<QWidget>>& controls)
+{
+    for (const QPointer<QWidget>& control : controls) {
+        if (!control)
+            continue;
+        if (receiver->isWindowType() ? control->window()->windowHandle() == receiver : Within(receiver, control))
+            return true;
+    }
+    return false;
+}
+
 // A close of a window by the window system (its close box), not one the program asks for.
 bool IsWindowClose(const QObject* o, const QEvent* e)
 {
@@ -70,7 +94,7 @@ class InputDropper : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (waits.empty() || NestedLoopDepth() != waits.back())
+        if (waits.empty() || NestedLoopDepth() != waits.back() || IsControl(o))
             return false;
         if (IsWindowClose(o, e)) {
             Hold(static_cast<QWidget*>(o));
@@ -86,10 +110,20 @@ public:
         if (std::find(held.begin(), held.end(), window) == held.end())
             held.emplace_back(window);
     }
+    // Whether `receiver` belongs to the wait of a living pause, which lets it through.
+    bool IsControl(const QObject* receiver) const
+    {
+        for (const QList<QPointer<QWidget>>& list : controls) {
+            if (platform::IsControl(receiver, list))
+                return true;
+        }
+        return false;
+    }
     int pauses = 0;
     std::vector<int> waits;                  // NestedLoopDepth() of each running wait's own loop
     std::vector<const QWidget*> ignoring;    // windows whose pause drops a close asked meanwhile
     std::vector<QPointer<QWidget>> held;     // windows whose close was asked during a wait, once each
+    std::vector<QList<QPointer<QWidget>>> controls;   // the controls each living pause lets through
 };
 
 InputDropper* g_dropper = nullptr;
@@ -151,7 +185,8 @@ private:
 
 }  // namespace
 
-InputPause::InputPause(QWidget* window, CloseAsked close) : m_window(window)
+InputPause::InputPause(QWidget* window, CloseAsked close, const QList<QPointer<QWidget>>& controls)
+    : m_window(window)
 {
     // The step this pause is part of stays paused from here until it is done.
     if (g_step && !g_step->m_pause) {
@@ -168,12 +203,19 @@ InputPause::InputPause(QWidget* window, CloseAsked close) : m_window(window)
         m_ignoringClose = window->window();
         g_dropper->ignoring.push_back(m_ignoringClose);
     }
+    g_dropper->controls.push_back(controls);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (window) {
         // Its own attribute: a window disabled only with its owner follows the owner again.
         m_wasEnabled = !window->testAttribute(Qt::WA_ForceDisabled);
         m_focus = window->focusWidget();
         window->setEnabled(false);
+        // A window of the wait's own inside the greyed one takes its clicks still (it follows
+        // the greyed window again as that comes back).
+        for (const QPointer<QWidget>& control : controls) {
+            if (control && control->isWindow() && control != window && Within(control, window))
+                control->setEnabled(true);
+        }
     }
 }
 
@@ -193,6 +235,7 @@ InputPause::~InputPause()
         auto& ignoring = g_dropper->ignoring;
         ignoring.erase(std::find(ignoring.begin(), ignoring.end(), m_ignoringClose));
     }
+    g_dropper->controls.pop_back();
     if (--g_dropper->pauses == 0) {
         QCoreApplication::instance()->removeEventFilter(g_dropper);
         const std::vector<QPointer<QWidget>> held = std::move(g_dropper->held);

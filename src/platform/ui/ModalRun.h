@@ -2,6 +2,7 @@
 // The client's modal dialogs, pop-up menus and local event loops run through these, so that
 // work which closes windows waits until they have returned (platform/NestedLoops.h).
 #include <QEventLoop>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 
@@ -31,10 +32,16 @@ int RunLoop(QEventLoop& loop, QEventLoop::ProcessEventsFlags flags = QEventLoop:
 // did while the window's thread was busy between two turns of the wait is dropped as the last
 // pause ends. A message box or dialog opened inside the wait takes its input as usual, under the
 // usual cursor. Nested ones add up. User-interface thread only.
+// `controls` are those of the wait the pause is for (the progress window of a long run with its
+// 取消): their input, their close box and that of their children pass, and a window among them
+// stays enabled inside the greyed `window`, so that the user can still stop the wait.
 class InputPause {
 public:
     enum class CloseAsked { RunAfter, Ignored };
-    explicit InputPause(QWidget* window, CloseAsked close = CloseAsked::RunAfter);
+    explicit InputPause(QWidget* window, CloseAsked close = CloseAsked::RunAfter,
+                        const QList<QPointer<QWidget>>& controls = {});
+    InputPause(QWidget* window, const QList<QPointer<QWidget>>& controls)
+        : InputPause(window, CloseAsked::RunAfter, controls) {}
     ~InputPause();
     InputPause(const InputPause&) = delete;
     InputPause& operator=(const InputPause&) = delete;

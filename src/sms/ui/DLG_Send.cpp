@@ -383,16 +383,21 @@ int DLG_Send::AddRecipients(int count, const RecipientRecord* entries)
         count = std::max(0, kTaskModeRows - rows);
     }
     SetListShown(false);
-    const bool bulk = count > 64;
-    if (bulk)
-        PreloadLookups();
-    for (int i = 0; i < count; ++i)
-        AddRecipient(entries[i], -1);
-    if (bulk)
-        m_lookup.Release();
+    AddEach(entries, count);
     SetListShown(true);
     UpdateCountCaption();
     return 1;
+}
+
+void DLG_Send::AddEach(const RecipientRecord* entries, int count, const std::function<bool()>& stopped)
+{
+    const bool bulk = count > 64;
+    if (bulk)
+        PreloadLookups();
+    for (int i = 0; i < count && !(stopped && stopped()); ++i)
+        AddRecipient(entries[i], -1);
+    if (bulk)
+        m_lookup.Release();
 }
 
 bool DLG_Send::AskDuplicate(const QString& name, const QString& number)
@@ -700,11 +705,16 @@ void DLG_Send::OnImport()
     if (!Right(UserRights::RIGHT_SEND))
         return;
     AskBeforeImport();
-    // The wizard hands every imported row to AddRecipient, appended.
+    // The wizard hands every imported row to AddRecipient, appended, a block at a time (its
+    // look-ups read once).
     struct Sink : IImportSink {
         DLG_Send* list;
         explicit Sink(DLG_Send* l) : list(l) {}
         void ImportRecipient(const RecipientRecord& record, int position) override { list->AddRecipient(record, position); }
+        void ImportRecipients(const RecipientRecord* rows, size_t count, const ImportWait& wait) override
+        {
+            list->AddEach(rows, int(count), wait.stopped);
+        }
     } sink(this);
     const ImportFieldDesc fields[] = {MakeImportField(QStringLiteral("姓名"), 0), MakeImportField(QStringLiteral("昵称"), 1),
                                       MakeImportField(QStringLiteral("手机号码"), 7), MakeImportField(QStringLiteral("备注"), 12)};

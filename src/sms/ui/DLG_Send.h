@@ -249,6 +249,8 @@ private:
     sms::RecipientLookup& Lookup();
     // For a bulk add: the blacklist and, when names are matched, the books read once.
     void PreloadLookups();
+    // Appends `count` entries, many with their look-ups read once, until `stopped` holds.
+    void AddEach(const RecipientRecord* entries, int count, const std::function<bool()>& stopped = {});
 
     sms::RecipientLookup m_lookup;
 

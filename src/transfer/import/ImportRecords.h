@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class CAdoConnection;
+class QWidget;
 
 // One field an opener offers. Built by the caller, copied by value into the wizard.
 struct ImportFieldDesc {
@@ -56,8 +58,16 @@ inline constexpr int kMaxImportFields = 60;
 
 ImportFieldDesc MakeImportField(const QString& title, int fieldId);
 
+// The run that hands a block of rows on: its progress window (with its 取消, the controls of
+// the run's wait) and whether the user has stopped the run.
+struct ImportWait {
+    QWidget* progress = nullptr;
+    std::function<bool()> stopped;
+};
+
 // The opener's add operations. The wizard calls them on the user-interface thread, one per
-// accepted row in file order, with -1 (append). Each target uses one of them:
+// accepted row in file order, with -1 (append); the rows of targets 2, 7, 8 and 11 come a block
+// at a time through ImportRecipients. Each target uses one of them:
 //   6, 9, 12      ImportAddress      2, 7, 8, 11   ImportRecipient
 //   10            ImportNumber       1, 5          none (the wizard queues the rows)
 // The three books (0, 3, 4) are stored by the wizard's run itself, on a connection of its own
@@ -68,6 +78,13 @@ public:
     virtual ~IImportSink() = default;
     virtual void ImportAddress(const _PAddress&, int) {}
     virtual void ImportRecipient(const RecipientRecord&, int) {}
+    // A block of rows, added as one where the opener can (what it writes for them, at once):
+    // ImportRecipient with -1 for each row while the run is not stopped.
+    virtual void ImportRecipients(const RecipientRecord* rows, size_t count, const ImportWait& wait)
+    {
+        for (size_t i = 0; i < count && !wait.stopped(); ++i)
+            ImportRecipient(rows[i], -1);
+    }
     virtual void ImportCarOwner(const CAddressRecord&, int) {}
     virtual void ImportMember(const SAddressRecord&, int) {}
     virtual void ImportNumber(const NumberFileEntry&, int) {}

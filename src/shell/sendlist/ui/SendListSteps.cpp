@@ -126,7 +126,8 @@ void ShowSendButton(QPushButton* send, bool sending)
     send->setIcon(sendlistart::Icon(sending ? sendlistart::StopArt : sendlistart::SendArt));
 }
 
-bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write)
+bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write,
+                         const OuterWait& outer)
 {
     // How long one try waits for the lock, and the window's turn between two tries.
     constexpr int kTryMs = 100;
@@ -155,10 +156,10 @@ bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::functio
     for (;;) {
         if (write())
             return true;
-        if (!db->LastFailureIsLock() || waited.elapsed() >= busy)
+        if (!db->LastFailureIsLock() || waited.elapsed() >= busy || (outer.stopped && outer.stopped()))
             return false;
         if (!pause)
-            pause.emplace(window);
+            pause.emplace(window, outer.controls);
         QEventLoop turn;
         QTimer::singleShot(kTurnMs, &turn, &QEventLoop::quit);
         platform::RunLoopWithoutInput(turn, nullptr);

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -66,7 +68,15 @@ void ShowSendButton(QPushButton* send, bool sending);
 // refusal for the lock is tried again; the connection's own busy time comes back on every way
 // out. The outcome of the last try. A failed try must have written nothing (one statement, or
 // statements that may run again).
-bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write);
+// A write made inside a longer wait of its own (an import under its progress window) names it in
+// `outer`: the controls of that wait take input through the pause, and the write gives up
+// (false) once `stopped` says the user stopped that wait.
+struct OuterWait {
+    QList<QPointer<QWidget>> controls;
+    std::function<bool()> stopped;
+};
+bool WriteWithWindowLive(QWidget* window, CAdoConnection* db, const std::function<bool()>& write,
+                         const OuterWait& outer = {});
 
 // Updates box `boxId` with `values` and the id, or (no box yet) inserts it with `values` and
 // the time now and sets `boxId`. `replace` tells whether a stored box was written again.

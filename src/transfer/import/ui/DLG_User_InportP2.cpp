@@ -836,7 +836,8 @@ void DLG_User_InportP2::Work(std::shared_ptr<RunState> run)
             return;
         Post(run, std::move(batch));
         batch = std::make_unique<Batch>();
-        batchStart = now;
+        // From the moment the last batch was handled: the time it waited is no reading.
+        batchStart = Clock::now();
         rowsInBatch = 0;
     };
     import::RunResult result = import::RunResult::Finished;
@@ -870,8 +871,13 @@ void DLG_User_InportP2::Post(const std::shared_ptr<RunState>& run, std::unique_p
     {
         std::unique_lock lock(run->mutex);
         // One batch at a time: the next is posted once the last has been handled, so that none
-        // arrives inside a question or message that handling the last one shows.
-        run->handled.wait(lock, [&] { return run->ended || run->pending == 0; });
+        // arrives inside a question or message that handling the last one shows. A batch that
+        // waited for it leaves the window's loop a moment of its own first (its timers, the
+        // user's input): batches ready one after the other never hold the loop for longer than one.
+        if (run->pending > 0) {
+            run->handled.wait(lock, [&] { return run->ended || run->pending == 0; });
+            run->handled.wait_for(lock, std::chrono::milliseconds(kTurnMs), [&] { return run->ended; });
+        }
         if (run->ended)
             return;
         ++run->pending;
@@ -897,12 +903,9 @@ void DLG_User_InportP2::Deliver(const std::shared_ptr<RunState>& run, Batch& bat
         else if (sink)
             sink->ImportAddress(a, -1);
     }
-    for (const RecipientRecord& r : batch.recipients) {
-        if (!m_running.load())
-            break;
-        if (sink)
-            sink->ImportRecipient(r, -1);
-    }
+    if (sink && !batch.recipients.empty() && m_running.load())
+        sink->ImportRecipients(batch.recipients.data(), batch.recipients.size(),
+                               ImportWait{m_progress, [this] { return !m_running.load(); }});
     for (const NumberFileEntry& n : batch.numbers) {
         if (!m_running.load())
             break;

@@ -63,6 +63,8 @@ public:
     // so that the window never takes in too many at once.
     static constexpr int kBatchMs = 50;
     static constexpr int kBatchRows = 4096;
+    // A batch that waited for the last one to be handled is posted this long after it.
+    static constexpr int kTurnMs = 5;
     // A book run shows its progress at most this often (the other runs with every batch).
     static constexpr int kProgressMs = 100;
     // The rows of a book target are committed at least this often.
