@@ -45,7 +45,7 @@ TEST(PauseControls, TheWaitsOwnWindowTakesItsClicksAndNoOtherWindowDoes)
                 wait.quit();
         });
         poll.start(1);
-        platform::RunLoop(wait);
+        platform::RunLoopWithoutInput(wait, nullptr);
     }
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(others, 0);
