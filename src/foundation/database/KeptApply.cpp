@@ -122,9 +122,10 @@ public:
         // A running writer's live copies are its own to store: the store stays for them.
         std::vector<Record> kept;
         bool live = false;
+        QHash<QString, bool> owners;
         for (const Record& r : *records) {
             NoteGiven(m_path, r.id);
-            if (IsLive(m_path, r.id))
+            if (HeldLive(m_path, r, owners))
                 live = true;
             else
                 kept.push_back(r);
@@ -155,8 +156,8 @@ private:
     // and no damage: removed. False when there is nothing more to do.
     bool ReachFile(bool make)
     {
-        if (make && !MakeStoreFile(m_path)) {
-            Stuck(ado::FileNotMadeReason(m_path));
+        if (QString error; make && !MakeStoreFile(m_path, &error)) {
+            Stuck(error);
             return false;
         }
         m_visit.reached = true;

@@ -977,8 +977,10 @@ void ConnectionObject::Create(const QString& path, const QString& password, bool
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
+        const int code = errno == ENOSPC || errno == EDQUOT ? SQLITE_FULL : SQLITE_CANTOPEN;
         throw CAdoError(errno == EEXIST ? QStringLiteral("Database already exists.")
-                                        : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+                                        : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                        code);
     }
     ::close(fd);
     sqlite3* db = nullptr;
@@ -997,7 +999,7 @@ void ConnectionObject::Create(const QString& path, const QString& password, bool
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
         RemoveDatabaseFile(path);
-        throw CAdoError(message);
+        throw CAdoError(message, rc);
     }
 }
 
