@@ -232,6 +232,7 @@ TEST_F(StoredOnce, ASecondProcessTakesNoLiveCopyWhileItsWriterRuns)
     const foundation::KeptResultsOutcome outcome = Login(path);
     EXPECT_EQ(outcome.stored, 0);
     EXPECT_EQ(foundation::KeptResultCount(path, dbtest::kPassword), 0);
+    EXPECT_EQ(KeptRows(path), 7);   // the store stays for them
     ASSERT_TRUE(client.Tell());
     ASSERT_TRUE(client.Await());
     ASSERT_TRUE(client.Kill());
