@@ -13,9 +13,11 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -182,6 +184,42 @@ TEST_F(StoredOnce, AnApplyOfTheSameProcessLeavesARunningWritersCopies)
     writer.Stop();
     EXPECT_EQ(Stored(path), QStringLiteral("5|5|0|0"));
     EXPECT_FALSE(QFile::exists(foundation::KeptResultsPath(path)));
+}
+
+// The session's kept retry runs on the window's thread: while a writer uses the kept store it
+// tries nothing and waits for nothing; once the store is free it stores what is kept.
+TEST_F(StoredOnce, TheKeptRetryDoesNotWaitWhileAWriterUsesTheKeptStore)
+{
+    const QString path = handover::NewAccount(QStringLiteral("retry.dat"));
+    ASSERT_TRUE(foundation::KeepResults(path, dbtest::kPassword, sms::kKeptKind,
+                                        {foundation::KeptRecordOf(handover::Result(1))}, nullptr));
+    CAdoConnection login;
+    ASSERT_TRUE(login.ConnectAccess(path, dbtest::kPassword));
+    std::mutex lock;
+    std::condition_variable wake;
+    bool holding = false, done = false;
+    std::thread writer([&] {
+        std::lock_guard store(foundation::kept::StoreLock());
+        std::unique_lock guard(lock);
+        holding = true;
+        wake.notify_all();
+        wake.wait(guard, [&] { return done; });
+    });
+    {
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return holding; });
+    }
+    EXPECT_FALSE(foundation::TryApplyKeptResults(login).has_value());
+    {
+        std::lock_guard guard(lock);
+        done = true;
+        wake.notify_all();
+    }
+    writer.join();
+    const std::optional<foundation::KeptResultsOutcome> outcome = foundation::TryApplyKeptResults(login);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->stored, 1);
+    EXPECT_EQ(Stored(path), QStringLiteral("1|1|0|0"));
 }
 
 // The client of the test's other process: told the database is held, hands over 5 results and 2

@@ -264,6 +264,9 @@ QString OldKeptResultsPath(const QString& databasePath);
 // the busy time. Removes the kept store once it is empty.
 inline constexpr int kApplyBusyMs = 300;
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db);
+// The same without waiting: nothing when another thread uses the kept store now (a writer copying
+// records or taking copies out); nothing was tried then.
+std::optional<KeptResultsOutcome> TryApplyKeptResults(CAdoConnection& db);
 
 // Whether a list may send the rows `itemIds` of `kind`: the rows whose results the kept store
 // held when asked (`found`), and those it still holds after one more try to store them

@@ -587,7 +587,7 @@ void DropLostCopies(const QString& password, std::vector<LiveCopy>& copies)
             bool damaged = QFileInfo(path).size() == 0;
             if (!damaged) {
                 CAdoConnection store;
-                const bool read = store.ConnectAccess(path, password)
+                const bool read = store.ConnectAccess(path, password) && store.SetBusyTimeout(kApplyBusyMs)
                                   && Scalar(store, QStringLiteral("select count(*) from sqlite_master"))
                                   && Scalar(store, QStringLiteral("select count(id), count(record) from keptresult"));
                 // Another connection holding it says nothing of its copies: they are looked at again.
