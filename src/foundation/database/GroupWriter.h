@@ -284,6 +284,8 @@ public:
     bool IsFailing() const { return !Failure().isEmpty(); }
     // Results committed since the start.
     size_t Written() const { return m_written.load(); }
+    // Groups the worker began to write since the start (each try counted).
+    size_t Tries() const { return m_tries.load(); }
     // Results not stored since the start: refused alone for a reason of their own (kept beside
     // the database when the writer has a kind), or (without a kind to keep them) left when the
     // worker ended with the store failing.
@@ -371,6 +373,7 @@ private:
             size_t kept = 0;
             std::vector<Refusal> refused;
             std::vector<LiveCopy> refusedCopies;
+            ++m_tries;
             if (open)
                 kept = WriteGroup(db, group, copies, &failure, &refused, &refusedCopies);
             else
@@ -564,9 +567,11 @@ private:
     }
     // Writes the group; the count of results at its end that the store could not take now. The
     // results it refused alone go to `refused`, with the store's reason.
-    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, const std::vector<LiveCopy>& copies,
+    size_t WriteGroup(CAdoConnection& db, const std::vector<Result>& group, std::vector<LiveCopy>& copies,
                       QString* failure, std::vector<Refusal>* refused, std::vector<LiveCopy>* refusedCopies)
     {
+        // What the writer holds is stored whatever became of its copies.
+        DropLostCopies(m_password, copies);
         const WrittenInOrder written = WriteRecordByRecord(
             group.size(),
             [&](size_t from, size_t n) {
@@ -597,8 +602,12 @@ private:
     }
 
     // Writes `results` in one transaction that also takes their live copies (`copies`, in the
-    // same order) out of the kept store: a kill leaves each stored or copied, never both. What
-    // the write reports of them is told once that transaction is committed.
+    // same order) out of the kept store: a kill leaves each stored or copied, never both. A copy
+    // is taken out before its record is written: one gone already (an earlier commit stored its
+    // record) leaves the record out. A commit that reports an error after it was made (a folder
+    // that could not be synced once the two files were committed) is known by its copies being
+    // gone: its records are stored, and not written again. What the write reports of them is
+    // told once that transaction is committed.
     bool WriteTakingCopies(CAdoConnection& db, const std::vector<Result>& results, const std::vector<LiveCopy>& copies)
     {
         // A store gone meanwhile (removed from outside) holds no copy to take out.
@@ -619,22 +628,37 @@ private:
             }
             attached << schema;
         }
+        AfterCommit reports;
+        bool written = false;
         if (ok) {
-            AfterCommit reports;
             CAdoTransaction transaction(db);
-            ok = transaction.IsOpen() && m_write(db, results);
-            for (const LiveCopy& c : copies) {
-                if (ok && c.row != 0 && stores.contains(c.store))
+            const std::optional<std::vector<bool>> present =
+                transaction.IsOpen() ? LiveCopiesIn(db, stores, attached, copies) : std::nullopt;
+            ok = present.has_value();
+            std::vector<Result> rest;
+            for (size_t i = 0; ok && i < results.size(); ++i) {
+                if (copies[i].row == 0 || !stores.contains(copies[i].store) || (*present)[i])
+                    rest.push_back(results[i]);
+            }
+            ok = ok && (rest.empty() || m_write(db, rest));
+            for (size_t i = 0; ok && i < copies.size(); ++i) {
+                const LiveCopy& c = copies[i];
+                if ((*present)[i])
                     ok = db.Execute(QStringLiteral("delete from %1.keptresult where id=?")
                                         .arg(attached[stores.indexOf(c.store)]),
                                     {CAdoVariant(c.row)})
                          != nullptr;
             }
+            written = ok;
             ok = ok && transaction.Commit();   // else rolled back as it leaves scope
-            reports.Ended(ok);
         }
         for (const QString& schema : attached)
             db.Detach(schema);
+        // Asked of the stores on connections of their own: the writer's is left as the failed
+        // commit left it.
+        if (written && !ok)
+            ok = LiveCopiesGone(m_password, copies);
+        reports.Ended(ok);
         return ok;
     }
     // Copies the results from `from` on that have no live copy yet into the kept store (with a
@@ -683,6 +707,7 @@ private:
     QString m_keepFailure;   // why the kept file could not be written
     QString m_givenUpReason;
     std::atomic<size_t> m_written{0};
+    std::atomic<size_t> m_tries{0};
     std::atomic<size_t> m_givenUp{0};
     std::atomic<size_t> m_kept{0};
     Write m_write;

@@ -122,9 +122,10 @@ public:
         // A running writer's live copies are its own to store: the store stays for them.
         std::vector<Record> kept;
         bool live = false;
+        QHash<QString, bool> owners;
         for (const Record& r : *records) {
             NoteGiven(m_path, r.id);
-            if (IsLive(m_path, r.id))
+            if (HeldLive(m_path, r, owners))
                 live = true;
             else
                 kept.push_back(r);
@@ -155,8 +156,8 @@ private:
     // and no damage: removed. False when there is nothing more to do.
     bool ReachFile(bool make)
     {
-        if (make && !MakeStoreFile(m_path)) {
-            Stuck(ado::FileNotMadeReason(m_path));
+        if (QString error; make && !MakeStoreFile(m_path, &error)) {
+            Stuck(error);
             return false;
         }
         m_visit.reached = true;
@@ -361,12 +362,12 @@ private:
     QString m_lockedWhy;      // why, once it did
 };
 
-KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
+// The apply, the kept store's lock held by the caller.
+KeptResultsOutcome ApplyHeld(CAdoConnection& db, bool reportDamaged)
 {
     KeptResultsOutcome outcome;
     if (!db.IsOpen() || !db.Object())
         return outcome;
-    std::lock_guard lock(StoreLock());
     const QString databasePath = db.Object()->Path();
     const QString path = KeptResultsPath(databasePath);
     const QString own = OwnKeptResultsPath(databasePath);
@@ -395,6 +396,12 @@ KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
     return outcome;
 }
 
+KeptResultsOutcome Apply(CAdoConnection& db, bool reportDamaged)
+{
+    std::lock_guard lock(StoreLock());
+    return ApplyHeld(db, reportDamaged);
+}
+
 }  // namespace
 
 }  // namespace foundation::kept
@@ -405,6 +412,15 @@ KeptResultsOutcome ApplyKeptResults(CAdoConnection& db)
 {
     using namespace kept;
     return Apply(db, true);
+}
+
+std::optional<KeptResultsOutcome> TryApplyKeptResults(CAdoConnection& db)
+{
+    using namespace kept;
+    std::unique_lock lock(StoreLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return std::nullopt;
+    return ApplyHeld(db, true);
 }
 
 KeptForItems KeptResultsForItems(CAdoConnection& db, const QString& kind, const std::vector<int32_t>& itemIds)

@@ -187,18 +187,21 @@ std::optional<std::vector<Record>> ReadRecords(CAdoConnection& db, const Shape& 
     std::vector<Record> records;
     if (!shape.results)
         return records;
-    const QString select = QStringLiteral("select id, kind, record, %1 from kept.keptresult")
-                               .arg(shape.headed ? QStringLiteral("headed") : QStringLiteral("0"));
+    const QString select = QStringLiteral("select id, kind, record, %1, %2 from kept.keptresult")
+                               .arg(shape.headed ? QStringLiteral("headed") : QStringLiteral("0"),
+                                    shape.owned ? QStringLiteral("owner") : QStringLiteral("null"));
     CAdoRecordSet rs(&db);
     const bool open = kind.isEmpty() ? rs.Open(select + QStringLiteral(" order by id"))
                                      : rs.OpenWith(select + QStringLiteral(" where kind=? order by id"), {kind});
     if (!open)
         return std::nullopt;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        CAdoVariant id, k, bytes, headed;
-        if (!rs.GetCollect(0, id) || !rs.GetCollect(1, k) || !rs.GetCollect(2, bytes) || !rs.GetCollect(3, headed))
+        CAdoVariant id, k, bytes, headed, owner;
+        if (!rs.GetCollect(0, id) || !rs.GetCollect(1, k) || !rs.GetCollect(2, bytes) || !rs.GetCollect(3, headed)
+            || !rs.GetCollect(4, owner))
             return std::nullopt;
-        records.push_back({id.Integer(), k.Text(), headed.Integer() != 0 ? bytes.Bytes() : Headed(bytes.Bytes())});
+        records.push_back({id.Integer(), k.Text(), headed.Integer() != 0 ? bytes.Bytes() : Headed(bytes.Bytes()),
+                           owner.IsNull() ? QString() : owner.Text()});
     }
     rs.Close();
     return records;
@@ -219,8 +222,10 @@ std::optional<std::vector<Record>> KeptRecordsOf(CAdoConnection& db, const QStri
     std::optional<std::vector<Record>> records = shape ? ReadRecords(apply, *shape, kind) : std::nullopt;
     if (!records)
         *error = ErrorOf(apply, kNotReadWhy.arg(path));
-    else
-        std::erase_if(*records, [&](const Record& r) { return IsLive(path, r.id); });   // a running writer's
+    else {
+        QHash<QString, bool> owners;
+        std::erase_if(*records, [&](const Record& r) { return HeldLive(path, r, owners); });   // a running writer's
+    }
     return records;
 }
 
@@ -240,7 +245,7 @@ bool TakeBackReadable(CAdoConnection& apply, const Shape& shape, const QString& 
                 return false;
             const Kind k = KindOf(kind.Text());
             if (k.write && InfoOf(k, bytes.Bytes()).state == KeptRecordInfo::State::Ok)
-                readable.push_back({id.Integer(), kind.Text(), bytes.Bytes()});
+                readable.push_back({id.Integer(), kind.Text(), bytes.Bytes(), {}});
         }
         rs.Close();
     }

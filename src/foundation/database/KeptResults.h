@@ -77,6 +77,7 @@ struct LiveCopy {
     QString store;      // the kept store's file
     int64_t row = 0;    // its row there (0: no copy)
     int64_t id = 0;     // its id as KeepResults gives it
+    uint64_t device = 0, inode = 0;   // the store's file when the copy was made
 };
 // Copies `records` of `kind` into the kept store beside `databasePath` as live copies (in the
 // order given, in `copies`); false with the reason when they could not be copied.
@@ -87,6 +88,21 @@ void ReleaseLive(const std::vector<LiveCopy>& copies);
 // Forgets copies their writer took out of the store with their records stored, and removes the
 // store once it keeps nothing.
 void ForgetLive(const QString& databasePath, const QString& password, const std::vector<LiveCopy>& copies);
+// Before a writer stores records with live copies: a copy whose store was removed, replaced,
+// emptied or damaged from outside is gone (its row becomes 0; the record is stored all the same
+// from the writer's memory, and copied again while the database cannot take it). A damaged or
+// emptied store is moved aside, still encrypted, for the next login to name once. A store that
+// cannot be read now (another connection holds it) keeps its copies.
+void DropLostCopies(const QString& password, std::vector<LiveCopy>& copies);
+// For each of `copies`, whether its row is in its store, attached to `db` as `schemas` (the
+// schema of each of `stores`); false for a copy of none of them. Nothing when a store cannot be
+// read.
+std::optional<std::vector<bool>> LiveCopiesIn(CAdoConnection& db, const QStringList& stores, const QStringList& schemas,
+                                              const std::vector<LiveCopy>& copies);
+// Whether none of `copies` is in its store any more, each store read on a connection of its own
+// with `password` (a commit that reported an error was made all the same); false when a store
+// cannot be read.
+bool LiveCopiesGone(const QString& password, const std::vector<LiveCopy>& copies);
 // Whether row `row` of the kept store at `store` is a running writer's live copy.
 bool IsLive(const QString& store, int64_t row);
 // Whether another thread is using the kept stores now (a writer copying records or taking
@@ -248,6 +264,9 @@ QString OldKeptResultsPath(const QString& databasePath);
 // the busy time. Removes the kept store once it is empty.
 inline constexpr int kApplyBusyMs = 300;
 KeptResultsOutcome ApplyKeptResults(CAdoConnection& db);
+// The same without waiting: nothing when another thread uses the kept store now (a writer copying
+// records or taking copies out); nothing was tried then.
+std::optional<KeptResultsOutcome> TryApplyKeptResults(CAdoConnection& db);
 
 // Whether a list may send the rows `itemIds` of `kind`: the rows whose results the kept store
 // held when asked (`found`), and those it still holds after one more try to store them

@@ -9,6 +9,7 @@
 #include "public/ado/AdoConnection.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,10 @@ inline const QString kUnreported = QStringLiteral(".unreported");
 inline const QString kSchema = QStringLiteral("kept");
 // The kept store's tables (%1: the schema with its dot, or nothing). `headed`: the record begins
 // with its format version (0 in stores made before formats were kept: format 1 without one).
+// `owner`: the process whose running writer holds the record as a live copy (OwnerOf), or none.
 inline const QString kCreateTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS %1keptresult (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, record BLOB NOT NULL,"
-    " headed INTEGER NOT NULL DEFAULT 0)");
+    " headed INTEGER NOT NULL DEFAULT 0, owner TEXT)");
 // Records set aside: not readable, of another format or of a kind without a writer; `told`
 // once a login has named them.
 inline const QString kCreateAside = QStringLiteral(
@@ -50,6 +52,7 @@ inline const QString kCreateForeign = QStringLiteral("CREATE TABLE IF NOT EXISTS
 struct Shape {
     bool results = false;   // a keptresult table of this shape
     bool headed = false;    // ... with its `headed` column
+    bool owned = false;     // ... and its `owner` column
     bool aside = false;     // a keptaside table
     bool marks = false;     // a keptforeign table
     bool foreign = false;   // a table of another shape: never written
@@ -80,8 +83,8 @@ int64_t KeptIdIn(const QString& storePath, const QString& databasePath, int64_t 
 enum class Attached { Ok, Locked, Unreadable };
 Attached AttachStore(CAdoConnection& db, const QString& path, CAdoConnection& apply, QString* error);
 // Makes the kept store's file, empty and readable by the user alone, when it is missing: the
-// attach keys it.
-bool MakeStoreFile(const QString& path);
+// attach keys it. False with the reason (a full disk named so) when it cannot be made.
+bool MakeStoreFile(const QString& path, QString* error);
 // Removes the kept store once it is empty; false with the reason when it stays.
 bool RemoveStore(const QString& path, QString* error);
 // Moves an unreadable kept store aside (still encrypted): named now (in `damaged`) when
@@ -103,7 +106,16 @@ struct Record {
     int64_t id = 0;
     QString kind;
     QByteArray bytes;   // headed: format version first
+    QString owner;      // the process that copied it live (empty: none)
 };
+
+// A live copy is its writer's alone while the process that made it runs: its row names that
+// process by its pid, its start and the boot (a pid given again, or after a restart, names
+// another). Another process takes the row as a kept record once that process is gone.
+QString OwnOwner();
+// Whether row `r` of the store at `path` is a running writer's live copy, of this process or of
+// another; `owners` remembers what was found of each other process.
+bool HeldLive(const QString& path, const Record& r, QHash<QString, bool>& owners);
 
 Kind KindOf(const QString& kind);
 KeptApplyObserver ObserverOf(const QString& kind);

@@ -10,6 +10,8 @@
 #include "public/ado/AdoRecordSet.h"
 #include "public/ado/AdoTransaction.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,10 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace foundation::kept {
@@ -65,12 +70,8 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
         platform::SyncFolderOf(path);
     }
     if (!QFile::exists(path)) {
-        if (!create)
+        if (!create || !CAdoConnection::CreateDB(path, password, error))
             return std::nullopt;
-        if (!CAdoConnection::CreateDB(path, password)) {
-            *error = ado::FileNotMadeReason(path);
-            return std::nullopt;
-        }
         platform::SyncFolderOf(path);
     }
     bool readable = store.ConnectAccess(path, password) && Scalar(store, QStringLiteral("select count(*) from sqlite_master"));
@@ -85,12 +86,18 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
         }
         // Not readable with the key: never written over, never dropped.
         store.Close();
-        if (!QFile::rename(path, AsideName(path) + kUnreported) || !CAdoConnection::CreateDB(path, password)
-            || !store.ConnectAccess(path, password)) {
+        if (!QFile::rename(path, AsideName(path) + kUnreported)) {
             *error = kNotMovedAsideWhy.arg(path);
             return std::nullopt;
         }
         platform::SyncFolderOf(path);
+        if (!CAdoConnection::CreateDB(path, password, error))
+            return std::nullopt;
+        platform::SyncFolderOf(path);
+        if (!store.ConnectAccess(path, password)) {
+            *error = ErrorOf(store, kNotOpenedWhy.arg(path));
+            return std::nullopt;
+        }
     }
     std::optional<Shape> shape = ShapeOf(store, QStringLiteral("main"));
     if (!shape) {
@@ -101,11 +108,12 @@ std::optional<Shape> OpenStoreAt(const QString& path, const QString& password, b
         return shape;
     if (!store.Execute(kCreateTable.arg(QString()))
         || (shape->results && !shape->headed
-            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))) {
+            && !store.Execute(QStringLiteral("alter table keptresult add column headed INTEGER NOT NULL DEFAULT 0")))
+        || (shape->results && !shape->owned && !store.Execute(QStringLiteral("alter table keptresult add column owner TEXT")))) {
         *error = ErrorOf(store, kNotWrittenWhy.arg(path));
         return std::nullopt;
     }
-    shape->results = shape->headed = true;
+    shape->results = shape->headed = shape->owned = true;
     return shape;
 }
 
@@ -173,6 +181,44 @@ bool HasLive(const QString& store)
     return false;
 }
 
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The file at `path` (nothing of it when it is missing).
+FileIdentity IdentityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// The first line of a small file of the system; empty when it cannot be read.
+QByteArray FirstLine(const char* path)
+{
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readLine(256).trimmed();
+}
+
+// Process `pid` as an owner names it: its pid, its start since boot and the boot; empty when no
+// such process runs.
+QString OwnerOf(pid_t pid)
+{
+    const QByteArray stat = FirstLine(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData());
+    // The fields after the command's name (which may hold blanks) begin with the state; the start
+    // time is the 22nd field of the line, the 20th of those.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
+    if (stat.isEmpty() || fields.size() < 20)
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(pid)
+        .arg(QString::fromLatin1(fields[19]), QString::fromLatin1(FirstLine("/proc/sys/kernel/random/boot_id")));
+}
+
 // Adds `records` of `kind` to the kept store beside `databasePath`, each one's place in
 // `copies`; `live`: as live copies, noted so before any other user of the store can see them.
 bool Keep(const QString& databasePath, const QString& password, const QString& kind, const QList<QByteArray>& records,
@@ -201,8 +247,10 @@ bool Keep(const QString& databasePath, const QString& password, const QString& k
         return false;
     }
     std::vector<int64_t> rowIds;
+    const CAdoVariant owner = live ? CAdoVariant(OwnOwner()) : CAdoVariant();
     for (const QByteArray& r : records) {
-        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed) values (?, ?, 1)"), {kind, r})) {
+        if (!store.Execute(QStringLiteral("insert into keptresult (kind, record, headed, owner) values (?, ?, 1, ?)"),
+                           {kind, r, owner})) {
             *error = ErrorOf(store, kNotWrittenWhy.arg(storePath));
             return false;   // rolled back as the transaction leaves scope
         }
@@ -223,9 +271,10 @@ bool Keep(const QString& databasePath, const QString& password, const QString& k
         }
         return false;
     }
+    const FileIdentity file = IdentityOf(storePath);
     for (int64_t id : rowIds) {
         NoteGiven(storePath, id);
-        copies->push_back({storePath, id, KeptIdIn(storePath, databasePath, id)});
+        copies->push_back({storePath, id, KeptIdIn(storePath, databasePath, id), file.device, file.inode});
     }
     return true;
 }
@@ -306,6 +355,7 @@ std::optional<Shape> ShapeOf(CAdoConnection& db, const QString& schema)
         shape.foreign = true;
     }
     shape.headed = shape.results && Scalar(db, QStringLiteral("select count(headed) from %1.keptresult where 0").arg(schema));
+    shape.owned = shape.results && Scalar(db, QStringLiteral("select count(owner) from %1.keptresult where 0").arg(schema));
     return shape;
 }
 
@@ -339,14 +389,40 @@ Attached AttachStore(CAdoConnection& db, const QString& path, CAdoConnection& ap
 
 // Makes the kept store's file, empty and readable by the user alone, when it is missing: the
 // attach keys it.
-bool MakeStoreFile(const QString& path)
+bool MakeStoreFile(const QString& path, QString* error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return errno == EEXIST;
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return true;
+        *error = errno == ENOSPC || errno == EDQUOT ? ado::Reason(SQLITE_FULL, path)
+                 : errno == EACCES || errno == EPERM ? ado::Reason(SQLITE_PERM, path)
+                                                     : ado::FileNotMadeReason(path);
+        return false;
+    }
     ::close(fd);
     platform::SyncFolderOf(path);
     return true;
+}
+
+QString OwnOwner()
+{
+    return OwnerOf(::getpid());
+}
+
+bool HeldLive(const QString& path, const Record& r, QHash<QString, bool>& owners)
+{
+    if (IsLive(path, r.id))
+        return true;
+    if (r.owner.isEmpty())
+        return false;
+    const auto known = owners.constFind(r.owner);
+    if (known != owners.constEnd())
+        return *known;
+    // This process's own rows are live only while one of its writers notes them (IsLive).
+    const bool runs = r.owner != OwnOwner() && OwnerOf(pid_t(r.owner.section(QLatin1Char(':'), 0, 0).toInt())) == r.owner;
+    owners.insert(r.owner, runs);
+    return runs;
 }
 
 // Removes the kept store once it is empty; false with the reason when it stays.
@@ -492,6 +568,89 @@ bool KeptStoreBusy()
     return !lock.owns_lock();
 }
 
+void DropLostCopies(const QString& password, std::vector<LiveCopy>& copies)
+{
+    using namespace kept;
+    QStringList stores;
+    for (const LiveCopy& c : copies) {
+        if (c.row != 0 && !stores.contains(c.store))
+            stores << c.store;
+    }
+    if (stores.isEmpty())
+        return;
+    std::lock_guard lock(StoreLock());
+    for (const QString& path : stores) {
+        const auto first = std::find_if(copies.begin(), copies.end(), [&](const LiveCopy& c) { return c.row != 0 && c.store == path; });
+        // Removed, or another file in its place: the copies went with the file.
+        bool lost = !(IdentityOf(path) == FileIdentity{first->device, first->inode});
+        if (!lost) {
+            bool damaged = QFileInfo(path).size() == 0;
+            if (!damaged) {
+                CAdoConnection store;
+                const bool read = store.ConnectAccess(path, password) && store.SetBusyTimeout(kApplyBusyMs)
+                                  && Scalar(store, QStringLiteral("select count(*) from sqlite_master"))
+                                  && Scalar(store, QStringLiteral("select count(id), count(record) from keptresult"));
+                // Another connection holding it says nothing of its copies: they are looked at again.
+                damaged = !read && !store.LastFailureIsLock();
+            }
+            lost = damaged && MoveAside(path, false, nullptr);
+        }
+        if (!lost)
+            continue;
+        std::vector<LiveCopy> gone;
+        for (LiveCopy& c : copies) {
+            if (c.row != 0 && c.store == path) {
+                gone.push_back(c);
+                c = {};
+            }
+        }
+        ReleaseLive(gone);
+    }
+}
+
+std::optional<std::vector<bool>> LiveCopiesIn(CAdoConnection& db, const QStringList& stores, const QStringList& schemas,
+                                              const std::vector<LiveCopy>& copies)
+{
+    std::vector<QSet<int64_t>> rows(size_t(stores.size()));
+    for (qsizetype s = 0; s < stores.size() && s < schemas.size(); ++s) {
+        CAdoRecordSet rs(&db);
+        if (!rs.Open(QStringLiteral("select id from %1.keptresult").arg(schemas[s])))
+            return std::nullopt;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            CAdoVariant id;
+            if (!rs.GetCollect(0, id))
+                return std::nullopt;
+            rows[size_t(s)].insert(id.Integer());
+        }
+    }
+    std::vector<bool> present;
+    present.reserve(copies.size());
+    for (const LiveCopy& c : copies) {
+        const qsizetype s = c.row != 0 ? stores.indexOf(c.store) : -1;
+        present.push_back(s >= 0 && s < schemas.size() && rows[size_t(s)].contains(c.row));
+    }
+    return present;
+}
+
+bool LiveCopiesGone(const QString& password, const std::vector<LiveCopy>& copies)
+{
+    using namespace kept;
+    QStringList stores;
+    for (const LiveCopy& c : copies) {
+        if (c.row != 0 && !stores.contains(c.store))
+            stores << c.store;
+    }
+    for (const QString& path : stores) {
+        CAdoConnection store;
+        if (!QFile::exists(path) || !store.ConnectAccess(path, password))
+            return false;
+        const std::optional<std::vector<bool>> present = LiveCopiesIn(store, {path}, {QStringLiteral("main")}, copies);
+        if (!present || std::find(present->begin(), present->end(), true) != present->end())
+            return false;
+    }
+    return true;
+}
+
 bool IsLive(const QString& store, int64_t row)
 {
     using namespace kept;
@@ -517,11 +676,13 @@ int KeptResultCount(const QString& databasePath, const QString& password)
         if (!shape || !shape->results)
             continue;
         CAdoRecordSet rs(&store);
-        if (!rs.Open(QStringLiteral("select id from keptresult")))
+        if (!rs.Open(QStringLiteral("select id, %1 from keptresult").arg(shape->owned ? QStringLiteral("owner") : QStringLiteral("null"))))
             continue;
+        QHash<QString, bool> owners;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            CAdoVariant id;
-            if (rs.GetCollect(0, id) && !IsLive(path, id.Integer()))
+            CAdoVariant id, owner;
+            if (rs.GetCollect(0, id) && rs.GetCollect(1, owner)
+                && !HeldLive(path, {id.Integer(), {}, {}, owner.IsNull() ? QString() : owner.Text()}, owners))
                 ++count;
         }
     }

@@ -3,6 +3,7 @@
 #include "public/ado/AdoEngine.h"
 #include "public/ado/AdoKey.h"
 #include "public/ado/AdoLog.h"
+#include "public/ado/AdoReason.h"
 #include "public/ado/AdoSql.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -298,10 +299,17 @@ bool CAdoConnection::RollbackTrans()
 
 bool CAdoConnection::CreateDB(const QString& path, const QString& password)
 {
+    QString reason;
+    return CreateDB(path, password, &reason);
+}
+
+bool CAdoConnection::CreateDB(const QString& path, const QString& password, QString* reason)
+{
     try {
         ado::ConnectionObject::Create(path, password);
         return true;
-    } catch (const CAdoError&) {
+    } catch (const CAdoError& e) {
+        *reason = ado::Reason(e.Code() != 0 ? e.Code() : SQLITE_CANTOPEN, path);
         return false;
     }
 }

@@ -87,6 +87,8 @@ public:
     // Makes a new, empty database file under the password (an empty password: no
     // encryption). FALSE when the file exists or cannot be written.
     static bool CreateDB(const QString& path, const QString& password);
+    // The same; when it fails, `reason` names its cause (a full disk so) with the file.
+    static bool CreateDB(const QString& path, const QString& password, QString* reason);
 
     // Compacts a closed file in place: a fresh copy under the same password in "<path>t",
     // checked, then renamed over the file in one step. The file is locked against every

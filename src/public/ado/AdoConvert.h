@@ -12,11 +12,14 @@
 // The database layer's error: the message text of the failed operation.
 class CAdoError {
 public:
-    explicit CAdoError(QString message) : m_message(std::move(message)) {}
+    explicit CAdoError(QString message, int code = 0) : m_message(std::move(message)), m_code(code) {}
     const QString& Message() const { return m_message; }
+    // The SQLite result code of the failure, when one is known (else 0).
+    int Code() const { return m_code; }
 
 private:
     QString m_message;
+    int m_code = 0;
 };
 
 QString VariantToString(const CAdoVariant& value);

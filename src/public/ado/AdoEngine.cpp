@@ -978,9 +978,11 @@ void ConnectionObject::Create(const QString& path, const QString& password, bool
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         // A full disk in the driver's own words, as its other steps tell it.
-        throw CAdoError(errno == EEXIST                     ? QStringLiteral("Database already exists.")
-                        : errno == ENOSPC || errno == EDQUOT ? Utf8(sqlite3_errstr(SQLITE_FULL))
-                                                             : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        const bool full = errno == ENOSPC || errno == EDQUOT;
+        throw CAdoError(errno == EEXIST ? QStringLiteral("Database already exists.")
+                        : full          ? Utf8(sqlite3_errstr(SQLITE_FULL))
+                                        : QStringLiteral("Cannot create '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                        full ? SQLITE_FULL : SQLITE_CANTOPEN);
     }
     ::close(fd);
     sqlite3* db = nullptr;
@@ -999,7 +1001,7 @@ void ConnectionObject::Create(const QString& path, const QString& password, bool
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
         RemoveDatabaseFile(path);
-        throw CAdoError(message);
+        throw CAdoError(message, rc);
     }
 }
 

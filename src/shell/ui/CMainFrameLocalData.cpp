@@ -43,10 +43,17 @@ struct KeptApply {
 // `tell`: the user is told what became of them. `retry` is true when records are left that a
 // later apply may store (left for the lock or a write that failed, not refused by the database
 // for their own reason): the kept retry of the session tries them again, and the words say so.
-KeptApply StoreKeptResults(CAdoConnection& db, QObject* parent, bool tell)
+// Without `wait` nothing is tried while a writer uses the kept store (`retry` then).
+KeptApply StoreKeptResults(CAdoConnection& db, QObject* parent, bool tell, bool wait = true)
 {
-    const foundation::KeptResultsOutcome kept = foundation::ApplyKeptResults(db);
     KeptApply apply;
+    const std::optional<foundation::KeptResultsOutcome> tried =
+        wait ? foundation::ApplyKeptResults(db) : foundation::TryApplyKeptResults(db);
+    if (!tried) {
+        apply.retry = true;
+        return apply;
+    }
+    const foundation::KeptResultsOutcome& kept = *tried;
     apply.stored = kept.stored;
     apply.retry = kept.left > int(kept.leftNumbers.size() + kept.leftRecords.size()) || !kept.stuck.isEmpty();
     if (tell) {
@@ -165,7 +172,7 @@ void CMainFrame::OnKeptRetryTimer()
         CheckSmsLogSize();
     }
     // The user hears of the kept records once: from the first apply of the session.
-    const KeptApply apply = StoreKeptResults(*m_pDatabase, this, !m_bKeptApplied);
+    const KeptApply apply = StoreKeptResults(*m_pDatabase, this, !m_bKeptApplied, false);
     m_bKeptWaitTold = m_bKeptWaitTold || apply.toldLeft;
     m_bKeptApplied = true;
     m_nKeptStoredLater += apply.stored;
